@@ -1,0 +1,200 @@
+// Trace facility: level table, flag strings, output stream and the writing of one line.
+// Hex dumps live in gdebug_dump.cpp, the event-log sink in gdebug_eventlog.cpp.
+
+#include "common/gdebug.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "common/gdebug_internal.h"
+
+namespace {
+
+constexpr int kLetters = 26;
+constexpr int kLineSize = 1024;   // one formatted trace text, NUL included
+constexpr int kStampSize = 65;    // time stamp, NUL included
+constexpr char kDefaultTimeFmt[] = "%Y-%m-%d %H:%M:%S";
+
+// Levels are 8 signed bits on purpose: 128 and above wrap negative and silence a letter.
+std::atomic<signed char> g_levels[kLetters];
+
+struct OutputState {
+    FILE* stream = nullptr;
+    bool console = false;
+    bool no_timestamp = false;
+    char* timefmt = nullptr;  // owned; null means kDefaultTimeFmt
+};
+
+OutputState g_out;
+
+bool is_console(FILE* stream) { return stream != nullptr && (stream == stdout || stream == stderr); }
+
+int letter_index(int letter) { return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1; }
+
+// Writes one line to the stream; caller holds the output mutex.
+void write_line_locked(FILE* stream, int letter, int level, const char* text) {
+    if (text[0] == '\n') {
+        std::fputc('\n', stream);
+        ++text;
+    }
+    int shown = level == 9 ? 0 : level;
+    if (g_out.no_timestamp) {
+        std::fprintf(stream, "%c%d: %s\n", letter, shown, text);
+    } else {
+        char stamp[kStampSize];
+        gdebug_detail::format_stamp_locked(stamp);
+        std::fprintf(stream, "%s (%5u) %c%d: %s\n", stamp, static_cast<unsigned>(getpid()), letter, shown, text);
+    }
+    std::fflush(stream);
+}
+
+// Reads the decimal number at s (which starts with a digit); advances s past the digits.
+// Saturates like strtol so an absurdly long number still ends up as some 8-bit level.
+long parse_level(const char*& s) {
+    long value = 0;
+    while (*s >= '0' && *s <= '9') {
+        int digit = *s - '0';
+        value = value > (LONG_MAX - digit) / 10 ? LONG_MAX : value * 10 + digit;
+        ++s;
+    }
+    return value;
+}
+
+void parse_flags(const char* flags) {
+    for (auto& level : g_levels) level.store(0, std::memory_order_relaxed);
+    if (flags == nullptr) return;
+    const char* s = flags;
+    while (*s != '\0') {
+        char c = *s++;
+        long value = 1;
+        if (*s >= '0' && *s <= '9') value = parse_level(s);
+        auto level = static_cast<signed char>(static_cast<unsigned long>(value) & 0xFFu);
+        if (c == '*') {
+            for (auto& l : g_levels) l.store(level, std::memory_order_relaxed);
+        } else if (letter_index(c) >= 0) {
+            g_levels[letter_index(c)].store(level, std::memory_order_relaxed);
+        }
+    }
+}
+
+}  // namespace
+
+namespace gdebug_detail {
+
+std::mutex& output_mutex() {
+    static std::mutex m;
+    return m;
+}
+
+FILE* stream_locked() { return g_out.stream; }
+bool no_timestamp_locked() { return g_out.no_timestamp; }
+
+void format_stamp_locked(char out[65]) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    // strftime gives nothing when the result does not fit, so format wide and cut to 64.
+    char wide[512];
+    std::size_t n = std::strftime(wide, sizeof wide, g_out.timefmt ? g_out.timefmt : kDefaultTimeFmt, &tm);
+    if (n > kStampSize - 1) n = kStampSize - 1;
+    std::memcpy(out, wide, n);
+    out[n] = '\0';
+}
+
+}  // namespace gdebug_detail
+
+int gdebug_enabled(int letter, int level) {
+    int idx = letter_index(letter);
+    if (idx < 0) return 0;
+    if (level == 9) level = 0;
+    return g_levels[idx].load(std::memory_order_relaxed) >= level;
+}
+
+void gdebug_vprintf(int letter, int level, const char* fmt, va_list ap) {
+    if (!gdebug_enabled(letter, level)) return;
+    // A line buffer per call: threads never share one, and vsnprintf cuts long texts.
+    char line[kLineSize];
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    gdebug_emit(letter, level, line);
+}
+
+void gdebug_printf(int letter, int level, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    gdebug_vprintf(letter, level, fmt, ap);
+    va_end(ap);
+}
+
+void gdebug_syserr(int letter, int level, unsigned code, const char* text) {
+    if (!gdebug_enabled(letter, level)) return;
+    gdebug_printf(letter, level, "%s: [%d] %s", text ? text : "", static_cast<int>(code), gdebug_syserr_text(code));
+}
+
+void gdebug_emit(int letter, int level, const char* text) {
+    if (text == nullptr) text = "";
+    {
+        std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+        if (g_out.stream != nullptr) {
+            write_line_locked(g_out.stream, letter, level, text);
+            return;
+        }
+    }
+    if (gdebug_eventlog_available()) gdebug_eventlog_report(letter, level, text);
+}
+
+void gdebug_set_output(FILE* stream) {
+    std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+    if (stream == g_out.stream) return;
+    if (g_out.stream != nullptr && !g_out.console) std::fclose(g_out.stream);
+    g_out.console = is_console(stream);
+    // A console redirected to a file keeps its time stamps.
+    g_out.no_timestamp = g_out.console && isatty(fileno(stream));
+    g_out.stream = stream;
+}
+
+void gdebug_set_output_ex(FILE* stream, int no_timestamp) {
+    std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+    g_out.console = is_console(stream);
+    g_out.no_timestamp = no_timestamp != 0;
+    g_out.stream = stream;
+}
+
+FILE* gdebug_get_output() {
+    std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+    return g_out.stream;
+}
+
+int gdebug_set_flags_ex(const char* flags, int banner) {
+    parse_flags(flags);
+    if (flags == nullptr || flags[0] == '\0' || !banner) return 0;
+    std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+    if (g_out.stream == nullptr || g_out.console) return 0;
+    char stamp[kStampSize];
+    gdebug_detail::format_stamp_locked(stamp);
+    std::fprintf(g_out.stream, "\n** %s", stamp);
+    std::fprintf(g_out.stream, "   Flags = [%s]\n\n", flags);
+    std::fflush(g_out.stream);
+    return 0;
+}
+
+int gdebug_set_flags(const char* flags) { return gdebug_set_flags_ex(flags, 1); }
+
+int gdebug_set_output_flags(const char* flags, FILE* stream) {
+    gdebug_set_output(stream);
+    return gdebug_set_flags(flags);
+}
+
+void gdebug_set_timefmt(const char* fmt) {
+    char* copy = nullptr;
+    if (fmt != nullptr) {
+        copy = strdup(fmt);
+        if (copy == nullptr) return;  // keep the old format
+    }
+    std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+    std::free(g_out.timefmt);
+    g_out.timefmt = copy;
+}

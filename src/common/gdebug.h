@@ -1,0 +1,77 @@
+// gdebug: the one trace facility of a program.
+//
+// Every component writes its diagnostic lines through it, tagged with a class letter 'A'-'Z' and
+// a level (0 error, 9 warning, 1 notable event, 2 operations, 3 detail and hex dumps). A flag
+// string decides per letter up to which level lines are written: "*0" errors and warnings of
+// every letter, "X3P2" X up to 3 and P up to 2. Levels are kept in 8 signed bits, so a level of
+// 128 or more wraps negative and silences its letter completely, errors included.
+//
+// Lines go to one output stream (a log file or the console) or, when no stream is set, to the
+// system event log (syslog) under the event source that the host program names.
+//
+// Threads: every function may be called from any thread. Formatting and writing one line (or one
+// hex dump) is atomic; configuration calls take effect for lines started after they return.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+
+// Level test: nonzero when a line of this letter and level would be written. Level 9 counts as
+// 0; a letter outside 'A'-'Z' gives 0. Cheap: callers use it before building costly texts.
+int gdebug_enabled(int letter, int level);
+
+// Formats the text and writes it as one line when gdebug_enabled(letter, level). Texts longer
+// than 1023 bytes are cut.
+void gdebug_printf(int letter, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void gdebug_vprintf(int letter, int level, const char* fmt, va_list ap) __attribute__((format(printf, 3, 0)));
+
+// Writes "%s: [%d] %s" (text, code, system message of the code) when enabled.
+void gdebug_syserr(int letter, int level, unsigned code, const char* text);
+
+// Writes one line without a level test. A leading newline becomes an empty line of its own.
+void gdebug_emit(int letter, int level, const char* text);
+
+// Hex dump of size bytes to the output stream (nothing without one). No level test: callers ask
+// gdebug_enabled(letter, 3) first. From 1024 bytes on only the first and last 256 are shown.
+void gdebug_dump(const char* title, const void* data, unsigned size);
+
+// The dump rows from start_offset to the end ("%03x:" offset, 16 hex columns, printable text).
+void gdebug_hexdump_rows(const void* data, unsigned size, unsigned start_offset);
+
+// The system's message for an error number, trailing white space and dots cut, or
+// "No system message". The text lives in a per-thread area, valid until the thread's next call.
+const char* gdebug_syserr_text(unsigned code);
+
+// Switches the output stream. The previous stream is closed unless it is the same stream or
+// standard output/error. Standard output/error count as console; they carry no time stamp when
+// they are a terminal. Null: no stream (lines go to the event log).
+void gdebug_set_output(FILE* stream);
+
+// Sets stream and no-time-stamp flag explicitly; never closes the previous stream.
+void gdebug_set_output_ex(FILE* stream, int no_timestamp);
+
+// Parses a flag string (every call starts from all levels 0) and writes the banner into a log
+// file (not to a console) when the string is not empty. _ex writes the banner only when asked.
+int gdebug_set_flags(const char* flags);
+int gdebug_set_flags_ex(const char* flags, int banner);
+
+// gdebug_set_output(stream), then gdebug_set_flags(flags).
+int gdebug_set_output_flags(const char* flags, FILE* stream);
+
+// The current output stream, or null.
+FILE* gdebug_get_output();
+
+// strftime format of the time stamp (at most 64 characters of result); null restores the
+// default "%Y-%m-%d %H:%M:%S". When the copy cannot be made the old format stays.
+void gdebug_set_timefmt(const char* fmt);
+
+// Event-log sink. The host program names its event source through a variable holding a pointer
+// to the name: either handed over with gdebug_set_event_source, or found by name as the exported
+// symbol zv__win32_event_source (a `const char*`) of the program. The binding is tried once, on
+// the first call of gdebug_eventlog_available (setting a source starts it afresh).
+void gdebug_set_event_source(const char* const* source_name_p);
+int gdebug_eventlog_available();
+
+// Reports one line to the event log: type and event id by level (0 error, 9 warning, 1
+// information, other levels audit), category letter - 64, inserts process id and text.
+int gdebug_eventlog_report(int letter, int level, const char* text);
