@@ -1,0 +1,135 @@
+// tcputil: the TCP layer. A thin layer of plain functions over POSIX sockets: start-up, name
+// resolution into the layer's own address lists, listen, accept, connect, poll, whole-message
+// send and receive, socket addresses as text, and prefix matching of peers against access lists.
+//
+// Every operation traces under letter X of the trace facility (a driver build may redirect the
+// lines, see net_set_trace_sink); failures are trace lines plus a result of -1 or null, never
+// exceptions. Error numbers in traces are errno values. Sockets are descriptors; -1 is no socket.
+// Service names resolve through the system services database, then the product table of
+// platform/services.h ("zelvdb", "vrexodbc").
+//
+// Threads: every function may be called from any thread. Address texts formatted without a
+// caller area and the resolver error texts live in per-thread areas, valid until the same
+// thread's next call.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstdint>
+
+struct addrinfo;
+
+// A resolved address list, in the resolver's order; only IPv4 and IPv6 addresses occur.
+struct net_addrlist {
+    int32_t addrlen;       // length of addr in bytes (16 for IPv4, 28 for IPv6)
+    sockaddr* addr;        // owned copy of the socket address
+    net_addrlist* next;
+};
+
+// Flag words of net_getaddrinfo.
+constexpr int NET_GAI_IPV4 = 0x1;         // IPv4 only
+constexpr int NET_GAI_IPV6 = 0x2;         // IPv6 only (wins over IPv4)
+constexpr int NET_GAI_NUMERICHOST = 0x4;  // the host is a numeric address
+constexpr int NET_GAI_NUMERICSERV = 0x8;  // the service is a port number
+
+// Flag words of net_setup_listen.
+constexpr int NET_LISTEN_IPV4 = 0x1;
+constexpr int NET_LISTEN_IPV6 = 0x2;      // wins over IPv4
+constexpr int NET_LISTEN_V6ONLY = 0x4;    // an IPv6 socket accepts IPv6 only (else also v4-mapped)
+
+// Flag words of the address-text functions.
+constexpr int NET_ADDR_NUMERICHOST = 0x1;  // numeric host (always so in net_log_addrlist)
+constexpr int NET_ADDR_NOHOST = 0x2;       // leave out the host
+constexpr int NET_ADDR_NOSERV = 0x4;       // leave out the service
+constexpr int NET_ADDR_FQDN = 0x8;         // full domain name (else local part for local hosts)
+constexpr int NET_ADDR_NOTCONN_OK = 0x10;  // net_peer_addr: an unconnected socket is no error
+
+// Most sockets net_poll takes at once.
+constexpr int NET_POLL_MAX = 9;
+
+// Quiet modes of net_connect_remote for the final "unable to connect" line.
+constexpr int NET_QUIET_NONE = 0;   // level 0
+constexpr int NET_QUIET_LOW = 1;    // level 1
+constexpr int NET_QUIET_SILENT = 2; // no line
+
+// Reference-counted start of the socket layer: 0, or -1 when it cannot be started.
+int net_startup();
+// Releases one start (force: all starts). Returns 0 when this was the last start (the layer is
+// released), else the count before the release. Never counts below 0.
+int net_cleanup(int force);
+
+net_addrlist* net_getaddrinfo(const char* host, const char* service, int flags);
+void net_free_addrlist(net_addrlist* list);
+// Traces each address of the list (numeric) as " [%d] %s" when letter and level are enabled.
+void net_log_addrlist(int letter, int level, const net_addrlist* list, int flags);
+// 1 when some address of a equals some address of b (family, address, port; IPv6 also flow
+// information and scope id), else 0.
+int net_addrlist_match(const net_addrlist* a, const net_addrlist* b);
+
+// Listening socket on the first address of host/service that binds (backlog 200), or -1. No host
+// or "localhost" means every local address. A second live listener on the same port is refused.
+int net_setup_listen(const char* host, const char* service, int flags);
+// Whether sockets accepted later get SO_KEEPALIVE.
+void net_set_keepalive(int flag);
+// Accepts one connection (TCP_NODELAY set), or -1.
+int net_accept(int listen_socket);
+
+// Connects to "host", "host:service", "[v6]" or "[v6]:service"; without a service in the text
+// default_service is used. Returns the socket or -1.
+int net_connect(const char* server, const char* default_service);
+// Connects to the first resolved address of host and service that accepts. quiet chooses the
+// level of the final failure line (NET_QUIET_*). When refused is given it becomes 1 when the
+// last attempt was refused by the peer (nobody listening), else 0.
+int net_connect_remote(const char* host, const char* service, int quiet = NET_QUIET_NONE, int* refused = nullptr);
+// Closes a socket; -1 is accepted and does nothing. 0, or -1 when closing fails.
+int net_disconnect(int socket);
+
+// Waits up to timeout_ms (-1: no limit) for input on n sockets (n at most NET_POLL_MAX); each
+// result word receives the socket's returned poll events. Number of ready sockets, 0 on time-out,
+// -1 on failure or when n is out of range.
+int net_poll(int n, const int* sockets, int timeout_ms, int* revents);
+
+// Receives exactly n bytes: 0 when all arrived, 1 when the peer ended the stream first, -1 on
+// failure. With dump set and X level 3 on, the bytes are hex-dumped.
+int net_recv(int socket, void* buffer, int n, int dump);
+int net_recv_msg(int socket, void* buffer, int n);  // dump set
+int net_recv_raw(int socket, void* buffer, int n);  // dump clear
+
+// Sends all n bytes (retrying interrupted and partial sends; never raises SIGPIPE): 0, or -1.
+int net_send(int socket, const void* data, int n, int dump);
+int net_send_msg(int socket, const void* data, int n);  // dump set
+int net_send_raw(int socket, const void* data, int n);  // dump clear
+
+// Local or peer address of a socket as text ("host:port", "[v6host]:port"; see NET_ADDR_*), or
+// null. port (may be null) receives the port in host order, 0 for other families. Without an
+// area the text lies in the calling thread's area of the layer.
+const char* net_local_addr(int socket, int flags, uint16_t* port, char* area, int size);
+const char* net_peer_addr(int socket, int flags, uint16_t* port, char* area, int size);
+// A socket address as text; name is the operation name used in trace lines.
+const char* net_format_addr(const char* name, const sockaddr* addr, int addrlen, int flags, char* area, int size);
+// Copies the peer's socket address into dest: its family, or -1 (getpeername failed, or dest is
+// smaller than the address: *out_len then holds the needed length).
+int net_peer_sockaddr(int socket, void* dest, int size, int* out_len);
+
+// 1 when the peer address matches an entry of the access list under the prefix length (bits) and
+// IPv4 mask (0: derived from the prefix); IPv4 entries match IPv4-mapped IPv6 peers; a local
+// (AF_UNIX) peer matches 127.0.0.1 and ::1. Else 0.
+int net_addr_allowed(const net_addrlist* list, const sockaddr* peer, int prefix, uint32_t ipv4_mask);
+// Compares two addresses by prefix: -1, 0 or 1. Ports are not compared.
+int hostaddr_cmp(const sockaddr* x, const sockaddr* y, int prefix, uint32_t ipv4_mask);
+
+// errno text, trailing white space and full stops cut, or "No system message"; per-thread area.
+const char* net_syserr_text(int code);
+// Traces one resolver result at X level 2.
+void net_log_addrinfo(const addrinfo* entry);
+
+// Where the layer's trace lines go. The default is the trace facility under letter X; a driver
+// build points it at its own trace under its own letter. The sink must stay valid while it is set;
+// set it before other threads use the layer; null restores the default.
+struct NetTraceSink {
+    int letter;
+    int (*enabled)(int letter, int level);
+    void (*emit)(int letter, int level, const char* text);
+    void (*dump)(const char* title, const void* data, unsigned size);
+};
+void net_set_trace_sink(const NetTraceSink* sink);
