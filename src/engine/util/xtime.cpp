@@ -1,0 +1,75 @@
+// Our own calendar arithmetic for xtime_t: days since 1970-01-01 to and from year, month, day
+// on the proleptic Gregorian calendar (400-year eras), with floor division for days before 1970.
+#include "engine/util/xtime.h"
+
+#include <cerrno>
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+bool is_leap(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Days before the first of each month (0-11) in a common year.
+constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+// Days from 1970-01-01 to January 1st of year.
+int64_t days_to_year(int64_t year) {
+    int64_t y = year - 1;
+    return 365 * (year - 1970) + (floor_div(y, 4) - floor_div(y, 100) + floor_div(y, 400)) -
+           (1969 / 4 - 1969 / 100 + 1969 / 400);
+}
+
+}  // namespace
+
+struct tm* time_to_tm(const xtime_t* t) {
+    static struct tm result;
+    if (t == nullptr || *t < XTIME_MIN || *t > XTIME_MAX) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int64_t days = floor_div(*t, kSecondsPerDay);
+    int64_t secs = *t - days * kSecondsPerDay;
+
+    // The year: estimate from the mean year, then correct by at most one either way.
+    int64_t year = 1970 + floor_div(days * 400, 146097);
+    while (days_to_year(year) > days) --year;
+    while (days_to_year(year + 1) <= days) ++year;
+    int yday = static_cast<int>(days - days_to_year(year));
+    int leap = is_leap(year) ? 1 : 0;
+    int month = 11;
+    while (month > 0 && yday < kDaysBeforeMonth[month] + (month > 1 ? leap : 0)) --month;
+
+    result = {};
+    result.tm_sec = static_cast<int>(secs % 60);
+    result.tm_min = static_cast<int>(secs / 60 % 60);
+    result.tm_hour = static_cast<int>(secs / 3600);
+    result.tm_mday = yday - kDaysBeforeMonth[month] - (month > 1 ? leap : 0) + 1;
+    result.tm_mon = month;
+    result.tm_year = static_cast<int>(year - 1900);
+    result.tm_wday = static_cast<int>(days + 4 - floor_div(days + 4, 7) * 7);  // 1970-01-01: Thursday
+    result.tm_yday = yday;
+    result.tm_isdst = 0;
+    return &result;
+}
+
+xtime_t tm_to_time(struct tm* tm) {
+    if (tm == nullptr || tm->tm_year < 0 || tm->tm_year > 1100) {
+        errno = EINVAL;
+        return XTIME_NULL;
+    }
+    int64_t year = tm->tm_year + floor_div(tm->tm_mon, 12);
+    int64_t month = tm->tm_mon - floor_div(tm->tm_mon, 12) * 12;
+    if (year < 0 || year > 1101) {
+        errno = EINVAL;
+        return XTIME_NULL;
+    }
+    tm->tm_year = static_cast<int>(year);
+    tm->tm_mon = static_cast<int>(month);
+    int64_t full_year = year + 1900;
+    int64_t days = kDaysBeforeMonth[month] + (month > 1 && is_leap(full_year) ? 1 : 0) +
+                   (int64_t{tm->tm_mday} - 1) + days_to_year(full_year);
+    return ((days * 24 + tm->tm_hour) * 60 + tm->tm_min) * 60 + tm->tm_sec;
+}
