@@ -1,0 +1,209 @@
+// TCP layer: listening, accepting, connecting and closing sockets.
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "common/tcputil.h"
+#include "common/tcputil_internal.h"
+
+using namespace tcputil_detail;
+
+namespace {
+
+constexpr std::size_t kMaxHost = 1024;
+constexpr int kListenBacklog = 200;
+
+std::atomic<int> g_keepalive{0};
+
+// Sets an int socket option to value; a failure is traced with the given text and not fatal.
+void set_option(int sock, int level, int name, int value, const char* failure_text) {
+    if (setsockopt(sock, level, name, &value, sizeof value) != 0) trace_errno(0, failure_text, errno);
+}
+
+// The host to hand the resolver: "localhost" means no host.
+const char* resolver_host(const char* host) {
+    return (host != nullptr && std::strcmp(host, "localhost") == 0) ? nullptr : host;
+}
+
+}  // namespace
+
+void net_set_keepalive(int flag) { g_keepalive.store(flag); }
+
+int net_setup_listen(const char* host, const char* service, int flags) {
+    trace(2, "net_setup_listen(%s,%s,%d)", nz(host), nz(service), flags);
+    addrinfo hints{};
+    hints.ai_flags = AI_PASSIVE;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_family = (flags & NET_LISTEN_IPV6) ? AF_INET6 : (flags & NET_LISTEN_IPV4) ? AF_INET : AF_UNSPEC;
+
+    const char* given_host = host;
+    char bracketed[kMaxHost + 1];
+    host = resolver_host(host);
+    if (host != nullptr && host[0] == '[') {
+        std::size_t len = std::strlen(host);
+        if (len >= 2 && host[len - 1] == ']') host = copy_cut(bracketed, sizeof bracketed, host + 1, len - 2);
+    }
+    char port[16];
+    addrinfo* result = nullptr;
+    int rc = getaddrinfo(host, resolve_service(service, port, sizeof port), &hints, &result);
+    if (rc != 0) {
+        trace_gai_error(0, "net_setup_listen:", rc);
+        if (given_host != nullptr) {
+            trace(0, "net_setup_listen: unable to resolve host or service %s:%s", given_host, nz(service));
+        } else {
+            trace(0, "net_setup_listen: unable to resolve service %s", nz(service));
+        }
+        return -1;
+    }
+    int sock = -1;
+    int last_error = 0;
+    for (addrinfo* ai = result; ai != nullptr && sock < 0; ai = ai->ai_next) {
+        int s = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+        if (s < 0) {
+            last_error = errno;
+            trace_errno(2, "net_setup_listen: socket() failed", last_error);
+            continue;
+        }
+        // Linux's SO_REUSEADDR lets a restarted listener bind past TIME_WAIT while a second live
+        // listener on the port is still refused, which is what the exclusive-address option gave.
+        set_option(s, SOL_SOCKET, SO_REUSEADDR, 1, "net_setup_listen: unable to set SO_EXCLUSIVEADDRUSE");
+        if (ai->ai_family == AF_INET6) {
+            set_option(s, IPPROTO_IPV6, IPV6_V6ONLY, (flags & NET_LISTEN_V6ONLY) ? 1 : 0,
+                       "net_setup_listen: unable to set IPV6_V6ONLY");
+        }
+        if (bind(s, ai->ai_addr, ai->ai_addrlen) != 0) {
+            last_error = errno;
+            trace_errno(2, "net_setup_listen: bind failed", last_error);
+            close(s);
+            continue;
+        }
+        sock = s;
+    }
+    freeaddrinfo(result);
+    if (sock < 0) {
+        if (last_error != 0) {
+            int level = (last_error == EPROTONOSUPPORT || last_error == EAFNOSUPPORT) ? 2 : 0;
+            trace_errno(level, "net_setup_listen: unable to setup listen socket", last_error);
+        } else {
+            trace(0, "net_setup_listen: unable to setup listen socket, no suitable address available");
+        }
+        return -1;
+    }
+    if (listen(sock, kListenBacklog) != 0) {
+        trace_errno(0, "net_setup_listen: unable to setup listen queue", errno);
+        close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+int net_accept(int listen_socket) {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    int s = accept(listen_socket, reinterpret_cast<sockaddr*>(&peer), &len);
+    if (s < 0) {
+        int err = errno;
+        if (err != EINTR && err != EBADF) trace_errno(0, "net_accept: accept failed", err);
+        return -1;
+    }
+    if (trace_enabled(2)) {
+        const auto* sa = reinterpret_cast<const sockaddr*>(&peer);
+        trace_addr_bytes("accept", sa, static_cast<int>(len));
+        char host[NI_MAXHOST];
+        char serv[NI_MAXSERV];
+        int rc = getnameinfo(sa, len, host, sizeof host, serv, sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV | NI_NOFQDN);
+        if (rc != 0) {
+            trace_gai_error(0, "accept: getnameinfo failed", rc);
+        } else {
+            char text[64];
+            const char* fmt = std::strchr(host, ':') ? "[%s]:%s" : "%s:%s";
+            std::snprintf(text, sizeof text, fmt, host, serv);
+            trace(2, "net_accept: %s", text);
+        }
+    }
+    set_option(s, IPPROTO_TCP, TCP_NODELAY, 1, "net_accept: unable to set TCP_NODELAY");
+    if (g_keepalive.load()) set_option(s, SOL_SOCKET, SO_KEEPALIVE, 1, "net_accept: unable to set SO_KEEPALIVE");
+    return s;
+}
+
+int net_connect(const char* server, const char* default_service) {
+    trace(2, "net_connect(%s,%s)", nz(server), nz(default_service));
+    char host[kMaxHost + 1];
+    const char* service = default_service;
+    if (server == nullptr) return net_connect_remote(nullptr, service);
+    const char* close_bracket = std::strchr(server, ']');
+    if (server[0] == '[' && close_bracket != nullptr) {
+        copy_cut(host, sizeof host, server + 1, static_cast<std::size_t>(close_bracket - server - 1));
+        if (close_bracket[1] == ':') service = close_bracket + 2;
+    } else if (const char* colon = std::strchr(server, ':')) {
+        copy_cut(host, sizeof host, server, static_cast<std::size_t>(colon - server));
+        service = colon + 1;
+    } else {
+        copy_cut(host, sizeof host, server, std::strlen(server));
+    }
+    return net_connect_remote(host, service);
+}
+
+int net_connect_remote(const char* host, const char* service, int quiet, int* refused) {
+    if (refused != nullptr) *refused = 0;
+    trace(2, "net_connect_remote(%s,%s)", nz(host), nz(service));
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    const char* shown_host = (resolver_host(host) == nullptr) ? "" : host;
+    char port[16];
+    addrinfo* result = nullptr;
+    int rc = getaddrinfo(resolver_host(host), resolve_service(service, port, sizeof port), &hints, &result);
+    if (rc != 0) {
+        trace_gai_error(0, "net_connect_remote:", rc);
+        trace(0, "net_connect_remote: unable to resolve host or service %s:%s", shown_host, service ? service : "");
+        return -1;
+    }
+    int sock = -1;
+    int last_error = 0;
+    for (addrinfo* ai = result; ai != nullptr && sock < 0; ai = ai->ai_next) {
+        net_log_addrinfo(ai);
+        int s = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+        if (s < 0) {
+            last_error = errno;
+            trace_errno(2, "net_connect_remote: socket() failed", last_error);
+            continue;
+        }
+        if (connect(s, ai->ai_addr, ai->ai_addrlen) != 0) {
+            last_error = errno;
+            trace_errno(2, "net_connect_remote: connect() failed", last_error);
+            close(s);
+            continue;
+        }
+        sock = s;
+    }
+    freeaddrinfo(result);
+    if (sock < 0) {
+        if (last_error == 0) {
+            trace(0, "net_connect_remote: unable to connect, no suitable address available");
+        } else if (quiet != NET_QUIET_SILENT) {
+            trace_errno(quiet == NET_QUIET_LOW ? 1 : 0, "net_connect_remote: unable to connect", last_error);
+        }
+        if (refused != nullptr) *refused = (last_error == ECONNREFUSED);
+        return -1;
+    }
+    set_option(sock, IPPROTO_TCP, TCP_NODELAY, 1, "net_connect_remote: unable to set TCP_NODELAY");
+    return sock;
+}
+
+int net_disconnect(int socket) {
+    if (socket < 0) return 0;
+    if (close(socket) != 0) {
+        trace_errno(0, "net_disconnect: unable to close socket", errno);
+        return -1;
+    }
+    return 0;
+}
