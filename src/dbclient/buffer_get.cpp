@@ -59,7 +59,7 @@ uint8_t* Buffer_AllocRecv(Buffer* b, uint32_t n) {
     if (b->preset_recv && b->preset_recv_size >= rounded) {
         b->recv_buf = static_cast<uint8_t*>(b->preset_recv);
     } else if (!b->preset_recv_fixed) {
-        b->recv_buf = static_cast<uint8_t*>(std::malloc(rounded ? rounded : 4));
+        b->recv_buf = static_cast<uint8_t*>(buffer__allocator.alloc(rounded ? rounded : 4));
     }
     if (!b->recv_buf)
         return nullptr;

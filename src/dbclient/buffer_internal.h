@@ -4,7 +4,16 @@
 
 #include "dbclient/buffer.h"
 
+#include <cstddef>
 #include <cstdint>
+
+// Allocation of the heap send and receive areas. Tests replace these to make an allocation or a
+// resize fail; the codec never calls malloc or realloc directly.
+struct BufferAllocator {
+    void* (*alloc)(size_t bytes);
+    void* (*resize)(void* area, size_t bytes);
+};
+extern BufferAllocator buffer__allocator;
 
 // True when the local and remote byte orders differ, i.e. numbers are reversed on the way.
 inline bool buffer__orders_differ(const Buffer* b) { return b->local_byte_order != b->remote_byte_order; }

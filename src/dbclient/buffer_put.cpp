@@ -27,7 +27,7 @@ void alloc_failed(Buffer* b, uint64_t n) {
 bool grow(Buffer* b, uint64_t words) {
     size_t bytes = static_cast<size_t>(words) * 4;
     if (buffer__send_is_heap(b)) {
-        void* p = std::realloc(b->send_buf, bytes);
+        void* p = buffer__allocator.resize(b->send_buf, bytes);
         if (!p) {
             // The old area is given up with the message; clearing the pointer keeps a later reset
             // from freeing it a second time.
@@ -38,7 +38,7 @@ bool grow(Buffer* b, uint64_t words) {
         }
         b->send_buf = static_cast<uint8_t*>(p);
     } else {
-        auto* p = static_cast<uint8_t*>(std::malloc(bytes));
+        auto* p = static_cast<uint8_t*>(buffer__allocator.alloc(bytes));
         if (!p)
             return false;
         uint64_t used = static_cast<uint64_t>(b->send_len) + 4;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+BufferAllocator buffer__allocator = {std::malloc, std::realloc};
+
 Buffer* Buffer_New() { return new (std::nothrow) Buffer{}; }
 
 void Buffer_Free(Buffer* b) {
