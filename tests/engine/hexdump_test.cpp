@@ -1,0 +1,89 @@
+// debug_hexdump: header line, 64-byte text lines, the head-and-tail form of long buffers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/util/hexdump.h"
+#include "trace_capture.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// 'A' throughout, a control byte first and 'Z' last, so the ends of each line show.
+std::vector<unsigned char> buffer(size_t n) {
+    std::vector<unsigned char> data(n, 'A');
+    data.front() = 0x01;
+    data.back() = 'Z';
+    return data;
+}
+
+std::string dump(size_t n) {
+    engine_test::TraceCapture trace("K2", true);
+    std::vector<unsigned char> data = buffer(n);
+    debug_hexdump("vrex_prepare", data.data(), static_cast<unsigned>(n));
+    return trace.text();
+}
+
+TEST(DebugHexdump, HeaderCarriesTimeProcessTitleAndLength) {
+    std::vector<std::string> lines = lines_of(dump(10));
+    ASSERT_EQ(lines.size(), 2u);
+    char pid[16];
+    std::snprintf(pid, sizeof pid, "(%5u)", static_cast<unsigned>(getpid()));
+    const std::regex stamp("[A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}");
+    EXPECT_TRUE(std::regex_match(lines[0].substr(0, 15), stamp)) << lines[0];
+    EXPECT_EQ(lines[0].substr(15), " " + std::string(pid) + " vrex_prepare: 10 bytes");
+    EXPECT_EQ(lines[1], "000: |." + std::string(8, 'A') + "Z" + std::string(54, ' ') + "|");
+}
+
+TEST(DebugHexdump, ShortBufferWhole) {
+    std::vector<std::string> lines = lines_of(dump(2047));
+    ASSERT_EQ(lines.size(), 33u);
+    EXPECT_EQ(lines[1], "000: |." + std::string(63, 'A') + "|");
+    EXPECT_EQ(lines[2], "040: |" + std::string(64, 'A') + "|");
+    EXPECT_EQ(lines[32], "7c0: |" + std::string(62, 'A') + "Z |");
+}
+
+TEST(DebugHexdump, LongBufferHeadAndTail) {
+    std::vector<std::string> lines = lines_of(dump(2048));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[1], "000: |." + std::string(63, 'A') + "|");
+    EXPECT_EQ(lines[4], "0c0: |" + std::string(64, 'A') + "|");
+    EXPECT_EQ(lines[5], "... skipped ...");
+    EXPECT_EQ(lines[6], "700: |" + std::string(64, 'A') + "|");
+    EXPECT_EQ(lines[9], "7c0: |" + std::string(63, 'A') + "Z|");
+}
+
+TEST(DebugHexdump, TailStartsAtSixteenByteBoundary) {
+    std::vector<std::string> lines = lines_of(dump(2050));
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[6], "700: |" + std::string(64, 'A') + "|");
+    EXPECT_EQ(lines[10], "800: |AZ" + std::string(62, ' ') + "|");
+}
+
+TEST(DebugHexdump, NothingWithoutOutputStream) {
+    engine_test::TraceCapture trace("K2");
+    gdebug_set_output_ex(nullptr, 0);
+    std::vector<unsigned char> data = buffer(100);
+    debug_hexdump("none", data.data(), 100);
+    EXPECT_EQ(trace.text(), "");
+}
+
+TEST(DebugHexdump, EmptyBufferHeaderOnly) {
+    engine_test::TraceCapture trace("K2");
+    debug_hexdump("empty", nullptr, 0);
+    EXPECT_THAT(trace.text(), testing::EndsWith(") empty: 0 bytes\n"));
+    EXPECT_EQ(lines_of(trace.text()).size(), 1u);
+}
+
+}  // namespace
