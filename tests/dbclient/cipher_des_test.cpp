@@ -12,9 +12,9 @@
 namespace {
 
 struct DesVector {
-  const char* key;
-  const char* plain;
-  const char* cipher;
+    const char* key;
+    const char* plain;
+    const char* cipher;
 };
 
 // FIPS 81 ECB example ("Now is the time for all "), the NBS known-answer tests (variable
@@ -34,89 +34,89 @@ const DesVector kDesVectors[] = {
 };
 
 std::vector<uint8_t> Crypt(const DesVector& v, int direction, const char* input) {
-  uint32_t schedule[DES_SCHEDULE_WORDS];
-  des_make_schedule(CipherBytes(v.key).data(), direction, schedule);
-  std::vector<uint8_t> block = CipherBytes(input);
-  des_ecb(block.data(), block.data(), schedule);
-  return block;
+    uint32_t schedule[DES_SCHEDULE_WORDS];
+    des_make_schedule(CipherBytes(v.key).data(), direction, schedule);
+    std::vector<uint8_t> block = CipherBytes(input);
+    des_ecb(block.data(), block.data(), schedule);
+    return block;
 }
 
 TEST(CipherDes, EncryptsAndDecryptsKnownAnswers) {
-  for (const auto& v : kDesVectors) {
-    SCOPED_TRACE(v.key + std::string(" ") + v.plain);
-    EXPECT_EQ(CipherHex(Crypt(v, DES_ENCRYPT, v.plain)), CipherHex(CipherBytes(v.cipher)));
-    EXPECT_EQ(CipherHex(Crypt(v, DES_DECRYPT, v.cipher)), CipherHex(CipherBytes(v.plain)));
-  }
+    for (const auto& v : kDesVectors) {
+        SCOPED_TRACE(v.key + std::string(" ") + v.plain);
+        EXPECT_EQ(CipherHex(Crypt(v, DES_ENCRYPT, v.plain)), CipherHex(CipherBytes(v.cipher)));
+        EXPECT_EQ(CipherHex(Crypt(v, DES_DECRYPT, v.cipher)), CipherHex(CipherBytes(v.plain)));
+    }
 }
 
 TEST(CipherDes, BlockWorksOnBigEndianHalves) {
-  const DesVector& v = kDesVectors[0];
-  uint32_t schedule[DES_SCHEDULE_WORDS];
-  des_make_schedule(CipherBytes(v.key).data(), DES_ENCRYPT, schedule);
-  uint32_t block[2] = {0x4E6F7720, 0x69732074};
-  des_block(block, schedule);
-  EXPECT_EQ(block[0], 0x3FA40E8Au);
-  EXPECT_EQ(block[1], 0x984D4815u);
+    const DesVector& v = kDesVectors[0];
+    uint32_t schedule[DES_SCHEDULE_WORDS];
+    des_make_schedule(CipherBytes(v.key).data(), DES_ENCRYPT, schedule);
+    uint32_t block[2] = {0x4E6F7720, 0x69732074};
+    des_block(block, schedule);
+    EXPECT_EQ(block[0], 0x3FA40E8Au);
+    EXPECT_EQ(block[1], 0x984D4815u);
 }
 
 TEST(CipherDes, ProcessWideScheduleMatchesExplicitOne) {
-  for (const auto& v : kDesVectors) {
-    des_key_schedule(CipherBytes(v.key).data(), DES_ENCRYPT);
-    std::vector<uint8_t> block = CipherBytes(v.plain);
-    des_crypt(block.data(), block.data());
-    EXPECT_EQ(CipherHex(block), CipherHex(CipherBytes(v.cipher))) << v.key;
-  }
+    for (const auto& v : kDesVectors) {
+        des_key_schedule(CipherBytes(v.key).data(), DES_ENCRYPT);
+        std::vector<uint8_t> block = CipherBytes(v.plain);
+        des_crypt(block.data(), block.data());
+        EXPECT_EQ(CipherHex(block), CipherHex(CipherBytes(v.cipher))) << v.key;
+    }
 }
 
 // With both halves of the key equal, encrypt-decrypt-encrypt collapses to single DES.
 TEST(CipherDes3, EqualHalvesGiveSingleDes) {
-  for (const auto& v : kDesVectors) {
-    std::vector<uint8_t> key = CipherBytes(v.key);
-    key.insert(key.end(), key.begin(), key.end());
-    Des3Schedules schedules;
-    des3_make_schedules2(key.data(), DES_ENCRYPT, &schedules);
-    std::vector<uint8_t> block = CipherBytes(v.plain);
-    des3_ecb(block.data(), block.data(), schedules);
-    EXPECT_EQ(CipherHex(block), CipherHex(CipherBytes(v.cipher))) << v.key;
-  }
+    for (const auto& v : kDesVectors) {
+        std::vector<uint8_t> key = CipherBytes(v.key);
+        key.insert(key.end(), key.begin(), key.end());
+        Des3Schedules schedules;
+        des3_make_schedules2(key.data(), DES_ENCRYPT, &schedules);
+        std::vector<uint8_t> block = CipherBytes(v.plain);
+        des3_ecb(block.data(), block.data(), schedules);
+        EXPECT_EQ(CipherHex(block), CipherHex(CipherBytes(v.cipher))) << v.key;
+    }
 }
 
 // Two different halves: encrypt with the first, decrypt with the second, encrypt with the first;
 // the decrypt direction undoes it.
 TEST(CipherDes3, TwoKeyIsEncryptDecryptEncrypt) {
-  const std::vector<uint8_t> k1 = CipherBytes("0123456789ABCDEF");
-  const std::vector<uint8_t> k2 = CipherBytes("FEDCBA9876543210");
-  std::vector<uint8_t> key = k1;
-  key.insert(key.end(), k2.begin(), k2.end());
-  const std::vector<uint8_t> plain = CipherBytes("4E6F772069732074");
+    const std::vector<uint8_t> k1 = CipherBytes("0123456789ABCDEF");
+    const std::vector<uint8_t> k2 = CipherBytes("FEDCBA9876543210");
+    std::vector<uint8_t> key = k1;
+    key.insert(key.end(), k2.begin(), k2.end());
+    const std::vector<uint8_t> plain = CipherBytes("4E6F772069732074");
 
-  uint32_t e1[DES_SCHEDULE_WORDS], d2[DES_SCHEDULE_WORDS];
-  des_make_schedule(k1.data(), DES_ENCRYPT, e1);
-  des_make_schedule(k2.data(), DES_DECRYPT, d2);
-  uint8_t expected[8];
-  des_ecb(plain.data(), expected, e1);
-  des_ecb(expected, expected, d2);
-  des_ecb(expected, expected, e1);
+    uint32_t e1[DES_SCHEDULE_WORDS], d2[DES_SCHEDULE_WORDS];
+    des_make_schedule(k1.data(), DES_ENCRYPT, e1);
+    des_make_schedule(k2.data(), DES_DECRYPT, d2);
+    uint8_t expected[8];
+    des_ecb(plain.data(), expected, e1);
+    des_ecb(expected, expected, d2);
+    des_ecb(expected, expected, e1);
 
-  des3_set_key2(key.data(), DES_ENCRYPT);
-  uint8_t got[8];
-  des3_crypt(plain.data(), got);
-  EXPECT_EQ(CipherHex(got, 8), CipherHex(expected, 8));
+    des3_set_key2(key.data(), DES_ENCRYPT);
+    uint8_t got[8];
+    des3_crypt(plain.data(), got);
+    EXPECT_EQ(CipherHex(got, 8), CipherHex(expected, 8));
 
-  des3_set_key2(key.data(), DES_DECRYPT);
-  des3_crypt(got, got);
-  EXPECT_EQ(CipherHex(got, 8), CipherHex(plain));
+    des3_set_key2(key.data(), DES_DECRYPT);
+    des3_crypt(got, got);
+    EXPECT_EQ(CipherHex(got, 8), CipherHex(plain));
 }
 
 // A caller's schedule survives a string-to-key in between.
 TEST(CipherDes, StringToKeyLeavesProcessScheduleAlone) {
-  const DesVector& v = kDesVectors[3];
-  des_key_schedule(CipherBytes(v.key).data(), DES_ENCRYPT);
-  uint8_t key[8];
-  des_string_to_key("abc123", key);
-  std::vector<uint8_t> block = CipherBytes(v.plain);
-  des_crypt(block.data(), block.data());
-  EXPECT_EQ(CipherHex(block), CipherHex(CipherBytes(v.cipher)));
+    const DesVector& v = kDesVectors[3];
+    des_key_schedule(CipherBytes(v.key).data(), DES_ENCRYPT);
+    uint8_t key[8];
+    des_string_to_key("abc123", key);
+    std::vector<uint8_t> block = CipherBytes(v.plain);
+    des_crypt(block.data(), block.data());
+    EXPECT_EQ(CipherHex(block), CipherHex(CipherBytes(v.cipher)));
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,7 @@ constexpr int DES_SCHEDULE_WORDS = 32;
 
 // The three schedules of two-key triple DES: applied first to third.
 struct Des3Schedules {
-  uint32_t s[3][DES_SCHEDULE_WORDS];
+    uint32_t s[3][DES_SCHEDULE_WORDS];
 };
 
 // Fills `schedule` from 8 key bytes (parity bits ignored) for `direction` (DES_ENCRYPT or

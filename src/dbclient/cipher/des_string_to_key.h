@@ -10,8 +10,8 @@
 
 // Legacy logon key: length is always 8.
 struct des_key {
-  uint8_t length;
-  uint8_t key[8];
+    uint8_t length;
+    uint8_t key[8];
 };
 
 // The fixed 24-byte default key table of the classic string-to-key routine; the first 16 bytes

@@ -11,8 +11,8 @@
 
 // The keyed states. Holds key material: wipe with hmac_sha1_clear when done.
 struct hmac_sha1_key {
-  sha1_ctx inner;  // after (key xor 0x36...)
-  sha1_ctx outer;  // after (key xor 0x5C...)
+    sha1_ctx inner; // after (key xor 0x36...)
+    sha1_ctx outer; // after (key xor 0x5C...)
 };
 
 // A key longer than 64 bytes is replaced by its SHA-1 digest; shorter keys are padded with zeros.

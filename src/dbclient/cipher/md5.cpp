@@ -22,55 +22,72 @@ constexpr uint32_t kSine[64] = {
 // Left-rotation amounts, four per round.
 constexpr uint8_t kShift[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
-constexpr uint32_t Rotl(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
-
-void Transform(uint32_t* state, const uint8_t block[64]) {
-  uint32_t x[16];
-  for (int i = 0; i < 16; ++i) {
-    x[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 |
-           uint32_t{block[4 * i + 2]} << 16 | uint32_t{block[4 * i + 3]} << 24;
-  }
-  uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int i = 0; i < 64; ++i) {
-    const int round = i / 16;
-    uint32_t f;
-    int word;
-    switch (round) {
-      case 0: f = (b & c) | (~b & d); word = i; break;
-      case 1: f = (b & d) | (c & ~d); word = (5 * i + 1) % 16; break;
-      case 2: f = b ^ c ^ d; word = (3 * i + 5) % 16; break;
-      default: f = c ^ (b | ~d); word = (7 * i) % 16; break;
-    }
-    const uint32_t next = b + Rotl(a + f + x[word] + kSine[i], kShift[round][i % 4]);
-    a = d;
-    d = c;
-    c = b;
-    b = next;
-  }
-  state[0] += a;
-  state[1] += b;
-  state[2] += c;
-  state[3] += d;
+constexpr uint32_t Rotl(uint32_t v, int n) {
+    return (v << n) | (v >> (32 - n));
 }
 
-}  // namespace
+void Transform(uint32_t* state, const uint8_t block[64]) {
+    uint32_t x[16];
+    for (int i = 0; i < 16; ++i) {
+        x[i] = uint32_t{block[4 * i]} | uint32_t{block[4 * i + 1]} << 8 | uint32_t{block[4 * i + 2]} << 16 |
+               uint32_t{block[4 * i + 3]} << 24;
+    }
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    for (int i = 0; i < 64; ++i) {
+        const int round = i / 16;
+        uint32_t f;
+        int word;
+        switch (round) {
+        case 0:
+            f = (b & c) | (~b & d);
+            word = i;
+            break;
+        case 1:
+            f = (b & d) | (c & ~d);
+            word = (5 * i + 1) % 16;
+            break;
+        case 2:
+            f = b ^ c ^ d;
+            word = (3 * i + 5) % 16;
+            break;
+        default:
+            f = c ^ (b | ~d);
+            word = (7 * i) % 16;
+            break;
+        }
+        const uint32_t next = b + Rotl(a + f + x[word] + kSine[i], kShift[round][i % 4]);
+        a = d;
+        d = c;
+        c = b;
+        b = next;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+}
+
+} // namespace
 
 void md5_init(md5_ctx* ctx) {
-  std::memset(ctx, 0, sizeof *ctx);
-  ctx->state[0] = 0x67452301;
-  ctx->state[1] = 0xefcdab89;
-  ctx->state[2] = 0x98badcfe;
-  ctx->state[3] = 0x10325476;
+    std::memset(ctx, 0, sizeof *ctx);
+    ctx->state[0] = 0x67452301;
+    ctx->state[1] = 0xefcdab89;
+    ctx->state[2] = 0x98badcfe;
+    ctx->state[3] = 0x10325476;
 }
 
 void md5_update(md5_ctx* ctx, const void* data, size_t length) {
-  digest_update(ctx->state, ctx->count, ctx->block, static_cast<const uint8_t*>(data), length, Transform);
+    digest_update(ctx->state, ctx->count, ctx->block, static_cast<const uint8_t*>(data), length, Transform);
 }
 
 void md5_final(md5_ctx* ctx, uint8_t digest[MD5_DIGEST_SIZE]) {
-  digest_pad(ctx->state, ctx->count, ctx->block, false, Transform);
-  for (int i = 0; i < 16; ++i) digest[i] = static_cast<uint8_t>(ctx->state[i / 4] >> (8 * (i % 4)));
-  explicit_bzero(ctx, sizeof *ctx);
+    digest_pad(ctx->state, ctx->count, ctx->block, false, Transform);
+    for (int i = 0; i < 16; ++i)
+        digest[i] = static_cast<uint8_t>(ctx->state[i / 4] >> (8 * (i % 4)));
+    explicit_bzero(ctx, sizeof *ctx);
 }
 
-void md5_transform(md5_ctx* ctx, const uint8_t block[64]) { Transform(ctx->state, block); }
+void md5_transform(md5_ctx* ctx, const uint8_t block[64]) {
+    Transform(ctx->state, block);
+}

@@ -9,9 +9,9 @@
 constexpr int MD5_DIGEST_SIZE = 16;
 
 struct md5_ctx {
-  uint32_t state[4];
-  uint32_t count[2];  // message length in bits: low, high
-  uint8_t block[64];
+    uint32_t state[4];
+    uint32_t count[2]; // message length in bits: low, high
+    uint8_t block[64];
 };
 
 void md5_init(md5_ctx* ctx);

@@ -8,5 +8,5 @@
 
 // Derives `derived_length` bytes into `out` from the password and salt. An iteration count of 0
 // is taken as 1 (a single HMAC per block), the least the definition allows.
-void pbkdf2_hmac_sha1(const void* password, size_t password_length, const void* salt,
-                      size_t salt_length, uint32_t iterations, size_t derived_length, uint8_t* out);
+void pbkdf2_hmac_sha1(const void* password, size_t password_length, const void* salt, size_t salt_length,
+                      uint32_t iterations, size_t derived_length, uint8_t* out);

@@ -10,9 +10,9 @@ constexpr int SHA1_DIGEST_SIZE = 20;
 constexpr int SHA1_BLOCK_SIZE = 64;
 
 struct sha1_ctx {
-  uint32_t state[5];
-  uint32_t count[2];  // message length in bits: low, high
-  uint8_t block[SHA1_BLOCK_SIZE];
+    uint32_t state[5];
+    uint32_t count[2]; // message length in bits: low, high
+    uint8_t block[SHA1_BLOCK_SIZE];
 };
 
 void sha1_init(sha1_ctx* ctx);
