@@ -17,7 +17,8 @@ constexpr uint64_t kMaxWords = UINT32_MAX / 4; // the frame length must stay a u
 constexpr uint32_t kMaxStrLen = 0xFFFE;        // its u16 count includes the NUL
 
 void alloc_failed(Buffer* b, uint64_t n) {
-    gdebug_printf('P', 0, "Buffer allocation failed (%u bytes, offset %u)", static_cast<unsigned>(n),
+    unsigned wanted = n > UINT32_MAX ? UINT32_MAX : static_cast<unsigned>(n);
+    gdebug_printf('P', 0, "Buffer allocation failed (%u bytes, offset %u)", wanted,
                   static_cast<unsigned>(b->send_len));
     buffer__trace_context(b, 0);
     b->send_alloc_failed = -1;
