@@ -36,11 +36,10 @@ bool is_console(FILE* stream) { return stream != nullptr && (stream == stdout ||
 int letter_index(int letter) { return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1; }
 
 // Writes one line to the stream; caller holds the output mutex.
-void write_line_locked(FILE* stream, int letter, int level, const char* text) {
-    if (text[0] == '\n') {
-        std::fputc('\n', stream);
-        ++text;
-    }
+// A text that began with a newline has it removed already; lead_newline asks for the bare
+// newline in front of the line.
+void write_line_locked(FILE* stream, int letter, int level, const char* text, bool lead_newline) {
+    if (lead_newline) std::fputc('\n', stream);
     int shown = level == 9 ? 0 : level;
     if (g_out.no_timestamp) {
         std::fprintf(stream, "%c%d: %s\n", letter, shown, text);
@@ -136,10 +135,12 @@ void gdebug_syserr(int letter, int level, unsigned code, const char* text) {
 
 void gdebug_emit(int letter, int level, const char* text) {
     if (text == nullptr) text = "";
+    bool lead_newline = text[0] == '\n';
+    if (lead_newline) ++text;  // the event log gets the text without it
     {
         std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
         if (g_out.stream != nullptr) {
-            write_line_locked(g_out.stream, letter, level, text);
+            write_line_locked(g_out.stream, letter, level, text, lead_newline);
             return;
         }
     }
