@@ -1,0 +1,161 @@
+// zvdbsrv request handling (see session.h).
+#include "zvdbsrv/session.h"
+
+#include <cstring>
+
+#include "common/gdebug.h"
+#include "zvdbsrv/fault.h"
+#include "zvdbsrv/requests.h"
+#include "zvdbsrv/wire.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'Z', 'V', '.', 'D', 'B', 'S', 'R', 'V'};
+constexpr uint16_t kMalformed = 2;
+constexpr uint32_t kHandshakeKey = 0xFFFFFFFFu;  // occurrence key of the handshake
+
+void capture(ZvShared& shared, const uint8_t* body, uint32_t len) {
+    if (shared.capture == nullptr) return;
+    std::fprintf(shared.capture, "%02x %02x %02x %02x", len >> 24, (len >> 16) & 0xFF, (len >> 8) & 0xFF, len & 0xFF);
+    for (uint32_t i = 0; i < len; ++i) std::fprintf(shared.capture, " %02x", body[i]);
+    std::fputc('\n', shared.capture);
+    std::fflush(shared.capture);
+}
+
+bool fully_read(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }
+
+// The injected fault for this request, counting its occurrence on the connection.
+const ZvFault* fault_for(ZvShared& shared, ZvConn& conn, bool handshake, uint16_t cls, uint16_t code) {
+    uint32_t key = handshake ? kHandshakeKey : (uint32_t{cls} << 16 | code);
+    uint32_t n = ++conn.occurrences[key];
+    return zv_find_fault(shared.options.faults, handshake, cls, code, n);
+}
+
+// Applies the faults that replace the reply. True when the request is answered (or dropped);
+// false when normal handling goes on (after a warning, or with a changed reply id).
+bool apply_fault(ZvShared& shared, ZvConn& conn, const ZvFault& f, uint16_t id, uint32_t order,
+                 void (*put_condition)(Buffer*, int32_t), uint16_t& reply_id) {
+    Buffer* b = shared.codec.get();
+    gdebug_printf('D', 1, "conn %u: injected fault on request id %u", conn.id, id);
+    switch (f.kind) {
+    case ZvFaultKind::Drop: conn.closing = true; return true;
+    case ZvFaultKind::Refuse:
+        zv_refuse(shared, conn, id, static_cast<uint16_t>(f.value), f.text.c_str());
+        return true;
+    case ZvFaultKind::Warn:
+        zv_message_frame(b, order, id, 1, f.text, conn.out);
+        return false;
+    case ZvFaultKind::BadId: reply_id = static_cast<uint16_t>(id - 1); return false;
+    case ZvFaultKind::Cond:
+        zv_reply_begin(b, order, id, 0);
+        if (put_condition) put_condition(b, static_cast<int32_t>(f.value));
+        else zv_put_condition(b, static_cast<int32_t>(f.value));
+        zv_reply_finish(b, conn.out);
+        return true;
+    case ZvFaultKind::Size:
+        zv_reply_begin(b, order, id, 0);
+        if (uint8_t* p = Buffer_Put_raw(b, static_cast<uint32_t>(f.value - 4))) std::memset(p, 0, f.value - 4);
+        if (!zv_reply_finish(b, conn.out)) zv_refuse(shared, conn, id, kMalformed, "reply too large");
+        return true;
+    }
+    return false;
+}
+
+void handle_handshake(ZvShared& shared, ZvConn& conn) {
+    Buffer* b = shared.codec.get();
+    const ZvOptions& o = shared.options;
+    const uint8_t* magic = nullptr;
+    uint16_t version = 0, order = 0;
+    const char *platform = "", *charset = "", *user = "";
+    Buffer_Get_raw(b, &magic, sizeof kMagic);
+    Buffer_Get_ui16(b, &version);
+    Buffer_Get_ui16(b, &order);
+    Buffer_Get_cstr(b, &platform);
+    Buffer_Get_cstr(b, &charset);
+    Buffer_Get_cstr(b, &user);
+    if (!fully_read(b) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || (order != 1234 && order != 4321)) {
+        zv_refuse(shared, conn, 0, kMalformed, "malformed handshake");
+        return;
+    }
+    gdebug_printf('D', 2, "conn %u: handshake version %u order %u platform \"%s\" charset \"%s\" user \"%s\"",
+                  conn.id, version, order, platform, charset, user);
+    uint16_t reply_id = 0;
+    if (const ZvFault* f = fault_for(shared, conn, true, 0, 0)) {
+        if (apply_fault(shared, conn, *f, 0, 4321, nullptr, reply_id)) return;
+    }
+    zv_reply_begin(b, 4321, reply_id, 0);
+    Buffer_Put_ui16(b, static_cast<uint16_t>(o.revision));
+    Buffer_Put_ui16(b, static_cast<uint16_t>(o.byte_order));
+    Buffer_Put_str(b, o.platform.c_str());
+    Buffer_Put_str(b, o.charset.c_str());
+    Buffer_Put_ui32(b, o.capabilities);
+    Buffer_Put_ui32(b, o.suggested_size);
+    Buffer_Put_ui32(b, o.max_size);
+    Buffer_Put_str(b, o.challenge.c_str());
+    if (!zv_reply_finish(b, conn.out)) {
+        zv_refuse(shared, conn, 0, kMalformed, "handshake reply cannot be built");
+        return;
+    }
+    conn.handshaken = true;
+}
+
+void handle_request(ZvShared& shared, ZvConn& conn) {
+    Buffer* b = shared.codec.get();
+    const uint32_t order = shared.options.byte_order;
+    uint16_t id = 0, cls = 0, code = 0;
+    Buffer_Get_ui16(b, &id);
+    Buffer_Get_ui16(b, &cls);
+    Buffer_Get_ui16(b, &code);
+    if (Buffer_RecvFailed(b)) {
+        zv_refuse(shared, conn, id, kMalformed, "malformed request header");
+        return;
+    }
+    gdebug_printf('D', 2, "conn %u: request id %u %u/%u", conn.id, id, cls, code);
+    const ZvRequest* req = zv_find_request(cls, code);
+    uint16_t reply_id = id;
+    if (const ZvFault* f = fault_for(shared, conn, false, cls, code)) {
+        if (apply_fault(shared, conn, *f, id, order, req ? req->put_condition : nullptr, reply_id)) return;
+    }
+    if (req == nullptr) {
+        char text[64];
+        std::snprintf(text, sizeof text, "unsupported request %u/%u", cls, code);
+        zv_refuse(shared, conn, id, kMalformed, text);
+        return;
+    }
+    ZvRequestCtx ctx{shared, conn, b, reply_id};
+    if (!req->handle(ctx)) {
+        char text[96];
+        std::snprintf(text, sizeof text, "malformed request %u/%u (%s)", cls, code, req->name);
+        zv_refuse(shared, conn, id, kMalformed, text);
+        return;
+    }
+    if (!zv_reply_finish(b, conn.out)) zv_refuse(shared, conn, id, kMalformed, "reply cannot be built");
+}
+
+}  // namespace
+
+void zv_refuse(ZvShared& shared, ZvConn& conn, uint16_t id, uint16_t status, const char* text) {
+    gdebug_printf('D', 1, "conn %u: refused (status %u): %s", conn.id, status, text);
+    uint32_t order = conn.handshaken ? shared.options.byte_order : 4321;  // the handshake is big-endian
+    zv_message_frame(shared.codec.get(), order, id, status, text, conn.out);
+    conn.closing = true;
+}
+
+void zv_handle_frame(ZvShared& shared, ZvConn& conn, const uint8_t* body, uint32_t len) {
+    capture(shared, body, len);
+    Buffer* b = shared.codec.get();
+    Buffer_FreeRecv(b);
+    uint8_t* area = Buffer_AllocRecv(b, len);
+    if (area == nullptr) {
+        zv_refuse(shared, conn, 0, kMalformed, "request cannot be received");
+        return;
+    }
+    if (len > 0) std::memcpy(area, body, len);
+    Buffer_SetLocalCharset(b, -1);
+    Buffer_SetRemoteCharset(b, -1);
+    Buffer_SetLocalByteOrder(b, BUFFER_ORDER_LITTLE);
+    Buffer_SetRemoteByteOrder(b, conn.handshaken ? static_cast<int32_t>(shared.options.byte_order) : BUFFER_ORDER_BIG);
+    if (conn.handshaken) handle_request(shared, conn);
+    else handle_handshake(shared, conn);
+    Buffer_FreeRecv(b);
+}

@@ -1,0 +1,36 @@
+// zvdbsrv's shared state and per-connection state. The shared state (settings, the database
+// catalog, the reply codec, the capture file) is one object for the whole server; databases,
+// locks and transactions that later requests need are shared between connections through it,
+// as a real server's are. Each connection holds its own input and output bytes and protocol state.
+//
+// Single-threaded: owned and used by the poll loop only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dbclient/buffer.h"
+#include "zvdbsrv/catalog.h"
+#include "zvdbsrv/options.h"
+
+struct ZvShared {
+    ZvOptions options;
+    ZvCatalog catalog;            // empty without --root
+    BufferPtr codec;              // request decoding and reply building, one request at a time
+    FILE* capture = nullptr;      // --capture file, or null
+    uint32_t next_conn_id = 1;
+};
+
+struct ZvConn {
+    int fd = -1;
+    uint32_t id = 0;              // sequence number, shown in trace lines
+    std::string peer;             // peer address text
+    std::vector<uint8_t> in;      // received bytes not yet handled
+    std::vector<uint8_t> out;     // reply bytes not yet sent
+    bool handshaken = false;
+    bool closing = false;         // close once out is sent; read nothing more
+    std::map<uint32_t, uint32_t> occurrences;  // requests seen per (class << 16 | code)
+};
