@@ -76,7 +76,9 @@ TEST(TcpLoopback, EndOfStreamIsOne) {
     for (const auto& c : cases) {
         vrex_test::LoopbackPair p;
         ASSERT_TRUE(p.open());
-        if (c.sent > 0) ASSERT_EQ(net_send_raw(p.client, "abcd", c.sent), 0);
+        if (c.sent > 0) {
+            ASSERT_EQ(net_send_raw(p.client, "abcd", c.sent), 0);
+        }
         ASSERT_EQ(net_disconnect(p.client), 0);
         p.client = -1;
         char buf[8];
