@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "common/gdebug.h"
 #include "gdebug_capture.h"
 
@@ -131,6 +133,36 @@ TEST(GdebugFlags, NoBannerOnConsole) {
     gdebug_set_output_ex(capture.stream(), 1);
     EXPECT_EQ(capture.text(), "");
     EXPECT_TRUE(gdebug_enabled('X', 2));
+}
+
+}  // namespace
+
+namespace {
+
+// Flag strings come from environment variables and configuration files: any bytes at all.
+TEST(GdebugFlags, FuzzedFlagStrings) {
+    vrex_test::TraceCapture capture("");
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    const char alphabet[] = "AXPZaz09*, 123456789\t-+\xff\x80";
+    for (int round = 0; round < 5000; ++round) {
+        char flags[40];
+        int len = static_cast<int>(next() % (sizeof flags - 1));
+        for (int i = 0; i < len; ++i)
+            flags[i] = (next() % 4 == 0) ? static_cast<char>(next() % 255 + 1) : alphabet[next() % (sizeof alphabet - 1)];
+        flags[len] = '\0';
+        gdebug_set_flags_ex(flags, 0);
+        if (std::strchr(flags, '*') != nullptr) continue;
+        // A letter that the string does not name keeps level 0.
+        for (int letter = 'A'; letter <= 'Z'; ++letter) {
+            if (std::strchr(flags, letter) != nullptr) continue;
+            ASSERT_TRUE(gdebug_enabled(letter, 0)) << flags;
+            ASSERT_FALSE(gdebug_enabled(letter, 1)) << flags;
+        }
+    }
 }
 
 }  // namespace

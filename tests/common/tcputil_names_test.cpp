@@ -62,6 +62,16 @@ TEST(TcpNames, LocalhostMeansTheLoopbackAddresses) {
     net_free_addrlist(v4);
 }
 
+TEST(TcpNames, LocalhostListensOnEveryAddress) {
+    int s = net_setup_listen("localhost", "0", NET_LISTEN_IPV4);
+    ASSERT_GE(s, 0);
+    char text[64];
+    uint16_t port = 0;
+    ASSERT_NE(net_local_addr(s, NET_ADDR_NUMERICHOST, &port, text, sizeof text), nullptr);
+    EXPECT_EQ(std::string(text), "0.0.0.0:" + std::to_string(port));
+    net_disconnect(s);
+}
+
 TEST(TcpNames, ResolverFailureIsTraced) {
     vrex_test::TraceCapture capture("X0");
     EXPECT_EQ(net_getaddrinfo("not an address", "1", NET_GAI_NUMERICHOST), nullptr);
