@@ -10,6 +10,7 @@
 #include "common/gdebug.h"
 #include "dbclient/client.h"
 #include "dbclient/control.h"
+#include "dbclient/logon.h"
 #include "dbclient/remote_status.h"
 #include "dbclient/settings.h"
 
@@ -95,6 +96,7 @@ int idb__init() {
     if (++g_init_calls == 1 && first_init() != 0) return -1;
     idb_settings& s = idb__settings();
     if (s.api_compat == -1) s.api_compat = 0;
+    idb__install_logon_steps();  // credentials, logon and audit replay for the client state
     return idb__get_client(true) ? 0 : -1;
 }
 

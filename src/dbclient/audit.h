@@ -1,0 +1,32 @@
+// Audit records sent to the database servers: idb_audit submits a record (mode 0 as it is, modes
+// 1 and 2 as "appinfo{...}"), keeps it in the client's audit list and sends it to every connected
+// server with the audit capability; a connection that joins later first gets the default record
+// with mode 0 and then every listed record with mode 2.
+//
+// Threads: one thread uses the library.
+#pragma once
+
+#include <cstdint>
+
+struct idb_server;
+struct IdbAuditRecord;
+
+inline constexpr int32_t IDB_AUDIT_INTRINSIC = 425;
+inline constexpr int32_t IDB_BAD_MODE = -31;
+inline constexpr int32_t IDB_BAD_ARGUMENT = -21;
+
+// Submits an audit record. Mode 0 sends data as they are (1 to 1024 bytes); modes 1 and 2 send
+// "appinfo{" escaped data "}" (1 to 512 bytes of data); modes 0 and 1 replace the audit list,
+// mode 2 appends to it. Returns 0, or -1 with the condition in status[0] (-31 bad mode, -21 bad
+// length or data, S_REMOTE after a failed start-up or exchange).
+int idb_audit(int mode, int32_t* status, int length, const void* data);
+
+// Sends one record to one connection (request 3/20). Returns 0, the server's condition, or -1.
+int idb__audit(idb_server* server, int mode, int32_t* status, const IdbAuditRecord* record);
+
+// The audit records of a connection that joins: the default record (mode 0), then the listed
+// records (mode 2). 0, or the first failure.
+int idb__replay_audit(idb_server* server, int32_t* status);
+
+// The default record of this process, built on first use.
+const IdbAuditRecord& idb__default_audit_record();

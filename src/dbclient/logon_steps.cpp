@@ -1,0 +1,12 @@
+// Hooks the credential choice, the logon and the audit replay into the connection layer's steps
+// for new clients and joining connections.
+#include "dbclient/audit.h"
+#include "dbclient/client.h"
+#include "dbclient/logon.h"
+
+void idb__install_logon_steps() {
+  idb_join_steps& steps = idb__join_steps();
+  steps.set_credentials = idb__set_credentials;
+  steps.logon = idb__logon;
+  steps.replay_audit = idb__replay_audit;
+}
