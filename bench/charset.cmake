@@ -1,0 +1,1 @@
+vrex_add_bench(charset DEPS vrex_common)

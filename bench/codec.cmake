@@ -1,0 +1,1 @@
+vrex_add_bench(codec DEPS vrex_dbclient)
