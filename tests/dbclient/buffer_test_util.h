@@ -24,6 +24,7 @@ inline Bytes bytes_of(std::initializer_list<int> values) {
 class BufferTest : public testing::Test {
 protected:
     void SetUp() override {
+        saved_output_ = gdebug_get_output();
         trace_ = std::tmpfile();
         ASSERT_NE(trace_, nullptr);
         gdebug_set_output_ex(trace_, 1);
@@ -34,9 +35,9 @@ protected:
 
     void TearDown() override {
         b_.reset();
-        // Silence every letter before dropping the stream, so nothing reaches the system log.
-        gdebug_set_flags_ex("*200", 0);
-        gdebug_set_output_ex(nullptr, 0);
+        // Back to the levels of process start and the stream that was set before.
+        gdebug_set_flags_ex("", 0);
+        gdebug_set_output_ex(saved_output_, 0);
         std::fclose(trace_);
     }
 
@@ -75,4 +76,5 @@ protected:
 
     BufferPtr b_;
     FILE* trace_ = nullptr;
+    FILE* saved_output_ = nullptr;
 };
