@@ -22,6 +22,7 @@ const OptionRow kOptions[] = {
     {"--port", Kind::Text, "PORT      port or service name; 0 binds a free port (default zelvdb)", FIELD(port)},
     {"--port-file", Kind::Text, "F    write the bound port to F once listening", FIELD(port_file)},
     {"--root", Kind::Text, "DIR       database root: one folder with a schema file per database", FIELD(root)},
+    {"--users", Kind::Text, "FILE     user list for logons (format in users.h)", FIELD(users_file)},
     {"--revision", Kind::U32, "N     protocol revision announced (default 21)", FIELD(revision)},
     {"--byte-order", Kind::Order, "N   1234 or 4321 (default 1234)", FIELD(byte_order)},
     {"--platform", Kind::Text, "NAME  platform name announced (default LINUX)", FIELD(platform)},

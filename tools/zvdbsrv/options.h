@@ -15,6 +15,7 @@ struct ZvOptions {
     std::string port = "zelvdb";       // service or port; "0" binds a free port
     std::string port_file;             // written with the bound port once listening
     std::string root;                  // database root directory (empty: no databases)
+    std::string users_file;            // user list for logons (empty: no users)
     // Handshake values.
     uint32_t revision = 21;
     uint32_t byte_order = 1234;

@@ -1,10 +1,17 @@
 // The request table of zvdbsrv (see requests.h).
 #include "zvdbsrv/requests.h"
 
+#include "zvdbsrv/audit.h"
+#include "zvdbsrv/logon.h"
+
 namespace {
 
 const ZvRequest kRequests[] = {
     {10, 3, "api compatibility", zv_api_compat, zv_api_compat_condition},
+    {3, 14, "logon", zv_logon_legacy, nullptr},
+    {3, 20, "audit", zv_audit, nullptr},
+    {3, 30, "logon step 1", zv_logon_step1, nullptr},
+    {3, 31, "logon step 2", zv_logon_step2, nullptr},
 };
 
 }  // namespace

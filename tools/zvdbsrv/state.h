@@ -14,11 +14,14 @@
 
 #include "dbclient/buffer.h"
 #include "zvdbsrv/catalog.h"
+#include "zvdbsrv/logon_state.h"
 #include "zvdbsrv/options.h"
+#include "zvdbsrv/users.h"
 
 struct ZvShared {
     ZvOptions options;
     ZvCatalog catalog;            // empty without --root
+    ZvUserList users;             // --users list; empty: every logon is refused
     BufferPtr codec;              // request decoding and reply building, one request at a time
     FILE* capture = nullptr;      // --capture file, or null
     uint32_t next_conn_id = 1;
@@ -33,4 +36,6 @@ struct ZvConn {
     bool handshaken = false;
     bool closing = false;         // close once out is sent; read nothing more
     std::map<uint32_t, uint32_t> occurrences;  // requests seen per (class << 16 | code)
+    ZvConnLogon logon;            // logon state (3/14, 3/30, 3/31)
+    std::vector<std::vector<uint8_t>> audit;  // audit records (3/20)
 };
