@@ -29,7 +29,10 @@ std::vector<Record> make_records() {
         for (int k = 0; k < 4; ++k)
             r.values[k] = i * 7 + k;
         std::snprintf(r.name, sizeof r.name, "%-16s", "CUSTOMER-NAME");
-        std::snprintf(r.text, sizeof r.text, "Gr\xFC\xDF" "e aus M\xFCnchen, Nr. %06d", i);
+        std::snprintf(r.text, sizeof r.text,
+                      "Gr\xFC\xDF"
+                      "e aus M\xFCnchen, Nr. %06d",
+                      i);
         r.amount = i * 1.25;
     }
     return records;

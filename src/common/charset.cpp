@@ -102,7 +102,9 @@ int zv__charset_copy_upc(int from, int to, const void* src, void* dst, size_t n)
     return convert(from, to, true, src, dst, n);
 }
 
-int zv__charset_map(int from, int to, void* area, size_t n) { return convert(from, to, false, area, area, n); }
+int zv__charset_map(int from, int to, void* area, size_t n) {
+    return convert(from, to, false, area, area, n);
+}
 
 int zv__charset_map_upc(int from, int to, void* area, size_t n) {
     return convert(from, to, true, area, area, n);

@@ -40,7 +40,7 @@ void zv__charset_init();
 
 // The 256-entry tables themselves, for code that converts or compares bytes on its own (collation,
 // case-insensitive name lookups). Never null for the two known sets.
-const unsigned char* zv__charset_roman8_to_iso();  // HP Roman-8 -> ISO 8859-1
-const unsigned char* zv__charset_iso_to_roman8();  // ISO 8859-1 -> HP Roman-8
+const unsigned char* zv__charset_roman8_to_iso(); // HP Roman-8 -> ISO 8859-1
+const unsigned char* zv__charset_iso_to_roman8(); // ISO 8859-1 -> HP Roman-8
 // Upper-casing table of charset id 0 or 1; null for any other id.
 const unsigned char* zv__charset_upshift_table(int id);

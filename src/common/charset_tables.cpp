@@ -102,9 +102,13 @@ static_assert(kIsoUpshift[0xFF] == 0xFF && kIsoUpshift[0xF7] == 0xF7 && kIsoUpsh
 
 void zv__charset_init() {}
 
-const unsigned char* zv__charset_roman8_to_iso() { return kRoman8ToIso.data(); }
+const unsigned char* zv__charset_roman8_to_iso() {
+    return kRoman8ToIso.data();
+}
 
-const unsigned char* zv__charset_iso_to_roman8() { return kIsoToRoman8.data(); }
+const unsigned char* zv__charset_iso_to_roman8() {
+    return kIsoToRoman8.data();
+}
 
 const unsigned char* zv__charset_upshift_table(int id) {
     if (id == ZV_CHARSET_ROMAN8)

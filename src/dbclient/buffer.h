@@ -38,13 +38,13 @@ inline constexpr int32_t BUFFER_ORDER_LITTLE = 1234;
 inline constexpr int32_t BUFFER_ORDER_BIG = 4321;
 
 struct Buffer {
-    void* preset_send = nullptr;    // caller's send area, used before any heap area (may be none)
-    uint32_t preset_send_size = 0;  // its size in bytes
-    int32_t preset_send_fixed = 0;  // nonzero: the send area never grows beyond the preset area
-    void* preset_recv = nullptr;    // caller's receive area (may be none)
-    uint32_t preset_recv_size = 0;  // its size in bytes
-    int32_t preset_recv_fixed = 0;  // nonzero: never allocate a receive area on the heap
-    int32_t local_charset = -1;     // charset id of the caller's strings, -1 none
+    void* preset_send = nullptr;   // caller's send area, used before any heap area (may be none)
+    uint32_t preset_send_size = 0; // its size in bytes
+    int32_t preset_send_fixed = 0; // nonzero: the send area never grows beyond the preset area
+    void* preset_recv = nullptr;   // caller's receive area (may be none)
+    uint32_t preset_recv_size = 0; // its size in bytes
+    int32_t preset_recv_fixed = 0; // nonzero: never allocate a receive area on the heap
+    int32_t local_charset = -1;    // charset id of the caller's strings, -1 none
     int32_t local_byte_order = BUFFER_ORDER_LITTLE;  // order of numbers moved with Buffer_CopyNumber
     int32_t remote_charset = -1;                     // charset id of the server, -1 none
     int32_t remote_byte_order = BUFFER_ORDER_LITTLE; // byte order of the server

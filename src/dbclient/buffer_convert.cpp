@@ -21,7 +21,9 @@ void Buffer_SwapBytes(const Buffer* b, void* area, uint32_t n) {
     }
 }
 
-void Buffer_Fix_ui32(const Buffer* b, uint32_t* p) { Buffer_SwapBytes(b, p, sizeof *p); }
+void Buffer_Fix_ui32(const Buffer* b, uint32_t* p) {
+    Buffer_SwapBytes(b, p, sizeof *p);
+}
 
 namespace {
 

@@ -14,7 +14,9 @@ namespace {
 
 const char kEmpty[] = "";
 
-uint32_t remaining(const Buffer* b) { return b->recv_offset < b->recv_size ? b->recv_size - b->recv_offset : 0; }
+uint32_t remaining(const Buffer* b) {
+    return b->recv_offset < b->recv_size ? b->recv_size - b->recv_offset : 0;
+}
 
 void decode_failed(Buffer* b, const char* kind) {
     b->recv_decode_failed = -1;
@@ -77,11 +79,17 @@ int Buffer_Get_ui8(Buffer* b, uint8_t* out) {
     return p ? 0 : -1;
 }
 
-int Buffer_Get_ui16(Buffer* b, uint16_t* out) { return get_u16(b, out, "16bit Integer"); }
+int Buffer_Get_ui16(Buffer* b, uint16_t* out) {
+    return get_u16(b, out, "16bit Integer");
+}
 
-int Buffer_Get_ui32(Buffer* b, uint32_t* out) { return get_u32(b, out, "32bit Integer"); }
+int Buffer_Get_ui32(Buffer* b, uint32_t* out) {
+    return get_u32(b, out, "32bit Integer");
+}
 
-int Buffer_Get_strlen(Buffer* b, uint16_t* out) { return get_u16(b, out, "String length"); }
+int Buffer_Get_strlen(Buffer* b, uint16_t* out) {
+    return get_u16(b, out, "String length");
+}
 
 int Buffer_Get_raw(Buffer* b, const uint8_t** out, uint32_t n) {
     if (b->recv_decode_failed)

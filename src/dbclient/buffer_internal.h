@@ -16,7 +16,9 @@ struct BufferAllocator {
 extern BufferAllocator buffer__allocator;
 
 // True when the local and remote byte orders differ, i.e. numbers are reversed on the way.
-inline bool buffer__orders_differ(const Buffer* b) { return b->local_byte_order != b->remote_byte_order; }
+inline bool buffer__orders_differ(const Buffer* b) {
+    return b->local_byte_order != b->remote_byte_order;
+}
 
 // The current areas are heap areas when they exist and are not the caller's preset areas.
 inline bool buffer__send_is_heap(const Buffer* b) {

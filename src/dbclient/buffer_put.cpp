@@ -90,9 +90,13 @@ void put_converted(Buffer* b, const char* text, uint32_t n, bool upper, const ch
 
 } // namespace
 
-uint8_t* Buffer_Reserve(Buffer* b, uint32_t n) { return reserve(b, n); }
+uint8_t* Buffer_Reserve(Buffer* b, uint32_t n) {
+    return reserve(b, n);
+}
 
-uint8_t* Buffer_Put_raw(Buffer* b, uint32_t n) { return put(b, n); }
+uint8_t* Buffer_Put_raw(Buffer* b, uint32_t n) {
+    return put(b, n);
+}
 
 void Buffer_Put_ui8(Buffer* b, uint8_t v) {
     if (uint8_t* p = put(b, 1))
@@ -104,14 +108,18 @@ void Buffer_Put_ui16(Buffer* b, uint16_t v) {
         buffer__store16(p, v, b->remote_byte_order);
 }
 
-void Buffer_Put_i16(Buffer* b, int16_t v) { Buffer_Put_ui16(b, static_cast<uint16_t>(v)); }
+void Buffer_Put_i16(Buffer* b, int16_t v) {
+    Buffer_Put_ui16(b, static_cast<uint16_t>(v));
+}
 
 void Buffer_Put_ui32(Buffer* b, uint32_t v) {
     if (uint8_t* p = put(b, 4))
         buffer__store32(p, v, b->remote_byte_order);
 }
 
-void Buffer_Put_i32(Buffer* b, int32_t v) { Buffer_Put_ui32(b, static_cast<uint32_t>(v)); }
+void Buffer_Put_i32(Buffer* b, int32_t v) {
+    Buffer_Put_ui32(b, static_cast<uint32_t>(v));
+}
 
 void Buffer_Put_str(Buffer* b, const char* text) {
     size_t len = std::strlen(text);
@@ -169,6 +177,10 @@ int Buffer_SetLengthPrefix(Buffer* b) {
     return 0;
 }
 
-const uint8_t* Buffer_SendData(const Buffer* b) { return b->send_buf; }
+const uint8_t* Buffer_SendData(const Buffer* b) {
+    return b->send_buf;
+}
 
-uint32_t Buffer_SendLength(const Buffer* b) { return b->send_len + 4; }
+uint32_t Buffer_SendLength(const Buffer* b) {
+    return b->send_len + 4;
+}

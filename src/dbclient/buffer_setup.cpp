@@ -6,7 +6,9 @@
 
 BufferAllocator buffer__allocator = {std::malloc, std::realloc};
 
-Buffer* Buffer_New() { return new (std::nothrow) Buffer{}; }
+Buffer* Buffer_New() {
+    return new (std::nothrow) Buffer{};
+}
 
 void Buffer_Free(Buffer* b) {
     if (!b)
@@ -33,15 +35,31 @@ void Buffer_SetRecvBuf(Buffer* b, void* area, uint32_t size, int fixed) {
     b->preset_recv_fixed = fixed;
 }
 
-void Buffer_SetLocalCharset(Buffer* b, int32_t id) { b->local_charset = id; }
-void Buffer_SetRemoteCharset(Buffer* b, int32_t id) { b->remote_charset = id; }
-void Buffer_SetLocalByteOrder(Buffer* b, int32_t order) { b->local_byte_order = order; }
-void Buffer_SetRemoteByteOrder(Buffer* b, int32_t order) { b->remote_byte_order = order; }
-void Buffer_SetContext(Buffer* b, const char* context) { b->context = context; }
+void Buffer_SetLocalCharset(Buffer* b, int32_t id) {
+    b->local_charset = id;
+}
+void Buffer_SetRemoteCharset(Buffer* b, int32_t id) {
+    b->remote_charset = id;
+}
+void Buffer_SetLocalByteOrder(Buffer* b, int32_t order) {
+    b->local_byte_order = order;
+}
+void Buffer_SetRemoteByteOrder(Buffer* b, int32_t order) {
+    b->remote_byte_order = order;
+}
+void Buffer_SetContext(Buffer* b, const char* context) {
+    b->context = context;
+}
 
-void Buffer_MarkAborted(Buffer* b) { b->send_alloc_failed = 1; }
-int32_t Buffer_SendFailed(const Buffer* b) { return b->send_alloc_failed; }
-int32_t Buffer_RecvFailed(const Buffer* b) { return b->recv_decode_failed; }
+void Buffer_MarkAborted(Buffer* b) {
+    b->send_alloc_failed = 1;
+}
+int32_t Buffer_SendFailed(const Buffer* b) {
+    return b->send_alloc_failed;
+}
+int32_t Buffer_RecvFailed(const Buffer* b) {
+    return b->recv_decode_failed;
+}
 
 void Buffer_ResetSend(Buffer* b) {
     if (buffer__send_is_heap(b))

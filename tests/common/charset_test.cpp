@@ -16,10 +16,10 @@ namespace {
 
 TEST(CharsetLookup, KnownAndUnknownNames) {
     const std::pair<const char*, int> cases[] = {
-        {"HPROMAN8", 0},   {"HP-ROMAN8", 0},  {"ROMAN8", 0},      {"hproman8", 0},     {"Roman8", 0},
-        {"ISO8859/1", 1},  {"ISO88591", 1},   {"ISO8859-1", 1},   {"ISO-8859-1", 1},   {"iso-8859-1", 1},
-        {"", -1},          {"ROMAN", -1},     {"ISO8859", -1},    {"HPROMAN8 ", -1},   {"ISO8859-15", -1},
-        {"UTF-8", -1},     {"XHPROMAN8", -1},
+        {"HPROMAN8", 0},  {"HP-ROMAN8", 0},  {"ROMAN8", 0},    {"hproman8", 0},   {"Roman8", 0},
+        {"ISO8859/1", 1}, {"ISO88591", 1},   {"ISO8859-1", 1}, {"ISO-8859-1", 1}, {"iso-8859-1", 1},
+        {"", -1},         {"ROMAN", -1},     {"ISO8859", -1},  {"HPROMAN8 ", -1}, {"ISO8859-15", -1},
+        {"UTF-8", -1},    {"XHPROMAN8", -1},
     };
     for (const auto& [name, id] : cases)
         EXPECT_EQ(zv__charset_lookup(name), id) << name;
@@ -66,7 +66,8 @@ TEST(CharsetTables, Roman8ToIsoMatchesTheTable) {
 TEST(CharsetTables, IsoToRoman8IsTheInverse) {
     const int cp1252_extras[] = {0x83, 0x88, 0x8A, 0x98, 0x9A, 0x9F};
     for (int c = 0; c < 0xA0; ++c) {
-        bool extra = std::find(std::begin(cp1252_extras), std::end(cp1252_extras), c) != std::end(cp1252_extras);
+        bool extra =
+            std::find(std::begin(cp1252_extras), std::end(cp1252_extras), c) != std::end(cp1252_extras);
         if (!extra) {
             EXPECT_EQ(to_roman8(c), c) << c;
         }

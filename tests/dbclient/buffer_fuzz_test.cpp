@@ -37,10 +37,18 @@ TEST_F(BufferTest, FuzzRandomRepliesWithRandomGets) {
             const char* s = nullptr;
             int rc = 0;
             switch (rng() % 10) {
-            case 0: rc = Buffer_Get_ui8(b(), &u8); break;
-            case 1: rc = Buffer_Get_ui16(b(), &u16); break;
-            case 2: rc = Buffer_Get_ui32(b(), &u32); break;
-            case 3: rc = Buffer_Get_strlen(b(), &u16); break;
+            case 0:
+                rc = Buffer_Get_ui8(b(), &u8);
+                break;
+            case 1:
+                rc = Buffer_Get_ui16(b(), &u16);
+                break;
+            case 2:
+                rc = Buffer_Get_ui32(b(), &u32);
+                break;
+            case 3:
+                rc = Buffer_Get_strlen(b(), &u16);
+                break;
             case 4:
                 rc = Buffer_Get_raw(b(), &raw, n);
                 if (rc == 0)
@@ -62,8 +70,12 @@ TEST_F(BufferTest, FuzzRandomRepliesWithRandomGets) {
                 if (rc == 0)
                     expect_inside(b(), raw, u32);
                 break;
-            case 8: rc = Buffer_Get_align(b(), 1 + rng() % 8); break;
-            default: rc = Buffer_Get_nzstr(b(), &s, n); break;
+            case 8:
+                rc = Buffer_Get_align(b(), 1 + rng() % 8);
+                break;
+            default:
+                rc = Buffer_Get_nzstr(b(), &s, n);
+                break;
             }
             ASSERT_LE(b()->recv_offset, b()->recv_size);
             if (latched) {
@@ -96,8 +108,8 @@ int32_t read_reply(Buffer* b) {
 }
 
 TEST_F(BufferTest, FuzzTruncatedReplyLatchesWithOneTrace) {
-    const Bytes full = bytes_of({0, 1, 0, 0, 0, 4, 'a', 'b', 'c', 0, 0, 2, 'd', 'e', 0, 0, 0, 9,
-                                 0, 0, 0, 3, 'x', 'y', 'z', 0x7F});
+    const Bytes full = bytes_of(
+        {0, 1, 0, 0, 0, 4, 'a', 'b', 'c', 0, 0, 2, 'd', 'e', 0, 0, 0, 9, 0, 0, 0, 3, 'x', 'y', 'z', 0x7F});
     Buffer_SetRemoteByteOrder(b(), BUFFER_ORDER_BIG);
     receive(full);
     ASSERT_EQ(read_reply(b()), 0);

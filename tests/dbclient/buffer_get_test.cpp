@@ -9,9 +9,9 @@ namespace {
 
 // One reply holding every kind of value, once per byte order.
 const Bytes kReplyLittle = bytes_of({0xAB, 0x34, 0x12, 4, 3, 2, 1, 3, 0, 'h', 'i', 0, 'x', 'y',
-                                     0x55, 0x55, 2, 0, 0, 0, 7, 8, 0, 0, 0, 0, 0xEE});
+                                     0x55, 0x55, 2,    0, 0, 0, 7, 8, 0, 0,   0,   0, 0xEE});
 const Bytes kReplyBig = bytes_of({0xAB, 0x12, 0x34, 1, 2, 3, 4, 0, 3, 'h', 'i', 0, 'x', 'y',
-                                  0x55, 0x55, 0, 0, 0, 2, 7, 8, 0, 0, 0, 0, 0xEE});
+                                  0x55, 0x55, 0,    0, 0, 2, 7, 8, 0, 0,   0,   0, 0xEE});
 
 TEST_F(BufferTest, EveryGetInBothByteOrders) {
     for (int32_t order : {BUFFER_ORDER_LITTLE, BUFFER_ORDER_BIG}) {
@@ -68,10 +68,23 @@ struct DecodeCase {
 
 TEST_F(BufferTest, ShortRepliesLatchAndTraceTheExpectedKind) {
     const DecodeCase cases[] = {
-        {"ui8", {}, [](Buffer* b) { uint8_t v = 9; int rc = Buffer_Get_ui8(b, &v); EXPECT_EQ(v, 0); return rc; },
-         "8bit Integer", 0},
+        {"ui8",
+         {},
+         [](Buffer* b) {
+             uint8_t v = 9;
+             int rc = Buffer_Get_ui8(b, &v);
+             EXPECT_EQ(v, 0);
+             return rc;
+         },
+         "8bit Integer",
+         0},
         {"ui16", bytes_of({1}),
-         [](Buffer* b) { uint16_t v = 9; int rc = Buffer_Get_ui16(b, &v); EXPECT_EQ(v, 0); return rc; },
+         [](Buffer* b) {
+             uint16_t v = 9;
+             int rc = Buffer_Get_ui16(b, &v);
+             EXPECT_EQ(v, 0);
+             return rc;
+         },
          "16bit Integer", 0},
         {"ui32 inside", bytes_of({1, 0, 2, 0, 0}),
          [](Buffer* b) {
@@ -84,25 +97,60 @@ TEST_F(BufferTest, ShortRepliesLatchAndTraceTheExpectedKind) {
          },
          "32bit Integer", 2},
         {"strlen", bytes_of({5}),
-         [](Buffer* b) { uint16_t v = 9; int rc = Buffer_Get_strlen(b, &v); EXPECT_EQ(v, 0); return rc; },
+         [](Buffer* b) {
+             uint16_t v = 9;
+             int rc = Buffer_Get_strlen(b, &v);
+             EXPECT_EQ(v, 0);
+             return rc;
+         },
          "String length", 0},
         {"str too long", bytes_of({'a', 'b'}),
-         [](Buffer* b) { const char* s = nullptr; int rc = Buffer_Get_str(b, &s, 3); EXPECT_STREQ(s, ""); return rc; },
+         [](Buffer* b) {
+             const char* s = nullptr;
+             int rc = Buffer_Get_str(b, &s, 3);
+             EXPECT_STREQ(s, "");
+             return rc;
+         },
          "String value", 0},
         {"str of 0", bytes_of({'a'}),
-         [](Buffer* b) { const char* s = nullptr; int rc = Buffer_Get_str(b, &s, 0); EXPECT_STREQ(s, ""); return rc; },
+         [](Buffer* b) {
+             const char* s = nullptr;
+             int rc = Buffer_Get_str(b, &s, 0);
+             EXPECT_STREQ(s, "");
+             return rc;
+         },
          "String value", 0},
         {"cstr without count", bytes_of({3}),
-         [](Buffer* b) { const char* s = nullptr; int rc = Buffer_Get_cstr(b, &s); EXPECT_STREQ(s, ""); return rc; },
+         [](Buffer* b) {
+             const char* s = nullptr;
+             int rc = Buffer_Get_cstr(b, &s);
+             EXPECT_STREQ(s, "");
+             return rc;
+         },
          "String length", 0},
         {"cstr cut short", bytes_of({4, 0, 'a', 'b', 0}),
-         [](Buffer* b) { const char* s = nullptr; int rc = Buffer_Get_cstr(b, &s); EXPECT_STREQ(s, ""); return rc; },
+         [](Buffer* b) {
+             const char* s = nullptr;
+             int rc = Buffer_Get_cstr(b, &s);
+             EXPECT_STREQ(s, "");
+             return rc;
+         },
          "String value", 2},
         {"cstr count 0", bytes_of({0, 0, 'a'}),
-         [](Buffer* b) { const char* s = nullptr; int rc = Buffer_Get_cstr(b, &s); EXPECT_STREQ(s, ""); return rc; },
+         [](Buffer* b) {
+             const char* s = nullptr;
+             int rc = Buffer_Get_cstr(b, &s);
+             EXPECT_STREQ(s, "");
+             return rc;
+         },
          "String value", 2},
         {"cstr without its NUL", bytes_of({2, 0, 'a', 'b'}),
-         [](Buffer* b) { const char* s = nullptr; int rc = Buffer_Get_cstr(b, &s); EXPECT_STREQ(s, ""); return rc; },
+         [](Buffer* b) {
+             const char* s = nullptr;
+             int rc = Buffer_Get_cstr(b, &s);
+             EXPECT_STREQ(s, "");
+             return rc;
+         },
          "String value", 2},
         {"obj size", bytes_of({1, 0, 0}),
          [](Buffer* b) {
@@ -126,7 +174,11 @@ TEST_F(BufferTest, ShortRepliesLatchAndTraceTheExpectedKind) {
          },
          "Object value", 4},
         {"obj size beyond 4 GB arithmetic", bytes_of({0xFF, 0xFF, 0xFF, 0xFF, 1}),
-         [](Buffer* b) { const uint8_t* p = nullptr; uint32_t n = 0; return Buffer_Get_obj(b, &p, &n); },
+         [](Buffer* b) {
+             const uint8_t* p = nullptr;
+             uint32_t n = 0;
+             return Buffer_Get_obj(b, &p, &n);
+         },
          "Object value", 4},
         {"raw", bytes_of({1, 2}),
          [](Buffer* b) {
@@ -137,7 +189,11 @@ TEST_F(BufferTest, ShortRepliesLatchAndTraceTheExpectedKind) {
              return rc;
          },
          nullptr, 0},
-        {"raw of 0", bytes_of({1}), [](Buffer* b) { const uint8_t* p = nullptr; return Buffer_Get_raw(b, &p, 0); },
+        {"raw of 0", bytes_of({1}),
+         [](Buffer* b) {
+             const uint8_t* p = nullptr;
+             return Buffer_Get_raw(b, &p, 0);
+         },
          nullptr, 0},
         {"align short", bytes_of({1, 2, 3}), [](Buffer* b) { return Buffer_Get_align(b, 4); }, nullptr, 0},
         {"align 0", bytes_of({1, 2, 3, 4}), [](Buffer* b) { return Buffer_Get_align(b, 0); }, nullptr, 0},

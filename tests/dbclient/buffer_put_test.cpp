@@ -18,9 +18,11 @@ struct PutCase {
 TEST_F(BufferTest, EveryPutInBothByteOrders) {
     const PutCase cases[] = {
         {"ui8", [](Buffer* b) { Buffer_Put_ui8(b, 0xAB); }, bytes_of({0xAB}), bytes_of({0xAB})},
-        {"ui16", [](Buffer* b) { Buffer_Put_ui16(b, 0x1234); }, bytes_of({0x34, 0x12}), bytes_of({0x12, 0x34})},
+        {"ui16", [](Buffer* b) { Buffer_Put_ui16(b, 0x1234); }, bytes_of({0x34, 0x12}),
+         bytes_of({0x12, 0x34})},
         {"i16", [](Buffer* b) { Buffer_Put_i16(b, -2); }, bytes_of({0xFE, 0xFF}), bytes_of({0xFF, 0xFE})},
-        {"ui32", [](Buffer* b) { Buffer_Put_ui32(b, 0x01020304); }, bytes_of({4, 3, 2, 1}), bytes_of({1, 2, 3, 4})},
+        {"ui32", [](Buffer* b) { Buffer_Put_ui32(b, 0x01020304); }, bytes_of({4, 3, 2, 1}),
+         bytes_of({1, 2, 3, 4})},
         {"i32", [](Buffer* b) { Buffer_Put_i32(b, -100); }, bytes_of({0x9C, 0xFF, 0xFF, 0xFF}),
          bytes_of({0xFF, 0xFF, 0xFF, 0x9C})},
         {"str", [](Buffer* b) { Buffer_Put_str(b, "AB"); }, bytes_of({3, 0, 'A', 'B', 0}),
@@ -82,8 +84,8 @@ TEST_F(BufferTest, EmptyMessageStillGetsItsPrefix) {
 TEST_F(BufferTest, AlignPadsOneToAWholeAlignment) {
     struct {
         uint32_t body_len, a, pad;
-    } cases[] = {{0, 4, 4}, {1, 4, 3}, {2, 4, 2}, {3, 4, 1}, {4, 4, 4}, {8, 4, 4}, {9, 4, 3},
-                 {5, 1, 1}, {6, 2, 2}, {7, 2, 1}, {9, 8, 7}, {16, 8, 8}};
+    } cases[] = {{0, 4, 4}, {1, 4, 3}, {2, 4, 2}, {3, 4, 1}, {4, 4, 4}, {8, 4, 4},
+                 {9, 4, 3}, {5, 1, 1}, {6, 2, 2}, {7, 2, 1}, {9, 8, 7}, {16, 8, 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.body_len << " align " << c.a);
         Buffer_ResetSend(b());

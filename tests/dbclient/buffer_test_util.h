@@ -22,7 +22,7 @@ inline Bytes bytes_of(std::initializer_list<int> values) {
 }
 
 class BufferTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_output_ = gdebug_get_output();
         trace_ = std::tmpfile();
