@@ -116,11 +116,12 @@ bool zv_parse_fault(const std::string& spec, ZvFault& out, std::string& err) {
     return true;
 }
 
-const ZvFault* zv_find_fault(const std::vector<ZvFault>& faults, bool handshake, uint16_t req_class,
-                             uint16_t req_code, uint32_t occurrence) {
+std::vector<const ZvFault*> zv_find_faults(const std::vector<ZvFault>& faults, bool handshake,
+                                           uint16_t req_class, uint16_t req_code, uint32_t occurrence) {
+    std::vector<const ZvFault*> found;
     for (const ZvFault& f : faults) {
         bool same = handshake ? f.handshake : (!f.handshake && f.req_class == req_class && f.req_code == req_code);
-        if (same && (f.nth == 0 || f.nth == occurrence)) return &f;
+        if (same && (f.nth == 0 || f.nth == occurrence)) found.push_back(&f);
     }
-    return nullptr;
+    return found;
 }

@@ -11,6 +11,7 @@
 //           badid             the normal reply under the request id minus 1
 //           size:N            a status-0 reply whose body is exactly N bytes (N >= 4)
 // An optional "@K" after the action fires it only on the K-th such request of a connection.
+// Several faults may name one request: warnings go out first, then the first other action.
 // TEXT may carry \xHH escapes (e.g. HP Roman-8 bytes) and \\.
 //
 // Single-threaded: parsed at start-up, read by the poll loop.
@@ -35,6 +36,7 @@ struct ZvFault {
 // Parses "REQUEST=ACTION[@K]". False with err set.
 bool zv_parse_fault(const std::string& spec, ZvFault& out, std::string& err);
 
-// The fault for this request and its occurrence count on the connection, or null.
-const ZvFault* zv_find_fault(const std::vector<ZvFault>& faults, bool handshake, uint16_t req_class,
-                             uint16_t req_code, uint32_t occurrence);
+// The faults for this request and its occurrence count on the connection, in settings order.
+// Warnings come first on the wire; the first fault of another kind decides the reply.
+std::vector<const ZvFault*> zv_find_faults(const std::vector<ZvFault>& faults, bool handshake,
+                                           uint16_t req_class, uint16_t req_code, uint32_t occurrence);

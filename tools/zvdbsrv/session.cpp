@@ -24,40 +24,50 @@ void capture(ZvShared& shared, const uint8_t* body, uint32_t len) {
 
 bool fully_read(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }
 
-// The injected fault for this request, counting its occurrence on the connection.
-const ZvFault* fault_for(ZvShared& shared, ZvConn& conn, bool handshake, uint16_t cls, uint16_t code) {
-    uint32_t key = handshake ? kHandshakeKey : (uint32_t{cls} << 16 | code);
-    uint32_t n = ++conn.occurrences[key];
-    return zv_find_fault(shared.options.faults, handshake, cls, code, n);
-}
-
-// Applies the faults that replace the reply. True when the request is answered (or dropped);
-// false when normal handling goes on (after a warning, or with a changed reply id).
-bool apply_fault(ZvShared& shared, ZvConn& conn, const ZvFault& f, uint16_t id, uint32_t order,
-                 void (*put_condition)(Buffer*, int32_t), uint16_t& reply_id) {
+// Applies one fault, answering under reply_id. True when the request is answered (or dropped);
+// false when normal handling goes on (after a warning or a changed reply id).
+bool apply_fault(ZvShared& shared, ZvConn& conn, const ZvFault& f, uint32_t order,
+                 void (*put_condition)(Buffer*, int32_t), uint16_t reply_id) {
     Buffer* b = shared.codec.get();
-    gdebug_printf('D', 1, "conn %u: injected fault on request id %u", conn.id, id);
+    gdebug_printf('D', 1, "conn %u: injected fault on request id %u", conn.id, reply_id);
     switch (f.kind) {
     case ZvFaultKind::Drop: conn.closing = true; return true;
     case ZvFaultKind::Refuse:
-        zv_refuse(shared, conn, id, static_cast<uint16_t>(f.value), f.text.c_str());
+        zv_refuse(shared, conn, reply_id, static_cast<uint16_t>(f.value), f.text.c_str());
         return true;
     case ZvFaultKind::Warn:
-        zv_message_frame(b, order, id, 1, f.text, conn.out);
+        zv_message_frame(b, order, reply_id, 1, f.text, conn.out);
         return false;
-    case ZvFaultKind::BadId: reply_id = static_cast<uint16_t>(id - 1); return false;
+    case ZvFaultKind::BadId: return false;
     case ZvFaultKind::Cond:
-        zv_reply_begin(b, order, id, 0);
+        zv_reply_begin(b, order, reply_id, 0);
         if (put_condition) put_condition(b, static_cast<int32_t>(f.value));
         else zv_put_condition(b, static_cast<int32_t>(f.value));
         zv_reply_finish(b, conn.out);
         return true;
     case ZvFaultKind::Size:
-        zv_reply_begin(b, order, id, 0);
+        zv_reply_begin(b, order, reply_id, 0);
         if (uint8_t* p = Buffer_Put_raw(b, static_cast<uint32_t>(f.value - 4))) std::memset(p, 0, f.value - 4);
-        if (!zv_reply_finish(b, conn.out)) zv_refuse(shared, conn, id, kMalformed, "reply too large");
+        if (!zv_reply_finish(b, conn.out)) zv_refuse(shared, conn, reply_id, kMalformed, "reply too large");
         return true;
     }
+    return false;
+}
+
+// Counts the request's occurrence on the connection and applies its injected faults: a wrong
+// reply id first, then the warnings, then the first other action. True when the request is
+// answered (or dropped) by them; reply_id is the id every reply frame of this request carries.
+bool apply_faults(ZvShared& shared, ZvConn& conn, bool handshake, uint16_t cls, uint16_t code, uint32_t order,
+                  void (*put_condition)(Buffer*, int32_t), uint16_t& reply_id) {
+    uint32_t key = handshake ? kHandshakeKey : (uint32_t{cls} << 16 | code);
+    auto faults = zv_find_faults(shared.options.faults, handshake, cls, code, ++conn.occurrences[key]);
+    for (const ZvFault* f : faults)
+        if (f->kind == ZvFaultKind::BadId) reply_id = static_cast<uint16_t>(reply_id - 1);
+    for (const ZvFault* f : faults)
+        if (f->kind == ZvFaultKind::Warn) apply_fault(shared, conn, *f, order, put_condition, reply_id);
+    for (const ZvFault* f : faults)
+        if (f->kind != ZvFaultKind::Warn && f->kind != ZvFaultKind::BadId)
+            return apply_fault(shared, conn, *f, order, put_condition, reply_id);
     return false;
 }
 
@@ -80,9 +90,7 @@ void handle_handshake(ZvShared& shared, ZvConn& conn) {
     gdebug_printf('D', 2, "conn %u: handshake version %u order %u platform \"%s\" charset \"%s\" user \"%s\"",
                   conn.id, version, order, platform, charset, user);
     uint16_t reply_id = 0;
-    if (const ZvFault* f = fault_for(shared, conn, true, 0, 0)) {
-        if (apply_fault(shared, conn, *f, 0, 4321, nullptr, reply_id)) return;
-    }
+    if (apply_faults(shared, conn, true, 0, 0, 4321, nullptr, reply_id)) return;
     zv_reply_begin(b, 4321, reply_id, 0);
     Buffer_Put_ui16(b, static_cast<uint16_t>(o.revision));
     Buffer_Put_ui16(b, static_cast<uint16_t>(o.byte_order));
@@ -113,23 +121,21 @@ void handle_request(ZvShared& shared, ZvConn& conn) {
     gdebug_printf('D', 2, "conn %u: request id %u %u/%u", conn.id, id, cls, code);
     const ZvRequest* req = zv_find_request(cls, code);
     uint16_t reply_id = id;
-    if (const ZvFault* f = fault_for(shared, conn, false, cls, code)) {
-        if (apply_fault(shared, conn, *f, id, order, req ? req->put_condition : nullptr, reply_id)) return;
-    }
+    if (apply_faults(shared, conn, false, cls, code, order, req ? req->put_condition : nullptr, reply_id)) return;
     if (req == nullptr) {
         char text[64];
         std::snprintf(text, sizeof text, "unsupported request %u/%u", cls, code);
-        zv_refuse(shared, conn, id, kMalformed, text);
+        zv_refuse(shared, conn, reply_id, kMalformed, text);
         return;
     }
     ZvRequestCtx ctx{shared, conn, b, reply_id};
     if (!req->handle(ctx)) {
         char text[96];
         std::snprintf(text, sizeof text, "malformed request %u/%u (%s)", cls, code, req->name);
-        zv_refuse(shared, conn, id, kMalformed, text);
+        zv_refuse(shared, conn, reply_id, kMalformed, text);
         return;
     }
-    if (!zv_reply_finish(b, conn.out)) zv_refuse(shared, conn, id, kMalformed, "reply cannot be built");
+    if (!zv_reply_finish(b, conn.out)) zv_refuse(shared, conn, reply_id, kMalformed, "reply cannot be built");
 }
 
 }  // namespace
