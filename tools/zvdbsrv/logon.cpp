@@ -45,6 +45,7 @@ void answer(ZvRequestCtx& ctx, const char* name, int32_t condition) {
 std::vector<uint8_t> zv_logon_form(const ZvUser& u) {
   switch (u.form) {
     case ZvUserForm::kOpen: return {};
+    case ZvUserForm::kRaw: return u.raw_form;
     case ZvUserForm::kPassword:
     case ZvUserForm::kMd5: return {0};
     case ZvUserForm::kPbkdf2: {
@@ -82,7 +83,7 @@ int32_t zv_check_salted(const ZvUserList& users, std::string_view name, const ch
                         const uint8_t* response, std::size_t size) {
   const ZvUser* u = zv_find_user(users, name);
   if (u == nullptr) return ZV_LOGON_UNKNOWN_USER;
-  if (u->form == ZvUserForm::kOpen || size != IDB_LOGON_RESPONSE_SIZE) return ZV_LOGON_BAD_PASSWORD;
+  if (u->key_len == 0 || size != IDB_LOGON_RESPONSE_SIZE) return ZV_LOGON_BAD_PASSWORD;
   uint8_t expected[IDB_LOGON_RESPONSE_SIZE];
   idb__logon_response(u->key, u->key_len, challenge, expected);
   bool ok = same_bytes(expected, response, sizeof expected);

@@ -64,11 +64,17 @@ const char* parse_user(const std::vector<std::string_view>& f, ZvUser& u) {
       return "expected: NAME pbkdf2 SALT16 COUNT HEX40 (COUNT 1 to 999999999)";
     u.form = ZvUserForm::kPbkdf2;
     u.key_len = 20;
+  } else if (form == "form") {
+    uint8_t bytes[32];
+    long n = f.size() == 3 && f[2].size() <= 2 * sizeof bytes ? passwd_hex_decode(f[2], bytes, sizeof bytes) : -1;
+    if (n < 0) return "expected: NAME form HEX (at most 32 bytes)";
+    u.form = ZvUserForm::kRaw;
+    u.raw_form.assign(bytes, bytes + n);
   } else if (form == "open") {
     if (f.size() != 2) return "expected: NAME open";
     u.form = ZvUserForm::kOpen;
   } else {
-    return "unknown form (password, md5, pbkdf2 or open)";
+    return "unknown form (password, md5, pbkdf2, open or form)";
   }
   return nullptr;
 }

@@ -9,6 +9,9 @@
 //                                       (16 hex digits) and the iteration count: salted logon,
 //                                       PBKDF2 form
 //   NAME open                           logged on by the first salted step (empty logon form)
+//   NAME form HEX                       sends these bytes (at most 32) as the logon form and
+//                                       accepts no second step: tests the client's handling of
+//                                       forms it does not support
 //
 // Only the plain form serves the legacy logon, which needs the password itself.
 //
@@ -21,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-enum class ZvUserForm { kPassword, kMd5, kPbkdf2, kOpen };
+enum class ZvUserForm { kPassword, kMd5, kPbkdf2, kOpen, kRaw };
 
 struct ZvUser {
   std::string name;
@@ -31,6 +34,7 @@ struct ZvUser {
   uint32_t iterations = 0;      // kPbkdf2 only
   uint8_t key[20] = {};         // derived key: MD5 (16 bytes) or PBKDF2 (20 bytes)
   std::size_t key_len = 0;
+  std::vector<uint8_t> raw_form;  // kRaw only
 
   ~ZvUser();                    // wipes password and key
 };
