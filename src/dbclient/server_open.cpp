@@ -14,9 +14,16 @@
 namespace {
 
 // Address lists of host names that proved to reach the local server; owned, process-wide.
+struct AliasTable {
+    std::vector<net_addrlist*> lists;
+    ~AliasTable() {
+        for (net_addrlist* l : lists) net_free_addrlist(l);
+    }
+};
+
 std::vector<net_addrlist*>& local_aliases() {
-    static std::vector<net_addrlist*> table;
-    return table;
+    static AliasTable table;
+    return table.lists;
 }
 
 struct AddrList {
