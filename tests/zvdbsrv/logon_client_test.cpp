@@ -91,10 +91,10 @@ TEST(LogonClient, SaltedRequestsOnTheWire) {
   ASSERT_GE(frames.size(), 3u);
   // 3/30, id 1: str "alice"
   EXPECT_EQ(frames[1], "00 00 00 0e 01 00 03 00 1e 00 06 00 61 6c 69 63 65 00");
-  // 3/31, id 2: str "alice", obj of 16 bytes: md5(md5("secret") + "abc123") by Python's hashlib
-  EXPECT_EQ(frames[2],
-            "00 00 00 22 02 00 03 00 1f 00 06 00 61 6c 69 63 65 00 10 00 00 00 "
-            "cc fd 72 57 42 ff 64 eb ba 77 00 7a 7f 44 d9 07");
+  // 3/31, id 2: the fields (user and response, 28 bytes) never reach the capture.
+  std::string hidden;
+  for (int i = 0; i < 28; ++i) hidden += " **";
+  EXPECT_EQ(frames[2], "00 00 00 22 02 00 03 00 1f 00" + hidden);
 }
 
 TEST(LogonClient, LegacyChallengeTooLong) {

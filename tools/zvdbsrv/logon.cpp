@@ -1,6 +1,7 @@
 // zvdbsrv's logon requests (see logon.h).
 #include "zvdbsrv/logon.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -144,10 +145,25 @@ bool zv_logon_step2(ZvRequestCtx& ctx) {
   return true;
 }
 
-bool zv_frame_holds_secret(const uint8_t* body, std::size_t len, uint32_t byte_order) {
-  if (len < 6) return false;
-  auto u16 = [&](std::size_t at) {
-    return static_cast<uint16_t>(byte_order == 4321 ? body[at] << 8 | body[at + 1] : body[at + 1] << 8 | body[at]);
+bool zv_frame_secret_span(const uint8_t* body, std::size_t len, uint32_t byte_order, std::size_t& from,
+                          std::size_t& to) {
+  constexpr uint16_t kOpen = 1;
+  constexpr std::size_t kHeader = 6;
+  if (len < kHeader) return false;
+  auto u16 = [&](std::size_t at) -> std::size_t {
+    if (at + 2 > len) return len;  // a count that is not there reaches to the end
+    return byte_order == 4321 ? body[at] << 8 | body[at + 1] : body[at + 1] << 8 | body[at];
   };
-  return u16(2) == kClassDatabase && (u16(4) == kLegacy || u16(4) == kStep2);
+  if (u16(2) != kClassDatabase) return false;
+  std::size_t code = u16(4);
+  if (code == kLegacy || code == kStep2) {
+    from = kHeader;
+    to = len;
+    return true;
+  }
+  if (code != kOpen) return false;
+  std::size_t password_at = kHeader + 2 + u16(kHeader);  // after the database name string
+  from = std::min(password_at, len);
+  to = std::min(from + 2 + u16(password_at), len);
+  return true;
 }

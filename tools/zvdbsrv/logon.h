@@ -37,6 +37,8 @@ bool zv_logon_legacy(ZvRequestCtx& ctx);
 bool zv_logon_step1(ZvRequestCtx& ctx);
 bool zv_logon_step2(ZvRequestCtx& ctx);
 
-// True when the frame body is a request whose fields carry a password text or a logon response
-// (3/14, 3/31), so that captures and traces leave its fields out.
-bool zv_frame_holds_secret(const uint8_t* body, std::size_t len, uint32_t byte_order);
+// The bytes [from, to) of a request body that carry a password, a password text or a logon
+// response (the fields after the header of 3/14 and 3/31, the password string of the open 3/1),
+// so that captures and traces leave them out. False (from and to untouched) for other requests.
+bool zv_frame_secret_span(const uint8_t* body, std::size_t len, uint32_t byte_order, std::size_t& from,
+                          std::size_t& to);

@@ -5,6 +5,7 @@
 
 #include "common/gdebug.h"
 #include "zvdbsrv/fault.h"
+#include "zvdbsrv/logon.h"
 #include "zvdbsrv/requests.h"
 #include "zvdbsrv/wire.h"
 
@@ -14,10 +15,14 @@ constexpr char kMagic[8] = {'Z', 'V', '.', 'D', 'B', 'S', 'R', 'V'};
 constexpr uint16_t kMalformed = 2;
 constexpr uint32_t kHandshakeKey = 0xFFFFFFFFu;  // occurrence key of the handshake
 
-void capture(ZvShared& shared, const uint8_t* body, uint32_t len) {
+// Bytes in [hide_from, hide_to) carry a password or logon response and are written as "**".
+void capture(ZvShared& shared, const uint8_t* body, uint32_t len, size_t hide_from, size_t hide_to) {
     if (shared.capture == nullptr) return;
     std::fprintf(shared.capture, "%02x %02x %02x %02x", len >> 24, (len >> 16) & 0xFF, (len >> 8) & 0xFF, len & 0xFF);
-    for (uint32_t i = 0; i < len; ++i) std::fprintf(shared.capture, " %02x", body[i]);
+    for (uint32_t i = 0; i < len; ++i) {
+        if (i >= hide_from && i < hide_to) std::fputs(" **", shared.capture);
+        else std::fprintf(shared.capture, " %02x", body[i]);
+    }
     std::fputc('\n', shared.capture);
     std::fflush(shared.capture);
 }
@@ -148,7 +153,9 @@ void zv_refuse(ZvShared& shared, ZvConn& conn, uint16_t id, uint16_t status, con
 }
 
 void zv_handle_frame(ZvShared& shared, ZvConn& conn, const uint8_t* body, uint32_t len) {
-    capture(shared, body, len);
+    size_t hide_from = len, hide_to = len;
+    if (conn.handshaken) zv_frame_secret_span(body, len, shared.options.byte_order, hide_from, hide_to);
+    capture(shared, body, len, hide_from, hide_to);
     Buffer* b = shared.codec.get();
     Buffer_FreeRecv(b);
     uint8_t* area = Buffer_AllocRecv(b, len);
