@@ -162,7 +162,9 @@ TEST(SchemaCatalog, LoadsEveryFolderAndFindsNamesIgnoringCase) {
   ZvCatalog cat;
   std::string err;
   ASSERT_TRUE(zvdb_load_catalog(VREX_SOURCE_DIR "/tests/fixtures", cat, err)) << err;
-  EXPECT_EQ(cat.databases.size(), 7u);
+  for (const char* name : {"minimal", "item-types", "paths", "indexes", "attributes", "fulltext", "access"})
+    EXPECT_NE(cat.find(name), nullptr) << name;
+  for (size_t i = 1; i < cat.databases.size(); ++i) EXPECT_LT(cat.databases[i - 1].name, cat.databases[i].name);
   ASSERT_NE(cat.find("MINIMAL"), nullptr);
   EXPECT_EQ(cat.find("MINIMAL")->name, "minimal");
   EXPECT_EQ(cat.find("nothing"), nullptr);
