@@ -1,0 +1,78 @@
+// A bare TCP client for zvdbsrv tests (see srv_raw_client.h).
+#include "srv_raw_client.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+RawClient::RawClient(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+RawClient::~RawClient() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RawClient::send(const Bytes& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool RawClient::read_exact(uint8_t* p, size_t n, int guard_ms) {
+    size_t got = 0;
+    while (got < n) {
+        pollfd pfd{fd_, POLLIN, 0};
+        if (::poll(&pfd, 1, guard_ms) <= 0) return false;
+        ssize_t r = ::recv(fd_, p + got, n - got, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+Bytes RawClient::read_frame(int guard_ms) {
+    Bytes frame(4);
+    if (!read_exact(frame.data(), 4, guard_ms)) return {};
+    uint32_t len = (uint32_t{frame[0]} << 24) | (uint32_t{frame[1]} << 16) | (uint32_t{frame[2]} << 8) | frame[3];
+    if (len > (64u << 20)) return {};
+    frame.resize(4 + size_t{len});
+    if (len > 0 && !read_exact(frame.data() + 4, len, guard_ms)) return {};
+    return frame;
+}
+
+bool RawClient::closed_by_peer(int guard_ms) {
+    uint8_t byte;
+    for (;;) {
+        pollfd pfd{fd_, POLLIN, 0};
+        if (::poll(&pfd, 1, guard_ms) <= 0) return false;
+        ssize_t r = ::recv(fd_, &byte, 1, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0 || (r < 0 && errno == ECONNRESET)) return true;
+        if (r < 0) return false;
+    }
+}
+
+Bytes handshake_request() {
+    return {0x00, 0x00, 0x00, 0x29, 'Z', 'V', '.', 'D', 'B', 'S', 'R', 'V', 0x00, 0x18, 0x04, 0xd2,
+            0x00, 0x06, 'W', 'I', 'N', '3', '2', 0x00, 0x00, 0x0a, 'I', 'S', 'O', '8', '8', '5', '9', '/', '1', 0x00,
+            0x00, 0x07, 't', 'e', 's', 't', 'e', 'r', 0x00};
+}
