@@ -3,12 +3,17 @@
 
 #include "zvdbsrv/audit.h"
 #include "zvdbsrv/logon.h"
+#include "zvdbsrv/trans.h"
 
 namespace {
 
 const ZvRequest kRequests[] = {
     {10, 3, "api compatibility", zv_api_compat, zv_api_compat_condition},
     {3, 14, "logon", zv_logon_legacy, nullptr},
+    {3, 15, "begin", zv_tx_begin, nullptr},
+    {3, 16, "rollback", zv_tx_rollback, nullptr},
+    {3, 17, "pre-commit", zv_tx_precommit, nullptr},
+    {3, 18, "final commit", zv_tx_final_commit, nullptr},
     {3, 20, "audit", zv_audit, nullptr},
     {3, 30, "logon step 1", zv_logon_step1, nullptr},
     {3, 31, "logon step 2", zv_logon_step2, nullptr},

@@ -12,6 +12,7 @@
 #include "common/gdebug.h"
 #include "common/tcputil.h"
 #include "zvdbsrv/session.h"
+#include "zvdbsrv/trans.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ void ZvServer::accept_from(int listen_fd) {
 
 void ZvServer::close_conn(ZvConn& conn) {
     gdebug_printf('D', 1, "conn %u: closed", conn.id);
+    zv_tx_conn_ended(conn.id);  // what the connection left open is rolled back
     net_disconnect(conn.fd);
     conn.fd = -1;
 }

@@ -1,0 +1,84 @@
+// Transaction requests on one connection (see trans_request.h).
+#include "dbclient/trans_request.h"
+
+#include "common/gdebug.h"
+#include "dbclient/client.h"
+#include "dbclient/remote_status.h"
+#include "dbclient/server.h"
+
+namespace {
+
+constexpr uint16_t kBegin = 15;
+constexpr uint16_t kRollback = 16;
+constexpr uint16_t kPreCommit = 17;
+constexpr uint16_t kFinalCommit = 18;
+
+Buffer* start(idb_server* s, uint16_t code, const char* op) {
+    Buffer* b = s->client->buffer.get();
+    idb__new_request(s, IDB_CLASS_DATABASE, code);
+    Buffer_SetContext(b, op);
+    return b;
+}
+
+int finish(idb_server* s, int32_t* status) {
+    if (idb__call_server(s) != 0) return -1;
+    return idb__get_status(s->client->buffer.get(), status) == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+bool idb__tx_takes_part(const idb_server* server) {
+    return !server->dead && (server->capabilities & IDB_CAP_TRANSACTIONS) != 0;
+}
+
+int idb__tx_send_begin(idb_server* s, const char* op, int level, uint32_t id, const char* comment, int32_t* status) {
+    Buffer* b = start(s, kBegin, op);
+    Buffer_Put_ui8(b, 1);
+    Buffer_Put_ui8(b, static_cast<uint8_t>(level));
+    Buffer_Put_ui32(b, id);
+    Buffer_Put_str(b, comment ? comment : "");
+    return finish(s, status);
+}
+
+int idb__tx_send_rollback(idb_server* s, const char* op, int mode, int level, uint32_t id, int32_t* status) {
+    Buffer* b = start(s, kRollback, op);
+    Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
+    Buffer_Put_ui8(b, static_cast<uint8_t>(level));
+    Buffer_Put_ui32(b, id);
+    return finish(s, status);
+}
+
+int idb__tx_send_precommit(idb_server* s, int mode, int level, int32_t* status) {
+    Buffer* b = start(s, kPreCommit, "idb_commit()");
+    Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
+    Buffer_Put_ui8(b, static_cast<uint8_t>(level));
+    return finish(s, status);
+}
+
+int idb__tx_send_final(idb_server* s, int32_t* status) {
+    start(s, kFinalCommit, "idb_commit()");
+    return finish(s, status);
+}
+
+void idb__tx_trace_call(const char* what, const idb_server* s) {
+    gdebug_printf('P', 2, "%s", what);
+    gdebug_printf('P', 2, " server_id = %d", static_cast<int>(s->server_id));
+}
+
+int idb__tx_fail(int32_t code, int32_t* status) {
+    status[4] = status[6] = status[7] = 0;
+    if (code == -1) {
+        status[0] = idb__last_status;
+        status[9] = idb__last_subcode;
+    } else {
+        status[0] = code;
+        status[9] = 0;
+        idb__last_status = code;
+    }
+    return -1;
+}
+
+int idb__tx_condition(const int32_t* status) {
+    idb__last_status = status[0];
+    return status[0];
+}
