@@ -1,0 +1,113 @@
+// Record scans: creating a scan context on the server for one set and one field selection, and
+// deleting it again.
+#include <new>
+
+#include "common/gdebug.h"
+#include "dbclient/client.h"
+#include "dbclient/context.h"
+#include "dbclient/global_lookup.h"
+#include "dbclient/remote_status.h"
+#include "dbclient/root_global.h"
+#include "dbclient/scan.h"
+#include "dbclient/server.h"
+
+namespace {
+
+// Bytes of the selected elements, or -1 when the window passes the set's elements.
+int64_t selection_size(const idb_global* g, const idb_set& set, int offs, int cnt, const uint8_t* bitmap) {
+  int64_t elements = 0;
+  for (int32_t pos : set.items) elements += g->items[static_cast<size_t>(pos)].count;
+  if (int64_t{offs} < 0 || int64_t{offs} + cnt < 0 || int64_t{offs} + cnt > elements) return -1;
+  int64_t size = 0;
+  int element = 0;
+  for (int32_t pos : set.items) {
+    const idb_item& item = g->items[static_cast<size_t>(pos)];
+    for (int e = 0; e < item.count; ++e, ++element) {
+      const int bit = element - offs;
+      if (bit >= 0 && bit < cnt && ((bitmap[bit / 8] >> (bit % 8)) & 1)) size += item.size;
+    }
+  }
+  return size;
+}
+
+}  // namespace
+
+idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_offs, int fld_cnt,
+                                   const void* bitmap) {
+  if (idb__trace_call('P', 2, "idb_scan_new_context()")) {
+    gdebug_printf('P', 2, " dbid = %d", static_cast<int>(dbid));
+    gdebug_printf('P', 2, " mode = %d", mode);
+    gdebug_printf('P', 2, " setno = %d", setno);
+    gdebug_printf('P', 2, " fld_offs = %d", fld_offs);
+    gdebug_printf('P', 2, " fld_cnt = %d", fld_cnt);
+  }
+  if (fld_cnt != 0 && bitmap == nullptr) return IDB_SCAN_BAD(), nullptr;
+  idb_context* ctx = idb__find_context(dbid);
+  if (ctx == nullptr || ctx->global == nullptr) return IDB_SCAN_BADID(), nullptr;
+  idb_server* server = ctx->server;
+  if (!(server->capabilities & IDB_CAP_SCANS)) {
+    gdebug_printf('P', 2, "server does not have SCAN capabilities, server_id=%d", static_cast<int>(server->server_id));
+    IDB_REMOTE_FAIL(IDB_SCAN_SUB_NO_SCANS);
+    return nullptr;
+  }
+  const idb_global* g = ctx->global;
+  if (setno < 1 || setno > g->set_cnt || idb__set_access(g, setno - 1) == 0) return IDB_SCAN_BAD(), nullptr;
+  // The wire carries mode, offset and count in 16 bits and rec_size in an unsigned 16-bit field:
+  // values that do not fit are refused rather than cut.
+  if (mode < INT16_MIN || mode > INT16_MAX || fld_offs > INT16_MAX || fld_cnt > INT16_MAX)
+    return IDB_SCAN_BAD(), nullptr;
+  const auto* bits = static_cast<const uint8_t*>(bitmap);
+  const int64_t size = selection_size(g, g->sets[static_cast<size_t>(setno - 1)], fld_offs, fld_cnt, bits);
+  if (size < 0 || size > UINT16_MAX) return IDB_SCAN_BAD(), nullptr;
+
+  const uint32_t bitmap_len = static_cast<uint32_t>((fld_cnt + 7) / 8);
+  Buffer* b = idb__scan_request(ctx, IDB_SCAN_NEW, "idb_scan_new_context()");
+  Buffer_Put_i16(b, static_cast<int16_t>(ctx->server_dbid));
+  Buffer_Put_i16(b, static_cast<int16_t>(mode));
+  Buffer_Put_i16(b, static_cast<int16_t>(setno));
+  Buffer_Put_ui16(b, static_cast<uint16_t>(size));
+  Buffer_Put_i16(b, static_cast<int16_t>(fld_offs));
+  Buffer_Put_i16(b, static_cast<int16_t>(fld_cnt));
+  if (bitmap_len > 0) {
+    uint8_t* dst = Buffer_Put_raw(b, bitmap_len);
+    if (dst) std::copy(bits, bits + bitmap_len, dst);
+  }
+
+  auto* scan = new (std::nothrow) idb_scan_ctx;
+  if (scan == nullptr) {
+    gdebug_printf('P', 0, "idb_scan_new_context(): memory allocation failed");
+    idb__scan_refuse("S_SYSTEM", IDB_SCAN_SYSTEM, 12, __FILE__, __LINE__);
+    return nullptr;
+  }
+  scan->db = ctx;
+  scan->dbid = dbid;
+  scan->mode = static_cast<int16_t>(mode);
+  scan->setno = static_cast<int16_t>(setno);
+  scan->rec_size = static_cast<uint16_t>(size);
+  scan->fld_offs = static_cast<int16_t>(fld_offs);
+  scan->fld_cnt = static_cast<int16_t>(fld_cnt);
+  if (bitmap_len > 0) scan->bitmap.assign(bits, bits + bitmap_len);
+
+  if (idb__scan_call(server) != 0) {
+    delete scan;
+    return nullptr;
+  }
+  if (Buffer_Get_ui32(b, &scan->handle) != 0) {
+    delete scan;
+    IDB_REMOTE_FAIL(IDB_SUB_DECODE);
+    return nullptr;
+  }
+  return scan;
+}
+
+int idb_scan_del_context(idb_scan_ctx* scan) {
+  if (idb__trace_call('P', 2, "idb_scan_del_context()") && scan)
+    gdebug_printf('P', 2, " scan_hndl = %d", static_cast<int>(scan->handle));
+  if (scan == nullptr) return IDB_SCAN_BAD();
+  idb_context* ctx = idb__scan_db(scan);
+  if (ctx == nullptr) return -1;
+  Buffer_Put_ui32(idb__scan_request(ctx, IDB_SCAN_DELETE, "idb_scan_del_context()"), scan->handle);
+  if (idb__scan_call(ctx->server) != 0) return -1;
+  delete scan;
+  return 0;
+}
