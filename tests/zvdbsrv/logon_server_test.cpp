@@ -74,6 +74,48 @@ TEST(LogonServer, Checks) {
   EXPECT_STREQ(zv_logon_refusal_text(ZV_LOGON_BAD_PASSWORD), "Password does not match");
 }
 
+// With the logon capability, database and scan requests wait for a logon; the logon and audit
+// requests and control requests do not.
+TEST(LogonServer, LogonGatesTheDatabase) {
+  ZvShared shared;
+  std::string err;
+  ASSERT_TRUE(zv_parse_users("dave open\n", shared.users, err)) << err;
+  shared.codec.reset(Buffer_New());
+  ASSERT_TRUE(shared.codec);
+  struct {
+    uint32_t caps;
+    bool logged_on;
+    uint16_t cls, code;
+    bool allowed;
+  } cases[] = {
+      {0x18, false, 3, 1, false}, {0x18, false, 5, 3, false}, {0x18, false, 3, 14, true},
+      {0x18, false, 3, 20, true}, {0x18, false, 3, 30, true}, {0x18, false, 3, 31, true},
+      {0x18, false, 10, 3, true}, {0x18, true, 3, 1, true},   {0x10, false, 3, 1, true},
+  };
+  for (const auto& c : cases) {
+    shared.options.capabilities = c.caps;
+    ZvConn conn;
+    conn.logon.logged_on = c.logged_on;
+    EXPECT_EQ(zv_logon_allows(shared, conn, c.cls, c.code), c.allowed) << c.cls << "/" << c.code;
+  }
+  // On the wire: an open before the logon is refused and the connection closed; after the
+  // logon of "dave" (empty form) the same request is no longer refused for want of a logon.
+  shared.options.capabilities = 0x18;
+  const std::vector<uint8_t> open = {1, 0, 3, 0, 1, 0, 3, 0, 'd', 'b', 0, 1, 0, 0, 1};
+  ZvConn conn;
+  conn.handshaken = true;
+  zv_handle_frame(shared, conn, open.data(), static_cast<uint32_t>(open.size()));
+  EXPECT_TRUE(conn.closing);
+  ASSERT_GE(conn.out.size(), 8u);
+  EXPECT_EQ(conn.out[6] | conn.out[7] << 8, 2) << "status 2 refusal";
+  ZvConn fresh;
+  fresh.handshaken = true;
+  const std::vector<uint8_t> step1 = {1, 0, 3, 0, 30, 0, 5, 0, 'd', 'a', 'v', 'e', 0};
+  zv_handle_frame(shared, fresh, step1.data(), static_cast<uint32_t>(step1.size()));
+  EXPECT_TRUE(fresh.logon.logged_on);
+  EXPECT_TRUE(zv_logon_allows(shared, fresh, 3, 1));
+}
+
 // Bounded fuzz: random bodies of the logon and audit requests get a reply (a condition or a
 // refusal) and never crash the server or grow its records without bound.
 TEST(LogonServer, FuzzMalformedBodies) {

@@ -145,6 +145,14 @@ bool zv_logon_step2(ZvRequestCtx& ctx) {
   return true;
 }
 
+bool zv_logon_allows(const ZvShared& shared, const ZvConn& conn, uint16_t req_class, uint16_t code) {
+  constexpr uint32_t kLogonCapability = 0x8;
+  constexpr uint16_t kStep1 = 30, kAudit = 20, kClassScan = 5;
+  if (!(shared.options.capabilities & kLogonCapability) || conn.logon.logged_on) return true;
+  if (req_class == kClassDatabase) return code == kLegacy || code == kStep1 || code == kStep2 || code == kAudit;
+  return req_class != kClassScan;
+}
+
 bool zv_frame_secret_span(const uint8_t* body, std::size_t len, uint32_t byte_order, std::size_t& from,
                           std::size_t& to) {
   constexpr uint16_t kOpen = 1;

@@ -127,6 +127,10 @@ void handle_request(ZvShared& shared, ZvConn& conn) {
     const ZvRequest* req = zv_find_request(cls, code);
     uint16_t reply_id = id;
     if (apply_faults(shared, conn, false, cls, code, order, req ? req->put_condition : nullptr, reply_id)) return;
+    if (!zv_logon_allows(shared, conn, cls, code)) {
+        zv_refuse(shared, conn, id, kMalformed, "not logged on");
+        return;
+    }
     if (req == nullptr) {
         char text[64];
         std::snprintf(text, sizeof text, "unsupported request %u/%u", cls, code);
