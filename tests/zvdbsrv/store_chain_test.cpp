@@ -2,6 +2,7 @@
 // chain a get follows, updates moving records between chains, deletion while walking a chain,
 // and the full-text word list.
 #include <cstring>
+#include <tuple>
 
 #include "store_test_util.h"
 
@@ -157,4 +158,23 @@ TEST_F(StoreChains, WordListOfTheSetLastRead) {
   EXPECT_EQ(store->next_word(cur, 2, w), 0);
   EXPECT_EQ(w, "PIE");
   EXPECT_EQ(store->next_word(cur, 3, w), ZV_COND_BAD_MODE);
+}
+
+TEST_F(StoreChains, ObserverHearsEveryWrittenAndRemovedRecord) {
+  struct Notice { int set; uint32_t recno; bool removed; };
+  std::vector<Notice> notices;
+  store->set_observer([&](int set, uint32_t recno, const uint8_t* rec) { notices.push_back({set, recno, rec == nullptr}); });
+  put_ok(kCustomers, "A1");
+  const uint32_t d = put_ok(kOrders, "4|A1|1|1|x");
+  ASSERT_EQ(store->update(cur, kOrders, rec(kOrders, "5|A1|1|1|x").data()), 0);
+  ASSERT_EQ(store->remove(cur, kOrders), 0);
+  ASSERT_EQ(put(kCustomers, "A1"), ZV_COND_DUPLICATE);  // refused: no notice
+  const std::vector<std::tuple<int, uint32_t, bool>> want = {
+      {kCustomers, 1, false}, {kOrdNos, 1, false}, {kOrders, d, false},  // put with its automatic master
+      {kOrdNos, 2, false}, {kOrders, d, false}, {kOrdNos, 1, true},      // update moves to order 5
+      {kOrders, d, true}, {kOrdNos, 2, true},                            // delete drops order 5
+  };
+  ASSERT_EQ(notices.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(std::make_tuple(notices[i].set, notices[i].recno, notices[i].removed), want[i]) << i;
 }

@@ -162,6 +162,7 @@ int32_t ZvStore::Impl::add_auto_master(int mset, const std::string& key, uint32_
   const int pos = def(mset).key;
   std::memcpy(s.bytes.data() + d.offsets[pos], key.data(), std::min<size_t>(key.size(), static_cast<size_t>(d.lengths[pos])));
   sets[mset].keys.emplace(key, recno);
+  notify(mset, recno, s.bytes.data());
   return 0;
 }
 
@@ -171,6 +172,7 @@ void ZvStore::Impl::drop_if_unused(int mset, uint32_t recno) {
     if (c.count != 0) return;
   sets[mset].keys.erase(master_key(mset, slot(mset, recno).bytes.data()));
   free_slot(mset, recno);
+  notify(mset, recno, nullptr);
 }
 
 int32_t ZvStore::Impl::check_masters(int set, const uint8_t* rec) const {
@@ -234,6 +236,8 @@ void ZvStore::add_free_slot(int set) {
   d.slots.emplace_back();
   d.free.insert(d.free.begin(), static_cast<uint32_t>(d.slots.size()));
 }
+
+void ZvStore::set_observer(Observer observer) { impl_->observer = std::move(observer); }
 
 void ZvStore::close_set(ZvCursor& cur, int set) const { cur.sets[set] = ZvSetCursor{}; }
 

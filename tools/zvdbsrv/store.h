@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,11 @@ class ZvStore {
   void close_set(ZvCursor& cur, int set) const;
   // Leaves a free slot at the end of a set (data files mark one with "-").
   void add_free_slot(int set);
+  // Called after every record that is added, changed or removed (rec null), automatic master
+  // entries included, so indexes over the records can follow.
+  using Observer = std::function<void(int set, uint32_t recno, const uint8_t* rec)>;
+  void set_observer(Observer observer);
+
   // Next word of the full-text word list of the set last read: mode 1 forward, mode 2 backward.
   // 0 with the word, or 11 past either end; 17 when the set has no full-text fields.
   int32_t next_word(ZvCursor& cur, int mode, std::string& word) const;

@@ -40,6 +40,7 @@ struct ZvSetData {
 struct ZvStore::Impl {
   const ZvSchema& schema;
   std::vector<ZvSetData> sets;
+  ZvStore::Observer observer;
 
   explicit Impl(const ZvSchema& s);
 
@@ -56,6 +57,10 @@ struct ZvStore::Impl {
   // Key of a detail record on path p, or of a master record (p ignored).
   std::string path_key(int set, int p, const uint8_t* rec) const;
   std::string master_key(int set, const uint8_t* rec) const;
+  // Tells the observer about a written (or, with rec null, removed) record.
+  void notify(int set, uint32_t recno, const uint8_t* rec) const {
+    if (observer) observer(set, recno, rec);
+  }
   // Orders two records of a detail set by the sort item of path p (0 without one).
   int compare_sort(int set, int p, const uint8_t* a, const uint8_t* b) const;
 

@@ -23,6 +23,7 @@ int32_t ZvStore::put(ZvCursor& cur, int set, const uint8_t* rec, uint32_t at, ui
   } else {
     im.sets[set].keys.emplace(im.master_key(set, rec), recno);
   }
+  im.notify(set, recno, s.bytes.data());
   ZvSetCursor& c = cur.sets[set];
   c.current = recno;
   im.follow(c, set, 0, recno);
@@ -39,6 +40,7 @@ int32_t ZvStore::update(ZvCursor& cur, int set, const uint8_t* rec) {
   if (def.type != 'D') {
     if (im.master_key(set, rec) != im.master_key(set, s.bytes.data())) return ZV_COND_KEY_CHANGE;
     std::memcpy(s.bytes.data(), rec, s.bytes.size());
+    im.notify(set, r, s.bytes.data());
     return 0;
   }
   // Paths whose chain or place in the chain changes.
@@ -58,6 +60,7 @@ int32_t ZvStore::update(ZvCursor& cur, int set, const uint8_t* rec) {
   }
   std::memcpy(s.bytes.data(), rec, s.bytes.size());
   for (int p : moved) im.attach(set, p, r);
+  im.notify(set, r, s.bytes.data());
   for (size_t i = 0; i < moved.size(); ++i) im.drop_if_unused(def.paths[moved[i]].set, old_masters[i]);
   im.follow(c, set, c.chain_path >= 0 ? c.chain_path : 0, r);
   return 0;
@@ -75,6 +78,7 @@ int32_t ZvStore::remove(ZvCursor& cur, int set) {
       if (ch.count != 0) return ZV_COND_HAS_CHAINS;
     im.sets[set].keys.erase(im.master_key(set, s.bytes.data()));
     im.free_slot(set, r);
+    im.notify(set, r, nullptr);
     return 0;
   }
   // Keep the links of the current chain so a chained walk goes on past the deleted record.
@@ -85,6 +89,7 @@ int32_t ZvStore::remove(ZvCursor& cur, int set) {
     im.unlink(set, static_cast<int>(p), r);
   }
   im.free_slot(set, r);
+  im.notify(set, r, nullptr);
   for (size_t p = 0; p < def.paths.size(); ++p) im.drop_if_unused(def.paths[p].set, masters[p]);
   return 0;
 }
