@@ -39,3 +39,26 @@ struct idb_context {
 // The first open database with this dbid whose connection is not dead; null when there is none
 // or the client state does not exist yet.
 idb_context* idb__find_context(uint32_t dbid);
+// The same, dead connections included (closing still releases those).
+idb_context* idb__find_context_any(uint32_t dbid);
+
+// A new context for database name on host/service: connects (or joins the connection), takes the
+// next dbid, installs the item codec, links it into the ring of contexts of the same base on the
+// same connection and at the head of the client's list. Null with the failure recorded.
+idb_context* idb__new_context(const char* host, const char* service, const char* name, int32_t* status);
+// Unlinks and frees a context with its schema and connection references.
+void idb__free_context(idb_context* ctx);
+
+// Failure convention of the intrinsics: [0] = code, [4] = [6] = [7] = 0; code -1 takes the
+// recorded idb__last_status into [0] and idb__last_subcode into [9], any other code sets [9] = 0
+// and becomes idb__last_status. Returns -1.
+int idb__set_status(int32_t code, int32_t* status);
+
+// Client-side conditions.
+inline constexpr int32_t IDB_BAD_DATABASE = -11;
+inline constexpr int32_t IDB_NOT_WRITABLE = -14;
+inline constexpr int32_t IDB_BAD_SET = -21;
+inline constexpr int32_t IDB_READ_ONLY_SET = -23;
+inline constexpr int32_t IDB_AUTOMATIC_MASTER = -24;
+inline constexpr int32_t IDB_BAD_MODE_COND = -31;
+inline constexpr int32_t IDB_SHORT_BUFFER = 50;
