@@ -38,6 +38,7 @@ int idb__logon(idb_server* server, int32_t* status);
 int idb__logon_legacy(idb_server* server, int32_t* status);
 int idb_logon2a(idb_server* server, int32_t* status);
 
-// Installs the credential, logon and audit-replay steps into the connection layer's join steps.
-// Called by the library's initialisation before the client state is made; idempotent.
+// Installs the credential, logon and audit-replay steps into the connection layer's join steps
+// and builds the default audit record (once). Called by the library's initialisation before the
+// client state is made; idempotent.
 void idb__install_logon_steps();
