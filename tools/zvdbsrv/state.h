@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "zvdbsrv/options.h"
 #include "zvdbsrv/users.h"
 
+struct ZvRecordsShared;
+struct ZvConnRecords;
+
 struct ZvShared {
     ZvOptions options;
     ZvCatalog catalog;            // empty without --root
@@ -25,6 +29,7 @@ struct ZvShared {
     BufferPtr codec;              // request decoding and reply building, one request at a time
     FILE* capture = nullptr;      // --capture file, or null
     uint32_t next_conn_id = 1;
+    std::shared_ptr<ZvRecordsShared> records;  // record stores of the databases (records.h)
 };
 
 struct ZvConn {
@@ -38,4 +43,5 @@ struct ZvConn {
     std::map<uint32_t, uint32_t> occurrences;  // requests seen per (class << 16 | code)
     ZvConnLogon logon;            // logon state (3/14, 3/30, 3/31)
     std::vector<std::vector<uint8_t>> audit;  // audit records (3/20)
+    std::shared_ptr<ZvConnRecords> records;   // databases open on the connection (records.h)
 };
