@@ -36,6 +36,7 @@ const OptionRow kOptions[] = {
     {"--trace", Kind::Text, "FLAGS    trace flag string (default *0)", FIELD(trace_flags)},
     {"--log", Kind::Text, "FILE       trace output (default standard error)", FIELD(log_file)},
     {"--capture", Kind::Text, "FILE   append every received frame to FILE as a hex line", FIELD(capture_file)},
+    {"--redirect", Kind::Text, "BASE  with capability 0x80, answer every open with this base to open instead", FIELD(redirect)},
 };
 
 #undef FIELD

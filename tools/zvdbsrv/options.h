@@ -30,6 +30,7 @@ struct ZvOptions {
     std::string trace_flags = "*0";
     std::string log_file;              // trace output (default standard error)
     std::string capture_file;          // every received frame appended as a hex line
+    std::string redirect;              // open replies name this base instead (with capability 0x80)
 };
 
 // Parses argv[1..]. False with err set (unknown option, missing or bad value); "--help" gives
