@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dbclient/client.h"
 #include "dbclient/logon.h"
+#include "dbclient/logon_response.h"
 #include "dbclient/server.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
@@ -105,6 +107,25 @@ TEST(LogonClient, LegacyChallengeTooLong) {
   EXPECT_EQ(s.open(status), nullptr);
   EXPECT_EQ(status[0], S_SYSTEM);
   EXPECT_EQ(status[9], 12);
+}
+
+// The request that carried the legacy password text is overwritten once the exchange is done: the
+// shared message area holds no trace of it (a long password makes the frame outlast the reply that
+// follows it in the same area).
+TEST(LogonClient, PasswordTextDoesNotStayInTheMessageArea) {
+  LogonServer s;
+  ASSERT_TRUE(s.start(20));
+  const std::string password(200, 'w');
+  std::unique_ptr<char[]> text;
+  ASSERT_EQ(idb__legacy_cipher("abc123", password.c_str(), &text), 0);
+  ASSERT_EQ(idb_logon("alice", password.c_str()), 0);
+  int32_t status[10] = {};
+  EXPECT_EQ(s.open(status), nullptr);
+  EXPECT_EQ(status[0], -4);
+  const idb_client* c = idb__get_client(false);
+  ASSERT_NE(c, nullptr);
+  std::string area(c->shared_area.begin(), c->shared_area.end());
+  EXPECT_EQ(area.find(std::string(text.get()).substr(100, 32)), std::string::npos);
 }
 
 // After idb_logon the same connection logs on again with the new credentials, at either
