@@ -4,7 +4,7 @@
 
 #include "common/gdebug.h"
 #include "dbclient/context.h"
-#include "dbclient/info_202.h"
+#include "dbclient/record.h"
 #include "dbclient/info_internal.h"
 #include "dbclient/remote_status.h"
 #include "dbclient/settings.h"
@@ -57,7 +57,7 @@ int idb__info(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* statu
     gdebug_printf('P', 2, " dbid = %d", static_cast<int>(dbid));
     gdebug_printf('P', 2, " mode = %d", mode);
   }
-  if (mode == 202) return idb__info_server_set(dbid, qualifier, status, buffer, length);
+  if (mode == 202) return idb__info202(dbid, qualifier, status, buffer, length);
   idb_info_query q;
   q.g = ctx->global;
   q.open_mode = ctx->open_mode;
