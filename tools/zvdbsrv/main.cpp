@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/gdebug.h"
+#include "zvdbsrv/records.h"
 #include "zvdbsrv/server.h"
 
 namespace {
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     gdebug_set_flags(o.trace_flags.c_str());
 
     if (!o.root.empty() && !zvdb_load_catalog(o.root, shared.catalog, err)) return fail(err);
+    if (!zv_records_load(shared, err)) return fail(err);
     if (!o.users_file.empty() && !zv_load_users(o.users_file, shared.users, err)) return fail(err);
     if (!o.capture_file.empty() && (shared.capture = std::fopen(o.capture_file.c_str(), "a")) == nullptr)
         return fail("cannot open capture file " + o.capture_file);

@@ -3,18 +3,30 @@
 
 #include "zvdbsrv/audit.h"
 #include "zvdbsrv/logon.h"
+#include "zvdbsrv/records.h"
 #include "zvdbsrv/trans.h"
 
 namespace {
 
 const ZvRequest kRequests[] = {
     {10, 3, "api compatibility", zv_api_compat, zv_api_compat_condition},
+    {3, 1, "open", zv_db_open, nullptr},
+    {3, 2, "close", zv_db_close, nullptr},
+    {3, 3, "set information", zv_db_info, nullptr},
+    {3, 6, "put", zv_db_put, nullptr},
+    {3, 8, "get", zv_db_get, nullptr},
+    {3, 9, "update", zv_db_update, nullptr},
+    {3, 10, "delete", zv_db_delete, nullptr},
     {3, 14, "logon", zv_logon_legacy, nullptr},
     {3, 15, "begin", zv_tx_begin, nullptr},
     {3, 16, "rollback", zv_tx_rollback, nullptr},
     {3, 17, "pre-commit", zv_tx_precommit, nullptr},
     {3, 18, "final commit", zv_tx_final_commit, nullptr},
     {3, 20, "audit", zv_audit, nullptr},
+    {3, 22, "get, resync", zv_db_get_resync, nullptr},
+    {3, 23, "update, resync", zv_db_update_resync, nullptr},
+    {3, 24, "delete, resync", zv_db_delete_resync, nullptr},
+    {3, 29, "full-text word", zv_db_word, nullptr},
     {3, 30, "logon step 1", zv_logon_step1, nullptr},
     {3, 31, "logon step 2", zv_logon_step2, nullptr},
 };

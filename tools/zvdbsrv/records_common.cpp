@@ -1,0 +1,65 @@
+// zvdbsrv database requests: loading the stores and the handlers' shared steps (see
+// records_internal.h).
+#include "zvdbsrv/dataload.h"
+#include "zvdbsrv/records_internal.h"
+#include "zvdbsrv/wire.h"
+
+bool zv_records_load(ZvShared& shared, std::string& err) {
+  auto records = std::make_shared<ZvRecordsShared>();
+  for (const ZvDatabase& db : shared.catalog.databases) {
+    auto store = std::make_unique<ZvStore>(db.schema);
+    if (!zv_load_data(db.dir, db.schema, *store, err)) return false;
+    records->stores.push_back(std::move(store));
+  }
+  shared.records = std::move(records);
+  return true;
+}
+
+ZvStore* zv_records_store(ZvShared& shared, int db) {
+  if (!shared.records || db < 0 || static_cast<size_t>(db) >= shared.records->stores.size()) return nullptr;
+  return shared.records->stores[static_cast<size_t>(db)].get();
+}
+
+ZvConnRecords& zv_conn_records(ZvConn& conn) {
+  if (!conn.records) conn.records = std::make_shared<ZvConnRecords>();
+  return *conn.records;
+}
+
+int32_t zv_find_open(ZvRequestCtx& ctx, int16_t dbid, ZvDbRef& ref) {
+  ZvConnRecords& r = zv_conn_records(ctx.conn);
+  if (dbid < 1 || static_cast<size_t>(dbid) > r.open.size() || !r.open[static_cast<size_t>(dbid) - 1])
+    return ZV_DB_BAD_DATABASE;
+  ref.open = r.open[static_cast<size_t>(dbid) - 1].get();
+  ref.store = zv_records_store(ctx.shared, ref.open->db);
+  if (ref.store == nullptr) return ZV_DB_BAD_DATABASE;
+  ref.schema = &ref.store->schema();
+  return 0;
+}
+
+int32_t zv_check_set(const ZvDbRef& ref, int16_t setno, int& set) {
+  if (setno < 1 || static_cast<size_t>(setno) > ref.schema->sets.size()) return ZV_DB_BAD_SET;
+  set = setno - 1;
+  if (zvdb_set_access(*ref.schema, set, ref.open->user) == ZvAccess::None) return ZV_DB_BAD_SET;
+  return 0;
+}
+
+bool zv_open_mode_writes(int mode) { return mode == 1 || mode == 3 || mode == 4; }
+
+int32_t zv_check_write(const ZvDbRef& ref, int set) {
+  if (ref.schema->sets[static_cast<size_t>(set)].type == 'A') return ZV_DB_AUTOMATIC;
+  if (!zv_open_mode_writes(ref.open->mode)) return ZV_DB_NOT_WRITABLE;
+  if (zvdb_set_access(*ref.schema, set, ref.open->user) != ZvAccess::Write) return ZV_DB_READ_ONLY;
+  return 0;
+}
+
+void zv_reply_status(ZvRequestCtx& ctx, uint16_t mask, const int32_t values[10]) {
+  zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
+  zv_put_status_block(ctx.b, mask, values);
+}
+
+void zv_reply_condition(ZvRequestCtx& ctx, int32_t condition) {
+  const int32_t values[10] = {condition};
+  zv_reply_status(ctx, 0x1, values);
+}
+
+bool zv_request_done(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }

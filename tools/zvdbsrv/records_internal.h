@@ -1,0 +1,44 @@
+// zvdbsrv database requests, shared steps of the handlers (records.h is the interface): the
+// open database a request names, the set checks, and the status-block replies.
+//
+// Single-threaded: used by the poll loop only.
+#pragma once
+
+#include <cstdint>
+
+#include "zvdbsrv/records.h"
+
+// Conditions of the database requests.
+inline constexpr int32_t ZV_DB_BAD_DATABASE = -11;
+inline constexpr int32_t ZV_DB_NOT_WRITABLE = -14;
+inline constexpr int32_t ZV_DB_BAD_SET = -21;
+inline constexpr int32_t ZV_DB_READ_ONLY = -23;
+inline constexpr int32_t ZV_DB_AUTOMATIC = -24;
+inline constexpr int32_t ZV_DB_BAD_MODE = -31;
+inline constexpr int32_t ZV_DB_BAD_LIST = -52;
+
+inline constexpr int ZV_OPEN_INFO_ONLY = 13;
+
+struct ZvDbRef {
+  ZvOpenDb* open = nullptr;
+  ZvStore* store = nullptr;
+  const ZvSchema* schema = nullptr;
+};
+
+ZvConnRecords& zv_conn_records(ZvConn& conn);
+
+// The open database with this server dbid: 0, or -11.
+int32_t zv_find_open(ZvRequestCtx& ctx, int16_t dbid, ZvDbRef& ref);
+// A 1-based set number the user may read: 0 with the set's position, or -21.
+int32_t zv_check_set(const ZvDbRef& ref, int16_t setno, int& set);
+// The write checks after the set: automatic master -24, open mode without writing -14, read
+// access only -23.
+int32_t zv_check_write(const ZvDbRef& ref, int set);
+bool zv_open_mode_writes(int mode);
+
+// Replies with a status block carrying [0] only.
+void zv_reply_condition(ZvRequestCtx& ctx, int32_t condition);
+// Replies with a status block (the caller adds what follows).
+void zv_reply_status(ZvRequestCtx& ctx, uint16_t mask, const int32_t values[10]);
+// True when the request has been read to its end without a decoding failure.
+bool zv_request_done(const Buffer* b);
