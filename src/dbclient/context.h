@@ -5,13 +5,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "dbclient/buffer.h"
 
 struct idb_client;
+struct idb_db_cache;
 struct idb_global;
 struct idb_server;
+
+// Frees a context's read-ahead cache (cache.h).
+struct idb_db_cache_free {
+    void operator()(idb_db_cache* cache) const;
+};
 
 // Item codec of a connection's protocol (installed by idb__set_item_codec).
 using idb_pack_item_fn = void (*)(Buffer* b, const void* value, uint32_t elem_len, char type, int flags);
@@ -34,6 +41,8 @@ struct idb_context {
     idb_unpack_item_fn unpack_item = nullptr;
     idb_pack_number_fn pack_number = nullptr;
     idb_unpack_number_fn unpack_number = nullptr;
+    // Read-ahead set contexts and counters; present when block reads are on (cache_get.h).
+    std::unique_ptr<idb_db_cache, idb_db_cache_free> cache;
 };
 
 // The first open database with this dbid whose connection is not dead; null when there is none
