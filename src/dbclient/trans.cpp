@@ -3,6 +3,7 @@
 
 #include "common/gdebug.h"
 #include "dbclient/client.h"
+#include "dbclient/context.h"
 #include "dbclient/remote_status.h"
 #include "dbclient/server.h"
 #include "dbclient/trans_failure.h"
@@ -21,7 +22,7 @@ idb_client* enter(int32_t intrinsic, int mode, int32_t* status) {
     idb_client* c = idb__get_client(false);
     if (c == nullptr) {
         IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
-        idb__tx_fail(-1, status);
+        idb__set_status(-1, status);
     }
     return c;
 }
@@ -53,8 +54,8 @@ int idb_begin(const char* comment, int mode, int32_t* status) {
     idb_client* c = enter(IDB_BEGIN_INTRINSIC, mode, status);
     if (c == nullptr) return -1;
     idb__join_steps().sync_transactions = idb__sync_transactions;  // joining connections catch up
-    if (mode != 1) return idb__tx_fail(kBadMode, status);
-    if (c->tx_level >= IDB_MAX_TX_LEVELS) return idb__tx_fail(IDB_TX_NESTING, status);
+    if (mode != 1) return idb__set_status(kBadMode, status);
+    if (c->tx_level >= IDB_MAX_TX_LEVELS) return idb__set_status(IDB_TX_NESTING, status);
     const int level = c->tx_level;
     const uint32_t id = ++c->last_tx_id;
     c->tx_ids[level] = id;
@@ -72,7 +73,7 @@ int idb_begin(const char* comment, int mode, int32_t* status) {
         idb__tx_trace_call("idb_begin() calling server ...", s);
         if (idb__tx_send_begin(s, "idb_begin()", level, id, comment, status) != 0) {
             emergency_rollback(c, s, id, level + 1);
-            return idb__tx_fail(-1, status);
+            return idb__set_status(-1, status);
         }
         if (status[0] != 0) {
             emergency_rollback(c, s, id, level + 1);
@@ -90,8 +91,8 @@ int idb_begin(const char* comment, int mode, int32_t* status) {
 int idb_commit(int mode, int32_t* status) {
     idb_client* c = enter(IDB_COMMIT_INTRINSIC, mode, status);
     if (c == nullptr) return -1;
-    if (mode != 1 && mode != 2) return idb__tx_fail(kBadMode, status);
-    if (c->tx_level == 0) return idb__tx_fail(IDB_TX_NONE, status);
+    if (mode != 1 && mode != 2) return idb__set_status(kBadMode, status);
+    if (c->tx_level == 0) return idb__set_status(IDB_TX_NONE, status);
     const int level = c->tx_level;
     const bool combined = participants(c) == 1 && (mode == 2 || level == 1);
     if (idb__trace_call('P', 2, "idb_commit()")) {
@@ -107,7 +108,7 @@ int idb_commit(int mode, int32_t* status) {
         idb__tx_trace_call("idb_commit() calling server (pre-commit) ...", s);
         if (idb__tx_send_precommit(s, combined ? kCombinedCommit : mode, level, status) != 0) {
             emergency_rollback(c, s, innermost, level);
-            return idb__tx_fail(-1, status);
+            return idb__set_status(-1, status);
         }
         if (status[0] != 0) {
             emergency_rollback(c, s, innermost, level);
@@ -129,7 +130,7 @@ int idb_commit(int mode, int32_t* status) {
     }
     if (first.saved()) {
         first.restore(status);
-        if (first.rc() == -1) return idb__tx_fail(-1, status);
+        if (first.rc() == -1) return idb__set_status(-1, status);
         return idb__tx_condition(status);
     }
     if (status[0] == 0 && c->tx_level == 0) idb__close_unused_servers(c);
@@ -139,20 +140,20 @@ int idb_commit(int mode, int32_t* status) {
 int idb_rollback(uint32_t id, int mode, int32_t* status) {
     idb_client* c = enter(IDB_ROLLBACK_INTRINSIC, mode, status);
     if (c == nullptr) return -1;
-    if (mode < 1 || mode > 3) return idb__tx_fail(kBadMode, status);
-    if (c->tx_level == 0) return idb__tx_fail(IDB_TX_NONE, status);
+    if (mode < 1 || mode > 3) return idb__set_status(kBadMode, status);
+    if (c->tx_level == 0) return idb__set_status(IDB_TX_NONE, status);
     int target = 0;
     if (mode == 1) {
-        if (id != 0) return idb__tx_fail(kBadTxId, status);
+        if (id != 0) return idb__set_status(kBadTxId, status);
         target = c->tx_level - 1;
         id = c->tx_ids[target];
     } else if (mode == 2) {
-        if (id == 0) return idb__tx_fail(kBadTxId, status);
+        if (id == 0) return idb__set_status(kBadTxId, status);
         target = c->tx_level - 1;
         while (target >= 0 && c->tx_ids[target] != id) --target;
-        if (target < 0) return idb__tx_fail(kBadTxId, status);
+        if (target < 0) return idb__set_status(kBadTxId, status);
     } else if (id != 0) {
-        return idb__tx_fail(kBadTxId, status);
+        return idb__set_status(kBadTxId, status);
     }
     if (idb__trace_call('P', 2, "idb_rollback()")) {
         gdebug_printf('P', 2, " mode = %d", mode);
@@ -177,7 +178,7 @@ int idb_rollback(uint32_t id, int mode, int32_t* status) {
     c->tx_level = target;
     if (first.saved()) {
         first.restore(status);
-        if (first.rc() == -1) return idb__tx_fail(-1, status);
+        if (first.rc() == -1) return idb__set_status(-1, status);
         return idb__tx_condition(status);
     }
     if (target == 0) idb__close_unused_servers(c);

@@ -65,19 +65,6 @@ void idb__tx_trace_call(const char* what, const idb_server* s) {
     gdebug_printf('P', 2, " server_id = %d", static_cast<int>(s->server_id));
 }
 
-int idb__tx_fail(int32_t code, int32_t* status) {
-    status[4] = status[6] = status[7] = 0;
-    if (code == -1) {
-        status[0] = idb__last_status;
-        status[9] = idb__last_subcode;
-    } else {
-        status[0] = code;
-        status[9] = 0;
-        idb__last_status = code;
-    }
-    return -1;
-}
-
 int idb__tx_condition(const int32_t* status) {
     idb__last_status = status[0];
     return status[0];

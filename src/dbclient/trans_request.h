@@ -1,5 +1,5 @@
 // The transaction requests (class 3: 15 begin, 16 rollback, 17 pre-commit, 18 final commit) on
-// one connection, and the status convention the transaction intrinsics share. Each send returns
+// one connection, and the status convention the transaction intrinsics share (failures go through idb__set_status). Each send returns
 // 0 when the reply's status block was read into status (the server's condition is status[0]), or
 // -1 when the exchange or the status block failed (S_REMOTE recorded).
 //
@@ -20,10 +20,6 @@ int idb__tx_send_final(idb_server* s, int32_t* status);
 
 // Traces "<op> calling server ..." and the server id (P level 2).
 void idb__tx_trace_call(const char* what, const idb_server* s);
-
-// The failure convention: [0] = code, [4] = [6] = [7] = 0; code -1 takes the recorded failure
-// (condition and sub-code), any other code gives [9] = 0 and becomes idb__last_status. Returns -1.
-int idb__tx_fail(int32_t code, int32_t* status);
 
 // A server's condition: recorded as idb__last_status and returned.
 int idb__tx_condition(const int32_t* status);

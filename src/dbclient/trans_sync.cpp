@@ -2,6 +2,7 @@
 // begin per open level, from the outermost in.
 #include "common/gdebug.h"
 #include "dbclient/client.h"
+#include "dbclient/context.h"
 #include "dbclient/remote_status.h"
 #include "dbclient/server.h"
 #include "dbclient/trans.h"
@@ -23,7 +24,7 @@ int idb__sync_transactions(idb_server* server, int32_t* status) {
         gdebug_printf('P', 2, " tx_id = %u", c->tx_ids[level]);
         gdebug_printf('P', 2, " tx_lvl = %d", level);
         if (idb__tx_send_begin(server, "idb__sync_transactions()", level, c->tx_ids[level], "", status) != 0)
-            return idb__tx_fail(-1, status);
+            return idb__set_status(-1, status);
         if (status[0] != 0) {
             idb__last_status = status[0];
             return -1;
