@@ -1,5 +1,5 @@
 // Logon of the client library: the public idb_logon that replaces the credentials, and the logon
-// of one connection, which Part of the connection set-up runs when a connection is new or marked
+// of one connection, which the connection set-up runs when a connection is new or marked
 // for re-logon: the legacy logon (3/14, servers of protocol revision 20 and below) or the salted
 // logon (3/30 then 3/31, revision 21 and above).
 //
