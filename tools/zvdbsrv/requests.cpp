@@ -4,6 +4,7 @@
 #include "zvdbsrv/audit.h"
 #include "zvdbsrv/logon.h"
 #include "zvdbsrv/records.h"
+#include "zvdbsrv/scan_requests.h"
 #include "zvdbsrv/trans.h"
 
 namespace {
@@ -29,6 +30,14 @@ const ZvRequest kRequests[] = {
     {3, 29, "full-text word", zv_db_word, nullptr},
     {3, 30, "logon step 1", zv_logon_step1, nullptr},
     {3, 31, "logon step 2", zv_logon_step2, nullptr},
+    {5, 1, "scan: new context", zv_scan_new, zv_scan_condition},
+    {5, 2, "scan: delete context", zv_scan_delete, zv_scan_condition},
+    {5, 3, "scan: sequential", zv_scan_seq, zv_scan_condition},
+    {5, 4, "scan: by record numbers", zv_scan_records, zv_scan_condition},
+    {5, 5, "scan: next block", zv_scan_next, zv_scan_condition},
+    {5, 6, "scan: key", zv_scan_key, zv_scan_condition},
+    {5, 7, "scan: chain", zv_scan_chain, zv_scan_condition},
+    {5, 8, "scan: full-text", zv_scan_fts, zv_scan_condition},
 };
 
 }  // namespace

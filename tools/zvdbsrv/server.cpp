@@ -13,6 +13,7 @@
 #include "common/tcputil.h"
 #include "zvdbsrv/session.h"
 #include "zvdbsrv/trans.h"
+#include "zvdbsrv/scan_requests.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void ZvServer::accept_from(int listen_fd) {
 void ZvServer::close_conn(ZvConn& conn) {
     gdebug_printf('D', 1, "conn %u: closed", conn.id);
     zv_tx_conn_ended(conn.id);  // what the connection left open is rolled back
+    zv_scan_conn_ended(conn.id);
     net_disconnect(conn.fd);
     conn.fd = -1;
 }
