@@ -63,7 +63,9 @@ TEST_P(ItemCodecTest, PackAndUnpack) {
     ASSERT_NE(area, nullptr);
     std::memcpy(area, body.data(), body.size());
     const uint8_t* skip = nullptr;
-    if (c.pre_pad) ASSERT_EQ(Buffer_Get_raw(b_.get(), &skip, c.pre_pad), 0);
+    if (c.pre_pad) {
+        ASSERT_EQ(Buffer_Get_raw(b_.get(), &skip, c.pre_pad), 0);
+    }
     Bytes out(len, 0x55);
     ASSERT_EQ(unpack_item_v0_2(b_.get(), out.data(), len, c.type, c.flags), 0);
     EXPECT_EQ(out, c.back);

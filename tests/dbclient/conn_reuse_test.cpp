@@ -91,7 +91,9 @@ TEST_P(ServerNameTest, Splits) {
     idb__parse_server(c.text, c.default_service, host, service);
     EXPECT_EQ(host, c.host);
     EXPECT_EQ(service, c.service);
-    if (c.text) EXPECT_EQ(original, c.text);  // the caller's text is left alone
+    if (c.text) {
+        EXPECT_EQ(original, c.text);  // the caller's text is left alone
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -25,7 +25,9 @@ TEST_P(CtlTest, CommandResultAndEffect) {
     ASSERT_EQ(idb_ctl(IDBCTL_SET_BYTEORDER, 1234), 0);
     ASSERT_EQ(idb_ctl(IDBCTL_SET_API_COMPAT, 0), 0);
     EXPECT_EQ(idb_ctl(c.cmd, static_cast<uint32_t>(c.arg)), c.result);
-    if (c.get_cmd) EXPECT_EQ(idb_ctl(c.get_cmd, 0), c.readback);
+    if (c.get_cmd) {
+        EXPECT_EQ(idb_ctl(c.get_cmd, 0), c.readback);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

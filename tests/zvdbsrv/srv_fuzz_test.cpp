@@ -53,7 +53,9 @@ TEST(SrvFuzzTest, FrameHandlerSurvivesRandomBodies) {
             pos += 4 + ((size_t{p[0]} << 24) | (size_t{p[1]} << 16) | (size_t{p[2]} << 8) | p[3]);
         }
         ASSERT_EQ(pos, conn.out.size()) << "iteration " << i;
-        if (!conn.handshaken) ASSERT_TRUE(conn.closing) << "iteration " << i;
+        if (!conn.handshaken) {
+            ASSERT_TRUE(conn.closing) << "iteration " << i;
+        }
     }
 }
 
