@@ -2,6 +2,7 @@
 #include "dbclient/trans.h"
 
 #include "common/gdebug.h"
+#include "dbclient/cache.h"
 #include "dbclient/client.h"
 #include "dbclient/context.h"
 #include "dbclient/remote_status.h"
@@ -44,9 +45,6 @@ int participants(const idb_client* c) {
 void drop_connection(idb_server* s) {
     if (!s->dead) idb__connection_is_dead(s, false);
 }
-
-// Read-ahead blocks may hold records that a rollback or lock makes stale.
-void invalidate_read_ahead() {}
 
 }  // namespace
 
@@ -160,7 +158,7 @@ int idb_rollback(uint32_t id, int mode, int32_t* status) {
         gdebug_printf('P', 2, " tx_id = %u", id);
         gdebug_printf('P', 2, " tx_lvl = %d", c->tx_level);
     }
-    invalidate_read_ahead();
+    idb__invalidate_caches();  // read-ahead blocks may hold rolled-back records
     bool any = false;
     IdbTxFailure first;
     for (idb_server* s = c->servers; s != nullptr; s = s->next) {
