@@ -1,6 +1,8 @@
 // idb_ctl commands and arguments, idb_version, idb_capabilities over an open database's
 // connection, and the environment read once by the first initialisation (checked in a child
 // process, since the first initialisation happens once per process).
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "conn_test_util.h"
@@ -114,6 +116,31 @@ void env_child() {
 TEST(ControlEnvDeathTest, EnvironmentIsReadOnce) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(env_child(), ::testing::ExitedWithCode(0), "");
+}
+
+// With log flags the log file becomes the trace output (banner, version line); without flags the
+// file is never opened. Exit code 0 when both hold.
+void env_logfile_child(bool with_flags) {
+    char dir[] = "/tmp/vrex-envlog-XXXXXX";
+    if (mkdtemp(dir) == nullptr) std::exit(20);
+    std::string path = std::string(dir) + "/client.log";
+    setenv("ZV_DBLOGFILE", path.c_str(), 1);
+    setenv("ZV_DBLOGFLAGS", with_flags ? "P2" : "", 1);
+    setenv("ZV_DBAPI_LOGFLAGS", "P2", 1);
+    int rc = idb__init() == 0 ? 0 : 21;
+    gdebug_set_output(stderr);  // closes the log file, if it was opened
+    std::string text = vrex_test::read_file(path);
+    if (rc == 0 && with_flags && text.find("P2: ZELVDB  B.08.40.00") == std::string::npos) rc = 22;
+    if (rc == 0 && !with_flags && access(path.c_str(), F_OK) == 0) rc = 23;
+    unlink(path.c_str());
+    rmdir(dir);
+    std::exit(rc);
+}
+
+TEST(ControlEnvDeathTest, LogFileOnlyWithFlags) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(env_logfile_child(true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(env_logfile_child(false), ::testing::ExitedWithCode(0), "");
 }
 
 void env_ignore_child() {
