@@ -105,3 +105,33 @@ TEST_F(ConnTest, Roman8ServerTextsAreConverted) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConnTest, UnbuildableRequestIsRefusedBeforeSending) {
+    ASSERT_TRUE(start({"--fault", "3/77=cond:0"}));
+    idb_server* s = open();
+    ASSERT_NE(s, nullptr);
+    idb__new_request(s, 3, 77);
+    Buffer_Put_str(buffer(), std::string(70000, 'x').c_str());  // cannot be counted in a u16
+    EXPECT_EQ(idb__call_server(s), -1);
+    EXPECT_EQ(idb__last_subcode, IDB_SUB_DECODE);
+    EXPECT_FALSE(s->dead);  // nothing went out: the connection is still in step
+    EXPECT_EQ(srv_.captured().size(), 1u);
+    EXPECT_EQ(probe(s), 0);
+    EXPECT_EQ(s->request_id, 2);
+}
+
+TEST_F(ConnTest, SendingALatchedRequestMarksTheConnectionDead) {
+    ASSERT_TRUE(start());
+    idb_server* s = open();
+    ASSERT_NE(s, nullptr);
+    idb__new_request(s, 3, 77);
+    Buffer_Put_str(buffer(), std::string(70000, 'x').c_str());
+    EXPECT_EQ(idb__send_request(s), -1);
+    EXPECT_EQ(idb__last_subcode, IDB_SUB_SENDBUF);
+    EXPECT_TRUE(s->dead);
+    EXPECT_EQ(trace_count("Unable to allocate send buffer"), 1);
+}
+
+}  // namespace
