@@ -74,6 +74,8 @@ struct idb_fts_query_head {
 
 idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_offs, int fld_cnt,
                                    const void* bitmap);
+// Deletes the context on the server and frees it: 0. -1 when the server refuses (the context is
+// kept), or when the database or its connection is gone (the context is freed: nothing holds it).
 int idb_scan_del_context(idb_scan_ctx* scan);
 int idb_scan_seq(idb_scan_ctx* scan, uint32_t data_size, void* area);
 int idb_scan_next(idb_scan_ctx* scan, uint32_t data_size, void* area);
@@ -102,5 +104,6 @@ Buffer* idb__scan_request(idb_context* ctx, uint16_t code, const char* name);
 // idb__scan_call on the database's connection, then idb__scan_unpack: 0 or -1.
 int idb__scan_run(idb_context* ctx, void* area, uint32_t area_size, int ctx_cnt, idb_scan_ctx* const* scans);
 
-// The open database of a scan context, or null (S_BADID recorded) when it was closed.
+// The open database of a scan context, or null (S_BADID recorded) when it was closed or its
+// connection died.
 idb_context* idb__scan_db(const idb_scan_ctx* scan);

@@ -105,9 +105,17 @@ int idb_scan_del_context(idb_scan_ctx* scan) {
     gdebug_printf('P', 2, " scan_hndl = %d", static_cast<int>(scan->handle));
   if (scan == nullptr) return IDB_SCAN_BAD();
   idb_context* ctx = idb__scan_db(scan);
-  if (ctx == nullptr) return -1;
+  // Without its database or its connection the server's context is gone already: nothing could
+  // ever delete this one, so it is freed and the failure still reported.
+  if (ctx == nullptr) {
+    delete scan;
+    return -1;
+  }
   Buffer_Put_ui32(idb__scan_request(ctx, IDB_SCAN_DELETE, "idb_scan_del_context()"), scan->handle);
-  if (idb__scan_call(ctx->server) != 0) return -1;
+  if (idb__scan_call(ctx->server) != 0) {
+    if (ctx->server->dead) delete scan;  // the server refused: it still holds the context
+    return -1;
+  }
   delete scan;
   return 0;
 }
