@@ -1,6 +1,7 @@
 // idb_close: closing a database (also on a dead connection), one set, or the server-defined
 // mode 4 (see open.h).
 #include "common/gdebug.h"
+#include "dbclient/cache_get.h"
 #include "dbclient/client.h"
 #include "dbclient/context.h"
 #include "dbclient/global_lookup.h"
@@ -46,6 +47,7 @@ int idb_close(uint32_t dbid, const void* set, int mode, int32_t* status) {
     }
     idb_server* s = ctx->server;
     Buffer* b = ctx->client->buffer.get();
+    if (mode == 3) idb__cache_invalidate_set(ctx, setno - 1);
     idb__new_request(s, IDB_CLASS_DATABASE, kCloseRequest);
     Buffer_SetContext(b, "idb_close()");
     Buffer_Put_i16(b, static_cast<int16_t>(ctx->server_dbid));
@@ -56,6 +58,10 @@ int idb_close(uint32_t dbid, const void* set, int mode, int32_t* status) {
         return idb__set_status(-1, status);
     }
     idb__last_status = status[0];
-    if (status[0] == 0 && mode == 1) idb__free_context(ctx);
+    if (status[0] == 0 && mode == 3) idb__cache_close_set(ctx, setno - 1);
+    if (status[0] == 0 && mode == 1) {
+        idb__cache_trace_close(ctx);
+        idb__free_context(ctx);
+    }
     return status[0];
 }

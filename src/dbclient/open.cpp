@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/gdebug.h"
+#include "dbclient/cache_get.h"
 #include "dbclient/client.h"
 #include "dbclient/context.h"
 #include "dbclient/control.h"
@@ -118,6 +119,7 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
         ctx->open_mode = mode;
         gdebug_printf('P', 2, " dbid = %d (server dbid = %d)", static_cast<int>(ctx->dbid),
                       static_cast<int>(ctx->server_dbid));
+        if (ctx->server->capabilities & IDB_CAP_BLOCK_READS) idb__cache_enable(ctx);
         idb__last_status = 0;
         return static_cast<int>(ctx->dbid);
     }

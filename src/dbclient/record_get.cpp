@@ -1,6 +1,7 @@
 // idb_get: the checks, the get request 3/8 with its argument by mode, and the record of the
 // reply (see record.h). Modes 28 and 29 are full-text word reads through idb_ftcgetw.
 #include "common/gdebug.h"
+#include "dbclient/cache_get.h"
 #include "dbclient/client.h"
 #include "dbclient/context.h"
 #include "dbclient/global_lookup.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr uint16_t kGetRequest = 8;
+constexpr uint16_t kGetResyncRequest = 22;  // the client's position first, after cache hits
 constexpr int kKeyMode = 7;
 
 }  // namespace
@@ -35,13 +37,16 @@ int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
     if (idb__set_access(ctx->global, s) == 0) return idb__set_status(IDB_BAD_SET, status);
     const idb_set& def = ctx->global->sets[s];
     if (mode == kKeyMode && def.type == 'D') return idb__set_status(IDB_BAD_MODE_COND, status);
-    // Without the read-ahead cache the server's position always equals ours: the plain request.
-    gdebug_printf('P', 2, " cache: cache is empty/invalid");
+    int cached = 0;
+    if (idb__cache_get(ctx, s, mode, status, list, buffer, argument, &cached)) return cached;
+    uint32_t client_pos = 0;
+    const bool in_sync = idb__cache_in_sync(ctx, s, &client_pos);
     const bool positions_only = idb__get_mode_positions_only(mode);
     Buffer* b = ctx->client->buffer.get();
-    idb__begin_set_request(ctx, kGetRequest, "idb_get()", s);
+    idb__begin_set_request(ctx, in_sync ? kGetRequest : kGetResyncRequest, "idb_get()", s);
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_str(b, list != nullptr ? list : "@");
+    if (!in_sync) Buffer_Put_i32(b, static_cast<int32_t>(client_pos));
     Buffer_Put_ui32(b, positions_only ? 0u : static_cast<uint32_t>(def.rec_len));
     if (idb__get_mode_takes_recno(mode)) {
         ctx->pack_item(b, argument, 4, 'I', 0);
@@ -59,5 +64,6 @@ int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
             return idb__set_status(-1, status);
         }
     }
+    idb__cache_after_get(ctx, s, mode, status, argument);
     return status[0];
 }

@@ -1,5 +1,6 @@
 // idb_put, idb_update and idb_delete: their checks in fixed order and the requests 3/6, 3/9 and
 // 3/10 (see record.h).
+#include "dbclient/cache_get.h"
 #include "dbclient/client.h"
 #include "dbclient/context.h"
 #include "dbclient/open.h"
@@ -13,6 +14,8 @@ namespace {
 constexpr uint16_t kPutRequest = 6;
 constexpr uint16_t kUpdateRequest = 9;
 constexpr uint16_t kDeleteRequest = 10;
+constexpr uint16_t kUpdateResyncRequest = 23;  // the client's position first, after cache hits
+constexpr uint16_t kDeleteResyncRequest = 24;
 
 // The checks that put and update share, from the context on. The set's position, or -1.
 int check_put_update(uint32_t dbid, const void* set, int mode, int32_t* status, const char* name, int max_mode,
@@ -38,6 +41,7 @@ int idb_put(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
     const uint32_t rec_len = static_cast<uint32_t>(ctx->global->sets[s].rec_len);
     const uint8_t* rec = static_cast<const uint8_t*>(buffer);
     Buffer* b = ctx->client->buffer.get();
+    idb__cache_invalidate(ctx, s);
     idb__begin_set_request(ctx, kPutRequest, "idb_put()", s);
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_str(b, list != nullptr ? list : "@");
@@ -51,6 +55,7 @@ int idb_put(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
     }
     idb__pack_record(ctx, b, s, rec);
     if (!idb__exchange(ctx, status)) return -1;
+    if (status[0] == 0) idb__cache_set_recno(ctx, s, static_cast<uint32_t>(status[3]));
     return status[0];
 }
 
@@ -60,13 +65,18 @@ int idb_update(uint32_t dbid, const void* set, int mode, int32_t* status, const 
     const int s = check_put_update(dbid, set, mode, status, "idb_update()", 2, ctx);
     if (s < 0) return -1;
     Buffer* b = ctx->client->buffer.get();
-    idb__begin_set_request(ctx, kUpdateRequest, "idb_update()", s);
+    idb__cache_invalidate_write(ctx, s);
+    uint32_t client_pos = 0;
+    const bool in_sync = idb__cache_in_sync(ctx, s, &client_pos);
+    idb__begin_set_request(ctx, in_sync ? kUpdateRequest : kUpdateResyncRequest, "idb_update()", s);
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_str(b, list != nullptr ? list : "@");
+    if (!in_sync) Buffer_Put_i32(b, static_cast<int32_t>(client_pos));
     Buffer_Put_align(b, 4);
     Buffer_Put_ui32(b, static_cast<uint32_t>(ctx->global->sets[s].rec_len));
     idb__pack_record(ctx, b, s, static_cast<const uint8_t*>(buffer));
     if (!idb__exchange(ctx, status)) return -1;
+    if (status[0] == 0 && !in_sync) idb__cache_set_recno(ctx, s, client_pos);
     return status[0];
 }
 
@@ -80,8 +90,13 @@ int idb_delete(uint32_t dbid, const void* set, int mode, int32_t* status) {
     if (idb__check_write(ctx, s, status) != 0) return -1;
     idb__trace_record_call("idb_delete()", dbid, s, mode);
     Buffer* b = ctx->client->buffer.get();
-    idb__begin_set_request(ctx, kDeleteRequest, "idb_delete()", s);
+    idb__cache_invalidate_write(ctx, s);
+    uint32_t client_pos = 0;
+    const bool in_sync = idb__cache_in_sync(ctx, s, &client_pos);
+    idb__begin_set_request(ctx, in_sync ? kDeleteRequest : kDeleteResyncRequest, "idb_delete()", s);
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
+    if (!in_sync) Buffer_Put_i32(b, static_cast<int32_t>(client_pos));
     if (!idb__exchange(ctx, status)) return -1;
+    if (status[0] == 0 && !in_sync) idb__cache_set_recno(ctx, s, client_pos);
     return status[0];
 }
