@@ -42,16 +42,22 @@ std::string scaled(long long v, uint32_t flags) {
   std::string digits = std::to_string(v < 0 ? -v : v);
   if (scale > 0) {
     if (digits.size() <= static_cast<size_t>(scale)) digits.insert(0, static_cast<size_t>(scale) + 1 - digits.size(), '0');
-    digits.insert(digits.size() - static_cast<size_t>(scale), ".");
+    digits.insert(digits.end() - scale, '.');
   }
-  return (v < 0 ? "-" : "") + digits;
+  if (v < 0) digits.insert(digits.begin(), '-');
+  return digits;
 }
 
 std::string element_text(const Item& it, const uint8_t* p) {
   char buf[64];
   switch (it.type) {
     case 'X': case 'U':
-      return "\"" + trimmed(reinterpret_cast<const char*>(p), static_cast<size_t>(it.size)) + "\"";
+    {
+      std::string text = trimmed(reinterpret_cast<const char*>(p), static_cast<size_t>(it.size));
+      text.insert(text.begin(), '"');
+      text.push_back('"');
+      return text;
+    }
     case 'I': case 'J': case 'D': case 'K': {
       long long v = 0;
       if (it.size == 2) { int16_t x; std::memcpy(&x, p, 2); v = it.type == 'K' ? static_cast<uint16_t>(x) : x; }
@@ -126,11 +132,15 @@ int main(int argc, char** argv) {
     long shown = 0;
     int rc;
     while (shown < limit && (rc = idb_get(db, &setno, 2, st, "@", rec.data(), nullptr)) == 0) {
-      std::string line = "  #" + std::to_string(st[3]);
+      std::string line("  #");
+      line.append(std::to_string(st[3]));
       const uint8_t* p = rec.data();
       for (const Item& it : items) {
-        line += "  " + it.name + "=";
-        for (int e = 0; e < it.count; ++e, p += it.size) line += (e ? "," : "") + element_text(it, p);
+        line.append("  ").append(it.name).append("=");
+        for (int e = 0; e < it.count; ++e, p += it.size) {
+          if (e > 0) line += ",";
+          line += element_text(it, p);
+        }
       }
       std::printf("%s\n", line.c_str());
       ++shown;
