@@ -2,6 +2,7 @@
 #include "zvdbsrv/requests.h"
 
 #include "zvdbsrv/audit.h"
+#include "zvdbsrv/block.h"
 #include "zvdbsrv/logon.h"
 #include "zvdbsrv/records.h"
 #include "zvdbsrv/scan_requests.h"
@@ -24,6 +25,7 @@ const ZvRequest kRequests[] = {
     {3, 17, "pre-commit", zv_tx_precommit, nullptr},
     {3, 18, "final commit", zv_tx_final_commit, nullptr},
     {3, 20, "audit", zv_audit, nullptr},
+    {3, 21, "block get", zv_db_block_get, nullptr},
     {3, 22, "get, resync", zv_db_get_resync, nullptr},
     {3, 23, "update, resync", zv_db_update_resync, nullptr},
     {3, 24, "delete, resync", zv_db_delete_resync, nullptr},
