@@ -1,0 +1,1 @@
+vrex_add_bench(records DEPS vrex_dbclient)

@@ -1,0 +1,107 @@
+// Directed reads through the client library against zvdbsrv on loopback: every record of a
+// 100,000-record set read with idb_get mode 4, one request per record. Reports records per
+// second; the read-ahead cache and the record scans must beat this baseline.
+//
+// Run from a Release build: build/release/bench/bench_records. zvdbsrv is taken from the same
+// build (../tools/zvdbsrv/zvdbsrv next to this program) unless ZVDBSRV names it.
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "dbclient/open.h"
+#include "dbclient/record.h"
+
+namespace {
+
+constexpr uint32_t kRecords = 100000;
+
+#pragma pack(push, 1)
+struct Rec {
+  char key[8];
+  int32_t value;
+  char text[20];
+};
+#pragma pack(pop)
+
+// A database root with one manual master of kRecords records, and zvdbsrv serving it.
+class Server {
+ public:
+  Server() {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/vrex-bench-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    fs::create_directory(dir_ + "/BENCH");
+    std::ofstream(dir_ + "/BENCH/schema") << "item K X8\nitem V I2\nitem T X20\n"
+                                             "set BIG manual\n  items K V T\n  key K\n";
+    std::ofstream data(dir_ + "/BENCH/BIG.data");
+    for (uint32_t i = 1; i <= kRecords; ++i) data << "K" << i << "|" << i << "|record " << i << "\n";
+    data.close();
+    const char* env = std::getenv("ZVDBSRV");
+    const std::string bin = env ? env : (fs::read_symlink("/proc/self/exe").parent_path() / "../tools/zvdbsrv/zvdbsrv").string();
+    const std::string port_file = dir_ + "/port";
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl(bin.c_str(), bin.c_str(), "--root", dir_.c_str(), "--port", "0", "--port-file", port_file.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Wait for the port file; zvdbsrv writes it once it listens (loading the data first).
+    for (int i = 0; i < 600 && port_ == 0; ++i) {
+      std::ifstream in(port_file);
+      if (!(in >> port_)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~Server() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  int port() const { return port_; }
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+void BM_DirectedGets(benchmark::State& state) {
+  static Server server;
+  if (server.port() == 0) {
+    state.SkipWithError("zvdbsrv did not start");
+    return;
+  }
+  int32_t st[10] = {};
+  const std::string base = "127.0.0.1:" + std::to_string(server.port()) + "/BENCH";
+  const int db = idb_open(base.c_str(), "", 9, st);
+  if (db < 0) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  Rec rec;
+  for (auto _ : state) {
+    for (uint32_t n = 1; n <= kRecords; ++n) {
+      if (idb_get(db, "BIG", 4, st, "@", &rec, &n) != 0) {
+        state.SkipWithError("get failed");
+        break;
+      }
+    }
+    benchmark::DoNotOptimize(rec);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
+  idb_close(db, nullptr, 1, st);
+}
+BENCHMARK(BM_DirectedGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
