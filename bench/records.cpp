@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +21,7 @@
 
 #include "dbclient/open.h"
 #include "dbclient/record.h"
+#include "dbclient/scan.h"
 
 namespace {
 
@@ -76,8 +78,14 @@ class Server {
   int port_ = 0;
 };
 
-void BM_DirectedGets(benchmark::State& state) {
+// One server for every benchmark of the run, so they read the same set.
+Server& shared_server() {
   static Server server;
+  return server;
+}
+
+void BM_DirectedGets(benchmark::State& state) {
+  Server& server = shared_server();
   if (server.port() == 0) {
     state.SkipWithError("zvdbsrv did not start");
     return;
@@ -103,5 +111,51 @@ void BM_DirectedGets(benchmark::State& state) {
   idb_close(db, nullptr, 1, st);
 }
 BENCHMARK(BM_DirectedGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same set read by a sequential scan of every field, in batches of the SQL engine's 32744-byte
+// area.
+void BM_SequentialScan(benchmark::State& state) {
+  Server& server = shared_server();
+  if (server.port() == 0) {
+    state.SkipWithError("zvdbsrv did not start");
+    return;
+  }
+  int32_t st[10] = {};
+  const std::string base = "127.0.0.1:" + std::to_string(server.port()) + "/BENCH";
+  const int db = idb_open(base.c_str(), "", 9, st);
+  if (db < 0) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  const uint8_t all_fields = 0x07;
+  idb_scan_ctx* scan = idb_scan_new_context(static_cast<uint32_t>(db), 0, 1, 0, 3, &all_fields);
+  if (scan == nullptr) {
+    state.SkipWithError("scan context failed");
+    idb_close(db, nullptr, 1, st);
+    return;
+  }
+  static uint8_t area[32744];
+  for (auto _ : state) {
+    uint32_t next = 0, seen = 0;
+    do {
+      std::memcpy(area, &next, 4);
+      if (idb_scan_seq(scan, sizeof area, area) != 0) {
+        state.SkipWithError("scan failed");
+        break;
+      }
+      uint32_t count = 0;
+      std::memcpy(&next, area, 4);
+      std::memcpy(&count, area + 4, 4);
+      seen += count;
+      if (count == 0) break;
+    } while (next != 0);
+    if (seen != kRecords) state.SkipWithError("scan did not deliver every record");
+    benchmark::DoNotOptimize(area);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
+  idb_scan_del_context(scan);
+  idb_close(db, nullptr, 1, st);
+}
+BENCHMARK(BM_SequentialScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
