@@ -1,5 +1,5 @@
 // Chain and full-text scans against zvdbsrv: chains in chain order over several batches, a
-// missing master, queries with AND, OR, NOT and truncation marks on the server's word index, and
+// missing master, a chain broken under a running scan (18), queries with AND, OR, NOT and truncation marks on the server's word index, and
 // the index following records that are put, updated and deleted.
 #include "dbclient/record.h"
 #include "dbclient/scan_test_util.h"
@@ -66,6 +66,29 @@ TEST_F(ScanTest, ChainScansFollowTheChainOfOneMaster) {
   // A master record that does not exist: the server's condition 17.
   EXPECT_EQ(idb_scan_chain(s, 0, 42, kCat, 0, nullptr, kArea, area_.data()), -1);
   EXPECT_EQ(idb__last_status, 17);
+}
+
+TEST_F(ScanTest, ChainLosingItsNextRecordsIsBroken) {
+  ASSERT_TRUE(start());
+  const int db = open();
+  ASSERT_GT(db, 0);
+  idb_scan_ctx* s = context(db, kBooks, 0, 1, {0x01});
+  ASSERT_NE(s, nullptr);
+  // One entry per batch: record 1 comes, record 3 is next; then 3 and 5 are deleted.
+  ASSERT_EQ(idb_scan_chain(s, 0, 1, kCat, 0, nullptr, 12 + 10, area_.data()), 0);
+  ASSERT_EQ(recnos(block(s)), std::vector<uint32_t>{1});
+  ASSERT_EQ(block(s).next, 3u);
+  const int32_t books = kBooks;
+  std::string buf(66, '\0');
+  for (uint32_t r : {3u, 5u}) {
+    ASSERT_EQ(idb_get(static_cast<uint32_t>(db), &books, 4, status_, "@", buf.data(), &r), 0);
+    ASSERT_EQ(idb_delete(static_cast<uint32_t>(db), &books, 1, status_), 0) << status_[0];
+  }
+  EXPECT_EQ(idb_scan_next(s, 12 + 10, area_.data()), -1);
+  EXPECT_EQ(idb__last_status, 18);
+  // The context stays usable: a new chain scan starts afresh.
+  ASSERT_EQ(idb_scan_chain(s, 0, 1, kCat, 0, nullptr, kArea, area_.data()), 0);
+  EXPECT_EQ(recnos(block(s)), std::vector<uint32_t>{1});
 }
 
 TEST_F(FtsScanTest, QueriesCombineWordsWithAndOrNotAndTruncation) {

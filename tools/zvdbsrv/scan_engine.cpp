@@ -59,9 +59,13 @@ namespace {
 int32_t chain_step(ZvStore& store, ZvScanState& scan, uint32_t& recno) {
   recno = 0;
   if (scan.pending != 0) {
-    recno = scan.pending;
+    const uint32_t ahead = scan.pending;
     scan.pending = 0;
-    return 0;
+    // Read ahead in an earlier batch; it may have been deleted since.
+    if (store.record(scan.sel.set, ahead) != nullptr) {
+      recno = ahead;
+      return 0;
+    }
   }
   while (!scan.chain_done) {
     ZvRead read;
