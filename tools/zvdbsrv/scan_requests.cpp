@@ -19,6 +19,8 @@ namespace {
 constexpr int32_t kBadDbid = -11;
 constexpr int32_t kBadArg = -21;
 constexpr uint32_t kBlockHeader = 12;
+// Contexts one connection may hold at once: a peer must not grow the server without bound.
+constexpr size_t kMaxScansPerConn = 4096;
 constexpr uint32_t kDefaultMaxReply = 1048576;
 // Reply bytes ahead of the block's records: header 4, scan status 4, align 4, block header 12.
 constexpr uint32_t kReplyOverhead = 4 + 4 + 4 + kBlockHeader;
@@ -152,6 +154,7 @@ bool zv_scan_new(ZvRequestCtx& ctx) {
   if (!zv_scan_make_selection(*db.schema, set_pos, static_cast<int16_t>(offs), count, bitmap, bitmap_len, scan.sel))
     return fail(ctx, kBadArg, "bad field selection");
   if (scan.sel.rec_size != rec_size) return fail(ctx, kBadArg, "record size does not match the selection");
+  if (zv_scan_count(ctx.conn.id) >= kMaxScansPerConn) return fail(ctx, kBadArg, "too many scan contexts");
   const uint32_t handle = g_next_handle++;
   g_scans[ctx.conn.id].emplace(handle, std::move(scan));
   begin_ok(ctx);
@@ -261,8 +264,8 @@ bool zv_scan_key(ZvRequestCtx& ctx) {
   const uint8_t* key = nullptr;
   if (envelope != 0) {
     Buffer_Get_ui32(ctx.b, &n);
-    if (Buffer_RecvFailed(ctx.b) || envelope != n + 4 || n == 0) return false;  // L is n + 4, nothing else
-    Buffer_Get_raw(ctx.b, &key, n);
+    if (Buffer_RecvFailed(ctx.b) || envelope != n + 4) return false;  // L is n + 4, nothing else
+    if (n > 0) Buffer_Get_raw(ctx.b, &key, n);
   }
   if (!fully_read(ctx.b)) return false;
   ZvScanState* scan = nullptr;
