@@ -17,7 +17,8 @@ namespace {
 int64_t selection_size(const idb_global* g, const idb_set& set, int offs, int cnt, const uint8_t* bitmap) {
   int64_t elements = 0;
   for (int32_t pos : set.items) elements += g->items[static_cast<size_t>(pos)].count;
-  if (int64_t{offs} < 0 || int64_t{offs} + cnt < 0 || int64_t{offs} + cnt > elements) return -1;
+  // A negative offset or count names no elements: refused like a window past the end.
+  if (offs < 0 || cnt < 0 || int64_t{offs} + cnt > elements) return -1;
   int64_t size = 0;
   int element = 0;
   for (int32_t pos : set.items) {

@@ -25,6 +25,7 @@ TEST_F(ScanTest, BadArgumentsAreRefusedBeforeSending) {
       {static_cast<uint32_t>(db), 3, 0, 1, bits, IDB_S_BAD},
       {static_cast<uint32_t>(db), kBooks, 7, 2, bits, IDB_S_BAD},   // 8 elements: 7 + 2 passes them
       {static_cast<uint32_t>(db), kBooks, -1, 1, bits, IDB_S_BAD},
+      {static_cast<uint32_t>(db), kBooks, 5, -2, bits, IDB_S_BAD},
       {static_cast<uint32_t>(db), kCats, 0, 3, bits, IDB_S_BAD},
   };
   const size_t frames = srv_.captured().size();
