@@ -150,3 +150,13 @@ TEST_F(StoreRecords, PositioningModes) {
     EXPECT_EQ(r.recno, c.next_serial) << c.mode;
   }
 }
+
+TEST_F(StoreRecords, PutAtARecordNumberFarBeyondTheSetIsRefused) {
+  put_ok(kCustomers, "A1");
+  // A set without a capacity: a number from a request must not make billions of slots.
+  EXPECT_EQ(put(kOrders, "1|A1|1|1|x", 0x9e000007u), ZV_COND_DIRECTED_END);
+  EXPECT_EQ(put(kOrders, "1|A1|1|1|x", ZV_MAX_PUT_GAP + 2), ZV_COND_DIRECTED_END);
+  EXPECT_EQ(put(kOrders, "1|A1|1|1|x", ZV_MAX_PUT_GAP + 1), 0);
+  EXPECT_EQ(store->live_records(kOrders), 1u);
+  EXPECT_EQ(put_ok(kOrders, "2|A1|1|1|x"), ZV_MAX_PUT_GAP);  // the gaps below are free slots
+}

@@ -88,19 +88,21 @@ uint32_t ZvStore::Impl::find_master(int mset, const std::string& key) const {
 }
 
 int32_t ZvStore::Impl::take_slot(int set, uint32_t at, uint32_t& recno) {
+  before_change(set, 0);
   ZvSetData& d = sets[set];
-  const uint32_t cap = def(set).capacity;
+  const uint32_t cap = def(set).capacity != 0 ? def(set).capacity : ZV_MAX_RECORDS;
   if (at == 0) {
     if (!d.free.empty()) {
       recno = d.free.back();
       d.free.pop_back();
     } else {
-      if (cap != 0 && d.slots.size() >= cap) return ZV_COND_SET_FULL;
+      if (d.slots.size() >= cap) return ZV_COND_SET_FULL;
       d.slots.emplace_back();
       recno = static_cast<uint32_t>(d.slots.size());
     }
   } else {
-    if (cap != 0 && at > cap) return ZV_COND_DIRECTED_END;
+    // The number comes from a request: never make more slots than the bounds allow.
+    if (at > cap || at - 1 > d.slots.size() + ZV_MAX_PUT_GAP) return ZV_COND_DIRECTED_END;
     if (at <= d.slots.size() && d.slots[at - 1].used) return ZV_COND_DUPLICATE;
     while (d.slots.size() < at) {
       d.slots.emplace_back();
@@ -109,6 +111,7 @@ int32_t ZvStore::Impl::take_slot(int set, uint32_t at, uint32_t& recno) {
     d.free.erase(std::remove(d.free.begin(), d.free.end(), at), d.free.end());
     recno = at;
   }
+  before_change(set, recno);
   ZvSlot& s = d.slots[recno - 1];
   s.used = true;
   s.bytes.assign(static_cast<size_t>(def(set).record_length), 0);
@@ -119,6 +122,7 @@ int32_t ZvStore::Impl::take_slot(int set, uint32_t at, uint32_t& recno) {
 }
 
 void ZvStore::Impl::free_slot(int set, uint32_t recno) {
+  before_change(set, recno);
   ZvSetData& d = sets[set];
   ZvSlot& s = d.slots[recno - 1];
   s = ZvSlot{};
@@ -128,6 +132,8 @@ void ZvStore::Impl::free_slot(int set, uint32_t recno) {
 
 void ZvStore::Impl::link(int set, int p, uint32_t recno, uint32_t master) {
   const int mset = def(set).paths[p].set;
+  before_change(mset, master);
+  before_change(set, recno);
   ZvChain& c = slot(mset, master).chains[sets[set].master_path[p]];
   ZvLink& l = slot(set, recno).links[p];
   l.master = master;
@@ -138,6 +144,8 @@ void ZvStore::Impl::link(int set, int p, uint32_t recno, uint32_t master) {
   while (after != 0 && compare_sort(set, p, slot(set, after).bytes.data(), rec) > 0) after = slot(set, after).links[p].prev;
   l.prev = after;
   l.next = after == 0 ? c.head : slot(set, after).links[p].next;
+  if (l.prev != 0) before_change(set, l.prev);
+  if (l.next != 0) before_change(set, l.next);
   if (l.prev != 0) slot(set, l.prev).links[p].next = recno; else c.head = recno;
   if (l.next != 0) slot(set, l.next).links[p].prev = recno; else c.tail = recno;
   ++c.count;
@@ -147,6 +155,10 @@ void ZvStore::Impl::unlink(int set, int p, uint32_t recno) {
   ZvLink& l = slot(set, recno).links[p];
   if (l.master == 0) return;
   const int mset = def(set).paths[p].set;
+  before_change(mset, l.master);
+  before_change(set, recno);
+  if (l.prev != 0) before_change(set, l.prev);
+  if (l.next != 0) before_change(set, l.next);
   ZvChain& c = slot(mset, l.master).chains[sets[set].master_path[p]];
   if (l.prev != 0) slot(set, l.prev).links[p].next = l.next; else c.head = l.next;
   if (l.next != 0) slot(set, l.next).links[p].prev = l.prev; else c.tail = l.prev;
@@ -187,8 +199,8 @@ int32_t ZvStore::Impl::check_masters(int set, const uint8_t* rec) const {
   for (size_t m = 0; m < wanted.size(); ++m) {
     if (wanted[m] == 0) continue;
     const ZvSetData& d = sets[m];
-    const uint32_t cap = def(static_cast<int>(m)).capacity;
-    if (cap != 0 && d.live + wanted[m] > cap) return ZV_COND_SET_FULL;
+    const uint32_t cap = def(static_cast<int>(m)).capacity != 0 ? def(static_cast<int>(m)).capacity : ZV_MAX_RECORDS;
+    if (d.free.size() < wanted[m] && d.slots.size() + wanted[m] - d.free.size() > cap) return ZV_COND_SET_FULL;
   }
   return 0;
 }

@@ -26,6 +26,8 @@
 
 #include "zvdbsrv/schema.h"
 
+struct ZvStoreImage;  // before-images of writes (trans_image.h)
+
 // Conditions the store answers with.
 inline constexpr int32_t ZV_COND_END_OF_FILE = 11;     // serial read passed the first or last record
 inline constexpr int32_t ZV_COND_DIRECTED_BEGIN = 12;  // record number 0
@@ -38,6 +40,11 @@ inline constexpr int32_t ZV_COND_KEY_CHANGE = 41;      // update would change a 
 inline constexpr int32_t ZV_COND_DUPLICATE = 43;       // master key exists, or put at a used number
 inline constexpr int32_t ZV_COND_HAS_CHAINS = 44;      // delete of a master entry with details
 inline constexpr int32_t ZV_COND_BAD_MODE = -31;
+
+// Bounds for sets without a capacity: the most records a set holds, and how far beyond its last
+// slot a put at a given record number may reach (every slot up to it is made).
+inline constexpr uint32_t ZV_MAX_RECORDS = 16u * 1024 * 1024;
+inline constexpr uint32_t ZV_MAX_PUT_GAP = 65536;
 
 // Get modes.
 inline constexpr int ZV_GET_REREAD = 1;
@@ -113,6 +120,14 @@ class ZvStore {
   // entries included, so indexes over the records can follow.
   using Observer = std::function<void(int set, uint32_t recno, const uint8_t* rec)>;
   void set_observer(Observer observer);
+
+  // Before-images for taking writes back exactly (trans_image.h): while an image is attached,
+  // every slot and every set's bookkeeping a write changes is copied into it first. Attaching
+  // null detaches and seals the image. restore_image puts an image back (chains, automatic
+  // masters and free slots included) and tells the observer; it changes nothing and returns
+  // false when other writes have changed the image's sets since it was sealed.
+  void attach_image(ZvStoreImage* image);
+  bool restore_image(const ZvStoreImage& image);
 
   // Next word of the full-text word list of the set last read: mode 1 forward, mode 2 backward.
   // 0 with the word, or 11 past either end; 17 when the set has no full-text fields.
