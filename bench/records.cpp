@@ -1,6 +1,7 @@
 // Directed reads through the client library against zvdbsrv on loopback: every record of a
 // 100,000-record set read with idb_get mode 4, one request per record. Reports records per
-// second; the read-ahead cache and the record scans must beat this baseline.
+// second; the read-ahead cache (the same set read serially, served from blocks) and the record
+// scans must beat this baseline.
 //
 // Run from a Release build: build/release/bench/bench_records. zvdbsrv is taken from the same
 // build (../tools/zvdbsrv/zvdbsrv next to this program) unless ZVDBSRV names it.
@@ -53,8 +54,9 @@ class Server {
     const std::string port_file = dir_ + "/port";
     pid_ = fork();
     if (pid_ == 0) {
+      // Scans (0x10) and block reads (0x200) offered.
       execl(bin.c_str(), bin.c_str(), "--root", dir_.c_str(), "--port", "0", "--port-file", port_file.c_str(),
-            static_cast<char*>(nullptr));
+            "--capabilities", "0x210", static_cast<char*>(nullptr));
       _exit(127);
     }
     // Wait for the port file; zvdbsrv writes it once it listens (loading the data first).
@@ -111,6 +113,34 @@ void BM_DirectedGets(benchmark::State& state) {
   idb_close(db, nullptr, 1, st);
 }
 BENCHMARK(BM_DirectedGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The same set read serially (idb_get mode 2) with the read-ahead cache: after two plain reads
+// the records come in blocks of up to 32000 bytes.
+void BM_SerialGetsCached(benchmark::State& state) {
+  Server& server = shared_server();
+  if (server.port() == 0) {
+    state.SkipWithError("zvdbsrv did not start");
+    return;
+  }
+  int32_t st[10] = {};
+  const std::string base = "127.0.0.1:" + std::to_string(server.port()) + "/BENCH";
+  const int db = idb_open(base.c_str(), "", 9, st);
+  if (db < 0) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  Rec rec;
+  for (auto _ : state) {
+    uint32_t seen = 0;
+    while (idb_get(db, "BIG", 2, st, "@", &rec, nullptr) == 0) ++seen;
+    if (st[0] != 11 || seen != kRecords) state.SkipWithError("serial read did not deliver every record");
+    idb_close(db, "BIG", 3, st);  // back to the start of the set
+    benchmark::DoNotOptimize(rec);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
+  idb_close(db, nullptr, 1, st);
+}
+BENCHMARK(BM_SerialGetsCached)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same set read by a sequential scan of every field, in batches of the SQL engine's 32744-byte
 // area.
