@@ -178,3 +178,18 @@ TEST_F(StoreChains, ObserverHearsEveryWrittenAndRemovedRecord) {
   for (size_t i = 0; i < want.size(); ++i)
     EXPECT_EQ(std::make_tuple(notices[i].set, notices[i].recno, notices[i].removed), want[i]) << i;
 }
+
+TEST_F(StoreChains, ChainWhoseNextRecordWentAwayIsBroken) {
+  put_ok(kCustomers, "A1");
+  const uint32_t a = put_ok(kOrders, "1|A1|1|1|x");
+  const uint32_t b = put_ok(kOrders, "1|A1|2|1|x");
+  put_ok(kOrders, "1|A1|3|1|x");
+  ASSERT_EQ(directed(kOrders, a), 0);  // this cursor stands at a, its next being b
+  ZvCursor other = store->new_cursor();
+  ZvRead r;
+  for (uint32_t gone : {a, b}) {
+    ASSERT_EQ(store->get(other, kOrders, ZV_GET_DIRECTED, gone, nullptr, 0, r), 0);
+    ASSERT_EQ(store->remove(other, kOrders), 0);
+  }
+  EXPECT_EQ(store->get(cur, kOrders, ZV_GET_CHAIN_FWD, 0, nullptr, 0, r), ZV_COND_BROKEN_CHAIN);
+}
