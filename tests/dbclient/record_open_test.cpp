@@ -4,6 +4,9 @@
 #include "record_test_util.h"
 
 #include <csignal>
+#include <cstdio>
+
+#include "common/gdebug.h"
 
 TEST_F(RecordTest, OpenRefusalsKeepIntrinsicAndMode) {
   ASSERT_TRUE(start());
@@ -118,4 +121,35 @@ TEST_F(RecordTest, RedirectOpensTheBaseOnTheSecondServer) {
   EXPECT_EQ(ctx->server->service, srv_.port_text());
   CustomerRec r;
   EXPECT_EQ(idb_get(db, "CUSTOMERS", 2, status_, "@", &r, nullptr), 0);
+}
+
+TEST_F(RecordTest, BaseWithoutServerUsesTheDefaultServerFirstThenTheBuiltInDefault) {
+  ASSERT_TRUE(start());
+  auto& dbserver = idb__env_values().dbserver;
+  const auto saved = dbserver;
+  dbserver = srv_.address();
+  const int db = idb_open("SHOP", "", 9, status_);
+  dbserver = saved;
+  ASSERT_GT(db, 0) << status_[0];
+  opened_.push_back(db);
+  EXPECT_EQ(idb__find_context(static_cast<uint32_t>(db))->server->service, srv_.port_text());
+
+  // After a redirect to a bare name, the next attempt goes to localhost and the default service.
+  vrex_test::ZvdbsrvProcess first;
+  ASSERT_TRUE(first.start(ZVDBSRV_PATH, {"--root", root_.path(), "--capabilities", "0x90", "--redirect", "SHOP"}));
+  vrex_test::TempDir dir("redirtrace");
+  FILE* f = std::fopen(dir.file("log").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  gdebug_set_output_ex(f, 1);
+  gdebug_set_flags_ex("P2", 0);
+  const int rc = idb_open((first.address() + "/ANY").c_str(), "", 9, status_);
+  gdebug_set_flags_ex("", 0);
+  gdebug_set_output_ex(nullptr, 1);
+  std::fclose(f);
+  if (rc > 0) opened_.push_back(rc);
+  const std::string log = vrex_test::read_file(dir.file("log"));
+  const size_t redirected = log.find("idb_open() redirected to \"SHOP\"");
+  ASSERT_NE(redirected, std::string::npos) << log;
+  EXPECT_NE(log.find(" host = \"localhost\"", redirected), std::string::npos);
+  EXPECT_NE(log.find(" service = \"zelvdb\"", redirected), std::string::npos);
 }
