@@ -1,6 +1,8 @@
 // The read-ahead cache joined to the record intrinsics (see cache_get.h).
 #include "dbclient/cache_get.h"
 
+#include <cstring>
+
 #include "common/gdebug.h"
 #include "dbclient/cache.h"
 #include "dbclient/cache_block.h"
@@ -72,7 +74,7 @@ int fetch_block(idb_context* ctx, int set, idb_set_ctx& sc, int mode, int32_t co
 
 uint32_t record_argument(const void* argument) {
   uint32_t v = 0;
-  if (argument != nullptr) __builtin_memcpy(&v, argument, 4);
+  if (argument != nullptr) std::memcpy(&v, argument, 4);
   return v;
 }
 

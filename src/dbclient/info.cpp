@@ -38,21 +38,13 @@ int serve(idb_info_query& q, int32_t mode) {
   return IDB_INFO_BAD_MODE;
 }
 
-// A client-side failure: the condition in [0], [4], [6], [7] and [9] cleared, [5] and [8] kept.
-int fail(int32_t* status, int32_t condition) {
-  status[0] = condition;
-  status[4] = status[6] = status[7] = status[9] = 0;
-  idb__last_status = condition;
-  return -1;
-}
-
 }  // namespace
 
 int idb__info(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* status, void* buffer, int32_t length) {
   status[5] = kIntrinsic;
   status[8] = mode;
   idb_context* ctx = idb__find_context(dbid);
-  if (ctx == nullptr || ctx->global == nullptr) return fail(status, -11);
+  if (ctx == nullptr || ctx->global == nullptr) return idb__set_status(-11, status);
   if (idb__trace_call('P', 2, "idb_info()")) {
     gdebug_printf('P', 2, " dbid = %d", static_cast<int>(dbid));
     gdebug_printf('P', 2, " mode = %d", mode);
@@ -67,7 +59,7 @@ int idb__info(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* statu
   q.order = idb__settings().int_byteorder;
   int rc = serve(q, mode);
   if (rc == IDB_INFO_TOO_SHORT) status[1] = q.info_len;
-  if (rc != 0) return fail(status, rc);
+  if (rc != 0) return idb__set_status(rc, status);
   status[0] = status[2] = status[4] = status[6] = status[7] = status[9] = 0;
   status[1] = q.info_len;
   status[5] |= ctx->open_mode << 12;
