@@ -7,7 +7,7 @@
 
 #include "zvdbsrv/records_codec.h"
 #include "zvdbsrv/records_internal.h"
-#include "zvdbsrv/trans.h"
+#include "zvdbsrv/trans_write.h"
 #include "zvdbsrv/wire.h"
 
 namespace {
@@ -45,10 +45,6 @@ bool read_record(ZvRequestCtx& ctx, const ZvDbRef& ref, int set, uint32_t len, s
   rec.assign(p, p + len);
   zv_record_convert(*ref.schema, set, rec.data(), ctx.shared.options.byte_order);
   return true;
-}
-
-void remember_undo(ZvRequestCtx& ctx, std::function<void()> undo) {
-  if (zv_tx_active(ctx.conn.id)) zv_tx_add_undo(ctx.conn.id, std::move(undo));
 }
 
 bool handle_get(ZvRequestCtx& ctx, bool resync) {
@@ -134,10 +130,11 @@ bool handle_update(ZvRequestCtx& ctx, bool resync) {
     const uint32_t recno = cur.sets[static_cast<size_t>(set)].current;
     const uint8_t* old = ref.store->record(set, recno);
     std::vector<uint8_t> before = old ? std::vector<uint8_t>(old, old + rec.size()) : std::vector<uint8_t>();
+    ZvTxWrite undo(ctx.conn.id, *ref.store);
     cond = ref.store->update(cur, set, rec.data());
     if (cond == 0) {
       ZvStore* st = ref.store;
-      remember_undo(ctx, [st, set, recno, before] {
+      undo.done([st, set, recno, before] {
         ZvCursor c = st->new_cursor();
         st->resync(c, set, recno);
         st->update(c, set, before.data());
@@ -163,10 +160,11 @@ bool handle_delete(ZvRequestCtx& ctx, bool resync) {
     const uint32_t recno = cur.sets[static_cast<size_t>(set)].current;
     const uint8_t* old = ref.store->record(set, recno);
     std::vector<uint8_t> before = old ? std::vector<uint8_t>(old, old + ref.store->record_length(set)) : std::vector<uint8_t>();
+    ZvTxWrite undo(ctx.conn.id, *ref.store);
     cond = ref.store->remove(cur, set);
     if (cond == 0) {
       ZvStore* st = ref.store;
-      remember_undo(ctx, [st, set, recno, before] {
+      undo.done([st, set, recno, before] {
         ZvCursor c = st->new_cursor();
         uint32_t got = 0;
         st->put(c, set, before.data(), recno, got);
@@ -207,13 +205,15 @@ bool zv_db_put(ZvRequestCtx& ctx) {
   if (cond == 0 && rec.empty()) return false;
   uint32_t recno = 0;
   if (cond == 0 && h.mode == 3 && at == 0) cond = ZV_COND_DIRECTED_BEGIN;
+  std::unique_ptr<ZvTxWrite> undo;
+  if (cond == 0) undo = std::make_unique<ZvTxWrite>(ctx.conn.id, *ref.store);
   if (cond == 0) cond = ref.store->put(ref.open->cursor, set, rec.data(), at, recno);
   if (cond != 0) {
     zv_reply_condition(ctx, cond);
     return true;
   }
   ZvStore* st = ref.store;
-  remember_undo(ctx, [st, set, recno] {
+  undo->done([st, set, recno] {
     ZvCursor c = st->new_cursor();
     st->resync(c, set, recno);
     st->remove(c, set);

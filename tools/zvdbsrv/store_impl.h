@@ -35,12 +35,14 @@ struct ZvSetData {
   std::vector<int> offsets;           // per item of the set's list
   std::vector<int> lengths;
   std::vector<int> master_path;       // details: per path, the index of the path in the master's list
+  uint64_t stamp = 0;                 // bumped by every change (before_change)
 };
 
 struct ZvStore::Impl {
   const ZvSchema& schema;
   std::vector<ZvSetData> sets;
   ZvStore::Observer observer;
+  ZvStoreImage* image = nullptr;      // before-images being recorded (trans_image.h), or null
 
   explicit Impl(const ZvSchema& s);
 
@@ -61,6 +63,9 @@ struct ZvStore::Impl {
   void notify(int set, uint32_t recno, const uint8_t* rec) const {
     if (observer) observer(set, recno, rec);
   }
+  // Called before a slot (recno) or only the set's bookkeeping (recno 0) changes: copies it into
+  // the attached image, if any, and bumps the set's stamp (trans_image.cpp).
+  void before_change(int set, uint32_t recno);
   // Orders two records of a detail set by the sort item of path p (0 without one).
   int compare_sort(int set, int p, const uint8_t* a, const uint8_t* b) const;
 

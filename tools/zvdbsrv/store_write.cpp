@@ -39,6 +39,7 @@ int32_t ZvStore::update(ZvCursor& cur, int set, const uint8_t* rec) {
   ZvSlot& s = im.slot(set, r);
   if (def.type != 'D') {
     if (im.master_key(set, rec) != im.master_key(set, s.bytes.data())) return ZV_COND_KEY_CHANGE;
+    im.before_change(set, r);
     std::memcpy(s.bytes.data(), rec, s.bytes.size());
     im.notify(set, r, s.bytes.data());
     return 0;
@@ -53,6 +54,7 @@ int32_t ZvStore::update(ZvCursor& cur, int set, const uint8_t* rec) {
   }
   int32_t cond = im.check_masters(set, rec);
   if (cond != 0) return cond;
+  im.before_change(set, r);
   std::vector<uint32_t> old_masters;
   for (int p : moved) {
     old_masters.push_back(s.links[p].master);
