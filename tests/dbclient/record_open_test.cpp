@@ -3,7 +3,6 @@
 // open redirect to a second server.
 #include "record_test_util.h"
 
-#include <csignal>
 #include <cstdio>
 
 #include "common/gdebug.h"
