@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "srv_raw_client.h"
@@ -43,7 +44,10 @@ class BlockWire : public ::testing::Test {
   }
   // Starts the server, connects, handshakes and opens DB (request id 1).
   bool open(const std::string& capabilities) {
-    if (!srv_.start(ZVDBSRV_PATH, {"--root", root_.path(), "--capabilities", capabilities})) return false;
+    return srv_.start(ZVDBSRV_PATH, {"--root", root_.path(), "--capabilities", capabilities}) && connect();
+  }
+  // A new connection that handshakes and opens DB.
+  bool connect() {
     client_ = std::make_unique<RawClient>(srv_.port());
     if (!client_->send(handshake_request()) || client_->read_frame().empty()) return false;
     // id 1, class 3, code 1: "DB", empty password, mode 1.
@@ -106,6 +110,29 @@ TEST_F(BlockWire, RefusedWithoutTheCapabilityOrWhenMalformed) {
     EXPECT_TRUE(client_->closed_by_peer());
     srv_.stop();
   }
+}
+
+TEST_F(BlockWire, DamagedBlockRequestsGetAnAnswerOrARefusal) {
+  ASSERT_TRUE(open("0x210"));
+  const Bytes valid = hex("0200 0300 1500 0100 0100 02 020040 00 02000000 00000000 007d0000");
+  std::mt19937 rng(21);
+  int refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    Bytes body = valid;
+    for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0; --flips)
+      body[6 + rng() % (body.size() - 6)] = static_cast<uint8_t>(rng());  // the header stays
+    if (rng() % 4 == 0) body.resize(6 + rng() % (body.size() - 6));
+    if (rng() % 8 == 0) body.push_back(static_cast<uint8_t>(rng()));
+    ASSERT_TRUE(client_->send(frame(body)));
+    const Bytes reply = client_->read_frame();
+    ASSERT_GE(reply.size(), 8u) << "iteration " << i;
+    if ((reply[6] | reply[7] << 8) >= 2) {
+      ++refused;
+      ASSERT_TRUE(client_->closed_by_peer()) << "iteration " << i;
+      ASSERT_TRUE(connect()) << "iteration " << i;
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
