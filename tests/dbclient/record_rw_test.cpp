@@ -87,6 +87,15 @@ TEST_F(RecordTest, ServerConditions) {
   ASSERT_EQ(idb_get(db, "ORDERS", 4, status_, "@", &o, &put_at), 0);
   ASSERT_EQ(idb_delete(db, "ORDERS", 1, status_), 0);
   EXPECT_EQ(idb_get(db, "ORDNOS", 7, status_, "@", &ord, key), 17);
+  // Get modes the server does not know come back as -31 from the server.
+  EXPECT_EQ(idb_get(db, "CUSTOMERS", 8, status_, "@", &c, nullptr), -31);
+  EXPECT_EQ(status_[5], 405);
+  EXPECT_EQ(status_[8], 8);
+  // Chained reads need a chain: none yet on a fresh open.
+  const int fresh = open(9);
+  ASSERT_GT(fresh, 0);
+  EXPECT_EQ(idb_get(fresh, "ORDERS", 5, status_, "@", &o, nullptr), 15);
+  EXPECT_EQ(idb_get(fresh, "ORDERS", 6, status_, "@", &o, nullptr), 15);
 }
 
 TEST_F(RecordTest, ClientRefusalsInFixedOrder) {
