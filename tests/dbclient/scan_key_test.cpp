@@ -1,5 +1,5 @@
 // Key scans against zvdbsrv: every relational operator on a character item and on a number, a
-// prefix key, a case-insensitive index, a two-segment index cut after its character segment, the
+// master's key item, a prefix key, a case-insensitive index, a two-segment index cut after its character segment, the
 // whole index with relop 0, and the key cut rules as the request bytes show them.
 #include "dbclient/scan_test_util.h"
 
@@ -52,6 +52,13 @@ TEST_F(ScanTest, KeyScansSelectAndOrderByEveryOperator) {
         << idb__last_status;
     EXPECT_EQ(drain(s), c.expect);
   }
+  // A master's key item, in key order: CATS holds SF, HIS, ART as records 1 to 3.
+  idb_scan_ctx* cats = context(db, kCats, 0, 1, {0x01});
+  ASSERT_NE(cats, nullptr);
+  ASSERT_EQ(idb_scan_key(cats, 0, IDB_RELOP_FIRST, kCat, 0, nullptr, kArea, area_.data()), 0);
+  EXPECT_EQ(drain(cats), (std::vector<uint32_t>{3, 2, 1}));
+  ASSERT_EQ(idb_scan_key(cats, 0, IDB_RELOP_GE, kCat, 1, "H", kArea, area_.data()), 0);
+  EXPECT_EQ(drain(cats), (std::vector<uint32_t>{2, 1}));
   // The entries carry the selected CODE of each record.
   ASSERT_EQ(idb_scan_key(s, 0, IDB_RELOP_EQ, kCode, 4, "A003", kArea, area_.data()), 0);
   ASSERT_EQ(block(s).count, 1u);
