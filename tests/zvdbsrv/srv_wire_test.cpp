@@ -131,6 +131,11 @@ struct BadOption {
     const char* message;
 };
 
+// Names each case by its arguments in test output instead of raw object bytes.
+void PrintTo(const BadOption& o, std::ostream* os) {
+    for (const auto& a : o.args) *os << a << ' ';
+}
+
 class SrvOptionTest : public ::testing::TestWithParam<BadOption> {};
 
 TEST_P(SrvOptionTest, RefusesToStart) {
