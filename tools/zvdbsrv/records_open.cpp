@@ -1,5 +1,6 @@
 // zvdbsrv database requests: open 3/1, close 3/2, set information 3/3 and the full-text word
 // 3/29 (see records.h).
+#include <algorithm>
 #include <cstring>
 
 #include "common/gdebug.h"
