@@ -3,6 +3,7 @@
 
 #include "zvdbsrv/audit.h"
 #include "zvdbsrv/block.h"
+#include "zvdbsrv/locks.h"
 #include "zvdbsrv/logon.h"
 #include "zvdbsrv/records.h"
 #include "zvdbsrv/scan_requests.h"
@@ -15,6 +16,8 @@ const ZvRequest kRequests[] = {
     {3, 1, "open", zv_db_open, nullptr},
     {3, 2, "close", zv_db_close, nullptr},
     {3, 3, "set information", zv_db_info, nullptr},
+    {3, 4, "lock", zv_db_lock, nullptr},
+    {3, 5, "unlock", zv_db_unlock, nullptr},
     {3, 6, "put", zv_db_put, nullptr},
     {3, 8, "get", zv_db_get, nullptr},
     {3, 9, "update", zv_db_update, nullptr},

@@ -12,6 +12,7 @@
 #include "common/gdebug.h"
 #include "common/tcputil.h"
 #include "zvdbsrv/session.h"
+#include "zvdbsrv/locks.h"
 #include "zvdbsrv/trans.h"
 #include "zvdbsrv/scan_requests.h"
 
@@ -76,6 +77,7 @@ void ZvServer::accept_from(int listen_fd) {
 void ZvServer::close_conn(ZvConn& conn) {
     gdebug_printf('D', 1, "conn %u: closed", conn.id);
     zv_tx_conn_ended(conn.id);  // what the connection left open is rolled back
+    zv_locks_conn_ended(shared_, conn);  // its locks go, and whoever waited for them is answered
     zv_scan_conn_ended(conn.id);
     net_disconnect(conn.fd);
     conn.fd = -1;
@@ -83,7 +85,7 @@ void ZvServer::close_conn(ZvConn& conn) {
 
 void ZvServer::handle_input(ZvConn& conn) {
     size_t pos = 0;
-    while (!conn.closing && conn.in.size() - pos >= 4) {
+    while (!conn.closing && !conn.waiting && conn.in.size() - pos >= 4) {
         uint32_t len = be32(conn.in.data() + pos);
         if (len > shared_.options.max_request) {
             zv_refuse(shared_, conn, 0, 2, "request too large");
@@ -131,6 +133,8 @@ int ZvServer::run(int stop_fd) {
     for (;;) {
         // Send what is pending first; finished closing connections go away.
         for (auto& c : conns_) {
+            // A connection whose lock was granted goes on with requests that arrived meanwhile.
+            if (c->fd >= 0 && !c->waiting && !c->closing && !c->in.empty()) handle_input(*c);
             if (c->fd >= 0 && !c->out.empty()) write_to(*c);
             if (c->fd >= 0 && c->closing && c->out.empty()) close_conn(*c);
         }

@@ -5,6 +5,7 @@
 
 #include "common/gdebug.h"
 #include "zvdbsrv/fault.h"
+#include "zvdbsrv/locks.h"
 #include "zvdbsrv/logon.h"
 #include "zvdbsrv/requests.h"
 #include "zvdbsrv/wire.h"
@@ -144,7 +145,9 @@ void handle_request(ZvShared& shared, ZvConn& conn) {
         zv_refuse(shared, conn, reply_id, kMalformed, text);
         return;
     }
+    if (conn.waiting) return;  // a waiting lock is answered when it is granted
     if (!zv_reply_finish(b, conn.out)) zv_refuse(shared, conn, reply_id, kMalformed, "reply cannot be built");
+    zv_locks_wake(shared);     // what the request released may let parked locks through
 }
 
 }  // namespace

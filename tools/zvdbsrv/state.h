@@ -21,6 +21,7 @@
 
 struct ZvRecordsShared;
 struct ZvConnRecords;
+class ZvLockTable;
 
 struct ZvShared {
     ZvOptions options;
@@ -30,6 +31,7 @@ struct ZvShared {
     FILE* capture = nullptr;      // --capture file, or null
     uint32_t next_conn_id = 1;
     std::shared_ptr<ZvRecordsShared> records;  // record stores of the databases (records.h)
+    std::shared_ptr<ZvLockTable> locks;        // locks of every connection (locks.h)
 };
 
 struct ZvConn {
@@ -40,6 +42,7 @@ struct ZvConn {
     std::vector<uint8_t> out;     // reply bytes not yet sent
     bool handshaken = false;
     bool closing = false;         // close once out is sent; read nothing more
+    bool waiting = false;         // a lock request waits: answered later, no request handled till then
     std::map<uint32_t, uint32_t> occurrences;  // requests seen per (class << 16 | code)
     ZvConnLogon logon;            // logon state (3/14, 3/30, 3/31)
     std::vector<std::vector<uint8_t>> audit;  // audit records (3/20)

@@ -1,0 +1,85 @@
+// zvdbsrv lock descriptors: checking and decoding the descriptor list of lock and unlock requests
+// (see locks.h). Every length and number comes from the peer and is checked before use.
+#include <algorithm>
+#include <cstring>
+
+#include "zvdbsrv/locks.h"
+
+namespace {
+
+constexpr int32_t kListBad = -122;
+constexpr int32_t kBadRelop = -123;
+constexpr int32_t kTooShort = -124;
+constexpr int32_t kBadSet = -125;
+constexpr int32_t kBadItem = -126;
+constexpr int32_t kCompound = -127;
+constexpr int32_t kBadNumeric = -128;
+
+constexpr size_t kSetField = 4, kItemField = 20, kRelop = 36, kValue = 38;
+
+int32_t read_i32(const uint8_t* p, uint32_t order) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = order == 4321 ? (v << 8 | p[i]) : (v | uint32_t{p[i]} << (8 * i));
+    return static_cast<int32_t>(v);
+}
+
+// "= ", " =", "<=", ">=", "EQ", "eq", "LE", "le", "GE", "ge" as '=', '<' or '>'; 0 for others.
+char relop(const uint8_t* p) {
+    static const struct { char text[3]; char op; } kOps[] = {
+        {"= ", '='}, {" =", '='}, {"<=", '<'}, {">=", '>'}, {"EQ", '='},
+        {"eq", '='}, {"LE", '<'}, {"le", '<'}, {"GE", '>'}, {"ge", '>'},
+    };
+    for (const auto& o : kOps)
+        if (std::memcmp(p, o.text, 2) == 0) return o.op;
+    return 0;
+}
+
+}  // namespace
+
+int32_t zv_lock_decode_list(const uint8_t* p, size_t n, const ZvSchema& schema, uint32_t byte_order,
+                            bool (*can_use)(const void* ctx, int setno, int& set), const void* use_ctx,
+                            std::vector<ZvLock>& locks) {
+    locks.clear();
+    if (n < 4) return kListBad;
+    const int32_t total = read_i32(p, byte_order);
+    if (total < 0 || static_cast<size_t>(total) != n - 4) return kListBad;
+    size_t pos = 4;
+    while (pos < n) {
+        if (n - pos < 4) return kListBad;
+        const int32_t len = read_i32(p + pos, byte_order);
+        if (len == 0) break;
+        if (len < 0 || static_cast<size_t>(len) > n - pos) return kListBad;
+        if (len < 20) return kTooShort;
+        const size_t L = static_cast<size_t>(len);
+        const uint8_t* d = p + pos;
+        ZvLock lock;
+        lock.kind = ZvLock::Kind::Set;
+        if (d[kSetField] != '@' && !can_use(use_ctx, read_i32(d + kSetField, byte_order), lock.set)) return kBadSet;
+        if (L > 20 && L < 36) return kListBad;
+        if (L >= 36 && d[kItemField] == '@') {
+            if (L != 36) return kListBad;
+        } else if (L >= 36) {
+            const int32_t itemno = read_i32(d + kItemField, byte_order);
+            if (itemno < 1 || static_cast<size_t>(itemno) > schema.items.size()) return kBadItem;
+            lock.item = itemno - 1;
+            const ZvItem& it = schema.items[static_cast<size_t>(lock.item)];
+            if (lock.set >= 0) {
+                const auto& in = schema.sets[static_cast<size_t>(lock.set)].items;
+                if (std::find(in.begin(), in.end(), lock.item) == in.end()) return kBadItem;
+            }
+            if (it.count != 1) return kCompound;
+            if (L < kValue) return kBadRelop;
+            lock.op = relop(d + kRelop);
+            if (lock.op == 0) return kBadRelop;
+            lock.value.assign(d + kValue, d + L);
+            if (it.type == 'E' || it.type == 'I' || it.type == 'K') {
+                if (lock.value.size() != static_cast<size_t>(it.size)) return kBadNumeric;
+                if (byte_order == 4321) std::reverse(lock.value.begin(), lock.value.end());
+            }
+            lock.kind = ZvLock::Kind::Entries;
+        }
+        locks.push_back(std::move(lock));
+        pos += (L + 3) & ~size_t{3};
+    }
+    return 0;
+}

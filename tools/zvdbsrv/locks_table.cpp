@@ -1,0 +1,164 @@
+// zvdbsrv lock table: conflicts, release and waiting (see locks_table.h).
+#include "zvdbsrv/locks_table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+
+template <typename T>
+int compare_as(const uint8_t* a, const uint8_t* b) {
+    T x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+// Orders two values of one item: numbers of the element's size by value, the rest by bytes.
+int compare_values(const ZvItem& it, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() == b.size() && static_cast<int>(a.size()) == it.size) {
+        const int n = it.size;
+        if (it.type == 'I' && n == 2) return compare_as<int16_t>(a.data(), b.data());
+        if (it.type == 'I' && n == 4) return compare_as<int32_t>(a.data(), b.data());
+        if (it.type == 'I' && n == 8) return compare_as<int64_t>(a.data(), b.data());
+        if (it.type == 'K' && n == 2) return compare_as<uint16_t>(a.data(), b.data());
+        if (it.type == 'K' && n == 4) return compare_as<uint32_t>(a.data(), b.data());
+        if (it.type == 'K' && n == 8) return compare_as<uint64_t>(a.data(), b.data());
+        if (it.type == 'E' && n == 4) return compare_as<float>(a.data(), b.data());
+        if (it.type == 'E' && n == 8) return compare_as<double>(a.data(), b.data());
+    }
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c != 0) return c < 0 ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Two entry locks under the same item cover common values: their ranges overlap.
+bool ranges_overlap(const ZvItem& it, const ZvLock& x, const ZvLock& y) {
+    // x's lower end is at most y's upper end, and the other way round; '<' has no lower end,
+    // '>' no upper end.
+    const bool x_below_y = x.op == '<' || y.op == '>' || compare_values(it, x.value, y.value) <= 0;
+    const bool y_below_x = y.op == '<' || x.op == '>' || compare_values(it, y.value, x.value) <= 0;
+    return x_below_y && y_below_x;
+}
+
+bool same_set(const ZvLock& a, const ZvLock& b) { return a.set < 0 || b.set < 0 || a.set == b.set; }
+
+// The condition of asking `want` while `have` is held by another connection, or 0.
+int32_t pair_conflict(const ZvSchema& schema, const ZvLock& want, const ZvLock& have) {
+    using K = ZvLock::Kind;
+    if (want.kind == K::Database || have.kind == K::Database) return ZV_LOCK_DATABASE;
+    if (!same_set(want, have)) return 0;
+    if (have.kind == K::Set) return ZV_LOCK_SET;
+    if (want.kind == K::Set) return ZV_LOCK_ENTRIES;
+    if (want.item != have.item) return ZV_LOCK_ITEM;
+    if (want.item < 0 || static_cast<size_t>(want.item) >= schema.items.size()) return ZV_LOCK_SAME;
+    return ranges_overlap(schema.items[static_cast<size_t>(want.item)], want, have) ? ZV_LOCK_SAME : 0;
+}
+
+}  // namespace
+
+int32_t ZvLockTable::conflict(uint32_t conn, int db, const ZvSchema& schema, const std::vector<ZvLock>& want,
+                              std::vector<uint32_t>* holders) const {
+    auto it = held_.find(db);
+    if (it == held_.end()) return 0;
+    int32_t first = 0;
+    for (const ZvLock& w : want) {
+        for (const Held& h : it->second) {
+            if (h.conn == conn) continue;
+            const int32_t c = pair_conflict(schema, w, h.lock);
+            if (c == 0) continue;
+            if (first == 0) first = c;
+            if (holders == nullptr) return first;
+            if (std::find(holders->begin(), holders->end(), h.conn) == holders->end()) holders->push_back(h.conn);
+        }
+    }
+    return first;
+}
+
+void ZvLockTable::grant(uint32_t conn, int db, const std::vector<ZvLock>& locks) {
+    std::vector<Held>& list = held_[db];
+    for (const ZvLock& l : locks) list.push_back(Held{conn, l});
+}
+
+size_t ZvLockTable::release_all(uint32_t conn, int db) {
+    auto it = held_.find(db);
+    if (it == held_.end()) return 0;
+    const size_t n = std::erase_if(it->second, [conn](const Held& h) { return h.conn == conn; });
+    if (it->second.empty()) held_.erase(it);
+    return n;
+}
+
+size_t ZvLockTable::release_set(uint32_t conn, int db, int set) {
+    auto it = held_.find(db);
+    if (it == held_.end()) return 0;
+    const size_t n = std::erase_if(it->second, [&](const Held& h) {
+        return h.conn == conn && h.lock.kind != ZvLock::Kind::Database && h.lock.set == set;
+    });
+    if (it->second.empty()) held_.erase(it);
+    return n;
+}
+
+size_t ZvLockTable::release_equal(uint32_t conn, int db, const std::vector<ZvLock>& which) {
+    auto it = held_.find(db);
+    if (it == held_.end()) return 0;
+    const size_t n = std::erase_if(it->second, [&](const Held& h) {
+        return h.conn == conn && std::find(which.begin(), which.end(), h.lock) != which.end();
+    });
+    if (it->second.empty()) held_.erase(it);
+    return n;
+}
+
+void ZvLockTable::release_conn(uint32_t conn) {
+    for (auto it = held_.begin(); it != held_.end();) {
+        std::erase_if(it->second, [conn](const Held& h) { return h.conn == conn; });
+        it = it->second.empty() ? held_.erase(it) : std::next(it);
+    }
+}
+
+size_t ZvLockTable::held(uint32_t conn) const {
+    size_t n = 0;
+    for (const auto& [db, list] : held_)
+        n += static_cast<size_t>(std::count_if(list.begin(), list.end(), [conn](const Held& h) { return h.conn == conn; }));
+    return n;
+}
+
+bool ZvLockTable::would_deadlock(uint32_t conn, const std::vector<uint32_t>& holders) const {
+    std::vector<uint32_t> todo = holders;
+    std::set<uint32_t> seen;
+    while (!todo.empty()) {
+        const uint32_t c = todo.back();
+        todo.pop_back();
+        if (c == conn) return true;
+        if (!seen.insert(c).second) continue;
+        for (const Wait& w : waits_) {
+            if (w.conn != c) continue;
+            std::vector<uint32_t> next;
+            conflict(w.conn, w.db, *w.schema, w.locks, &next);
+            todo.insert(todo.end(), next.begin(), next.end());
+        }
+    }
+    return false;
+}
+
+std::vector<ZvLockTable::Wait> ZvLockTable::grant_waiting() {
+    std::vector<Wait> granted;
+    for (auto it = waits_.begin(); it != waits_.end();) {
+        if (conflict(it->conn, it->db, *it->schema, it->locks) != 0) {
+            ++it;
+            continue;
+        }
+        grant(it->conn, it->db, it->locks);
+        granted.push_back(std::move(*it));
+        it = waits_.erase(it);
+    }
+    return granted;
+}
+
+void ZvLockTable::unpark(uint32_t conn) {
+    std::erase_if(waits_, [conn](const Wait& w) { return w.conn == conn; });
+}
+
+bool ZvLockTable::waiting(uint32_t conn) const {
+    return std::any_of(waits_.begin(), waits_.end(), [conn](const Wait& w) { return w.conn == conn; });
+}
