@@ -160,3 +160,15 @@ TEST_F(StoreRecords, PutAtARecordNumberFarBeyondTheSetIsRefused) {
   EXPECT_EQ(store->live_records(kOrders), 1u);
   EXPECT_EQ(put_ok(kOrders, "2|A1|1|1|x"), ZV_MAX_PUT_GAP);  // the gaps below are free slots
 }
+
+TEST_F(StoreRecords, ResyncToANumberBeyondTheSetEndsSerialReads) {
+  for (const char* c : {"A1", "B2"}) put_ok(kCustomers, c);
+  for (uint32_t far : {3u, 0xFFFFFFFFu}) {
+    store->resync(cur, kCustomers, far);
+    int32_t end = 0;
+    EXPECT_TRUE(walk(kCustomers, ZV_GET_SERIAL_FWD, &end).empty()) << far;
+    EXPECT_EQ(end, ZV_COND_END_OF_FILE);
+    store->resync(cur, kCustomers, far);
+    EXPECT_EQ(walk(kCustomers, ZV_GET_SERIAL_BACK), (std::vector<uint32_t>{2, 1})) << far;
+  }
+}

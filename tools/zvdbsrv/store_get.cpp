@@ -29,7 +29,7 @@ int32_t deliver(const ZvStore::Impl& im, ZvSetCursor& c, int set, uint32_t recno
 int32_t serial(const ZvStore::Impl& im, ZvSetCursor& c, int set, bool forward, ZvRead& out) {
   const uint32_t n = static_cast<uint32_t>(im.sets[set].slots.size());
   if (forward) {
-    for (uint32_t r = c.current + 1; r <= n; ++r)
+    for (uint32_t r = c.current < n ? c.current + 1 : n + 1; r <= n; ++r)
       if (im.live(set, r)) return deliver(im, c, set, r, 0, out);
   } else {
     for (uint32_t r = (c.current == 0 || c.current > n) ? n : c.current - 1; r >= 1; --r)
