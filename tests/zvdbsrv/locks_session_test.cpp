@@ -1,0 +1,290 @@
+// zvdbsrv locks in-process, two or three connections on one database, requests written out as
+// bytes: the conflict conditions by what is held and what is asked, a connection's own locks,
+// a waiting request parked without a reply and answered when the lock is released or its holder
+// ends, deadlock between two connections, unlock by set and by descriptor, descriptor checks,
+// and a bounded fuzz loop over descriptor requests.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "zvdbsrv/locks.h"
+#include "zvdbsrv/records.h"
+#include "zvdbsrv/session.h"
+#include "zvdbsrv/state.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const char* kSchema = R"(
+item CUST X4
+item NAME X8
+item N    I2
+item AMT  I1
+item TAGS 2X4
+set CUSTOMERS manual
+  items CUST NAME N
+  key CUST
+set ORDERS detail
+  items CUST AMT TAGS
+  path CUST to CUSTOMERS
+)";
+
+Bytes le32(int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// A 16-byte set or item field: a number, or "@" (both blank-padded).
+Bytes field(int number) {
+    Bytes f = number == 0 ? Bytes{'@'} : le32(number);
+    f.resize(16, ' ');
+    return f;
+}
+
+// One descriptor: length word, set field, [item field, operator, value], padded to 4.
+Bytes desc(int set, int item = -1, const char* op = nullptr, Bytes value = {}, int32_t length = -1) {
+    Bytes body = field(set);
+    if (item >= 0) body = cat({body, field(item)});
+    if (op) body = cat({body, Bytes(op, op + 2), value});
+    Bytes d = cat({le32(length >= 0 ? length : static_cast<int32_t>(4 + body.size())), body});
+    d.resize((d.size() + 3) & ~size_t{3}, 0);
+    return d;
+}
+
+// Fields of a lock or unlock request on dbid 1.
+Bytes db_mode(uint8_t mode) { return {1, 0, mode}; }
+Bytes set_mode(uint8_t mode, int16_t set) { return {1, 0, mode, static_cast<uint8_t>(set), 0}; }
+Bytes list_mode(uint8_t mode, std::initializer_list<Bytes> descs, int32_t total_fix = 0) {
+    Bytes list = cat(descs);
+    list = cat({le32(static_cast<int32_t>(list.size()) + total_fix), list});
+    return cat({{1, 0, mode, 0, 0, 0}, le32(static_cast<int32_t>(list.size())), list});
+}
+
+Bytes num(int32_t v) { return le32(v); }
+Bytes text(const char* t) { return Bytes(t, t + std::strlen(t)); }
+
+struct Reply {
+    int status = -1, id = -1, cond = -999;
+};
+
+class LockServer {
+public:
+    LockServer() {
+        std::string err;
+        EXPECT_TRUE(zvdb_parse_schema(kSchema, "locks", schema_, err)) << err;
+        shared_.codec.reset(Buffer_New());
+        shared_.records = std::make_shared<ZvRecordsShared>();
+        shared_.records->stores.push_back(std::make_unique<ZvStore>(schema_));
+    }
+    ~LockServer() {
+        for (auto& c : conns_)
+            if (c) zv_locks_conn_ended(shared_, *c);
+    }
+
+    // A connection that has database 1 open for writing.
+    ZvConn& connect() {
+        auto c = std::make_unique<ZvConn>();
+        c->handshaken = true;
+        c->id = static_cast<uint32_t>(conns_.size() + 1);
+        auto open = std::make_unique<ZvOpenDb>();
+        open->db = 0;
+        open->mode = 1;
+        open->cursor = shared_.records->stores[0]->new_cursor();
+        if (!c->records) c->records = std::make_shared<ZvConnRecords>();
+        c->records->open.push_back(std::move(open));
+        conns_.push_back(std::move(c));
+        return *conns_.back();
+    }
+    void drop(ZvConn& c) {
+        zv_locks_conn_ended(shared_, c);
+        for (auto& p : conns_)
+            if (p.get() == &c) p.reset();
+    }
+
+    // Sends 3/code with fields; the connection's output afterwards (empty while it waits).
+    Bytes send(ZvConn& c, uint8_t code, const Bytes& fields) {
+        const Bytes body = cat({{++req_, 0, 3, 0, code, 0}, fields});
+        zv_handle_frame(shared_, c, body.data(), static_cast<uint32_t>(body.size()));
+        return take(c);
+    }
+    int32_t lock(ZvConn& c, const Bytes& fields) { return parse(send(c, 4, fields)).cond; }
+    int32_t unlock(ZvConn& c, const Bytes& fields) { return parse(send(c, 5, fields)).cond; }
+    uint8_t last_id() const { return req_; }
+
+    static Bytes take(ZvConn& c) {
+        Bytes out = std::move(c.out);
+        c.out.clear();
+        return out;
+    }
+    // Frame: u32 length (big-endian), u16 id, u16 status, then for status 0 u16 mask and ten i32.
+    static Reply parse(const Bytes& f) {
+        Reply r;
+        if (f.size() < 8) return r;
+        r.id = f[4] | f[5] << 8;
+        r.status = f[6] | f[7] << 8;
+        if (r.status == 0 && f.size() == 4 + 4 + 2 + 40) r.cond = static_cast<int32_t>(f[10] | f[11] << 8 | f[12] << 16 | uint32_t{f[13]} << 24);
+        return r;
+    }
+
+private:
+    ZvSchema schema_;
+    ZvShared shared_;
+    std::vector<std::unique_ptr<ZvConn>> conns_;
+    uint8_t req_ = 0;
+};
+
+TEST(LockSession, ConflictsBetweenConnections) {
+    const struct {
+        const char* what;
+        Bytes held, asked;  // 3/4 fields of A's lock, then of B's conditional lock
+        int32_t cond;
+    } cases[] = {
+        {"database held, set asked", db_mode(2), set_mode(4, 1), 20},
+        {"set held, database asked", set_mode(4, 1), db_mode(12), 20},
+        {"descriptor held, database asked", list_mode(6, {desc(2)}), db_mode(2), 20},
+        {"same set", set_mode(4, 1), set_mode(14, 1), 22},
+        {"other set", set_mode(4, 1), set_mode(4, 2), 0},
+        {"all sets held", list_mode(6, {desc(0)}), set_mode(4, 2), 22},
+        {"set held through item @", list_mode(6, {desc(1, 0)}), set_mode(4, 1), 22},
+        {"set held, entries asked", set_mode(4, 1), list_mode(6, {desc(1, 3, "= ", num(5))}), 22},
+        {"entries held, set asked", list_mode(6, {desc(1, 3, "= ", num(5))}), set_mode(4, 1), 23},
+        {"entries under another item", list_mode(6, {desc(1, 3, "= ", num(5))}), list_mode(6, {desc(1, 2, "EQ", text("ANN     "))}), 24},
+        {"overlapping ranges", list_mode(6, {desc(1, 3, "<=", num(5))}), list_mode(6, {desc(1, 3, "ge", num(5))}), 25},
+        {"equal values", list_mode(6, {desc(1, 2, "= ", text("ANN     "))}), list_mode(16, {desc(1, 2, " =", text("ANN     "))}), 25},
+        {"ranges apart by number, not by bytes", list_mode(6, {desc(1, 3, "LE", num(-1))}), list_mode(6, {desc(1, 3, ">=", num(1))}), 0},
+        {"different values", list_mode(6, {desc(1, 3, "= ", num(7))}), list_mode(6, {desc(1, 3, "= ", num(8))}), 0},
+        {"entries of another set", list_mode(6, {desc(1, 3, "= ", num(7))}), list_mode(6, {desc(2, 4, "= ", Bytes{7, 0})}), 0},
+        {"second descriptor conflicts", list_mode(6, {desc(2)}), list_mode(6, {desc(1), desc(2)}), 22},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        LockServer s;
+        ZvConn& a = s.connect();
+        ZvConn& b = s.connect();
+        ASSERT_EQ(s.lock(a, k.held), 0);
+        EXPECT_EQ(s.lock(b, k.asked), k.cond);
+        if (k.cond == 0) {
+            EXPECT_NE(s.lock(a, k.asked), 0) << "granted to b";
+        } else {
+            EXPECT_EQ(s.lock(a, k.asked), 0) << "a connection's own locks never conflict";
+        }
+    }
+}
+
+TEST(LockSession, WaitingLockIsAnsweredWhenReleased) {
+    const struct {
+        const char* what;
+        Bytes held, asked, release;  // release: A's unlock fields; empty: A's connection ends
+    } cases[] = {
+        {"database unlock", set_mode(3, 1), set_mode(3, 1), db_mode(1)},
+        {"set unlock", set_mode(3, 1), db_mode(11), set_mode(3, 1)},
+        {"descriptor unlock", list_mode(5, {desc(1, 3, "= ", num(4))}), list_mode(15, {desc(1, 3, "<=", num(9))}),
+         list_mode(5, {desc(1, 3, "= ", num(4))})},
+        {"connection end", db_mode(1), set_mode(13, 2), {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        LockServer s;
+        ZvConn& a = s.connect();
+        ZvConn& b = s.connect();
+        ASSERT_EQ(s.lock(a, k.held), 0);
+        EXPECT_TRUE(s.send(b, 4, k.asked).empty());
+        const uint8_t waiting_id = s.last_id();
+        EXPECT_TRUE(b.waiting);
+        EXPECT_EQ(s.lock(a, k.held), 0) << "a lock taken twice";
+        EXPECT_TRUE(LockServer::take(b).empty());
+        if (k.release.empty()) s.drop(a);
+        else EXPECT_EQ(s.unlock(a, k.release), 0);
+        const Reply r = LockServer::parse(LockServer::take(b));
+        EXPECT_EQ(r.id, waiting_id);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.cond, 0);
+        EXPECT_FALSE(b.waiting);
+        ZvConn& c = s.connect();
+        EXPECT_NE(s.lock(c, k.asked), 0) << "b holds it now";
+    }
+}
+
+TEST(LockSession, DeadlockBetweenTwoConnections) {
+    LockServer s;
+    ZvConn& a = s.connect();
+    ZvConn& b = s.connect();
+    ZvConn& c = s.connect();
+    ASSERT_EQ(s.lock(a, set_mode(3, 1)), 0);
+    ASSERT_EQ(s.lock(b, set_mode(3, 2)), 0);
+    EXPECT_TRUE(s.send(c, 4, set_mode(3, 1)).empty());  // c waits for a: no cycle
+    EXPECT_TRUE(s.send(a, 4, set_mode(3, 2)).empty());  // a waits for b
+    EXPECT_EQ(s.lock(b, set_mode(3, 1)), -35);          // b would wait for a and c: a cycle through a
+    EXPECT_TRUE(LockServer::take(a).empty());
+    EXPECT_EQ(s.unlock(b, db_mode(1)), 0);              // b gives up: a gets set 2
+    EXPECT_EQ(LockServer::parse(LockServer::take(a)).cond, 0);
+    EXPECT_TRUE(LockServer::take(c).empty());
+    EXPECT_EQ(s.unlock(a, db_mode(1)), 0);
+    EXPECT_EQ(LockServer::parse(LockServer::take(c)).cond, 0);
+}
+
+TEST(LockSession, RefusedRequests) {
+    const struct {
+        const char* what;
+        Bytes fields;
+        int32_t cond;
+    } cases[] = {
+        {"mode 7", db_mode(7), -31},
+        {"mode 0", db_mode(0), -31},
+        {"set 0", set_mode(4, 0), -21},
+        {"set 3", set_mode(4, 3), -21},
+        {"total length differs", list_mode(6, {desc(1)}, 4), -122},
+        {"descriptor longer than the list", list_mode(6, {desc(1, -1, nullptr, {}, 24)}), -122},
+        {"descriptor of 8 bytes", list_mode(6, {desc(1, -1, nullptr, {}, 8)}), -124},
+        {"length 28", list_mode(6, {cat({desc(1, -1, nullptr, {}, 28), Bytes(8, ' ')})}), -122},
+        {"set 9", list_mode(6, {desc(9)}), -125},
+        {"item 9", list_mode(6, {desc(1, 9, "= ", num(1))}), -126},
+        {"item of another set", list_mode(6, {desc(1, 4, "= ", Bytes{1, 0})}), -126},
+        {"array item", list_mode(6, {desc(2, 5, "= ", text("ABCD"))}), -127},
+        {"item without operator", list_mode(6, {desc(1, 3)}), -123},
+        {"unknown operator", list_mode(6, {desc(1, 3, "> ", num(1))}), -123},
+        {"short number", list_mode(6, {desc(1, 3, "= ", Bytes{1, 0})}), -128},
+        {"item @ with a value", list_mode(6, {desc(1, 0, "= ", num(1))}), -122},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        LockServer s;
+        ZvConn& a = s.connect();
+        EXPECT_EQ(s.lock(a, k.fields), k.cond);
+        EXPECT_EQ(s.unlock(a, k.fields), k.cond);
+        ZvConn& b = s.connect();
+        EXPECT_EQ(s.lock(b, db_mode(2)), 0) << "a refused request leaves no lock";
+    }
+    LockServer s;
+    ZvConn& a = s.connect();
+    EXPECT_EQ(s.lock(a, list_mode(6, {})), 0);  // an empty list locks nothing
+    EXPECT_EQ(s.lock(a, {9, 0, 1}), -11);       // no such database
+    EXPECT_EQ(LockServer::parse(s.send(a, 4, {1, 0, 3, 1})).status, 2);  // set number cut short
+}
+
+TEST(LockSession, DamagedDescriptorRequestsAreAnswered) {
+    const Bytes valid = list_mode(6, {desc(1, 3, "<=", num(5)), desc(2), desc(0, 0)});
+    std::mt19937 rng(4);
+    for (int round = 0; round < 2000; ++round) {
+        LockServer s;
+        ZvConn& a = s.connect();
+        Bytes f = valid;
+        for (int i = 0, n = 1 + static_cast<int>(rng() % 4); i < n; ++i) f[rng() % f.size()] = static_cast<uint8_t>(rng());
+        if (rng() % 4 == 0) f.resize(rng() % f.size());
+        const Reply r = LockServer::parse(s.send(a, 4, f));
+        EXPECT_TRUE(r.status == 2 || (r.status == 0 && r.cond != -999)) << round;
+    }
+}
+
+}  // namespace
