@@ -2,7 +2,8 @@
 // bytes: the conflict conditions by what is held and what is asked, a connection's own locks,
 // a waiting request parked without a reply and answered when the lock is released or its holder
 // ends, deadlock between two connections, unlock by set and by descriptor, descriptor checks,
-// and a bounded fuzz loop over descriptor requests.
+// writes refused under another connection's locks, and a bounded fuzz loop over descriptor
+// requests.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -127,13 +128,14 @@ public:
         c.out.clear();
         return out;
     }
-    // Frame: u32 length (big-endian), u16 id, u16 status, then for status 0 u16 mask and ten i32.
+    // Frame: u32 length (big-endian), u16 id, u16 status, then for status 0 u16 mask and ten i32
+    // (a get's record follows).
     static Reply parse(const Bytes& f) {
         Reply r;
         if (f.size() < 8) return r;
         r.id = f[4] | f[5] << 8;
         r.status = f[6] | f[7] << 8;
-        if (r.status == 0 && f.size() == 4 + 4 + 2 + 40) r.cond = static_cast<int32_t>(f[10] | f[11] << 8 | f[12] << 16 | uint32_t{f[13]} << 24);
+        if (r.status == 0 && f.size() >= 4 + 4 + 2 + 40) r.cond = static_cast<int32_t>(f[10] | f[11] << 8 | f[12] << 16 | uint32_t{f[13]} << 24);
         return r;
     }
 
@@ -271,6 +273,49 @@ TEST(LockSession, RefusedRequests) {
     EXPECT_EQ(s.lock(a, list_mode(6, {})), 0);  // an empty list locks nothing
     EXPECT_EQ(s.lock(a, {9, 0, 1}), -11);       // no such database
     EXPECT_EQ(LockServer::parse(s.send(a, 4, {1, 0, 3, 1})).status, 2);  // set number cut short
+}
+
+// Fields of a CUSTOMERS put, or an update of the current record (code 9): dbid 1, set 1, mode 1,
+// list "@", pad, record length, then CUST, NAME and N.
+Bytes customer_write(const char* cust, const char* name, int32_t n) {
+    Bytes rec = cat({text(cust), text(name), num(n)});
+    return cat({{1, 0, 1, 0, 1, 2, 0, '@', 0, 0}, le32(static_cast<int32_t>(rec.size())), rec});
+}
+// Fields of a directed get (mode 4) of CUSTOMERS record n: makes it current.
+Bytes customer_get(int32_t n) { return cat({{1, 0, 1, 0, 4, 2, 0, '@', 0}, le32(16), num(n)}); }
+
+TEST(LockSession, WritesUnderAnotherConnectionsLockAreRefused) {
+    const struct {
+        const char* what;
+        Bytes held;          // A's lock
+        int32_t put, update, del;  // B's put of ANN/5, update of CY/7 to N 5, delete of CY/7
+    } cases[] = {
+        {"database", db_mode(2), -12, -12, -12},
+        {"the set", set_mode(4, 1), -12, -12, -12},
+        {"all sets", list_mode(6, {desc(0)}), -12, -12, -12},
+        {"another set", set_mode(4, 2), 0, 0, 0},
+        {"the new value", list_mode(6, {desc(1, 3, "= ", num(5))}), -12, -12, 0},
+        {"the old value", list_mode(6, {desc(1, 3, "= ", num(7))}), 0, -12, -12},
+        {"a range below", list_mode(6, {desc(1, 3, "<=", num(4))}), 0, 0, 0},
+        {"a range from the value", list_mode(6, {desc(1, 3, ">=", num(5))}), -12, -12, -12},
+        {"a name given shorter than the item", list_mode(6, {desc(1, 2, "= ", text("CY"))}), 0, -12, -12},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        LockServer s;
+        ZvConn& a = s.connect();
+        ZvConn& b = s.connect();
+        ASSERT_EQ(LockServer::parse(s.send(a, 6, customer_write("CY  ", "CY      ", 7))).cond, 0);
+        ASSERT_EQ(s.lock(a, k.held), 0);
+        EXPECT_EQ(LockServer::parse(s.send(a, 6, customer_write("AL  ", "AL      ", 5))).cond, 0) << "own locks allow";
+        EXPECT_EQ(LockServer::parse(s.send(b, 6, customer_write("ANN ", "ANN     ", 5))).cond, k.put);
+        ASSERT_EQ(LockServer::parse(s.send(b, 8, customer_get(1))).cond, 0);
+        EXPECT_EQ(LockServer::parse(s.send(b, 9, customer_write("CY  ", "CY      ", 5))).cond, k.update);
+        if (k.update == 0) {
+            ASSERT_EQ(LockServer::parse(s.send(b, 9, customer_write("CY  ", "CY      ", 7))).cond, 0);
+        }
+        EXPECT_EQ(LockServer::parse(s.send(b, 10, {1, 0, 1, 0, 1})).cond, k.del);
+    }
 }
 
 TEST(LockSession, DamagedDescriptorRequestsAreAnswered) {

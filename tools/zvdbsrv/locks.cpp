@@ -109,6 +109,14 @@ bool zv_db_unlock(ZvRequestCtx& ctx) {
     return true;
 }
 
+int32_t zv_locks_check_write(ZvRequestCtx& ctx, const ZvDbRef& ref, int set, const uint8_t* before,
+                             const uint8_t* after) {
+    if (!ctx.shared.locks) return 0;
+    if (!ctx.shared.locks->blocks_write(ctx.conn.id, ref.open->db, *ref.schema, set, before, after)) return 0;
+    gdebug_printf('D', 2, "conn %u: write into set %d refused by another connection's lock", ctx.conn.id, set + 1);
+    return ZV_LOCK_WRITE;
+}
+
 void zv_locks_wake(ZvShared& shared) {
     if (!shared.locks) return;
     for (const ZvLockTable::Wait& w : shared.locks->grant_waiting()) {

@@ -23,6 +23,12 @@
 bool zv_db_lock(ZvRequestCtx& ctx);
 bool zv_db_unlock(ZvRequestCtx& ctx);
 
+// 0 when the connection may write a record of `set` in the open database (before: the record
+// as it is, after: as it will be; either null), or -12 when another connection's lock covers it.
+struct ZvDbRef;
+int32_t zv_locks_check_write(ZvRequestCtx& ctx, const ZvDbRef& ref, int set, const uint8_t* before,
+                             const uint8_t* after);
+
 // Answers the parked lock requests that can be granted now.
 void zv_locks_wake(ZvShared& shared);
 // Drops the connection's parked request and releases its locks, waking whoever waited for them.

@@ -76,6 +76,9 @@ int32_t zv_lock_decode_list(const uint8_t* p, size_t n, const ZvSchema& schema, 
                 if (lock.value.size() != static_cast<size_t>(it.size)) return kBadNumeric;
                 if (byte_order == 4321) std::reverse(lock.value.begin(), lock.value.end());
             }
+            // A shorter character value stands for the item's value padded with blanks.
+            if ((it.type == 'X' || it.type == 'U') && lock.value.size() < static_cast<size_t>(it.size))
+                lock.value.resize(static_cast<size_t>(it.size), ' ');
             lock.kind = ZvLock::Kind::Entries;
         }
         locks.push_back(std::move(lock));

@@ -56,7 +56,42 @@ int32_t pair_conflict(const ZvSchema& schema, const ZvLock& want, const ZvLock& 
     return ranges_overlap(schema.items[static_cast<size_t>(want.item)], want, have) ? ZV_LOCK_SAME : 0;
 }
 
+// The bytes of item `item` within a record of `set`, or empty when the set does not hold it.
+std::vector<uint8_t> item_value(const ZvSchema& schema, int set, int item, const uint8_t* rec) {
+    size_t off = 0;
+    for (int pos : schema.sets[static_cast<size_t>(set)].items) {
+        const ZvItem& it = schema.items[static_cast<size_t>(pos)];
+        const size_t len = static_cast<size_t>(it.size) * static_cast<size_t>(it.count);
+        if (pos == item) return std::vector<uint8_t>(rec + off, rec + off + len);
+        off += len;
+    }
+    return {};
+}
+
+// True when the lock covers the record (a record of `set`, in the store's form).
+bool covers(const ZvSchema& schema, const ZvLock& l, int set, const uint8_t* rec) {
+    if (l.kind == ZvLock::Kind::Database) return true;
+    if (l.set >= 0 && l.set != set) return false;
+    if (l.kind == ZvLock::Kind::Set) return true;
+    if (rec == nullptr || l.item < 0 || static_cast<size_t>(l.item) >= schema.items.size()) return false;
+    const std::vector<uint8_t> v = item_value(schema, set, l.item, rec);
+    if (v.empty()) return false;
+    const int c = compare_values(schema.items[static_cast<size_t>(l.item)], v, l.value);
+    return l.op == '<' ? c <= 0 : (l.op == '>' ? c >= 0 : c == 0);
+}
+
 }  // namespace
+
+bool ZvLockTable::blocks_write(uint32_t conn, int db, const ZvSchema& schema, int set, const uint8_t* before,
+                               const uint8_t* after) const {
+    auto it = held_.find(db);
+    if (it == held_.end()) return false;
+    for (const Held& h : it->second) {
+        if (h.conn == conn) continue;
+        if (covers(schema, h.lock, set, before) || covers(schema, h.lock, set, after)) return true;
+    }
+    return false;
+}
 
 int32_t ZvLockTable::conflict(uint32_t conn, int db, const ZvSchema& schema, const std::vector<ZvLock>& want,
                               std::vector<uint32_t>* holders) const {

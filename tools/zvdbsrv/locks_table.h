@@ -8,6 +8,8 @@
 //   set:       database 20; the same set (or all sets) 22; entries in it 23
 //   entries:   database 20; the set 22; entries of the set under another item 24, under the same
 //              item with overlapping values ("=", "<=", ">=" as ranges) 25
+// A write (put, update, delete) into a set is refused (-12) while another connection holds the
+// database, the set, or entries of the set whose range holds the record's old or new value.
 // A parked request waits for the connections holding what it conflicts with; a new wait that
 // would close a cycle of waiting connections is a deadlock.
 //
@@ -26,6 +28,7 @@ inline constexpr int32_t ZV_LOCK_ENTRIES = 23;    // entries locked within set
 inline constexpr int32_t ZV_LOCK_ITEM = 24;       // item conflicts with current locks
 inline constexpr int32_t ZV_LOCK_SAME = 25;       // entry or entries already locked
 inline constexpr int32_t ZV_LOCK_DEADLOCK = -35;
+inline constexpr int32_t ZV_LOCK_WRITE = -12;     // write into what another connection locked
 
 struct ZvLock {
     enum class Kind { Database, Set, Entries };
@@ -45,6 +48,10 @@ public:
     int32_t conflict(uint32_t conn, int db, const ZvSchema& schema, const std::vector<ZvLock>& want,
                      std::vector<uint32_t>* holders = nullptr) const;
     void grant(uint32_t conn, int db, const std::vector<ZvLock>& locks);
+    // True when another connection holds a lock that covers a record of `set` as it was (before)
+    // or as it will be (after); either may be null. Records are in the store's form.
+    bool blocks_write(uint32_t conn, int db, const ZvSchema& schema, int set, const uint8_t* before,
+                      const uint8_t* after) const;
     // Releases the connection's locks on db: all of them, those on one set (and its entries),
     // or those equal to one of `which`. The count released.
     size_t release_all(uint32_t conn, int db);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zvdbsrv/locks.h"
 #include "zvdbsrv/records_codec.h"
 #include "zvdbsrv/records_internal.h"
 #include "zvdbsrv/trans_write.h"
@@ -131,7 +132,8 @@ bool handle_update(ZvRequestCtx& ctx, bool resync) {
     const uint8_t* old = ref.store->record(set, recno);
     std::vector<uint8_t> before = old ? std::vector<uint8_t>(old, old + rec.size()) : std::vector<uint8_t>();
     ZvTxWrite undo(ctx.conn.id, *ref.store);
-    cond = ref.store->update(cur, set, rec.data());
+    cond = zv_locks_check_write(ctx, ref, set, old, rec.data());
+    if (cond == 0) cond = ref.store->update(cur, set, rec.data());
     if (cond == 0) {
       ZvStore* st = ref.store;
       undo.done([st, set, recno, before] {
@@ -161,7 +163,8 @@ bool handle_delete(ZvRequestCtx& ctx, bool resync) {
     const uint8_t* old = ref.store->record(set, recno);
     std::vector<uint8_t> before = old ? std::vector<uint8_t>(old, old + ref.store->record_length(set)) : std::vector<uint8_t>();
     ZvTxWrite undo(ctx.conn.id, *ref.store);
-    cond = ref.store->remove(cur, set);
+    cond = zv_locks_check_write(ctx, ref, set, old, nullptr);
+    if (cond == 0) cond = ref.store->remove(cur, set);
     if (cond == 0) {
       ZvStore* st = ref.store;
       undo.done([st, set, recno, before] {
@@ -205,6 +208,7 @@ bool zv_db_put(ZvRequestCtx& ctx) {
   if (cond == 0 && rec.empty()) return false;
   uint32_t recno = 0;
   if (cond == 0 && h.mode == 3 && at == 0) cond = ZV_COND_DIRECTED_BEGIN;
+  if (cond == 0) cond = zv_locks_check_write(ctx, ref, set, nullptr, rec.data());
   std::unique_ptr<ZvTxWrite> undo;
   if (cond == 0) undo = std::make_unique<ZvTxWrite>(ctx.conn.id, *ref.store);
   if (cond == 0) cond = ref.store->put(ref.open->cursor, set, rec.data(), at, recno);
