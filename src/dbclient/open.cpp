@@ -111,7 +111,7 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
             idb__free_context(ctx);
             return -1;
         }
-        if (int sub = idb__unpack_root(b, nullptr, &ctx->global); sub != 0) {
+        if (int sub = idb__unpack_root(b, &s->roots, &ctx->global); sub != 0) {
             IDB_REMOTE_FAIL(sub);
             return give_up(ctx, status);
         }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "dbclient/buffer.h"
+#include "dbclient/root_table.h"
 
 struct idb_client;
 struct net_addrlist;
@@ -64,6 +65,8 @@ struct idb_server {
     std::string charset_name;
     std::string challenge;       // logon challenge of this connection
     int32_t charset_id = -1;
+    // Schema descriptions sent on this connection, for the server's later root references.
+    idb_root_table roots;
 
     ~idb_server();
 };
