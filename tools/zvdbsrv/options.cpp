@@ -37,6 +37,7 @@ const OptionRow kOptions[] = {
     {"--log", Kind::Text, "FILE       trace output (default standard error)", FIELD(log_file)},
     {"--capture", Kind::Text, "FILE   append every received frame to FILE as a hex line", FIELD(capture_file)},
     {"--redirect", Kind::Text, "BASE  with capability 0x80, answer every open with this base to open instead", FIELD(redirect)},
+    {"--root-major", Kind::U32, "N  root layout sent with opens, 5 to 12; references from 11 (default 12)", FIELD(root_major)},
 };
 
 #undef FIELD
@@ -106,6 +107,10 @@ bool zv_parse_options(int argc, const char* const* argv, ZvOptions& out, std::st
     }
     if (o.revision > 65535) {  // values of 256 and more are allowed: clients must refuse them
         err = "bad value for --revision: must fit 16 bits";
+        return false;
+    }
+    if (o.root_major < 5 || o.root_major > 12) {
+        err = "bad value for --root-major: must be 5 to 12";
         return false;
     }
     if (o.listen.empty()) o.listen.push_back("127.0.0.1");

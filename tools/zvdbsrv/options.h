@@ -31,6 +31,7 @@ struct ZvOptions {
     std::string log_file;              // trace output (default standard error)
     std::string capture_file;          // every received frame appended as a hex line
     std::string redirect;              // open replies name this base instead (with capability 0x80)
+    uint32_t root_major = 12;          // layout of the roots sent with open replies (5 .. 12)
 };
 
 // Parses argv[1..]. False with err set (unknown option, missing or bad value); "--help" gives

@@ -17,6 +17,7 @@
 #include "zvdbsrv/catalog.h"
 #include "zvdbsrv/logon_state.h"
 #include "zvdbsrv/options.h"
+#include "zvdbsrv/records_open_roots.h"
 #include "zvdbsrv/users.h"
 
 struct ZvRecordsShared;
@@ -30,6 +31,7 @@ struct ZvShared {
     BufferPtr codec;              // request decoding and reply building, one request at a time
     FILE* capture = nullptr;      // --capture file, or null
     uint32_t next_conn_id = 1;
+    uint32_t next_root_id = 1;    // ids of the roots sent, unique in the process
     std::shared_ptr<ZvRecordsShared> records;  // record stores of the databases (records.h)
     std::shared_ptr<ZvLockTable> locks;        // locks of every connection (locks.h)
 };
@@ -47,4 +49,5 @@ struct ZvConn {
     ZvConnLogon logon;            // logon state (3/14, 3/30, 3/31)
     std::vector<std::vector<uint8_t>> audit;  // audit records (3/20)
     std::shared_ptr<ZvConnRecords> records;   // databases open on the connection (records.h)
+    ZvSentRoots roots;            // roots sent and still held, for references
 };
