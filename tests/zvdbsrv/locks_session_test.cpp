@@ -187,13 +187,16 @@ TEST(LockSession, ConflictsBetweenConnections) {
 TEST(LockSession, WaitingLockIsAnsweredWhenReleased) {
     const struct {
         const char* what;
-        Bytes held, asked, release;  // release: A's unlock fields; empty: A's connection ends
+        Bytes held, asked;
+        uint8_t code;   // A's releasing request: 5 unlock, 2 close; 0: A's connection ends
+        Bytes release;
     } cases[] = {
-        {"database unlock", set_mode(3, 1), set_mode(3, 1), db_mode(1)},
-        {"set unlock", set_mode(3, 1), db_mode(11), set_mode(3, 1)},
-        {"descriptor unlock", list_mode(5, {desc(1, 3, "= ", num(4))}), list_mode(15, {desc(1, 3, "<=", num(9))}),
+        {"database unlock", set_mode(3, 1), set_mode(3, 1), 5, db_mode(1)},
+        {"set unlock", set_mode(3, 1), db_mode(11), 5, set_mode(3, 1)},
+        {"descriptor unlock", list_mode(5, {desc(1, 3, "= ", num(4))}), list_mode(15, {desc(1, 3, "<=", num(9))}), 5,
          list_mode(5, {desc(1, 3, "= ", num(4))})},
-        {"connection end", db_mode(1), set_mode(13, 2), {}},
+        {"database close", list_mode(5, {desc(0)}), set_mode(3, 2), 2, {1, 0, 1, 0, 0}},
+        {"connection end", db_mode(1), set_mode(13, 2), 0, {}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -206,8 +209,8 @@ TEST(LockSession, WaitingLockIsAnsweredWhenReleased) {
         EXPECT_TRUE(b.waiting);
         EXPECT_EQ(s.lock(a, k.held), 0) << "a lock taken twice";
         EXPECT_TRUE(LockServer::take(b).empty());
-        if (k.release.empty()) s.drop(a);
-        else EXPECT_EQ(s.unlock(a, k.release), 0);
+        if (k.code == 0) s.drop(a);
+        else EXPECT_EQ(LockServer::parse(s.send(a, k.code, k.release)).cond, 0);
         const Reply r = LockServer::parse(LockServer::take(b));
         EXPECT_EQ(r.id, waiting_id);
         EXPECT_EQ(r.status, 0);

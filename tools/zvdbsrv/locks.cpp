@@ -130,6 +130,14 @@ void zv_locks_wake(ZvShared& shared) {
     }
 }
 
+void zv_locks_db_closed(ZvShared& shared, ZvConn& conn, int db) {
+    if (!shared.locks) return;
+    for (const auto& open : zv_conn_records(conn).open)
+        if (open && open->db == db) return;
+    if (shared.locks->release_all(conn.id, db) > 0)
+        gdebug_printf('D', 2, "conn %u: locks released with the database's close", conn.id);
+}
+
 void zv_locks_conn_ended(ZvShared& shared, ZvConn& conn) {
     conn.waiting = false;
     if (!shared.locks) return;

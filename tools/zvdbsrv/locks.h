@@ -8,7 +8,7 @@
 // once. Modes 11 to 16 act as 1 to 6. A connection's locks accumulate over several requests.
 // Unlock in the database modes releases every lock the connection holds on the database, in the
 // set modes its locks on that set, in the descriptor modes the locks equal to the descriptors.
-// After every request, and when a connection ends (its locks and parked request go away), the
+// Closing the database (its last open on the connection) releases them all. After every request, and when a connection ends (its locks and parked request go away), the
 // parked requests that no longer conflict are granted and answered.
 //
 // Single-threaded: used by the poll loop only.
@@ -31,6 +31,9 @@ int32_t zv_locks_check_write(ZvRequestCtx& ctx, const ZvDbRef& ref, int set, con
 
 // Answers the parked lock requests that can be granted now.
 void zv_locks_wake(ZvShared& shared);
+// The connection closed an open of catalog database db: when no other open of it remains on the
+// connection, the connection's locks on it go (parked requests are answered after the request).
+void zv_locks_db_closed(ZvShared& shared, ZvConn& conn, int db);
 // Drops the connection's parked request and releases its locks, waking whoever waited for them.
 void zv_locks_conn_ended(ZvShared& shared, ZvConn& conn);
 

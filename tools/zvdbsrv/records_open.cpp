@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/gdebug.h"
+#include "zvdbsrv/locks.h"
 #include "zvdbsrv/records_internal.h"
 #include "zvdbsrv/rootpack.h"
 #include "zvdbsrv/wire.h"
@@ -98,9 +99,12 @@ bool zv_db_close(ZvRequestCtx& ctx) {
   int set = -1;
   if (cond == 0) {
     switch (mode) {
-      case 1:
+      case 1: {
+        const int db = ref.open->db;
         zv_conn_records(ctx.conn).open[dbid - 1].reset();
+        zv_locks_db_closed(ctx.shared, ctx.conn, db);
         break;
+      }
       case 3:
         cond = ref.open->mode == ZV_OPEN_INFO_ONLY ? ZV_DB_BAD_MODE : zv_check_set(ref, static_cast<int16_t>(setno), set);
         if (cond == 0) ref.store->close_set(ref.open->cursor, set);
