@@ -6,7 +6,7 @@
 #include "common/gdebug.h"
 #include "zvdbsrv/locks.h"
 #include "zvdbsrv/records_internal.h"
-#include "zvdbsrv/rootpack.h"
+#include "zvdbsrv/records_open_roots.h"
 #include "zvdbsrv/wire.h"
 
 namespace {
@@ -65,13 +65,9 @@ bool zv_db_open(ZvRequestCtx& ctx) {
   open->mode = mode;
   open->user = ctx.conn.logon.logged_on ? ctx.conn.logon.user : std::string();
   open->cursor = store->new_cursor();
-  ZvRootOptions ro;
-  ro.byte_order = static_cast<int>(order);
-  ro.root_id = static_cast<uint32_t>(dbpos + 1);
-  ro.user = open->user;
   std::vector<uint8_t> root;
   std::string err;
-  if (!zvdb_pack_root(db->schema, ro, root, err)) {
+  if (!zv_open_root(ctx.shared, ctx.conn.roots, *db, dbpos, open->user, root, err)) {
     gdebug_printf('D', 0, "conn %u: root of %s: %s", ctx.conn.id, db->name.c_str(), err.c_str());
     zv_put_condition(ctx.b, kCannotOpen);
     return true;
@@ -101,6 +97,7 @@ bool zv_db_close(ZvRequestCtx& ctx) {
     switch (mode) {
       case 1: {
         const int db = ref.open->db;
+        zv_close_root(ctx.conn.roots, db, ref.open->user);
         zv_conn_records(ctx.conn).open[dbid - 1].reset();
         zv_locks_db_closed(ctx.shared, ctx.conn, db);
         break;
