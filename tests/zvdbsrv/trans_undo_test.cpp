@@ -2,7 +2,8 @@
 // insertion order, automatic masters coming and going, records moving between chains, puts at
 // numbers beyond the end, master writes) taken back newest first must leave the store exactly as
 // an untouched twin holding the same records: every slot, every chain's order and links, chain
-// counts, the reuse order of free slots, and what the observer (the full-text index) holds.
+// counts, the reuse order of free slots, what the observer was told, and the full-text index
+// kept through it, which must answer as one built afresh from the restored records.
 // An image whose sets others have written since is refused and changes nothing.
 #include <cstring>
 #include <map>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "store_test_util.h"
+#include "zvdbsrv/ftindex_db.h"
 #include "zvdbsrv/trans_image.h"
 
 namespace {
@@ -22,19 +24,39 @@ struct Op {
   const char* line;
 };
 
-// A store with its own cursor and a mirror of what its observer was told.
+// A store with its own cursor, a mirror of what its observer was told and a full-text index
+// kept through it.
 struct Twin {
   std::unique_ptr<ZvStore> store;
   ZvCursor cur;
   std::map<std::pair<int, uint32_t>, std::vector<uint8_t>> mirror;
+  ZvFtDatabase ft;
 
-  explicit Twin(const ZvSchema& schema) : store(std::make_unique<ZvStore>(schema)), cur(store->new_cursor()) {
+  explicit Twin(const ZvSchema& schema)
+      : store(std::make_unique<ZvStore>(schema)), cur(store->new_cursor()), ft(schema) {
     store->set_observer([this](int set, uint32_t recno, const uint8_t* rec) {
       if (rec == nullptr) mirror.erase({set, recno});
       else mirror[{set, recno}].assign(rec, rec + store->record_length(set));
+      ft.record_changed(set, recno, rec);
     });
   }
 };
+
+// The records each word of the test's texts (and each prefix search) finds.
+std::string ft_answers(const ZvFtDatabase& ft) {
+  std::ostringstream o;
+  const ZvFtIndex* index = ft.field(kOrders, 0);
+  if (index == nullptr) return "no index";
+  o << index->word_count() << " words;";
+  for (const char* w : {"RED", "APPLE", "GREEN", "KIWI", "BLUE", "PLUM", "SOUR", "LIME", "RIPE", "PEAR", "NEW", "ONE",
+                        "FAR", "AWAY", "AGAIN", "LAST", "OLD", "AFTER", "LATER", "A@", "@E", "@I@"}) {
+    ZvFtTerm term;
+    if (!zv_ft_parse_term(w, term)) continue;
+    o << " " << w << ":";
+    for (uint32_t r : index->match(term)) o << r << ",";
+  }
+  return o.str();
+}
 
 class TxUndo : public StoreFixture {
  protected:
@@ -139,6 +161,10 @@ TEST_F(TxUndo, RestoredStoreMatchesItsUntouchedTwin) {
     for (auto it = images.rbegin(); it != images.rend(); ++it) EXPECT_TRUE(a.store->restore_image(**it));
     EXPECT_EQ(dump(*a.store), base);
     expect_mirror(a);
+    ZvFtDatabase fresh(schema);
+    fresh.load(*a.store);
+    EXPECT_EQ(ft_answers(a.ft), ft_answers(fresh));
+    EXPECT_EQ(ft_answers(a.ft), ft_answers(b.ft));
     // Free slots are reused in the same order afterwards.
     for (const Op& op : {Op{'p', kCustomers, 0, "F6|Fay"}, Op{'p', kOrders, 0, "7|F6|3|1|after"},
                          Op{'p', kOrders, 0, "1|A1|20|1|later"}}) {
