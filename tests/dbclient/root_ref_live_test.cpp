@@ -1,6 +1,7 @@
 // Root references against a live zvdbsrv: opens of one base on one connection share one schema
 // description, closing one keeps it, the last close frees it (the connection's table forgets it)
 // and a later open receives a whole root again; roots below major 11 are never shared.
+#include "dbclient/logon.h"
 #include "dbclient/root_global.h"
 #include "record_test_util.h"
 
@@ -62,6 +63,27 @@ TEST_F(RootRefLive, OpensShareOneDescriptionUntilTheLastCloses) {
   EXPECT_EQ(global_of(d)->g_ref_cnt, 1);
   EXPECT_NE(global_of(d)->root_id, old_id);
   EXPECT_EQ(table_of(keep).size(), 2u);
+}
+
+// A root carries the access words of the user who opened it: after a re-logon as another user on
+// the same connection the next open must not share the first user's description.
+TEST_F(RootRefLive, AnotherUserOnTheConnectionGetsARootOfItsOwn) {
+  std::filesystem::create_directory(root_.file("PER"));
+  root_.write("PER/schema", "user * read\nuser ALICE write\nitem K X4\nset S manual\n  items K\n  key K\n");
+  const std::string users = std::string(VREX_SOURCE_DIR) + "/tests/fixtures/users/logon.users";
+  ASSERT_TRUE(start({"--users", users, "--capabilities", "0x18"}));
+  ASSERT_EQ(idb_logon("alice", "secret"), 0);
+  const int a = open(1, "PER");
+  ASSERT_EQ(idb_logon("dave", "any"), 0);
+  const int b = open(1, "PER");
+  idb_logon(nullptr, nullptr);  // later tests log on with the default credentials again
+  ASSERT_GT(a, 0) << status_[0] << " " << status_[9];
+  ASSERT_GT(b, 0) << status_[0] << " " << status_[9];
+  ASSERT_EQ(idb__find_context(static_cast<uint32_t>(a))->server, idb__find_context(static_cast<uint32_t>(b))->server);
+  ASSERT_NE(global_of(a), global_of(b));
+  EXPECT_EQ(global_of(a)->sets[0].access, 3u);
+  EXPECT_EQ(global_of(b)->sets[0].access, 1u);
+  EXPECT_EQ(global_of(b)->g_ref_cnt, 1);
 }
 
 TEST_F(RootRefLive, RootsBeforeMajor11AreNeverShared) {
