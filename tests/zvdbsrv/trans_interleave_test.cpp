@@ -1,6 +1,7 @@
 // zvdbsrv rollbacks while another connection writes to the same chain: the rollback cannot put
 // its before-images back over the other connection's work, takes its own writes back by their
-// reverse, and leaves the other connection's records, the chain and its count whole.
+// reverse, and leaves the other connection's records, the chain and its count whole; a record
+// deleted in the transaction comes back even when its number was taken meanwhile.
 #include "locks_test_util.h"
 
 namespace {
@@ -47,6 +48,19 @@ TEST(TxInterleave, RollbackLeavesAnotherConnectionsWritesWhole) {
         EXPECT_EQ(amounts, expected);
         EXPECT_EQ(master.v[5], static_cast<int32_t>(expected.size()));  // the chain count
     }
+}
+
+TEST(TxInterleave, DeletedRecordComesBackWhenItsNumberWasTaken) {
+    LockServer s;
+    ZvConn& a = s.connect();
+    ZvConn& b = s.connect();
+    ASSERT_EQ(LockServer::parse(s.send(a, 6, customer_write("CY  ", "CY      ", 1))).cond, 0);
+    ASSERT_EQ(LockServer::parse(s.send(a, 15, begin_fields(0, 10))).cond, 0);
+    ASSERT_EQ(LockServer::parse(s.send(a, 8, customer_get(1))).cond, 0);
+    ASSERT_EQ(LockServer::parse(s.send(a, 10, {1, 0, 1, 0, 1})).cond, 0);
+    ASSERT_EQ(LockServer::parse(s.send(b, 6, customer_write("BO  ", "BO      ", 2))).v[3], 1);  // takes number 1
+    ASSERT_EQ(LockServer::parse(s.send(a, 16, rollback_innermost(1))).cond, 0);
+    for (const char* key : {"CY  ", "BO  "}) EXPECT_EQ(LockServer::parse(s.send(b, 8, customer_key(key))).cond, 0) << key;
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ bool handle_delete(ZvRequestCtx& ctx, bool resync) {
       undo.done([st, set, recno, before] {
         ZvCursor c = st->new_cursor();
         uint32_t got = 0;
-        st->put(c, set, before.data(), recno, got);
+        // Another connection may have taken the number meanwhile: the record comes back elsewhere.
+        if (st->put(c, set, before.data(), recno, got) != 0) st->put(c, set, before.data(), 0, got);
       });
     }
   }
