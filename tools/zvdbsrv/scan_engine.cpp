@@ -4,17 +4,15 @@
 void zv_scan_seq_batch(ZvStore& store, const ZvScanState& scan, uint32_t start, size_t max_entries, ZvScanBatch& out) {
   out = ZvScanBatch{};
   const int set = scan.sel.set;
-  ZvCursor cur = store.new_cursor();
-  ZvRead read;
-  // Position just before start, then read forward serially.
-  if (start > 1 && store.get(cur, set, 12, start - 1, nullptr, 0, read) != 0) return;
-  if (start <= 1) store.get(cur, set, 11, 0, nullptr, 0, read);
-  while (store.get(cur, set, ZV_GET_SERIAL_FWD, 0, nullptr, 0, read) == 0) {
+  const uint32_t last = store.last_recno(set);
+  for (uint32_t r = start < 1 ? 1 : start; r <= last; ++r) {
+    const uint8_t* rec = store.record(set, r);
+    if (rec == nullptr) continue;
     if (out.recnos.size() == max_entries) {
-      out.next = read.recno;
+      out.next = r;
       return;
     }
-    out.recnos.push_back(read.recno);
+    out.add(r, rec);
   }
 }
 
@@ -92,7 +90,8 @@ int32_t zv_scan_next_batch(ZvStore& store, ZvScanState& scan, size_t max_entries
   if (scan.kind == ZvScanKind::List) {
     while (scan.pos < scan.list.size()) {
       const uint32_t r = scan.list[scan.pos];
-      if (store.record(scan.sel.set, r) == nullptr) {
+      const uint8_t* rec = store.record(scan.sel.set, r);
+      if (rec == nullptr) {
         ++scan.pos;
         continue;
       }
@@ -100,7 +99,7 @@ int32_t zv_scan_next_batch(ZvStore& store, ZvScanState& scan, size_t max_entries
         out.next = r;
         return 0;
       }
-      out.recnos.push_back(r);
+      out.add(r, rec);
       ++scan.pos;
     }
     return 0;
@@ -116,6 +115,6 @@ int32_t zv_scan_next_batch(ZvStore& store, ZvScanState& scan, size_t max_entries
       out.next = r;
       return 0;
     }
-    out.recnos.push_back(r);
+    out.add(r, store.record(scan.sel.set, r));
   }
 }

@@ -2,7 +2,7 @@
 // the batches it delivers: sequential from a record number, along a list of records fixed when a
 // key or full-text scan starts, or along a master's chain in chain order.
 //
-// A batch holds at most max_entries record numbers; its next position is the record number that
+// A batch holds at most max_entries records (numbers and bytes); its next position is the record number that
 // follows (sequential scans) or any non-zero value while the scan has more to deliver, and 0 when
 // it is exhausted. Records deleted after a list was made are passed over.
 //
@@ -35,7 +35,13 @@ struct ZvScanState {
 
 struct ZvScanBatch {
   std::vector<uint32_t> recnos;
+  std::vector<const uint8_t*> records;  // the bytes of each record, valid until the store changes
   uint32_t next = 0;
+
+  void add(uint32_t recno, const uint8_t* rec) {
+    recnos.push_back(recno);
+    records.push_back(rec);
+  }
 };
 
 // Sequential batch from record number start (0 or 1: the first record).

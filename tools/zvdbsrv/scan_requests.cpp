@@ -3,6 +3,7 @@
 #include "zvdbsrv/scan_requests.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -74,18 +75,37 @@ size_t capacity(ZvRequestCtx& ctx, uint32_t data_size, uint32_t entry) {
   return room / entry;
 }
 
-void put_entry(Buffer* b, const ZvDbRef& db, const ZvScanState& scan, uint32_t recno) {
-  Buffer_Put_ui32(b, recno);
-  if (recno != 0) zv_scan_put_elements(b, *db.schema, scan.sel, db.store->record(scan.sel.set, recno));
+// True when numbers go out reversed: the reply's byte order is not the host's.
+bool reply_swaps(const Buffer* b) { return b->local_byte_order != b->remote_byte_order; }
+
+// Writes one entry at dst: the record number in the reply's byte order, then (unless rec, the
+// record's bytes, is null) the record's selected elements. Returns the byte after the entry.
+uint8_t* write_entry(uint8_t* dst, const ZvScanSelection& sel, uint32_t recno, const uint8_t* rec, bool swap) {
+  const uint32_t wire = swap ? __builtin_bswap32(recno) : recno;
+  std::memcpy(dst, &wire, 4);
+  dst += 4;
+  if (rec == nullptr) return dst;
+  zv_scan_write_elements(dst, sel, rec, swap);
+  return dst + sel.rec_size;
 }
 
-void put_batch(ZvRequestCtx& ctx, const ZvDbRef& db, const ZvScanState& scan, const ZvScanBatch& batch) {
+// Result block header, then the entries' bytes reserved in one piece: their place, or null when
+// the reply cannot hold them (the send latch is set; the caller's finish sees it).
+uint8_t* put_block(ZvRequestCtx& ctx, uint32_t next, size_t count, size_t bytes) {
   begin_ok(ctx);
   Buffer_Put_align(ctx.b, 4);
-  Buffer_Put_ui32(ctx.b, batch.next);
-  Buffer_Put_ui32(ctx.b, static_cast<uint32_t>(batch.recnos.size()));
-  Buffer_Put_ui32(ctx.b, static_cast<uint32_t>(batch.recnos.size() * (4 + scan.sel.rec_size)));
-  for (uint32_t r : batch.recnos) put_entry(ctx.b, db, scan, r);
+  Buffer_Put_ui32(ctx.b, next);
+  Buffer_Put_ui32(ctx.b, static_cast<uint32_t>(count));
+  Buffer_Put_ui32(ctx.b, static_cast<uint32_t>(bytes));
+  return bytes == 0 ? nullptr : Buffer_Put_raw(ctx.b, static_cast<uint32_t>(bytes));
+}
+
+void put_batch(ZvRequestCtx& ctx, const ZvScanState& scan, const ZvScanBatch& batch) {
+  const size_t count = batch.recnos.size();
+  uint8_t* at = put_block(ctx, batch.next, count, count * (4 + size_t{scan.sel.rec_size}));
+  if (at == nullptr) return;
+  const bool swap = reply_swaps(ctx.b);
+  for (size_t k = 0; k < count; ++k) at = write_entry(at, scan.sel, batch.recnos[k], batch.records[k], swap);
 }
 
 bool next_batch(ZvRequestCtx& ctx, ZvScanState& scan, const ZvDbRef& db, uint32_t data_size) {
@@ -93,7 +113,7 @@ bool next_batch(ZvRequestCtx& ctx, ZvScanState& scan, const ZvDbRef& db, uint32_
   const int32_t rc = zv_scan_next_batch(*db.store, scan, capacity(ctx, data_size, 4 + scan.sel.rec_size), batch);
   if (rc == ZV_COND_BROKEN_CHAIN) return fail(ctx, rc, "broken chain");
   if (rc != 0) return fail(ctx, rc, "scan failed");
-  put_batch(ctx, db, scan, batch);
+  put_batch(ctx, scan, batch);
   return true;
 }
 
@@ -186,7 +206,7 @@ bool zv_scan_seq(ZvRequestCtx& ctx) {
   if (static_cast<int32_t>(start) < 0) return fail(ctx, kBadArg, "bad record number");
   ZvScanBatch batch;
   zv_scan_seq_batch(*db.store, *scan, start, capacity(ctx, data_size, 4 + scan->sel.rec_size), batch);
-  put_batch(ctx, db, *scan, batch);
+  put_batch(ctx, *scan, batch);
   return true;
 }
 
@@ -230,21 +250,21 @@ bool zv_scan_records(ZvRequestCtx& ctx) {
   // Entries vary in size (a missing record takes 4 bytes): take them while they fit.
   const size_t room = capacity(ctx, data_size, 1);
   size_t used = 0, taken = 0;
+  std::vector<const uint8_t*> records;
   for (; taken < recnos.size(); ++taken) {
     const ZvScanState& s = *scans[taken % scans.size()];
     const int32_t r = static_cast<int32_t>(recnos[taken]);
-    const bool live = r > 0 && dbs[taken % dbs.size()].store->record(s.sel.set, static_cast<uint32_t>(r)) != nullptr;
-    const size_t size = 4 + (live ? s.sel.rec_size : 0);
+    const uint8_t* rec = r > 0 ? dbs[taken % dbs.size()].store->record(s.sel.set, static_cast<uint32_t>(r)) : nullptr;
+    const size_t size = 4 + (rec != nullptr ? s.sel.rec_size : 0);
     if (used + size > room) break;
     used += size;
-    if (!live) recnos[taken] = 0;
+    if (rec == nullptr) recnos[taken] = 0;
+    records.push_back(rec);
   }
-  begin_ok(ctx);
-  Buffer_Put_align(ctx.b, 4);
-  Buffer_Put_ui32(ctx.b, 0);
-  Buffer_Put_ui32(ctx.b, static_cast<uint32_t>(taken));
-  Buffer_Put_ui32(ctx.b, static_cast<uint32_t>(used));
-  for (size_t k = 0; k < taken; ++k) put_entry(ctx.b, dbs[k % dbs.size()], *scans[k % scans.size()], recnos[k]);
+  uint8_t* at = put_block(ctx, 0, taken, used);
+  if (at == nullptr) return true;
+  const bool swap = reply_swaps(ctx.b);
+  for (size_t k = 0; k < taken; ++k) at = write_entry(at, scans[k % scans.size()]->sel, recnos[k], records[k], swap);
   return true;
 }
 

@@ -1,11 +1,26 @@
-// zvdbsrv scans: field selections and element output (see scan_select.h).
+// zvdbsrv scans: field selections, their copy plans and element output (see scan_select.h).
 #include "zvdbsrv/scan_select.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
 bool bit_set(const ZvScanSelection& sel, int element) {
   const int bit = element - sel.offs;
   return bit >= 0 && bit < sel.cnt && ((sel.bitmap[static_cast<size_t>(bit / 8)] >> (bit % 8)) & 1);
+}
+
+// Adds one element to a plan, extending the last run when it continues it with the same kind.
+void add_run(std::vector<ZvScanRun>& plan, uint32_t from, uint32_t length, uint32_t number) {
+  if (!plan.empty()) {
+    ZvScanRun& last = plan.back();
+    if (last.from + last.length == from && last.number == number) {
+      last.length += length;
+      return;
+    }
+  }
+  plan.push_back(ZvScanRun{from, length, number});
 }
 
 }  // namespace
@@ -27,26 +42,26 @@ bool zv_scan_make_selection(const ZvSchema& schema, int set, int offs, int cnt, 
   out.cnt = cnt;
   out.bitmap.assign(bitmap, bitmap + bitmap_len);
   int element = 0;
+  uint32_t at = 0;
   for (int item : s.items) {
     const ZvItem& it = schema.items[static_cast<size_t>(item)];
-    for (int e = 0; e < it.count; ++e, ++element)
-      if (bit_set(out, element)) out.rec_size += static_cast<uint32_t>(it.size);
+    const uint32_t size = static_cast<uint32_t>(it.size);
+    const uint32_t number = zv_scan_is_number(it.type, it.size) ? size : 0;
+    for (int e = 0; e < it.count; ++e, ++element, at += size) {
+      if (!bit_set(out, element) || size == 0) continue;
+      out.rec_size += size;
+      add_run(out.runs, at, size, number);
+      add_run(out.bytes, at, size, 0);
+    }
   }
   return true;
 }
 
-void zv_scan_put_elements(Buffer* b, const ZvSchema& schema, const ZvScanSelection& sel, const uint8_t* rec) {
-  const ZvSet& s = schema.sets[static_cast<size_t>(sel.set)];
-  int element = 0;
-  size_t at = 0;
-  for (int item : s.items) {
-    const ZvItem& it = schema.items[static_cast<size_t>(item)];
-    for (int e = 0; e < it.count; ++e, ++element, at += static_cast<size_t>(it.size)) {
-      if (!bit_set(sel, element) || it.size == 0) continue;
-      uint8_t* dst = Buffer_Put_raw(b, static_cast<uint32_t>(it.size));
-      if (dst == nullptr) return;  // the send latch is set; the caller sees it
-      if (zv_scan_is_number(it.type, it.size)) Buffer_CopyNumber(b, dst, rec + at, static_cast<uint32_t>(it.size));
-      else std::copy(rec + at, rec + at + it.size, dst);
-    }
+void zv_scan_write_elements(uint8_t* dst, const ZvScanSelection& sel, const uint8_t* rec, bool swap) {
+  for (const ZvScanRun& run : swap ? sel.runs : sel.bytes) {
+    std::memcpy(dst, rec + run.from, run.length);
+    if (run.number != 0 && swap)
+      for (uint32_t e = 0; e < run.length; e += run.number) std::reverse(dst + e, dst + e + run.number);
+    dst += run.length;
   }
 }

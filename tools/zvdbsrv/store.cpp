@@ -243,6 +243,8 @@ const uint8_t* ZvStore::record(int set, uint32_t recno) const {
   return impl_->live(set, recno) ? impl_->slot(set, recno).bytes.data() : nullptr;
 }
 
+uint32_t ZvStore::last_recno(int set) const { return static_cast<uint32_t>(impl_->sets[set].slots.size()); }
+
 void ZvStore::add_free_slot(int set) {
   ZvSetData& d = impl_->sets[set];
   d.slots.emplace_back();

@@ -98,6 +98,8 @@ class ZvStore {
   int item_offset(int set, int pos) const;
   // Record bytes of a live record, or null.
   const uint8_t* record(int set, uint32_t recno) const;
+  // Highest record number the set has a slot for (live or free), 0 when none: serial walks end there.
+  uint32_t last_recno(int set) const;
 
   // Reads by mode. recno is the argument of modes 4, 12, 13, 22, 23; key the value of mode 7
   // (key_len bytes; it must equal the key item's length).
