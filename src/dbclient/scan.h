@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dbclient/buffer.h"
+#include "dbclient/scan_plan.h"
 
 struct idb_context;
 struct idb_server;
@@ -63,6 +64,7 @@ struct idb_scan_ctx {
   int16_t fld_offs = 0;         // first element of the selection
   int16_t fld_cnt = 0;          // elements covered by the bitmap
   std::vector<uint8_t> bitmap;  // (fld_cnt + 7) / 8 bytes, bit i selects element fld_offs + i
+  idb_scan_plan plan;           // how a selected record is unpacked; made with the context
 };
 
 // A full-text query as idb_scan_fts reads it: signed 32-bit field number, signed 32-bit text

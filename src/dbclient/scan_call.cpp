@@ -51,14 +51,31 @@ namespace {
 
 void put_word(uint8_t* area, uint32_t offset, uint32_t value) { std::memcpy(area + offset, &value, 4); }
 
-bool selected(const idb_scan_ctx* s, int element) {
-  const int bit = element - s->fld_offs;
-  if (bit < 0 || bit >= s->fld_cnt) return false;
-  return (s->bitmap[static_cast<size_t>(bit / 8)] >> (bit % 8)) & 1;
+// The context's plan, made now for a context that was set up without one. Null when its
+// selection does not fit its set.
+const idb_scan_plan* plan_of(idb_scan_ctx* s) {
+  if (!s->plan.made) {
+    if (s->fld_cnt < 0 || s->bitmap.size() < static_cast<size_t>((s->fld_cnt + 7) / 8)) return nullptr;
+    const idb_global* g = s->db->global;
+    const idb_set& set = g->sets[static_cast<size_t>(s->setno - 1)];
+    if (!idb__scan_make_plan(g, set, s->fld_offs, s->fld_cnt, s->bitmap.data(), s->plan)) return nullptr;
+  }
+  return &s->plan;
+}
+
+// A reply that ends inside an entry: traced like the codec's decode failures, the receive latch
+// set. Gives -1.
+int missing(Buffer* b, uint32_t used, const char* what) {
+  gdebug_printf('P', 0, "Unable to decode message. Expected %s at offset %u", what, b->recv_offset + used);
+  if (b->context) gdebug_printf('P', 0, "Occurred during %s", b->context);
+  b->recv_decode_failed = -1;
+  return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
 }
 
 }  // namespace
 
+// The entries are read straight from the receive area: every length is checked against the bytes
+// the reply still holds, and the read position moves past them at the end.
 int idb__scan_unpack(Buffer* b, void* area_v, uint32_t area_size, int ctx_cnt, idb_scan_ctx* const* scans) {
   auto* area = static_cast<uint8_t*>(area_v);
   uint32_t next = 0, count = 0, data_size = 0;
@@ -70,38 +87,41 @@ int idb__scan_unpack(Buffer* b, void* area_v, uint32_t area_size, int ctx_cnt, i
   put_word(area, 0, next);
   put_word(area, 4, count);
   put_word(area, 8, data_size);
+  const idb_scan_forms forms = idb__scan_forms(b);
+  const bool big = b->remote_byte_order == BUFFER_ORDER_BIG;
+  const uint8_t* in = b->recv_buf + b->recv_offset;
+  const uint32_t avail = b->recv_size - b->recv_offset;
+  uint32_t used = 0;
   // Both limits hold: what the server says it sent, and what the caller's area can take.
   uint32_t left = data_size;
   uint32_t room = area_size - IDB_SCAN_HEADER;
   uint32_t at = IDB_SCAN_HEADER;
   for (uint32_t k = 0; k < count; ++k) {
-    const idb_scan_ctx* s = scans[k % static_cast<uint32_t>(ctx_cnt)];
     if (left < 4 || room < 4) return IDB_REMOTE_FAIL(IDB_SCAN_SUB_SHORT);
+    if (avail - used < 4) return missing(b, used, "Record number");
     uint32_t recno = 0;
-    if (Buffer_Get_ui32(b, &recno) != 0) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
+    std::memcpy(&recno, in + used, 4);
+    if (big) recno = __builtin_bswap32(recno);
+    used += 4;
     put_word(area, at, recno);
     at += 4;
     left -= 4;
     room -= 4;
     if (recno == 0) continue;
-    const idb_context* db = s->db;
-    const idb_global* g = db->global;
-    const idb_set& set = g->sets[static_cast<size_t>(s->setno - 1)];
-    int element = 0;
-    for (int32_t item_pos : set.items) {
-      const idb_item& item = g->items[static_cast<size_t>(item_pos)];
-      const uint32_t size = static_cast<uint32_t>(item.size);
-      for (int e = 0; e < item.count; ++e, ++element) {
-        if (!selected(s, element)) continue;
-        if (size > left || size > room) return IDB_REMOTE_FAIL(IDB_SCAN_SUB_SHORT);
-        if (size > 0 && db->unpack_item(b, area + at, size, static_cast<char>(item.type), 0) != 0)
-          return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
-        at += size;
-        left -= size;
-        room -= size;
-      }
-    }
+    const idb_scan_plan* plan = plan_of(scans[k % static_cast<uint32_t>(ctx_cnt)]);
+    if (plan == nullptr) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
+    if (plan->size > left || plan->size > room) return IDB_REMOTE_FAIL(IDB_SCAN_SUB_SHORT);
+    const auto size = static_cast<uint32_t>(plan->size);
+    if (avail - used < size) return missing(b, used, "Record");
+    std::memcpy(area + at, in + used, size);
+    if (idb__scan_convert(b, *plan, forms, area + at) != 0) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
+    used += size;
+    at += size;
+    left -= size;
+    room -= size;
   }
+  const uint8_t* skipped = nullptr;
+  if (used > 0) Buffer_Get_raw(b, &skipped, used);
   return 0;
 }
 

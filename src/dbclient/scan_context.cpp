@@ -1,6 +1,7 @@
 // Record scans: creating a scan context on the server for one set and one field selection, and
 // deleting it again.
 #include <new>
+#include <utility>
 
 #include "common/gdebug.h"
 #include "dbclient/client.h"
@@ -10,28 +11,6 @@
 #include "dbclient/root_global.h"
 #include "dbclient/scan.h"
 #include "dbclient/server.h"
-
-namespace {
-
-// Bytes of the selected elements, or -1 when the window passes the set's elements.
-int64_t selection_size(const idb_global* g, const idb_set& set, int offs, int cnt, const uint8_t* bitmap) {
-  int64_t elements = 0;
-  for (int32_t pos : set.items) elements += g->items[static_cast<size_t>(pos)].count;
-  // A negative offset or count names no elements: refused like a window past the end.
-  if (offs < 0 || cnt < 0 || int64_t{offs} + cnt > elements) return -1;
-  int64_t size = 0;
-  int element = 0;
-  for (int32_t pos : set.items) {
-    const idb_item& item = g->items[static_cast<size_t>(pos)];
-    for (int e = 0; e < item.count; ++e, ++element) {
-      const int bit = element - offs;
-      if (bit >= 0 && bit < cnt && ((bitmap[bit / 8] >> (bit % 8)) & 1)) size += item.size;
-    }
-  }
-  return size;
-}
-
-}  // namespace
 
 idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_offs, int fld_cnt,
                                    const void* bitmap) {
@@ -58,8 +37,11 @@ idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_o
   if (mode < INT16_MIN || mode > INT16_MAX || fld_offs > INT16_MAX || fld_cnt > INT16_MAX)
     return IDB_SCAN_BAD(), nullptr;
   const auto* bits = static_cast<const uint8_t*>(bitmap);
-  const int64_t size = selection_size(g, g->sets[static_cast<size_t>(setno - 1)], fld_offs, fld_cnt, bits);
-  if (size < 0 || size > UINT16_MAX) return IDB_SCAN_BAD(), nullptr;
+  idb_scan_plan plan;
+  if (!idb__scan_make_plan(g, g->sets[static_cast<size_t>(setno - 1)], fld_offs, fld_cnt, bits, plan) ||
+      plan.size > UINT16_MAX)
+    return IDB_SCAN_BAD(), nullptr;
+  const uint64_t size = plan.size;
 
   const uint32_t bitmap_len = static_cast<uint32_t>((fld_cnt + 7) / 8);
   Buffer* b = idb__scan_request(ctx, IDB_SCAN_NEW, "idb_scan_new_context()");
@@ -88,6 +70,7 @@ idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_o
   scan->fld_offs = static_cast<int16_t>(fld_offs);
   scan->fld_cnt = static_cast<int16_t>(fld_cnt);
   if (bitmap_len > 0) scan->bitmap.assign(bits, bits + bitmap_len);
+  scan->plan = std::move(plan);
 
   if (idb__scan_call(server) != 0) {
     delete scan;
