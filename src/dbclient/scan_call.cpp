@@ -96,7 +96,8 @@ int idb__scan_unpack(Buffer* b, void* area_v, uint32_t area_size, int ctx_cnt, i
   uint32_t left = data_size;
   uint32_t room = area_size - IDB_SCAN_HEADER;
   uint32_t at = IDB_SCAN_HEADER;
-  for (uint32_t k = 0; k < count; ++k) {
+  // Entry k belongs to context k mod ctx_cnt.
+  for (uint32_t k = 0, c = 0; k < count; ++k, c = c + 1 == static_cast<uint32_t>(ctx_cnt) ? 0 : c + 1) {
     if (left < 4 || room < 4) return IDB_REMOTE_FAIL(IDB_SCAN_SUB_SHORT);
     if (avail - used < 4) return missing(b, used, "Record number");
     uint32_t recno = 0;
@@ -108,13 +109,13 @@ int idb__scan_unpack(Buffer* b, void* area_v, uint32_t area_size, int ctx_cnt, i
     left -= 4;
     room -= 4;
     if (recno == 0) continue;
-    const idb_scan_plan* plan = plan_of(scans[k % static_cast<uint32_t>(ctx_cnt)]);
+    const idb_scan_plan* plan = plan_of(scans[c]);
     if (plan == nullptr) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
     if (plan->size > left || plan->size > room) return IDB_REMOTE_FAIL(IDB_SCAN_SUB_SHORT);
     const auto size = static_cast<uint32_t>(plan->size);
     if (avail - used < size) return missing(b, used, "Record");
     std::memcpy(area + at, in + used, size);
-    if (idb__scan_convert(b, *plan, forms, area + at) != 0) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
+    if (forms.any() && idb__scan_convert(b, *plan, forms, area + at) != 0) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
     used += size;
     at += size;
     left -= size;
