@@ -1,7 +1,8 @@
 // idb_lock and idb_unlock against a live zvdbsrv, with a second client process holding and
 // waiting for locks on the same database: conditional conflicts by set and descriptor, a waiting
 // lock answered when the other side unlocks, a deadlock between the two connections (-35), and
-// locks released when the other process's connection drops.
+// locks released when the other process's connection drops; descriptor values compared as
+// numbers whichever byte order the server announces.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +14,7 @@ namespace {
 // One step of the child process: what it locks (or unlocks) and how.
 struct ChildStep {
     bool lock;
-    const char* set;  // null: database modes
+    const void* arg;  // set name, descriptor list, or null for the database modes
     int mode;
 };
 
@@ -35,7 +36,7 @@ protected:
             char go = 0;
             for (const ChildStep& s : steps) {
                 if (read(down[0], &go, 1) != 1) break;
-                int32_t r = db <= 0 ? -1000 : (s.lock ? idb_lock(db, s.set, s.mode, st) : idb_unlock(db, s.set, s.mode, st));
+                int32_t r = db <= 0 ? -1000 : (s.lock ? idb_lock(db, s.arg, s.mode, st) : idb_unlock(db, s.arg, s.mode, st));
                 if (write(up[1], &r, sizeof r) != sizeof r) break;
             }
             while (read(down[0], &go, 1) == 1) {
@@ -84,17 +85,21 @@ protected:
     int to_child_ = -1, from_child_ = -1;
 };
 
-// A descriptor list locking the ORDERS entries whose DAY is at most `day` (caller's byte order).
+// A descriptor list locking the ORDERS entries whose DAY relates to `day` by the operator
+// (caller's byte order).
+#pragma pack(push, 1)
 struct DayList {
+    DayList(const char* relop, int32_t value) : op{relop[0], relop[1]}, day(value) {}
     int32_t total = 44;
     int32_t len = 42;
     char set[16] = {'O', 'R', 'D', 'E', 'R', 'S', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
     char item[16] = {'D', 'A', 'Y', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    char op[2] = {'<', '='};
+    char op[2];
     int32_t day;
     char pad[2] = {0, 0};
     int32_t end = 0;
 };
+#pragma pack(pop)
 
 TEST_F(LockServerTest, TwoConnectionsConflictWaitDeadlockAndDrop) {
     ASSERT_TRUE(start({"--capabilities", "0x12"}));
@@ -104,8 +109,7 @@ TEST_F(LockServerTest, TwoConnectionsConflictWaitDeadlockAndDrop) {
     const uint32_t d = static_cast<uint32_t>(db);
     ASSERT_EQ(step(), 0);  // the child holds ORDERS
 
-    DayList days;
-    days.day = 20;
+    DayList days("<=", 20);
     const struct {
         const void* arg;
         int mode;
@@ -128,5 +132,28 @@ TEST_F(LockServerTest, TwoConnectionsConflictWaitDeadlockAndDrop) {
     EXPECT_EQ(idb_lock(d, nullptr, 2, status_), 0);
     EXPECT_EQ(idb_unlock(d, nullptr, 1, status_), 0);
 }
+
+class LockOrderTest : public LockServerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LockOrderTest, DescriptorValuesCompareAsNumbers) {
+    ASSERT_TRUE(start({"--capabilities", "0x12", "--byte-order", GetParam()}));
+    static const DayList held("<=", 256);
+    fork_child({{true, &held, 5}});
+    const int db = open();
+    ASSERT_GT(db, 0);
+    ASSERT_EQ(step(), 0);
+    const struct {
+        DayList asked;
+        int32_t cond;
+    } cases[] = {
+        {{">=", 2}, 25}, {{">=", 256}, 25}, {{"= ", 256}, 25}, {{">=", 257}, 0}, {{"<=", -5}, 25}, {{"GE", 65536}, 0},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(idb_lock(static_cast<uint32_t>(db), &k.asked, 6, status_), k.cond) << k.asked.op[0] << static_cast<int32_t>(k.asked.day);
+        EXPECT_EQ(idb_unlock(static_cast<uint32_t>(db), nullptr, 1, status_), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, LockOrderTest, ::testing::Values("1234", "4321"));
 
 }  // namespace
