@@ -169,6 +169,14 @@ FILE* gdebug_get_output() {
     return g_out.stream;
 }
 
+int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg) {
+    std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+    if (g_out.stream == nullptr) return 0;
+    write(g_out.stream, arg);
+    std::fflush(g_out.stream);
+    return 1;
+}
+
 int gdebug_set_flags_ex(const char* flags, int banner) {
     parse_flags(flags);
     if (flags == nullptr || flags[0] == '\0' || !banner) return 0;

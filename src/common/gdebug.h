@@ -61,6 +61,12 @@ int gdebug_set_output_flags(const char* flags, FILE* stream);
 // The current output stream, or null.
 FILE* gdebug_get_output();
 
+// Runs write(stream, arg) on the output stream under the facility's lock, then flushes: a block of
+// text of its own form (an engine dump, say) is never mixed with lines of other threads, and the
+// stream is not switched or closed meanwhile. Returns 0 (write not called) when no stream is set,
+// else 1. write must not call back into the trace facility.
+int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg);
+
 // strftime format of the time stamp (at most 64 characters of result); null restores the
 // default "%Y-%m-%d %H:%M:%S". When the copy cannot be made the old format stays.
 void gdebug_set_timefmt(const char* fmt);

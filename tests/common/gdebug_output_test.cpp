@@ -80,6 +80,20 @@ TEST(GdebugOutput, ExplicitSwitchNeverCloses) {
     EXPECT_EQ(a.written, std::string("S ") + pid + " C0: stamped\n");
 }
 
+TEST(GdebugOutput, WriteOutputGetsTheCurrentStreamOnly) {
+    vrex_test::TraceCapture capture("*0");
+    auto write = [](FILE* stream, void* arg) {
+        ++*static_cast<int*>(arg);
+        std::fputs("block\n", stream);
+    };
+    int calls = 0;
+    EXPECT_EQ(gdebug_write_output(write, &calls), 1);
+    EXPECT_EQ(capture.text(), "block\n");
+    gdebug_set_output_ex(nullptr, 0);
+    EXPECT_EQ(gdebug_write_output(write, &calls), 0);
+    EXPECT_EQ(calls, 1);
+}
+
 // Event-log sink: the platform writer is replaced by a recorder.
 struct Recorded {
     int priority;

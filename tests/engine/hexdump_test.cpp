@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,29 @@ TEST(DebugHexdump, EmptyBufferHeaderOnly) {
     debug_hexdump("empty", nullptr, 0);
     EXPECT_THAT(trace.text(), testing::EndsWith(") empty: 0 bytes\n"));
     EXPECT_EQ(lines_of(trace.text()).size(), 1u);
+}
+
+// A dump is one block in the trace: lines other threads trace meanwhile come before or after it,
+// never between its lines.
+TEST(DebugHexdump, DumpIsNotMixedWithLinesOfOtherThreads) {
+    engine_test::TraceCapture trace("K2");
+    constexpr int kDumps = 200;
+    std::vector<unsigned char> data = buffer(2048);
+    std::thread other([] {
+        for (int i = 0; i < kDumps * 10; ++i) gdebug_printf('K', 2, "other %d", i);
+    });
+    for (int i = 0; i < kDumps; ++i) debug_hexdump("block", data.data(), 2048);
+    other.join();
+    std::vector<std::string> lines = lines_of(trace.text());
+    int dumps = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(") block: 2048 bytes") == std::string::npos) continue;
+        ++dumps;
+        ASSERT_LE(i + 9, lines.size() - 1);
+        for (size_t j = i + 1; j <= i + 9; ++j)
+            ASSERT_TRUE(lines[j][0] == '.' || lines[j].compare(3, 3, ": |") == 0) << "line " << j << ": " << lines[j];
+    }
+    EXPECT_EQ(dumps, kDumps);
 }
 
 }  // namespace

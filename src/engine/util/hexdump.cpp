@@ -35,35 +35,41 @@ void dump_lines(FILE* out, const unsigned char* data, unsigned from, unsigned to
     }
 }
 
-}  // namespace
+struct Dump {
+    const char* title;
+    const unsigned char* data;
+    unsigned length;
+};
 
-void debug_hexdump(const char* title, const void* data, unsigned length) {
-    FILE* out = gdebug_get_output();
-    if (out == nullptr)
-        return;
-    if (title == nullptr)
-        title = "";
+// The whole dump in one go, under the trace facility's lock (see debug_hexdump).
+void write_dump(FILE* out, void* arg) {
+    const Dump& d = *static_cast<const Dump*>(arg);
     if (is_terminal_console(out)) {
-        std::fprintf(out, "(%5u) %s: %d bytes\n", static_cast<unsigned>(getpid()), title,
-                     static_cast<int>(length));
+        std::fprintf(out, "(%5u) %s: %d bytes\n", static_cast<unsigned>(getpid()), d.title,
+                     static_cast<int>(d.length));
     } else {
         char stamp[64];
         std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
         std::strftime(stamp, sizeof stamp, "%a %d %H:%M:%S", &local);
-        std::fprintf(out, "%s (%5u) %s: %d bytes\n", stamp, static_cast<unsigned>(getpid()), title,
-                     static_cast<int>(length));
+        std::fprintf(out, "%s (%5u) %s: %d bytes\n", stamp, static_cast<unsigned>(getpid()), d.title,
+                     static_cast<int>(d.length));
     }
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (bytes == nullptr)
-        length = 0;
-    if (length < kDumpWhole) {
-        dump_lines(out, bytes, 0, length);
+    if (d.length < kDumpWhole) {
+        dump_lines(out, d.data, 0, d.length);
     } else {
-        dump_lines(out, bytes, 0, kEdgeBytes);
+        dump_lines(out, d.data, 0, kEdgeBytes);
         std::fputs("... skipped ...\n", out);
-        dump_lines(out, bytes, (length - kEdgeBytes) & ~15u, length);
+        dump_lines(out, d.data, (d.length - kEdgeBytes) & ~15u, d.length);
     }
-    std::fflush(out);
+}
+
+}  // namespace
+
+void debug_hexdump(const char* title, const void* data, unsigned length) {
+    // Other threads of the process trace at the same time: the dump goes out as one block, and
+    // the output cannot be switched or closed while it is written.
+    Dump d{title ? title : "", static_cast<const unsigned char*>(data), data ? length : 0u};
+    gdebug_write_output(write_dump, &d);
 }
