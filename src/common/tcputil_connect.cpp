@@ -16,7 +16,6 @@ using namespace tcputil_detail;
 
 namespace {
 
-constexpr std::size_t kMaxHost = 1024;
 constexpr int kListenBacklog = 200;
 
 std::atomic<int> g_keepalive{0};
@@ -24,11 +23,6 @@ std::atomic<int> g_keepalive{0};
 // Sets an int socket option to value; a failure is traced with the given text and not fatal.
 void set_option(int sock, int level, int name, int value, const char* failure_text) {
     if (setsockopt(sock, level, name, &value, sizeof value) != 0) trace_errno(0, failure_text, errno);
-}
-
-// The host to hand the resolver: "localhost" means no host.
-const char* resolver_host(const char* host) {
-    return (host != nullptr && std::strcmp(host, "localhost") == 0) ? nullptr : host;
 }
 
 }  // namespace
@@ -138,9 +132,7 @@ int net_connect(const char* server, const char* default_service) {
     char host[kMaxHost + 1];
     const char* service = default_service;
     if (server == nullptr) return net_connect_remote(nullptr, service);
-    const char* close_bracket = std::strchr(server, ']');
-    if (server[0] == '[' && close_bracket != nullptr) {
-        copy_cut(host, sizeof host, server + 1, static_cast<std::size_t>(close_bracket - server - 1));
+    if (const char* close_bracket = unbracket(server, host, sizeof host)) {
         if (close_bracket[1] == ':') service = close_bracket + 2;
     } else if (const char* colon = std::strchr(server, ':')) {
         copy_cut(host, sizeof host, server, static_cast<std::size_t>(colon - server));

@@ -37,4 +37,15 @@ void trace_gai_error(int level, const char* what, int code);
 // Copies text into area (cut to size - 1); returns area.
 char* copy_cut(char* area, std::size_t size, const char* text, std::size_t len);
 
+// Longest host text taken from a bracketed or "host:service" text; longer ones are cut.
+constexpr std::size_t kMaxHost = 1024;
+
+// The host to hand the resolver: "localhost" means no host (the loopback addresses when
+// resolving or connecting, every local address when listening).
+const char* resolver_host(const char* host);
+
+// When text begins with '[' and holds a ']': the text between them into out (cut to size - 1),
+// and the address of the ']'. Else null.
+const char* unbracket(const char* text, char* out, std::size_t size);
+
 }  // namespace tcputil_detail

@@ -21,8 +21,6 @@ namespace {
 
 std::atomic<int> g_startups{0};
 
-constexpr std::size_t kMaxHost = 1024;
-
 bool all_digits(const char* s) {
     for (; *s; ++s)
         if (*s < '0' || *s > '9') return false;
@@ -63,6 +61,16 @@ const char* tcputil_detail::resolve_service(const char* service, char* out, std:
     return out;
 }
 
+const char* tcputil_detail::resolver_host(const char* host) {
+    return (host != nullptr && std::strcmp(host, "localhost") == 0) ? nullptr : host;
+}
+
+const char* tcputil_detail::unbracket(const char* text, char* out, std::size_t size) {
+    const char* close = text[0] == '[' ? std::strchr(text, ']') : nullptr;
+    if (close != nullptr) copy_cut(out, size, text + 1, static_cast<std::size_t>(close - text - 1));
+    return close;
+}
+
 int net_startup() {
     if (g_startups.fetch_add(1) > 0) return 0;
     // POSIX sockets need no start; the line keeps the shape of the trace that readers know.
@@ -83,9 +91,8 @@ int net_cleanup(int force) {
 net_addrlist* net_getaddrinfo(const char* host, const char* service, int flags) {
     trace(2, "net_getaddrinfo(%s,%s)", nz(host), nz(service));
     char bracketed[kMaxHost + 1];
-    if (host != nullptr && host[0] == '[' && std::strchr(host, ']') != nullptr) {
-        const char* end = std::strchr(host, ']');
-        host = copy_cut(bracketed, sizeof bracketed, host + 1, static_cast<std::size_t>(end - host - 1));
+    if (host != nullptr && unbracket(host, bracketed, sizeof bracketed) != nullptr) {
+        host = bracketed;
         flags |= NET_GAI_IPV6 | NET_GAI_NUMERICHOST;
     }
     addrinfo hints{};
@@ -95,11 +102,8 @@ net_addrlist* net_getaddrinfo(const char* host, const char* service, int flags) 
     if (flags & NET_GAI_NUMERICHOST) hints.ai_flags |= AI_NUMERICHOST;
     if (flags & NET_GAI_NUMERICSERV) hints.ai_flags |= AI_NUMERICSERV;
 
+    host = resolver_host(host);
     const char* shown_host = host ? host : "";
-    if (host != nullptr && std::strcmp(host, "localhost") == 0) {
-        host = nullptr;
-        shown_host = "";
-    }
     if (host == nullptr && (service == nullptr || service[0] == '\0')) service = "0";
     char port[16];
     const char* serv = (flags & NET_GAI_NUMERICSERV) ? service : resolve_service(service, port, sizeof port);

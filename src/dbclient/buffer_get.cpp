@@ -133,9 +133,7 @@ int Buffer_Get_cstr(Buffer* b, const char** out) {
 }
 
 int Buffer_Get_nzstr(Buffer* b, const char** out, uint32_t n) {
-    if (b->recv_decode_failed)
-        return -1;
-    return Buffer_Get_str(b, out, n);
+    return Buffer_Get_str(b, out, n); // which already does nothing once the reply is latched
 }
 
 int Buffer_Get_obj(Buffer* b, const uint8_t** out, uint32_t* size) {
