@@ -28,6 +28,10 @@ inline bool buffer__recv_is_heap(const Buffer* b) {
     return b->recv_buf && b->recv_buf != static_cast<uint8_t*>(b->preset_recv);
 }
 
+// Frees a heap send area and forgets the current one (a preset area stays the caller's); the
+// send length and latch are left alone.
+void buffer__forget_send_area(Buffer* b);
+
 // 16- and 32-bit integers in a given protocol byte order (4321 big-endian, anything else little).
 void buffer__store16(uint8_t* p, uint16_t v, int32_t order);
 void buffer__store32(uint8_t* p, uint32_t v, int32_t order);

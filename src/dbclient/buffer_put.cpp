@@ -7,7 +7,6 @@
 #include "common/charset.h"
 #include "common/gdebug.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -32,9 +31,7 @@ bool grow(Buffer* b, uint64_t words) {
         if (!p) {
             // The old area is given up with the message; clearing the pointer keeps a later reset
             // from freeing it a second time.
-            std::free(b->send_buf);
-            b->send_buf = nullptr;
-            b->send_cap = 0;
+            buffer__forget_send_area(b);
             return false;
         }
         b->send_buf = static_cast<uint8_t*>(p);

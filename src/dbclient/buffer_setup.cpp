@@ -6,6 +6,13 @@
 
 BufferAllocator buffer__allocator = {std::malloc, std::realloc};
 
+void buffer__forget_send_area(Buffer* b) {
+    if (buffer__send_is_heap(b))
+        std::free(b->send_buf);
+    b->send_buf = nullptr;
+    b->send_cap = 0;
+}
+
 Buffer* Buffer_New() {
     return new (std::nothrow) Buffer{};
 }
@@ -19,10 +26,7 @@ void Buffer_Free(Buffer* b) {
 }
 
 void Buffer_SetSendBuf(Buffer* b, void* area, uint32_t size, int fixed) {
-    if (buffer__send_is_heap(b))
-        std::free(b->send_buf);
-    b->send_buf = nullptr;
-    b->send_cap = 0;
+    buffer__forget_send_area(b);
     b->preset_send = area;
     b->preset_send_size = area ? size : 0;
     b->preset_send_fixed = fixed;
@@ -62,11 +66,8 @@ int32_t Buffer_RecvFailed(const Buffer* b) {
 }
 
 void Buffer_ResetSend(Buffer* b) {
-    if (buffer__send_is_heap(b))
-        std::free(b->send_buf);
-    b->send_buf = nullptr;
+    buffer__forget_send_area(b);
     b->send_len = 0;
-    b->send_cap = 0;
     b->send_alloc_failed = 0;
 }
 
