@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,6 +217,19 @@ TEST(TcpLoopback, Ipv6Loopback) {
     ASSERT_EQ(net_send_raw(p.client, "v6", 2), 0);
     char buf[2];
     ASSERT_EQ(net_recv_raw(p.server, buf, 2), 0);
+}
+
+TEST(TcpLoopback, AcceptTracesThePeer) {
+    vrex_test::TraceCapture capture("X3");
+    vrex_test::LoopbackPair p;
+    ASSERT_TRUE(p.open());
+    uint16_t port = 0;
+    char text[64];
+    ASSERT_NE(net_local_addr(p.client, NET_ADDR_NUMERICHOST, &port, text, sizeof text), nullptr);
+    char hex[64];
+    std::snprintf(hex, sizeof hex, "0200%04x7f0000010000000000000000", port);
+    EXPECT_TRUE(capture.has_line(std::string("X3: accept: family=2, addr=(16) ") + hex)) << capture.text();
+    EXPECT_TRUE(capture.has_line("X2: net_accept: 127.0.0.1:" + std::to_string(port))) << capture.text();
 }
 
 TEST(TcpLoopback, InvalidByteCounts) {
