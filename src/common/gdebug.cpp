@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
+#include <vector>
 
 #include "common/gdebug_internal.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr int kLetters = 26;
 constexpr int kLineSize = 1024;   // one formatted trace text, NUL included
 constexpr int kStampSize = 65;    // time stamp, NUL included
+constexpr std::size_t kMaxStampWork = 1 << 18;  // largest strftime result looked at before the cut
 constexpr char kDefaultTimeFmt[] = "%Y-%m-%d %H:%M:%S";
 
 // Levels are 8 signed bits on purpose: 128 and above wrap negative and silence a letter.
@@ -96,9 +98,18 @@ void format_stamp_locked(char out[65]) {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
-    // strftime gives nothing when the result does not fit, so format wide and cut to 64.
-    char wide[512];
-    std::size_t n = std::strftime(wide, sizeof wide, g_out.timefmt ? g_out.timefmt : kDefaultTimeFmt, &tm);
+    const char* fmt = g_out.timefmt ? g_out.timefmt : kDefaultTimeFmt;
+    // strftime gives nothing when the result does not fit, so format wide and cut to 64; a
+    // configured format may yield more than the first area holds.
+    char first[512];
+    std::vector<char> larger;
+    const char* wide = first;
+    std::size_t n = std::strftime(first, sizeof first, fmt, &tm);
+    for (std::size_t size = 8 * sizeof first; n == 0 && fmt[0] != '\0' && size <= kMaxStampWork; size *= 8) {
+        larger.resize(size);
+        n = std::strftime(larger.data(), size, fmt, &tm);
+        wide = larger.data();
+    }
     if (n > kStampSize - 1) n = kStampSize - 1;
     std::memcpy(out, wide, n);
     out[n] = '\0';

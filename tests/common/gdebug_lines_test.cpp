@@ -69,14 +69,18 @@ TEST(GdebugLines, DefaultTimeStampFormat) {
 
 TEST(GdebugLines, TimeStampCutTo64Characters) {
     vrex_test::TraceCapture capture("*0", false);
-    std::string fmt(100, 'T');
-    gdebug_set_timefmt(fmt.c_str());
-    gdebug_printf('D', 0, "x");
-    EXPECT_EQ(capture.text(), std::string(64, 'T') + " " + pid5() + " D0: x\n");
+    // Cut whatever the length of the result, also far beyond any working area.
+    for (std::size_t len : {100, 5000}) {
+        capture.text();
+        std::string fmt(len, 'T');
+        gdebug_set_timefmt(fmt.c_str());
+        gdebug_printf('D', 0, "x");
+        EXPECT_EQ(capture.lines().back(), std::string(64, 'T') + " " + pid5() + " D0: x") << len;
+    }
     gdebug_set_timefmt(nullptr);  // default again
     gdebug_printf('D', 0, "y");
-    EXPECT_EQ(capture.lines().size(), 2u);
-    EXPECT_NE(capture.lines()[1].find("-"), std::string::npos);
+    EXPECT_EQ(capture.lines().size(), 3u);
+    EXPECT_NE(capture.lines()[2].find("-"), std::string::npos);
 }
 
 TEST(GdebugLines, LongTextCutTo1023Bytes) {
