@@ -85,8 +85,9 @@ int net_connect_remote(const char* host, const char* service, int quiet = NET_QU
 int net_disconnect(int socket);
 
 // Waits up to timeout_ms (-1: no limit) for input on n sockets (n at most NET_POLL_MAX); each
-// result word receives the socket's returned poll events. Number of ready sockets, 0 on time-out,
-// -1 on failure or when n is out of range.
+// result word receives the socket's returned poll events. Number of ready sockets, 0 on time-out
+// or when a signal cut the wait short (all result words 0), -1 on failure or when n is out of
+// range.
 int net_poll(int n, const int* sockets, int timeout_ms, int* revents);
 
 // Receives exactly n bytes: 0 when all arrived, 1 when the peer ended the stream first, -1 on

@@ -5,10 +5,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -126,6 +129,30 @@ TEST(TcpLoopback, PollReportsInput) {
     EXPECT_GE(accepted, 0);
     net_disconnect(accepted);
     net_disconnect(second);
+}
+
+// A signal that cuts an unlimited wait short is no failure: 0, nothing ready, no error line.
+TEST(TcpLoopback, PollInterruptedBySignalIsNoFailure) {
+    vrex_test::LoopbackPair p;
+    ASSERT_TRUE(p.open());
+    struct sigaction action {}, saved {};
+    action.sa_handler = [](int) {};  // no SA_RESTART: poll returns EINTR
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
+    std::atomic<bool> done{false};
+    pthread_t waiter = pthread_self();
+    // Keeps signalling until the wait has ended, whenever the wait begins.
+    std::thread signaller([&] {
+        while (!done.load()) pthread_kill(waiter, SIGUSR1);
+    });
+    vrex_test::TraceCapture capture("X0");
+    int events = -1;
+    int rc = net_poll(1, &p.server, -1, &events);
+    done = true;
+    signaller.join();
+    sigaction(SIGUSR1, &saved, nullptr);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(capture.text(), "");
 }
 
 TEST(TcpLoopback, PollRefusesMoreThanNineSockets) {
