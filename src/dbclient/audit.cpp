@@ -53,7 +53,7 @@ const IdbAuditRecord& idb__default_audit_record() {
 
 int idb__audit(idb_server* s, int mode, int32_t* status, const IdbAuditRecord* record) {
   if (mode < 0 || mode > 2) return refuse(status, IDB_BAD_MODE);
-  if (record == nullptr || record->data == nullptr) return refuse(status, IDB_BAD_ARGUMENT);
+  if (record == nullptr || record->data == nullptr) return refuse(status, S_BAD);
   if (!(s->capabilities & IDB_CAP_AUDIT)) {
     gdebug_printf('P', 1, "idb__audit() note: server does not have audit capabilities, server_id=%d",
                   static_cast<int>(s->server_id));
@@ -96,7 +96,7 @@ int idb_audit(int mode, int32_t* status, int length, const void* data) {
   if (mode < 0 || mode > 3) return refuse(status, IDB_BAD_MODE);
   if (mode == 3 || length <= 0 || data == nullptr || length > static_cast<int>(IDB_AUDIT_RECORD_MAX) ||
       (mode != 0 && length > static_cast<int>(IDB_AUDIT_APPINFO_MAX)))
-    return refuse(status, IDB_BAD_ARGUMENT);
+    return refuse(status, S_BAD);
 
   char built[IDB_AUDIT_RECORD_MAX];
   IdbAuditRecord record{static_cast<const uint8_t*>(data), static_cast<uint32_t>(length)};

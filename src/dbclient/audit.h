@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
+#include "dbclient/conditions.h"
+
 struct idb_server;
 struct IdbAuditRecord;
 
 inline constexpr int32_t IDB_AUDIT_INTRINSIC = 425;
-inline constexpr int32_t IDB_BAD_MODE = -31;
-inline constexpr int32_t IDB_BAD_ARGUMENT = -21;
 
 // Submits an audit record. Mode 0 sends data as they are (1 to 1024 bytes); modes 1 and 2 send
 // "appinfo{" escaped data "}" (1 to 512 bytes of data); modes 0 and 1 replace the audit list,

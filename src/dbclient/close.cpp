@@ -19,16 +19,16 @@ int idb_close(uint32_t dbid, const void* set, int mode, int32_t* status) {
     status[5] = 403;
     status[8] = mode;
     idb_context* ctx = idb__find_context_any(dbid);
-    if (ctx == nullptr) return idb__set_status(IDB_BAD_DATABASE, status);
+    if (ctx == nullptr) return idb__set_status(S_BADID, status);
     int setno = 0;  // 1-based, 0 for none
     if (mode != 1) {
-        if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE_COND, status);
+        if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE, status);
         if (mode == 3) {
             const int pos = set == nullptr ? -1 : idb__lookup_set(ctx->global, set);
-            if (pos < 0) return idb__set_status(IDB_BAD_SET, status);
+            if (pos < 0) return idb__set_status(S_BAD, status);
             setno = pos + 1;
         } else if (mode != 4) {
-            return idb__set_status(IDB_BAD_MODE_COND, status);
+            return idb__set_status(IDB_BAD_MODE, status);
         }
     }
     const bool dead = ctx->server == nullptr || ctx->server->dead;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dbclient/buffer.h"
+#include "dbclient/conditions.h"
 
 struct idb_client;
 struct idb_db_cache;
@@ -62,12 +63,3 @@ void idb__free_context(idb_context* ctx);
 // recorded idb__last_status into [0] and idb__last_subcode into [9], any other code sets [9] = 0
 // and becomes idb__last_status. Returns -1.
 int idb__set_status(int32_t code, int32_t* status);
-
-// Client-side conditions.
-inline constexpr int32_t IDB_BAD_DATABASE = -11;
-inline constexpr int32_t IDB_NOT_WRITABLE = -14;
-inline constexpr int32_t IDB_BAD_SET = -21;
-inline constexpr int32_t IDB_READ_ONLY_SET = -23;
-inline constexpr int32_t IDB_AUTOMATIC_MASTER = -24;
-inline constexpr int32_t IDB_BAD_MODE_COND = -31;
-inline constexpr int32_t IDB_SHORT_BUFFER = 50;

@@ -25,7 +25,7 @@ int idb_ftcgetw(uint32_t dbid, int mode, int32_t* status, void* buffer, int32_t 
     idb_context* ctx = idb__context_or_fail(dbid, status);
     if (ctx == nullptr) return -1;
     if (ctx->open_mode == IDB_OPEN_INFO_ONLY || (mode != 1 && mode != 2))
-        return idb__set_status(IDB_BAD_MODE_COND, status);
+        return idb__set_status(IDB_BAD_MODE, status);
     if (idb__trace_call('P', 2, "idb_ftcgetw()")) {
         gdebug_printf('P', 2, " dbid = %d", static_cast<int>(dbid));
         gdebug_printf('P', 2, " mode = %d", mode);

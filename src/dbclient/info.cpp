@@ -35,7 +35,7 @@ constexpr InfoMode kModes[] = {
 int serve(idb_info_query& q, int32_t mode) {
   for (const InfoMode& m : kModes)
     if (m.mode == mode) return m.serve(q, mode);
-  return IDB_INFO_BAD_MODE;
+  return IDB_BAD_MODE;
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ int idb__info(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* statu
   status[5] = kIntrinsic;
   status[8] = mode;
   idb_context* ctx = idb__find_context(dbid);
-  if (ctx == nullptr || ctx->global == nullptr) return idb__set_status(-11, status);
+  if (ctx == nullptr || ctx->global == nullptr) return idb__set_status(S_BADID, status);
   if (idb__trace_call('P', 2, "idb_info()")) {
     gdebug_printf('P', 2, " dbid = %d", static_cast<int>(dbid));
     gdebug_printf('P', 2, " mode = %d", mode);
@@ -58,7 +58,7 @@ int idb__info(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* statu
   q.length = length < 0 ? 1 : length;  // a negative size fits nothing
   q.order = idb__settings().int_byteorder;
   int rc = serve(q, mode);
-  if (rc == IDB_INFO_TOO_SHORT) status[1] = q.info_len;
+  if (rc == IDB_SHORT_BUFFER) status[1] = q.info_len;
   if (rc != 0) return idb__set_status(rc, status);
   status[0] = status[2] = status[4] = status[6] = status[7] = status[9] = 0;
   status[1] = q.info_len;

@@ -32,7 +32,7 @@ int idb__info202(uint32_t dbid, const void* set, int32_t* status, void* buffer, 
     if (ctx == nullptr) return -1;
     const int s = idb__set_or_fail(ctx, set, status);
     if (s < 0) return -1;
-    if (idb__set_access(ctx->global, s) == 0) return idb__set_status(IDB_BAD_SET, status);
+    if (idb__set_access(ctx->global, s) == 0) return idb__set_status(S_BAD, status);
     if (length > 0 && length < kReplySize) {
         idb__set_status(IDB_SHORT_BUFFER, status);
         status[1] = kReplySize;

@@ -7,7 +7,7 @@
 #include "dbclient/info_internal.h"
 
 int idb__info_attribute(idb_info_query& q) {
-  if (q.qual == nullptr) return IDB_INFO_BAD_SET;
+  if (q.qual == nullptr) return S_BAD;
   const char* wanted = reinterpret_cast<const char*>(q.qual);
   for (const idb_attribute& a : q.g->attributes) {
     if (strcasecmp(a.name.c_str(), wanted) != 0) continue;
@@ -17,5 +17,5 @@ int idb__info_attribute(idb_info_query& q) {
     std::memcpy(q.out + 4, a.text.c_str(), a.text.size() + 1);
     return 0;
   }
-  return IDB_INFO_BAD_SET;
+  return S_BAD;
 }

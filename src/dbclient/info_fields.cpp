@@ -49,7 +49,7 @@ int describe(idb_info_query& q, int f) {
 int field(idb_info_query& q, int32_t mode) {
   int set_no = 0;
   int f = field_arg(q, &set_no);
-  if (f < 0) return IDB_INFO_BAD_SET;
+  if (f < 0) return S_BAD;
   const int32_t number = idb__info_field_number(q.g, f);
   gdebug_printf('P', 2, "info%d: setno=%d fldno=%d", mode, set_no, number);
   if (mode == 512) return describe(q, f);
@@ -71,7 +71,7 @@ int idb__info_fields(idb_info_query& q, int32_t mode) {
     }
     case 514: {
       int set = idb__info_set_arg(q, idb_info_access::unless13);
-      if (set < 0) return IDB_INFO_BAD_SET;
+      if (set < 0) return S_BAD;
       std::vector<int32_t> list;
       if (!q.g->fts_list.empty()) {
         const idb_fts_list& l = q.g->fts_list[set];
@@ -79,6 +79,6 @@ int idb__info_fields(idb_info_query& q, int32_t mode) {
       }
       return idb__info_list(q, list, 1, false);
     }
-    default: return IDB_INFO_BAD_MODE;
+    default: return IDB_BAD_MODE;
   }
 }

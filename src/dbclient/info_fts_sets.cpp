@@ -37,7 +37,7 @@ int sets_of_fields(idb_info_query& q) {
     gdebug_printf('P', 2, "info515: itemno=%d", ref + 1);
     for (int f = 0; f < g->fts_fld_cnt; ++f)
       if (named_after(g->fts[f], ref)) found.push_back(f);
-    if (found.empty()) return IDB_INFO_BAD_SET;
+    if (found.empty()) return S_BAD;
   } else if (ref == -2) {
     gdebug_printf('P', 2, "info515: name=%.16s", name);
     for (int f = 0; f < g->fts_fld_cnt; ++f)
@@ -46,9 +46,9 @@ int sets_of_fields(idb_info_query& q) {
     if (item >= 0)
       for (int f = 0; f < g->fts_fld_cnt; ++f)
         if (named_after(g->fts[f], item)) found.push_back(f);
-    if (found.empty()) return IDB_INFO_BAD_SET;
+    if (found.empty()) return S_BAD;
   } else {
-    return IDB_INFO_BAD_SET;
+    return S_BAD;
   }
   std::vector<int32_t> list;
   for (int f : found)
@@ -59,7 +59,7 @@ int sets_of_fields(idb_info_query& q) {
 int fields_with_master(idb_info_query& q) {
   const idb_global* g = q.g;
   int set = idb__info_set_arg(q, idb_info_access::none);
-  if (set < 0 || !has_fields(g, set)) return IDB_INFO_BAD_SET;
+  if (set < 0 || !has_fields(g, set)) return S_BAD;
   const idb_fts_list& l = g->fts_list[set];
   if (int rc = idb__info_whole(q, 20 + 8 * l.count)) return rc;
   int32_t master = 0, search = 0;
@@ -85,7 +85,7 @@ int fields_with_master(idb_info_query& q) {
 int related_sets(idb_info_query& q) {
   const idb_global* g = q.g;
   int set = idb__info_set_arg(q, idb_info_access::none);
-  if (set < 0) return IDB_INFO_BAD_SET;
+  if (set < 0) return S_BAD;
   std::vector<int32_t> list;
   if (g->fts_fld_cnt > 0 && (has_fields(g, set) || is_mset_of_any(g, set))) {
     int start = set;
@@ -129,6 +129,6 @@ int idb__info_fts_sets(idb_info_query& q, int32_t mode) {
     case 521: return fields_with_master(q);
     case 522: return related_sets(q);
     case 523: return search_starts(q);
-    default: return IDB_INFO_BAD_MODE;
+    default: return IDB_BAD_MODE;
   }
 }

@@ -16,7 +16,7 @@ int index_arg(const idb_info_query& q) {
 // segment {item, second value, length, 0}.
 int describe(idb_info_query& q, bool long_form) {
   int ix = index_arg(q);
-  if (ix < 0) return IDB_INFO_BAD_SET;
+  if (ix < 0) return S_BAD;
   if (int rc = idb__info_fixed(q, long_form ? 152 : 84)) return rc;
   const idb_index& x = q.g->indexes[ix];
   idb__info_put_name(q, 0, x.name);
@@ -44,7 +44,7 @@ int describe(idb_info_query& q, bool long_form) {
 
 int sets_with_index(idb_info_query& q) {
   int ix = index_arg(q);
-  if (ix < 0) return IDB_INFO_BAD_SET;
+  if (ix < 0) return S_BAD;
   const int combined = q.g->item_cnt + ix;
   std::vector<int32_t> list;
   for (int s = 0; s < q.g->set_cnt; ++s) {
@@ -62,7 +62,7 @@ int idb__info_indexes(idb_info_query& q, int32_t mode) {
   switch (mode) {
     case 501: {
       int ix = index_arg(q);
-      if (ix < 0) return IDB_INFO_BAD_SET;
+      if (ix < 0) return S_BAD;
       if (int rc = idb__info_fixed(q, 4)) return rc;
       idb__info_put_int(q, 0, q.g->item_cnt + ix + 1);
       return 0;
@@ -75,13 +75,13 @@ int idb__info_indexes(idb_info_query& q, int32_t mode) {
     }
     case 504: {
       int set = idb__info_set_arg(q, idb_info_access::unless13);
-      if (set < 0) return IDB_INFO_BAD_SET;
+      if (set < 0) return S_BAD;
       std::vector<int32_t> list;
       for (const idb_set_index& e : q.g->sets[set].index) list.push_back(e.index + 1);
       return idb__info_list(q, list, 1, false);
     }
     case 505: return sets_with_index(q);
     case 506: return describe(q, true);
-    default: return IDB_INFO_BAD_MODE;
+    default: return IDB_BAD_MODE;
   }
 }

@@ -10,11 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "dbclient/conditions.h"
 #include "dbclient/root_global.h"
-
-inline constexpr int32_t IDB_INFO_TOO_SHORT = 50;
-inline constexpr int32_t IDB_INFO_BAD_SET = -21;   // also: unknown qualifier, no access
-inline constexpr int32_t IDB_INFO_BAD_MODE = -31;
 
 struct idb_info_query {
   const idb_global* g = nullptr;

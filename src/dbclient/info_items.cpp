@@ -17,7 +17,7 @@ int item_arg(const idb_info_query& q) { return q.qual == nullptr ? -1 : idb__loo
 
 int describe_item(idb_info_query& q) {
   int item = item_arg(q);
-  if (item < 0) return IDB_INFO_BAD_SET;
+  if (item < 0) return S_BAD;
   if (int rc = idb__info_fixed(q, 32)) return rc;
   const idb_item& it = q.g->items[item];
   idb__info_put_name(q, 0, it.name);
@@ -31,7 +31,7 @@ int describe_item(idb_info_query& q) {
 
 int set_items(idb_info_query& q, bool values) {
   int set = idb__info_set_arg(q, idb_info_access::always);
-  if (set < 0) return IDB_INFO_BAD_SET;
+  if (set < 0) return S_BAD;
   std::vector<int32_t> list;
   for (int i = 0; i < q.g->sets[set].item_cnt; ++i)
     list.push_back(values ? static_cast<int32_t>(q.g->item_values[set][i]) : idb__info_list_item(q.g, set, i));
@@ -40,7 +40,7 @@ int set_items(idb_info_query& q, bool values) {
 
 int sets_of_item(idb_info_query& q) {
   int item = item_arg(q);
-  if (item < 0) return IDB_INFO_BAD_SET;
+  if (item < 0) return S_BAD;
   std::vector<int32_t> list;
   for (int s = 0; s < q.g->set_cnt; ++s) {
     int32_t mark = idb__info_mark(q, s);
@@ -57,7 +57,7 @@ int idb__info_items(idb_info_query& q, int32_t mode) {
   switch (mode) {
     case 101: {
       int item = item_arg(q);
-      if (item < 0) return IDB_INFO_BAD_SET;
+      if (item < 0) return S_BAD;
       if (int rc = idb__info_fixed(q, 4)) return rc;
       idb__info_put_int(q, 0, item + 1);
       return 0;
@@ -71,6 +71,6 @@ int idb__info_items(idb_info_query& q, int32_t mode) {
     case 104: return set_items(q, false);
     case 114: return set_items(q, true);
     case 204: return sets_of_item(q);
-    default: return IDB_INFO_BAD_MODE;
+    default: return IDB_BAD_MODE;
   }
 }

@@ -23,26 +23,26 @@ bool checked_below(const idb_info_query& q, int size) { return q.length != 0 && 
 
 int idb__info_fixed(idb_info_query& q, int size) {
   q.info_len = size;
-  if (checked_below(q, size)) return IDB_INFO_TOO_SHORT;
+  if (checked_below(q, size)) return IDB_SHORT_BUFFER;
   std::memset(q.out, 0, static_cast<size_t>(size));
   return 0;
 }
 
 int idb__info_whole(idb_info_query& q, int size) {
   q.info_len = size;
-  return checked_below(q, size) ? IDB_INFO_TOO_SHORT : 0;
+  return checked_below(q, size) ? IDB_SHORT_BUFFER : 0;
 }
 
 int idb__info_list(idb_info_query& q, const std::vector<int32_t>& entries, int per_entry, bool partial) {
   const int ints = static_cast<int>(entries.size());
   q.info_len = 4 + 4 * ints;
-  if (checked_below(q, 4)) return IDB_INFO_TOO_SHORT;
+  if (checked_below(q, 4)) return IDB_SHORT_BUFFER;
   idb__info_put_int(q, 0, ints / per_entry);
   if (partial) {
     const int room = q.length == 0 ? ints : (q.length - 4) / 4 / per_entry * per_entry;
     for (int i = 0; i < ints && i < room; ++i) idb__info_put_int(q, 4 + 4 * i, entries[i]);
   }
-  if (checked_below(q, q.info_len)) return IDB_INFO_TOO_SHORT;
+  if (checked_below(q, q.info_len)) return IDB_SHORT_BUFFER;
   if (!partial)
     for (int i = 0; i < ints; ++i) idb__info_put_int(q, 4 + 4 * i, entries[i]);
   return 0;

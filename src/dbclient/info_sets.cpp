@@ -17,7 +17,7 @@ int path_sort(const idb_global* g, int set, const idb_path& p) {
 
 int paths(idb_info_query& q, bool with_sort) {
   int set = idb__info_set_arg(q, idb_info_access::unless13);
-  if (set < 0) return IDB_INFO_BAD_SET;
+  if (set < 0) return S_BAD;
   const idb_set& s = q.g->sets[set];
   std::vector<int32_t> list;
   for (const idb_path& p : s.path) {
@@ -33,7 +33,7 @@ int paths(idb_info_query& q, bool with_sort) {
 
 int key(idb_info_query& q) {
   int set = idb__info_set_arg(q, idb_info_access::unless13);
-  if (set < 0) return IDB_INFO_BAD_SET;
+  if (set < 0) return S_BAD;
   if (int rc = idb__info_fixed(q, 8)) return rc;
   const idb_set& s = q.g->sets[set];
   if (is_master(s)) {
@@ -47,7 +47,7 @@ int key(idb_info_query& q) {
 
 int describe_set(idb_info_query& q) {
   int set = idb__info_set_arg(q, idb_info_access::unless13);
-  if (set < 0) return IDB_INFO_BAD_SET;
+  if (set < 0) return S_BAD;
   if (int rc = idb__info_fixed(q, 32)) return rc;
   const idb_set& s = q.g->sets[set];
   idb__info_put_name(q, 0, s.name);
@@ -64,7 +64,7 @@ int idb__info_sets(idb_info_query& q, int32_t mode) {
     case 201: {
       int set = idb__info_set_arg(q, idb_info_access::none);
       int32_t mark = set < 0 ? 0 : idb__info_mark(q, set);
-      if (mark == 0) return IDB_INFO_BAD_SET;
+      if (mark == 0) return S_BAD;
       if (int rc = idb__info_fixed(q, 4)) return rc;
       idb__info_put_int(q, 0, mark);
       return 0;
@@ -79,6 +79,6 @@ int idb__info_sets(idb_info_query& q, int32_t mode) {
     case 301: return paths(q, false);
     case 302: return key(q);
     case 303: return paths(q, true);
-    default: return IDB_INFO_BAD_MODE;
+    default: return IDB_BAD_MODE;
   }
 }

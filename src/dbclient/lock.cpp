@@ -44,7 +44,7 @@ int32_t put_argument(idb_context* ctx, Buffer* b, const void* argument, int mode
     case Scope::Database: return 0;
     case Scope::Set: {
         const int set = argument == nullptr ? -1 : idb__lookup_set(ctx->global, argument);
-        if (set < 0) return IDB_BAD_SET;
+        if (set < 0) return S_BAD;
         Buffer_Put_i16(b, static_cast<int16_t>(set + 1));
         return 0;
     }
@@ -61,7 +61,7 @@ int32_t put_argument(idb_context* ctx, Buffer* b, const void* argument, int mode
     }
     case Scope::Bad: break;
     }
-    return IDB_BAD_MODE_COND;
+    return IDB_BAD_MODE;
 }
 
 int lock_call(uint32_t dbid, const void* argument, int mode, int32_t* status, bool lock) {
@@ -69,7 +69,7 @@ int lock_call(uint32_t dbid, const void* argument, int mode, int32_t* status, bo
     idb__enter(status, lock ? IDB_LOCK_INTRINSIC : IDB_UNLOCK_INTRINSIC, mode);
     idb_context* ctx = idb__context_or_fail(dbid, status);
     if (ctx == nullptr) return -1;
-    if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE_COND, status);
+    if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE, status);
     if (idb__trace_call('P', 2, name)) {
         gdebug_printf('P', 2, " dbid = %d", static_cast<int>(dbid));
         gdebug_printf('P', 2, " mode = %d", mode);

@@ -16,20 +16,13 @@
 
 #include <cstdint>
 
+#include "dbclient/conditions.h"
+
 struct Buffer;
 struct idb_global;
 
 inline constexpr int32_t IDB_LOCK_INTRINSIC = 409;
 inline constexpr int32_t IDB_UNLOCK_INTRINSIC = 410;
-
-// Descriptor list conditions.
-inline constexpr int32_t IDB_LOCK_LIST_BAD = -122;
-inline constexpr int32_t IDB_LOCK_BAD_RELOP = -123;
-inline constexpr int32_t IDB_LOCK_TOO_SHORT = -124;
-inline constexpr int32_t IDB_LOCK_BAD_SET = -125;
-inline constexpr int32_t IDB_LOCK_BAD_ITEM = -126;
-inline constexpr int32_t IDB_LOCK_COMPOUND = -127;
-inline constexpr int32_t IDB_LOCK_BAD_NUMERIC = -128;
 
 int idb_lock(uint32_t dbid, const void* argument, int mode, int32_t* status);
 int idb_unlock(uint32_t dbid, const void* argument, int mode, int32_t* status);

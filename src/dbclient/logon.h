@@ -11,13 +11,13 @@
 
 #include <cstdint>
 
+#include "dbclient/conditions.h"
+
 struct idb_client;
 struct idb_server;
 
 // Intrinsic number of the logon in status arrays.
 inline constexpr int32_t IDB_LOGON_INTRINSIC = 420;
-// Condition of an internal failure (sub-code 12: the legacy logon key could not be made).
-inline constexpr int32_t S_SYSTEM = -806;
 // Conditions of a refused logon (the server's, and the client's for an unsupported form).
 inline constexpr int32_t IDB_LOGON_UNKNOWN_USER = -3;
 inline constexpr int32_t IDB_LOGON_BAD_PASSWORD = -4;

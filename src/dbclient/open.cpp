@@ -44,8 +44,8 @@ bool idb__open_mode_writes(int32_t open_mode) { return open_mode == 1 || open_mo
 
 int idb_open(const char* base, const char* password, int mode, int32_t* status) {
     set_intrinsic(status, mode);
-    if (base == nullptr || *base == '\0') return idb__set_status(IDB_BAD_DATABASE, status);
-    if (!valid_open_mode(mode)) return idb__set_status(IDB_BAD_MODE_COND, status);
+    if (base == nullptr || *base == '\0') return idb__set_status(S_BADID, status);
+    if (!valid_open_mode(mode)) return idb__set_status(IDB_BAD_MODE, status);
     if (idb__init() != 0) {
         IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
         return idb__set_status(-1, status);
@@ -54,10 +54,10 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
     for (int attempt = 0;; ++attempt) {
         const size_t slash = current.rfind('/');
         const std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
-        if (name.empty()) return idb__set_status(IDB_BAD_DATABASE, status);
+        if (name.empty()) return idb__set_status(S_BADID, status);
         std::string host, service;
         if (slash != std::string::npos) {
-            if (slash >= kMaxServerText) return idb__set_status(IDB_BAD_DATABASE, status);
+            if (slash >= kMaxServerText) return idb__set_status(S_BADID, status);
             idb__parse_server(current.substr(0, slash).c_str(), nullptr, host, service);
         } else if (attempt == 0) {
             idb__parse_server(nullptr, nullptr, host, service);  // the ZV_DBSERVER default

@@ -33,10 +33,10 @@ int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
     if (s < 0) return -1;
     idb__trace_record_call("idb_get()", dbid, s, mode);
     if (mode == 28 || mode == 29) return idb_ftcgetw(dbid, mode - 27, status, buffer, 32);
-    if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE_COND, status);
-    if (idb__set_access(ctx->global, s) == 0) return idb__set_status(IDB_BAD_SET, status);
+    if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE, status);
+    if (idb__set_access(ctx->global, s) == 0) return idb__set_status(S_BAD, status);
     const idb_set& def = ctx->global->sets[s];
-    if (mode == kKeyMode && def.type == 'D') return idb__set_status(IDB_BAD_MODE_COND, status);
+    if (mode == kKeyMode && def.type == 'D') return idb__set_status(IDB_BAD_MODE, status);
     int cached = 0;
     if (idb__cache_get(ctx, s, mode, status, list, buffer, argument, &cached)) return cached;
     uint32_t client_pos = 0;

@@ -17,19 +17,19 @@ void idb__enter(int32_t* status, int intrinsic, int mode) {
 
 idb_context* idb__context_or_fail(uint32_t dbid, int32_t* status) {
     idb_context* ctx = idb__find_context(dbid);
-    if (ctx == nullptr) idb__set_status(IDB_BAD_DATABASE, status);
+    if (ctx == nullptr) idb__set_status(S_BADID, status);
     return ctx;
 }
 
 int idb__set_or_fail(const idb_context* ctx, const void* set, int32_t* status) {
     const int pos = set == nullptr || ctx->global == nullptr ? -1 : idb__lookup_set(ctx->global, set);
-    if (pos < 0) idb__set_status(IDB_BAD_SET, status);
+    if (pos < 0) idb__set_status(S_BAD, status);
     return pos;
 }
 
 int idb__check_write(const idb_context* ctx, int set, int32_t* status) {
     const int access = idb__set_access(ctx->global, set);
-    if (access == 0) return idb__set_status(IDB_BAD_SET, status);
+    if (access == 0) return idb__set_status(S_BAD, status);
     if (ctx->global->sets[set].type == 'A') return idb__set_status(IDB_AUTOMATIC_MASTER, status);
     if (!idb__open_mode_writes(ctx->open_mode)) return idb__set_status(IDB_NOT_WRITABLE, status);
     if (access != -1) return idb__set_status(IDB_READ_ONLY_SET, status);

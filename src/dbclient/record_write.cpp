@@ -25,8 +25,8 @@ int check_put_update(uint32_t dbid, const void* set, int mode, int32_t* status, 
     const int s = idb__set_or_fail(ctx, set, status);
     if (s < 0) return -1;
     idb__trace_record_call(name, dbid, s, mode);
-    if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE_COND, status);
-    if (mode != 1 && mode != max_mode) return idb__set_status(IDB_BAD_MODE_COND, status);
+    if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE, status);
+    if (mode != 1 && mode != max_mode) return idb__set_status(IDB_BAD_MODE, status);
     if (idb__check_write(ctx, s, status) != 0) return -1;
     return s;
 }
@@ -84,7 +84,7 @@ int idb_delete(uint32_t dbid, const void* set, int mode, int32_t* status) {
     idb__enter(status, 408, mode);
     idb_context* ctx = idb__context_or_fail(dbid, status);
     if (ctx == nullptr) return -1;
-    if (ctx->open_mode == IDB_OPEN_INFO_ONLY || mode != 1) return idb__set_status(IDB_BAD_MODE_COND, status);
+    if (ctx->open_mode == IDB_OPEN_INFO_ONLY || mode != 1) return idb__set_status(IDB_BAD_MODE, status);
     const int s = idb__set_or_fail(ctx, set, status);
     if (s < 0) return -1;
     if (idb__check_write(ctx, s, status) != 0) return -1;

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 
-inline constexpr int32_t S_REMOTE = -700;
+#include "dbclient/conditions.h"
+
 
 // Sub-codes of S_REMOTE failures.
 inline constexpr int32_t IDB_SUB_CLOSE = 0;       // closing the socket failed

@@ -6,16 +6,11 @@
 #include <cstring>
 #include <string.h>
 
+#include "dbclient/conditions.h"
 #include "dbclient/status_text_tables.h"
 
 namespace {
 
-constexpr int32_t kDaemon = -900;
-constexpr int32_t kIsam = -800;
-constexpr int32_t kLock = -807;
-constexpr int32_t kRemote = -700;
-constexpr int32_t kSearchArgument = -54;
-constexpr int32_t kNoSearchResult = -55;
 constexpr int32_t kIntrinsicMask = 0xFFF;
 
 // The system's text for an error number (thread-safe form).
@@ -51,20 +46,20 @@ void copy_text(ClassAndText& out, const char* text) {
 ClassAndText classify(int32_t condition, int32_t subcode) {
     ClassAndText r;
     char scratch[IDB_STATUS_TEXT_AREA];
-    if (condition == kDaemon) {
+    if (condition == IDB_DAEMON) {
         r.class_text = "DAEMON";
         copy_text(r, idb__code_text(kIdbDaemonTexts, kIdbDaemonTextCount, subcode));
     } else if (const char* cls = idb__server_status_message(condition, subcode, r.text)) {
         r.class_text = cls;
-    } else if (condition == kLock) {
+    } else if (condition == IDB_LOCK_FAILURE) {
         r.class_text = "LOCK";
         std::snprintf(r.text, sizeof r.text, "Internal failure (%d)", subcode);
-    } else if (condition == kIsam) {
+    } else if (condition == IDB_ISAM) {
         r.class_text = "ISAM";
         const bool named = subcode >= kIdbIsamFirst && subcode < kIdbIsamFirst + kIdbIsamNameCount;
         const char* name = named ? kIdbIsamNames[subcode - kIdbIsamFirst] : system_text(subcode, scratch);
         std::snprintf(r.text, sizeof r.text, "#%d: %s", subcode, name);
-    } else if (condition == kRemote) {
+    } else if (condition == S_REMOTE) {
         r.class_text = "REMOTE";
         if (subcode > 0)
             std::snprintf(r.text, sizeof r.text, "#%d: %s", subcode, system_text(subcode, scratch));
@@ -91,8 +86,8 @@ int idb__status_message(int32_t code, int32_t subcode, char* text) {
         return 0;
     }
     const char* sub = nullptr;
-    if (code == kSearchArgument) sub = idb__code_text(kIdbSearchSubTexts, kIdbSearchSubTextCount, subcode);
-    if (code == kNoSearchResult) sub = idb__code_text(kIdbResultSubTexts, kIdbResultSubTextCount, subcode);
+    if (code == IDB_BAD_SEARCH_ARGUMENT) sub = idb__code_text(kIdbSearchSubTexts, kIdbSearchSubTextCount, subcode);
+    if (code == IDB_NO_SEARCH_RESULT) sub = idb__code_text(kIdbResultSubTexts, kIdbResultSubTextCount, subcode);
     if (sub) std::snprintf(text, IDB_STATUS_TEXT_AREA, "%s (%s)", format, sub);
     else std::snprintf(text, IDB_STATUS_TEXT_AREA, "%s", format);
     return 0;
@@ -134,7 +129,7 @@ int idb__status_text(const int32_t* status, char* buffer, std::size_t buffer_len
             n = std::snprintf(line, sizeof line, "%s", ct.text);
         }
         std::size_t used = n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1);
-        if (condition < -699 || condition == kSearchArgument)
+        if (condition < -699 || condition == IDB_BAD_SEARCH_ARGUMENT)
             std::snprintf(line + used, sizeof line - used, " [%d:%d]", condition, status[9]);
         else
             std::snprintf(line + used, sizeof line - used, " [%d]", condition);

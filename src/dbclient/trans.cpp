@@ -13,8 +13,6 @@
 namespace {
 
 constexpr int kCombinedCommit = 12;
-constexpr int32_t kBadMode = -31;
-constexpr int32_t kBadTxId = -21;
 
 // Writes the intrinsic and mode; the client state, or null with the failure in status.
 idb_client* enter(int32_t intrinsic, int mode, int32_t* status) {
@@ -52,7 +50,7 @@ int idb_begin(const char* comment, int mode, int32_t* status) {
     idb_client* c = enter(IDB_BEGIN_INTRINSIC, mode, status);
     if (c == nullptr) return -1;
     idb__join_steps().sync_transactions = idb__sync_transactions;  // joining connections catch up
-    if (mode != 1) return idb__set_status(kBadMode, status);
+    if (mode != 1) return idb__set_status(IDB_BAD_MODE, status);
     if (c->tx_level >= IDB_MAX_TX_LEVELS) return idb__set_status(IDB_TX_NESTING, status);
     const int level = c->tx_level;
     const uint32_t id = ++c->last_tx_id;
@@ -89,7 +87,7 @@ int idb_begin(const char* comment, int mode, int32_t* status) {
 int idb_commit(int mode, int32_t* status) {
     idb_client* c = enter(IDB_COMMIT_INTRINSIC, mode, status);
     if (c == nullptr) return -1;
-    if (mode != 1 && mode != 2) return idb__set_status(kBadMode, status);
+    if (mode != 1 && mode != 2) return idb__set_status(IDB_BAD_MODE, status);
     if (c->tx_level == 0) return idb__set_status(IDB_TX_NONE, status);
     const int level = c->tx_level;
     const bool combined = participants(c) == 1 && (mode == 2 || level == 1);
@@ -138,20 +136,20 @@ int idb_commit(int mode, int32_t* status) {
 int idb_rollback(uint32_t id, int mode, int32_t* status) {
     idb_client* c = enter(IDB_ROLLBACK_INTRINSIC, mode, status);
     if (c == nullptr) return -1;
-    if (mode < 1 || mode > 3) return idb__set_status(kBadMode, status);
+    if (mode < 1 || mode > 3) return idb__set_status(IDB_BAD_MODE, status);
     if (c->tx_level == 0) return idb__set_status(IDB_TX_NONE, status);
     int target = 0;
     if (mode == 1) {
-        if (id != 0) return idb__set_status(kBadTxId, status);
+        if (id != 0) return idb__set_status(S_BAD, status);
         target = c->tx_level - 1;
         id = c->tx_ids[target];
     } else if (mode == 2) {
-        if (id == 0) return idb__set_status(kBadTxId, status);
+        if (id == 0) return idb__set_status(S_BAD, status);
         target = c->tx_level - 1;
         while (target >= 0 && c->tx_ids[target] != id) --target;
-        if (target < 0) return idb__set_status(kBadTxId, status);
+        if (target < 0) return idb__set_status(S_BAD, status);
     } else if (id != 0) {
-        return idb__set_status(kBadTxId, status);
+        return idb__set_status(S_BAD, status);
     }
     if (idb__trace_call('P', 2, "idb_rollback()")) {
         gdebug_printf('P', 2, " mode = %d", mode);

@@ -104,8 +104,8 @@ TEST_F(BlockCollect, NothingToReadGivesTheConditionAlone) {
   const Case cases[] = {
       {0, ZV_GET_SERIAL_FWD, 5, 32000, ZV_COND_END_OF_FILE},
       {1, ZV_GET_CHAIN_FWD, 0, 32000, ZV_COND_END_OF_CHAIN},  // no chain chosen yet
-      {0, ZV_GET_CHAIN_FWD, 0, 32000, ZV_COND_BAD_MODE},      // masters have no chain
-      {0, ZV_GET_SERIAL_FWD, 0, 7, ZV_COND_BAD_MODE},         // not even one entry fits
+      {0, ZV_GET_CHAIN_FWD, 0, 32000, IDB_BAD_MODE},      // masters have no chain
+      {0, ZV_GET_SERIAL_FWD, 0, 7, IDB_BAD_MODE},         // not even one entry fits
   };
   for (const Case& c : cases) {
     cur_ = store_->new_cursor();

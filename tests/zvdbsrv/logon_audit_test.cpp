@@ -33,13 +33,13 @@ TEST(LogonAudit, ArgumentChecks) {
     std::string data;
     int32_t condition;
   } cases[] = {
-      {3, "x", IDB_BAD_ARGUMENT},
+      {3, "x", S_BAD},
       {4, "x", IDB_BAD_MODE},
       {-1, "x", IDB_BAD_MODE},
-      {1, std::string(513, 'x'), IDB_BAD_ARGUMENT},
+      {1, std::string(513, 'x'), S_BAD},
       {2, std::string(512, 'x'), 0},
-      {1, "", IDB_BAD_ARGUMENT},
-      {0, std::string(1025, 'x'), IDB_BAD_ARGUMENT},
+      {1, "", S_BAD},
+      {0, std::string(1025, 'x'), S_BAD},
       {0, std::string(1024, 'x'), 0},
   };
   for (const auto& c : cases) {
@@ -48,7 +48,7 @@ TEST(LogonAudit, ArgumentChecks) {
   }
   int32_t status[10] = {};
   EXPECT_EQ(idb_audit(0, status, 5, nullptr), -1);
-  EXPECT_EQ(status[0], IDB_BAD_ARGUMENT);
+  EXPECT_EQ(status[0], S_BAD);
 }
 
 TEST(LogonAudit, ReplayOnALaterServer) {

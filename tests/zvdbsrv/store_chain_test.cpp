@@ -157,7 +157,7 @@ TEST_F(StoreChains, WordListOfTheSetLastRead) {
   EXPECT_EQ(words, (std::vector<std::string>{"APPLE", "KIWI", "PIE", "RED"}));
   EXPECT_EQ(store->next_word(cur, 2, w), 0);
   EXPECT_EQ(w, "PIE");
-  EXPECT_EQ(store->next_word(cur, 3, w), ZV_COND_BAD_MODE);
+  EXPECT_EQ(store->next_word(cur, 3, w), IDB_BAD_MODE);
 }
 
 TEST_F(StoreChains, ObserverHearsEveryWrittenAndRemovedRecord) {

@@ -86,9 +86,9 @@ TEST_F(StoreRecords, KeyReadFindsMasterAndChecksKeyLength) {
   EXPECT_EQ(store->get(cur, kCustomers, ZV_GET_KEY, 0, reinterpret_cast<const uint8_t*>(key.data()), 3, r),
             ZV_COND_NO_ENTRY);
   EXPECT_EQ(store->get(cur, kOrders, ZV_GET_KEY, 0, reinterpret_cast<const uint8_t*>(key.data()), 4, r),
-            ZV_COND_BAD_MODE);
-  EXPECT_EQ(store->get(cur, kCustomers, ZV_GET_CHAIN_FWD, 0, nullptr, 0, r), ZV_COND_BAD_MODE);
-  EXPECT_EQ(store->get(cur, kCustomers, 8, 0, nullptr, 0, r), ZV_COND_BAD_MODE);
+            IDB_BAD_MODE);
+  EXPECT_EQ(store->get(cur, kCustomers, ZV_GET_CHAIN_FWD, 0, nullptr, 0, r), IDB_BAD_MODE);
+  EXPECT_EQ(store->get(cur, kCustomers, 8, 0, nullptr, 0, r), IDB_BAD_MODE);
 }
 
 TEST_F(StoreRecords, DeleteMasterWithChainsIsRefused) {
@@ -139,7 +139,7 @@ TEST_F(StoreRecords, PositioningModes) {
   struct Case { int mode; uint32_t recno; int32_t cond; uint32_t next_serial; };
   const Case cases[] = {
       {11, 0, 0, 1}, {12, 2, 0, 3}, {12, 4, ZV_COND_DIRECTED_END, 0}, {13, 1, 0, 2},
-      {13, 0, ZV_COND_DIRECTED_BEGIN, 0}, {21, 0, ZV_COND_BAD_MODE, 0}, {22, 1, ZV_COND_BAD_MODE, 0},
+      {13, 0, ZV_COND_DIRECTED_BEGIN, 0}, {21, 0, IDB_BAD_MODE, 0}, {22, 1, IDB_BAD_MODE, 0},
   };
   for (const Case& c : cases) {
     ZvRead r;

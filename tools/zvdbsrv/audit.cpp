@@ -4,11 +4,10 @@
 #include <cstdio>
 
 #include "common/gdebug.h"
+#include "dbclient/conditions.h"
 #include "zvdbsrv/wire.h"
 
 namespace {
-
-constexpr int32_t kBadMode = -31;
 
 std::size_t kept_bytes(const ZvConn& conn) {
   std::size_t n = 0;
@@ -42,7 +41,7 @@ bool zv_audit(ZvRequestCtx& ctx) {
   if (Buffer_RecvFailed(ctx.b) || ctx.b->recv_offset != ctx.b->recv_size) return false;
   zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
   if (mode > 2) {
-    zv_put_condition(ctx.b, kBadMode);
+    zv_put_condition(ctx.b, IDB_BAD_MODE);
     return true;
   }
   std::size_t kept = mode == 2 ? kept_bytes(ctx.conn) : 0;

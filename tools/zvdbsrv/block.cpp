@@ -32,7 +32,7 @@ int32_t zv_block_collect(ZvStore& store, ZvCursor& cur, int set, int mode, uint3
     }
     out.entries.push_back({r.recno, r.prev, r.next, r.data});
   }
-  return out.entries.empty() ? ZV_COND_BAD_MODE : 0;
+  return out.entries.empty() ? IDB_BAD_MODE : 0;
 }
 
 bool zv_db_block_get(ZvRequestCtx& ctx) {
@@ -53,9 +53,9 @@ bool zv_db_block_get(ZvRequestCtx& ctx) {
   int set = -1;
   int32_t cond = zv_find_open(ctx, static_cast<int16_t>(dbid), ref);
   if (cond == 0) cond = zv_check_set(ref, static_cast<int16_t>(setno), set);
-  if (cond == 0 && ref.open->mode == ZV_OPEN_INFO_ONLY) cond = ZV_DB_BAD_MODE;
-  if (cond == 0 && (mode != ZV_GET_SERIAL_FWD && mode != ZV_GET_CHAIN_FWD)) cond = ZV_DB_BAD_MODE;
-  if (cond == 0 && std::strcmp(list, "@") != 0) cond = ZV_DB_BAD_LIST;
+  if (cond == 0 && ref.open->mode == ZV_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
+  if (cond == 0 && (mode != ZV_GET_SERIAL_FWD && mode != ZV_GET_CHAIN_FWD)) cond = IDB_BAD_MODE;
+  if (cond == 0 && std::strcmp(list, "@") != 0) cond = IDB_NOT_SEARCH_ITEM;
   ZvBlock block;
   if (cond == 0) {
     ZvCursor& cur = ref.open->cursor;

@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dbclient/conditions.h"
 #include "zvdbsrv/locks.h"
 
 namespace {
-
-constexpr int32_t kListBad = -122;
-constexpr int32_t kBadRelop = -123;
-constexpr int32_t kTooShort = -124;
-constexpr int32_t kBadSet = -125;
-constexpr int32_t kBadItem = -126;
-constexpr int32_t kCompound = -127;
-constexpr int32_t kBadNumeric = -128;
 
 constexpr size_t kSetField = 4, kItemField = 20, kRelop = 36, kValue = 38;
 
@@ -40,40 +33,40 @@ int32_t zv_lock_decode_list(const uint8_t* p, size_t n, const ZvSchema& schema, 
                             bool (*can_use)(const void* ctx, int setno, int& set), const void* use_ctx,
                             std::vector<ZvLock>& locks) {
     locks.clear();
-    if (n < 4) return kListBad;
+    if (n < 4) return IDB_LOCK_LIST_BAD;
     const int32_t total = read_i32(p, byte_order);
-    if (total < 0 || static_cast<size_t>(total) != n - 4) return kListBad;
+    if (total < 0 || static_cast<size_t>(total) != n - 4) return IDB_LOCK_LIST_BAD;
     size_t pos = 4;
     while (pos < n) {
-        if (n - pos < 4) return kListBad;
+        if (n - pos < 4) return IDB_LOCK_LIST_BAD;
         const int32_t len = read_i32(p + pos, byte_order);
         if (len == 0) break;
-        if (len < 0 || static_cast<size_t>(len) > n - pos) return kListBad;
-        if (len < 20) return kTooShort;
+        if (len < 0 || static_cast<size_t>(len) > n - pos) return IDB_LOCK_LIST_BAD;
+        if (len < 20) return IDB_LOCK_TOO_SHORT;
         const size_t L = static_cast<size_t>(len);
         const uint8_t* d = p + pos;
         ZvLock lock;
         lock.kind = ZvLock::Kind::Set;
-        if (d[kSetField] != '@' && !can_use(use_ctx, read_i32(d + kSetField, byte_order), lock.set)) return kBadSet;
-        if (L > 20 && L < 36) return kListBad;
+        if (d[kSetField] != '@' && !can_use(use_ctx, read_i32(d + kSetField, byte_order), lock.set)) return IDB_LOCK_BAD_SET;
+        if (L > 20 && L < 36) return IDB_LOCK_LIST_BAD;
         if (L >= 36 && d[kItemField] == '@') {
-            if (L != 36) return kListBad;
+            if (L != 36) return IDB_LOCK_LIST_BAD;
         } else if (L >= 36) {
             const int32_t itemno = read_i32(d + kItemField, byte_order);
-            if (itemno < 1 || static_cast<size_t>(itemno) > schema.items.size()) return kBadItem;
+            if (itemno < 1 || static_cast<size_t>(itemno) > schema.items.size()) return IDB_LOCK_BAD_ITEM;
             lock.item = itemno - 1;
             const ZvItem& it = schema.items[static_cast<size_t>(lock.item)];
             if (lock.set >= 0) {
                 const auto& in = schema.sets[static_cast<size_t>(lock.set)].items;
-                if (std::find(in.begin(), in.end(), lock.item) == in.end()) return kBadItem;
+                if (std::find(in.begin(), in.end(), lock.item) == in.end()) return IDB_LOCK_BAD_ITEM;
             }
-            if (it.count != 1) return kCompound;
-            if (L < kValue) return kBadRelop;
+            if (it.count != 1) return IDB_LOCK_COMPOUND;
+            if (L < kValue) return IDB_LOCK_BAD_RELOP;
             lock.op = relop(d + kRelop);
-            if (lock.op == 0) return kBadRelop;
+            if (lock.op == 0) return IDB_LOCK_BAD_RELOP;
             lock.value.assign(d + kValue, d + L);
             if (it.type == 'E' || it.type == 'I' || it.type == 'K') {
-                if (lock.value.size() != static_cast<size_t>(it.size)) return kBadNumeric;
+                if (lock.value.size() != static_cast<size_t>(it.size)) return IDB_LOCK_BAD_NUMERIC;
                 if (byte_order == 4321) std::reverse(lock.value.begin(), lock.value.end());
             }
             // A shorter character value stands for the item's value padded with blanks.

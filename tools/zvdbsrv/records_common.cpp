@@ -28,27 +28,27 @@ ZvConnRecords& zv_conn_records(ZvConn& conn) {
 int32_t zv_find_open(ZvRequestCtx& ctx, int16_t dbid, ZvDbRef& ref) {
   ZvConnRecords& r = zv_conn_records(ctx.conn);
   if (dbid < 1 || static_cast<size_t>(dbid) > r.open.size() || !r.open[static_cast<size_t>(dbid) - 1])
-    return ZV_DB_BAD_DATABASE;
+    return S_BADID;
   ref.open = r.open[static_cast<size_t>(dbid) - 1].get();
   ref.store = zv_records_store(ctx.shared, ref.open->db);
-  if (ref.store == nullptr) return ZV_DB_BAD_DATABASE;
+  if (ref.store == nullptr) return S_BADID;
   ref.schema = &ref.store->schema();
   return 0;
 }
 
 int32_t zv_check_set(const ZvDbRef& ref, int16_t setno, int& set) {
-  if (setno < 1 || static_cast<size_t>(setno) > ref.schema->sets.size()) return ZV_DB_BAD_SET;
+  if (setno < 1 || static_cast<size_t>(setno) > ref.schema->sets.size()) return S_BAD;
   set = setno - 1;
-  if (zvdb_set_access(*ref.schema, set, ref.open->user) == ZvAccess::None) return ZV_DB_BAD_SET;
+  if (zvdb_set_access(*ref.schema, set, ref.open->user) == ZvAccess::None) return S_BAD;
   return 0;
 }
 
 bool zv_open_mode_writes(int mode) { return mode == 1 || mode == 3 || mode == 4; }
 
 int32_t zv_check_write(const ZvDbRef& ref, int set) {
-  if (ref.schema->sets[static_cast<size_t>(set)].type == 'A') return ZV_DB_AUTOMATIC;
-  if (!zv_open_mode_writes(ref.open->mode)) return ZV_DB_NOT_WRITABLE;
-  if (zvdb_set_access(*ref.schema, set, ref.open->user) != ZvAccess::Write) return ZV_DB_READ_ONLY;
+  if (ref.schema->sets[static_cast<size_t>(set)].type == 'A') return IDB_AUTOMATIC_MASTER;
+  if (!zv_open_mode_writes(ref.open->mode)) return IDB_NOT_WRITABLE;
+  if (zvdb_set_access(*ref.schema, set, ref.open->user) != ZvAccess::Write) return IDB_READ_ONLY_SET;
   return 0;
 }
 

@@ -6,16 +6,8 @@
 
 #include <cstdint>
 
+#include "dbclient/conditions.h"
 #include "zvdbsrv/records.h"
-
-// Conditions of the database requests.
-inline constexpr int32_t ZV_DB_BAD_DATABASE = -11;
-inline constexpr int32_t ZV_DB_NOT_WRITABLE = -14;
-inline constexpr int32_t ZV_DB_BAD_SET = -21;
-inline constexpr int32_t ZV_DB_READ_ONLY = -23;
-inline constexpr int32_t ZV_DB_AUTOMATIC = -24;
-inline constexpr int32_t ZV_DB_BAD_MODE = -31;
-inline constexpr int32_t ZV_DB_BAD_LIST = -52;
 
 inline constexpr int ZV_OPEN_INFO_ONLY = 13;
 

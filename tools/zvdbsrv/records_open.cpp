@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t kCapRedirect = 0x80;
 constexpr uint32_t kCapFullText = 0x4000;
-constexpr int32_t kNotFound = -900;
 constexpr int32_t kNotFoundSub = -12;
 constexpr int32_t kCannotOpen = -1;
 
@@ -49,9 +48,9 @@ bool zv_db_open(ZvRequestCtx& ctx) {
   size_t slot = 0;
   while (slot < recs.open.size() && recs.open[slot]) ++slot;
   if (!valid_open_mode(mode)) {
-    values[0] = ZV_DB_BAD_MODE;
+    values[0] = IDB_BAD_MODE;
   } else if (store == nullptr) {
-    values[0] = kNotFound;
+    values[0] = IDB_DAEMON;
     values[9] = kNotFoundSub;
   } else if (slot >= ZV_MAX_OPEN_PER_CONN) {
     values[0] = kCannotOpen;
@@ -103,16 +102,16 @@ bool zv_db_close(ZvRequestCtx& ctx) {
         break;
       }
       case 3:
-        cond = ref.open->mode == ZV_OPEN_INFO_ONLY ? ZV_DB_BAD_MODE : zv_check_set(ref, static_cast<int16_t>(setno), set);
+        cond = ref.open->mode == ZV_OPEN_INFO_ONLY ? IDB_BAD_MODE : zv_check_set(ref, static_cast<int16_t>(setno), set);
         if (cond == 0) ref.store->close_set(ref.open->cursor, set);
         break;
       case 4:  // every set's positions
-        if (ref.open->mode == ZV_OPEN_INFO_ONLY) cond = ZV_DB_BAD_MODE;
+        if (ref.open->mode == ZV_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
         for (size_t s = 0; cond == 0 && s < ref.schema->sets.size(); ++s)
           ref.store->close_set(ref.open->cursor, static_cast<int>(s));
         break;
       default:
-        cond = ZV_DB_BAD_MODE;
+        cond = IDB_BAD_MODE;
     }
   }
   zv_reply_condition(ctx, cond);
@@ -128,7 +127,7 @@ bool zv_db_info(ZvRequestCtx& ctx) {
   ZvDbRef ref;
   int set = -1;
   int32_t cond = zv_find_open(ctx, static_cast<int16_t>(dbid), ref);
-  if (cond == 0) cond = mode != 202 ? ZV_DB_BAD_MODE : zv_check_set(ref, static_cast<int16_t>(setno), set);
+  if (cond == 0) cond = mode != 202 ? IDB_BAD_MODE : zv_check_set(ref, static_cast<int16_t>(setno), set);
   if (cond != 0) {
     zv_reply_condition(ctx, cond);
     return true;
@@ -157,7 +156,7 @@ bool zv_db_word(ZvRequestCtx& ctx) {
   ZvDbRef ref;
   int32_t cond = zv_find_open(ctx, static_cast<int16_t>(dbid), ref);
   if (cond == 0 && (!(ctx.shared.options.capabilities & kCapFullText) || ref.open->mode == ZV_OPEN_INFO_ONLY))
-    cond = ZV_DB_BAD_MODE;
+    cond = IDB_BAD_MODE;
   std::string word;
   if (cond == 0) cond = ref.store->next_word(ref.open->cursor, mode, word);
   if (cond != 0) {

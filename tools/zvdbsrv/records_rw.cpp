@@ -32,8 +32,8 @@ void read_head(Buffer* b, bool with_list, bool resync, Head& h) {
 int32_t locate(ZvRequestCtx& ctx, const Head& h, ZvDbRef& ref, int& set) {
   int32_t cond = zv_find_open(ctx, static_cast<int16_t>(h.dbid), ref);
   if (cond == 0) cond = zv_check_set(ref, static_cast<int16_t>(h.setno), set);
-  if (cond == 0 && ref.open->mode == ZV_OPEN_INFO_ONLY) cond = ZV_DB_BAD_MODE;
-  if (cond == 0 && h.list != nullptr && std::strcmp(h.list, "@") != 0) cond = ZV_DB_BAD_LIST;
+  if (cond == 0 && ref.open->mode == ZV_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
+  if (cond == 0 && h.list != nullptr && std::strcmp(h.list, "@") != 0) cond = IDB_NOT_SEARCH_ITEM;
   return cond;
 }
 
@@ -122,7 +122,7 @@ bool handle_update(ZvRequestCtx& ctx, bool resync) {
   int32_t cond = locate(ctx, h, ref, set);
   std::vector<uint8_t> rec;
   if (!read_record(ctx, ref, cond == 0 ? set : -1, len, rec) || !zv_request_done(ctx.b)) return false;
-  if (cond == 0 && h.mode != 1 && h.mode != 2) cond = ZV_DB_BAD_MODE;
+  if (cond == 0 && h.mode != 1 && h.mode != 2) cond = IDB_BAD_MODE;
   if (cond == 0) cond = zv_check_write(ref, set);
   if (cond == 0 && rec.empty()) return false;  // record length differs from the set's
   if (cond == 0) {
@@ -154,7 +154,7 @@ bool handle_delete(ZvRequestCtx& ctx, bool resync) {
   ZvDbRef ref;
   int set = -1;
   int32_t cond = locate(ctx, h, ref, set);
-  if (cond == 0 && h.mode != 1) cond = ZV_DB_BAD_MODE;
+  if (cond == 0 && h.mode != 1) cond = IDB_BAD_MODE;
   if (cond == 0) cond = zv_check_write(ref, set);
   if (cond == 0) {
     ZvCursor& cur = ref.open->cursor;
@@ -204,7 +204,7 @@ bool zv_db_put(ZvRequestCtx& ctx) {
   int32_t cond = locate(ctx, h, ref, set);
   std::vector<uint8_t> rec;
   if (!read_record(ctx, ref, cond == 0 ? set : -1, len, rec) || !zv_request_done(ctx.b)) return false;
-  if (cond == 0 && h.mode != 1 && h.mode != 3) cond = ZV_DB_BAD_MODE;
+  if (cond == 0 && h.mode != 1 && h.mode != 3) cond = IDB_BAD_MODE;
   if (cond == 0) cond = zv_check_write(ref, set);
   if (cond == 0 && rec.empty()) return false;
   uint32_t recno = 0;

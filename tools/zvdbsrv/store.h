@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "dbclient/conditions.h"
 #include "zvdbsrv/schema.h"
 
 struct ZvStoreImage;  // before-images of writes (trans_image.h)
@@ -39,7 +40,6 @@ inline constexpr int32_t ZV_COND_BROKEN_CHAIN = 18;    // chain links do not lea
 inline constexpr int32_t ZV_COND_KEY_CHANGE = 41;      // update would change a master's key
 inline constexpr int32_t ZV_COND_DUPLICATE = 43;       // master key exists, or put at a used number
 inline constexpr int32_t ZV_COND_HAS_CHAINS = 44;      // delete of a master entry with details
-inline constexpr int32_t ZV_COND_BAD_MODE = -31;
 
 // Bounds for sets without a capacity: the most records a set holds, and how far beyond its last
 // slot a put at a given record number may reach (every slot up to it is made).

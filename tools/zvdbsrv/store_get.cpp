@@ -39,7 +39,7 @@ int32_t serial(const ZvStore::Impl& im, ZvSetCursor& c, int set, bool forward, Z
 }
 
 int32_t chained(const ZvStore::Impl& im, ZvSetCursor& c, int set, bool forward, ZvRead& out) {
-  if (im.def(set).type != 'D') return ZV_COND_BAD_MODE;
+  if (im.def(set).type != 'D') return IDB_BAD_MODE;
   const int p = c.chain_path;
   if (p < 0 || c.chain_master == 0) return ZV_COND_END_OF_CHAIN;
   const int mset = im.def(set).paths[p].set;
@@ -61,7 +61,7 @@ int32_t chained(const ZvStore::Impl& im, ZvSetCursor& c, int set, bool forward, 
 
 int32_t keyed(const ZvStore::Impl& im, ZvCursor& cur, int set, const uint8_t* key, size_t key_len, ZvRead& out) {
   const ZvSet& def = im.def(set);
-  if (def.type == 'D') return ZV_COND_BAD_MODE;
+  if (def.type == 'D') return IDB_BAD_MODE;
   const ZvSetData& d = im.sets[set];
   if (key == nullptr || key_len != static_cast<size_t>(d.lengths[def.key])) return ZV_COND_NO_ENTRY;
   const uint32_t r = im.find_master(set, std::string(reinterpret_cast<const char*>(key), key_len));
@@ -95,12 +95,12 @@ int32_t position(const ZvStore::Impl& im, ZvSetCursor& c, int set, int mode, uin
       c.current = recno;
       break;
     case 21:
-      if (im.def(set).type != 'D') return ZV_COND_BAD_MODE;
+      if (im.def(set).type != 'D') return IDB_BAD_MODE;
       c.current = 0;
       c.chain_prev = c.chain_next = 0;
       break;
     default: {  // 13, 22, 23
-      if ((mode == 22 || mode == 23) && im.def(set).type != 'D') return ZV_COND_BAD_MODE;
+      if ((mode == 22 || mode == 23) && im.def(set).type != 'D') return IDB_BAD_MODE;
       if (recno == 0) return ZV_COND_DIRECTED_BEGIN;
       if (recno > n) return ZV_COND_DIRECTED_END;
       if (!im.live(set, recno)) return ZV_COND_NO_ENTRY;
@@ -142,6 +142,6 @@ int32_t ZvStore::get(ZvCursor& cur, int set, int mode, uint32_t recno, const uin
       return keyed(im, cur, set, key, key_len, out);
     default:
       if (zv_get_mode_positions_only(mode)) return position(im, c, set, mode, recno, out);
-      return ZV_COND_BAD_MODE;
+      return IDB_BAD_MODE;
   }
 }

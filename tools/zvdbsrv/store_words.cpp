@@ -44,7 +44,7 @@ void collect_words(const ZvStore::Impl& im, int set, std::set<std::string>& out)
 
 int32_t ZvStore::next_word(ZvCursor& cur, int mode, std::string& word) const {
   word.clear();
-  if (mode != 1 && mode != 2) return ZV_COND_BAD_MODE;
+  if (mode != 1 && mode != 2) return IDB_BAD_MODE;
   if (cur.last_set < 0 || impl_->def(cur.last_set).fts.empty()) return ZV_COND_NO_ENTRY;
   if (cur.word_set != cur.last_set) {
     std::set<std::string> words;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/gdebug.h"
+#include "dbclient/conditions.h"
 #include "zvdbsrv/trans_log.h"
 #include "zvdbsrv/wire.h"
 
@@ -12,8 +13,6 @@ namespace {
 constexpr int32_t kNesting = 32;
 constexpr int32_t kNoTransaction = 33;
 constexpr int32_t kOutOfSync = 34;
-constexpr int32_t kBadId = -21;
-constexpr int32_t kBadMode = -31;
 constexpr int kCombined = 12;
 
 std::map<uint32_t, ZvTxStack>& stacks() {
@@ -53,7 +52,7 @@ bool zv_tx_begin(ZvRequestCtx& ctx) {
     if (!fully_read(ctx.b)) return false;
     ZvTxStack& tx = stack_of(ctx.conn);
     gdebug_printf('D', 2, "conn %u: begin level %u id %u comment \"%s\"", ctx.conn.id, level, id, comment);
-    if (one != 1) return reply(ctx, kBadMode);
+    if (one != 1) return reply(ctx, IDB_BAD_MODE);
     if (level != tx.level()) return reply(ctx, kOutOfSync);
     if (tx.level() >= ZV_TX_MAX_LEVELS) return reply(ctx, kNesting);
     tx.begin(id);
@@ -69,17 +68,17 @@ bool zv_tx_rollback(ZvRequestCtx& ctx) {
     if (!fully_read(ctx.b)) return false;
     ZvTxStack& tx = stack_of(ctx.conn);
     gdebug_printf('D', 2, "conn %u: rollback mode %u levels %u id %u", ctx.conn.id, mode, levels, id);
-    if (mode < 1 || mode > 3) return reply(ctx, kBadMode);
+    if (mode < 1 || mode > 3) return reply(ctx, IDB_BAD_MODE);
     if (int32_t c = check_level(tx, levels)) return reply(ctx, c);
     int target = 0;
     if (mode == 1) {
         target = tx.level() - 1;
-        if (id != 0 && id != tx.id(target)) return reply(ctx, kBadId);
+        if (id != 0 && id != tx.id(target)) return reply(ctx, S_BAD);
     } else if (mode == 2) {
         target = id == 0 ? -1 : tx.find(id);
-        if (target < 0) return reply(ctx, kBadId);
+        if (target < 0) return reply(ctx, S_BAD);
     } else if (id != 0) {
-        return reply(ctx, kBadId);
+        return reply(ctx, S_BAD);
     }
     tx.rollback_to(target);
     return reply(ctx, 0);
@@ -92,7 +91,7 @@ bool zv_tx_precommit(ZvRequestCtx& ctx) {
     if (!fully_read(ctx.b)) return false;
     ZvTxStack& tx = stack_of(ctx.conn);
     gdebug_printf('D', 2, "conn %u: pre-commit mode %u levels %u", ctx.conn.id, mode, levels);
-    if (mode != 1 && mode != 2 && mode != kCombined) return reply(ctx, kBadMode);
+    if (mode != 1 && mode != 2 && mode != kCombined) return reply(ctx, IDB_BAD_MODE);
     if (int32_t c = check_level(tx, levels)) return reply(ctx, c);
     if (mode == 1) tx.commit(1, false);
     else tx.commit(tx.level(), mode == kCombined);
