@@ -86,19 +86,40 @@ Server& shared_server() {
   return server;
 }
 
+// The benchmark database opened for reading (mode 9) on the shared server, closed at the end of
+// the scope. dbid() is negative when the server or the open failed; the benchmark has then been
+// told to skip with the reason.
+class BenchDb {
+ public:
+  explicit BenchDb(benchmark::State& state) {
+    const Server& server = shared_server();
+    if (server.port() == 0) {
+      state.SkipWithError("zvdbsrv did not start");
+      return;
+    }
+    int32_t st[10] = {};
+    const std::string base = "127.0.0.1:" + std::to_string(server.port()) + "/BENCH";
+    db_ = idb_open(base.c_str(), "", 9, st);
+    if (db_ < 0) state.SkipWithError("open failed");
+  }
+  ~BenchDb() {
+    if (db_ < 0) return;
+    int32_t st[10] = {};
+    idb_close(db_, nullptr, 1, st);
+  }
+  BenchDb(const BenchDb&) = delete;
+  BenchDb& operator=(const BenchDb&) = delete;
+  int dbid() const { return db_; }
+
+ private:
+  int db_ = -1;
+};
+
 void BM_DirectedGets(benchmark::State& state) {
-  Server& server = shared_server();
-  if (server.port() == 0) {
-    state.SkipWithError("zvdbsrv did not start");
-    return;
-  }
+  BenchDb bench_db(state);
+  const int db = bench_db.dbid();
+  if (db < 0) return;
   int32_t st[10] = {};
-  const std::string base = "127.0.0.1:" + std::to_string(server.port()) + "/BENCH";
-  const int db = idb_open(base.c_str(), "", 9, st);
-  if (db < 0) {
-    state.SkipWithError("open failed");
-    return;
-  }
   Rec rec;
   for (auto _ : state) {
     for (uint32_t n = 1; n <= kRecords; ++n) {
@@ -110,25 +131,16 @@ void BM_DirectedGets(benchmark::State& state) {
     benchmark::DoNotOptimize(rec);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
-  idb_close(db, nullptr, 1, st);
 }
 BENCHMARK(BM_DirectedGets)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same set read serially (idb_get mode 2) with the read-ahead cache: after two plain reads
 // the records come in blocks of up to 32000 bytes.
 void BM_SerialGetsCached(benchmark::State& state) {
-  Server& server = shared_server();
-  if (server.port() == 0) {
-    state.SkipWithError("zvdbsrv did not start");
-    return;
-  }
+  BenchDb bench_db(state);
+  const int db = bench_db.dbid();
+  if (db < 0) return;
   int32_t st[10] = {};
-  const std::string base = "127.0.0.1:" + std::to_string(server.port()) + "/BENCH";
-  const int db = idb_open(base.c_str(), "", 9, st);
-  if (db < 0) {
-    state.SkipWithError("open failed");
-    return;
-  }
   Rec rec;
   for (auto _ : state) {
     uint32_t seen = 0;
@@ -138,30 +150,19 @@ void BM_SerialGetsCached(benchmark::State& state) {
     benchmark::DoNotOptimize(rec);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
-  idb_close(db, nullptr, 1, st);
 }
 BENCHMARK(BM_SerialGetsCached)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The same set read by a sequential scan of every field, in batches of the SQL engine's 32744-byte
 // area.
 void BM_SequentialScan(benchmark::State& state) {
-  Server& server = shared_server();
-  if (server.port() == 0) {
-    state.SkipWithError("zvdbsrv did not start");
-    return;
-  }
-  int32_t st[10] = {};
-  const std::string base = "127.0.0.1:" + std::to_string(server.port()) + "/BENCH";
-  const int db = idb_open(base.c_str(), "", 9, st);
-  if (db < 0) {
-    state.SkipWithError("open failed");
-    return;
-  }
+  BenchDb bench_db(state);
+  const int db = bench_db.dbid();
+  if (db < 0) return;
   const uint8_t all_fields = 0x07;
   idb_scan_ctx* scan = idb_scan_new_context(static_cast<uint32_t>(db), 0, 1, 0, 3, &all_fields);
   if (scan == nullptr) {
     state.SkipWithError("scan context failed");
-    idb_close(db, nullptr, 1, st);
     return;
   }
   static uint8_t area[32744];
@@ -184,7 +185,6 @@ void BM_SequentialScan(benchmark::State& state) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
   idb_scan_del_context(scan);
-  idb_close(db, nullptr, 1, st);
 }
 BENCHMARK(BM_SequentialScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
