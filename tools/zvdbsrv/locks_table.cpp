@@ -5,29 +5,15 @@
 #include <cstring>
 #include <set>
 
+#include "zvdbsrv/element_order.h"
+
 namespace {
 
-template <typename T>
-int compare_as(const uint8_t* a, const uint8_t* b) {
-    T x, y;
-    std::memcpy(&x, a, sizeof x);
-    std::memcpy(&y, b, sizeof y);
-    return x < y ? -1 : (y < x ? 1 : 0);
-}
-
-// Orders two values of one item: numbers of the element's size by value, the rest by bytes.
+// Orders two values of one item: values of the element's size as the store orders them, others
+// by bytes, a shorter one first where one is the start of the other.
 int compare_values(const ZvItem& it, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() == b.size() && static_cast<int>(a.size()) == it.size) {
-        const int n = it.size;
-        if (it.type == 'I' && n == 2) return compare_as<int16_t>(a.data(), b.data());
-        if (it.type == 'I' && n == 4) return compare_as<int32_t>(a.data(), b.data());
-        if (it.type == 'I' && n == 8) return compare_as<int64_t>(a.data(), b.data());
-        if (it.type == 'K' && n == 2) return compare_as<uint16_t>(a.data(), b.data());
-        if (it.type == 'K' && n == 4) return compare_as<uint32_t>(a.data(), b.data());
-        if (it.type == 'K' && n == 8) return compare_as<uint64_t>(a.data(), b.data());
-        if (it.type == 'E' && n == 4) return compare_as<float>(a.data(), b.data());
-        if (it.type == 'E' && n == 8) return compare_as<double>(a.data(), b.data());
-    }
+    if (a.size() == b.size() && static_cast<int>(a.size()) == it.size)
+        return zv_compare_element(it.type, it.size, a.data(), b.data());
     const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
     if (c != 0) return c < 0 ? -1 : 1;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);

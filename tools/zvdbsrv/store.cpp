@@ -2,43 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zvdbsrv/element_order.h"
 #include "zvdbsrv/store_impl.h"
-
-namespace {
-
-template <typename T>
-int compare_as(const uint8_t* a, const uint8_t* b) {
-  T x, y;
-  std::memcpy(&x, a, sizeof x);
-  std::memcpy(&y, b, sizeof y);
-  return x < y ? -1 : (y < x ? 1 : 0);
-}
-
-// Orders two values of one element: numbers by value, everything else by bytes.
-int compare_element(char type, int size, const uint8_t* a, const uint8_t* b) {
-  switch (type) {
-    case 'I':
-      if (size == 2) return compare_as<int16_t>(a, b);
-      if (size == 4) return compare_as<int32_t>(a, b);
-      if (size == 8) return compare_as<int64_t>(a, b);
-      break;
-    case 'K':
-      if (size == 2) return compare_as<uint16_t>(a, b);
-      if (size == 4) return compare_as<uint32_t>(a, b);
-      if (size == 8) return compare_as<uint64_t>(a, b);
-      break;
-    case 'E':
-      if (size == 4) return compare_as<float>(a, b);
-      if (size == 8) return compare_as<double>(a, b);
-      break;
-    default:
-      break;
-  }
-  int c = std::memcmp(a, b, static_cast<size_t>(size));
-  return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-}  // namespace
 
 ZvStore::Impl::Impl(const ZvSchema& s) : schema(s), sets(s.sets.size()) {
   for (size_t i = 0; i < s.sets.size(); ++i) {
@@ -79,7 +44,7 @@ int ZvStore::Impl::compare_sort(int set, int p, const uint8_t* a, const uint8_t*
   if (pos < 0) return 0;
   const ZvItem& it = schema.items[def(set).items[pos]];
   int off = sets[set].offsets[pos];
-  return compare_element(it.type, it.size, a + off, b + off);
+  return zv_compare_element(it.type, it.size, a + off, b + off);
 }
 
 uint32_t ZvStore::Impl::find_master(int mset, const std::string& key) const {
