@@ -38,10 +38,9 @@ bool zv_audit(ZvRequestCtx& ctx) {
   Buffer_Get_ui8(ctx.b, &mode);
   Buffer_Get_ui32(ctx.b, &length);
   if (length > 0) Buffer_Get_raw(ctx.b, &data, length);  // checked against what arrived
-  if (Buffer_RecvFailed(ctx.b) || ctx.b->recv_offset != ctx.b->recv_size) return false;
-  zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
+  if (!zv_request_done(ctx.b)) return false;
   if (mode > 2) {
-    zv_put_condition(ctx.b, IDB_BAD_MODE);
+    zv_reply_condition(ctx, IDB_BAD_MODE);
     return true;
   }
   std::size_t kept = mode == 2 ? kept_bytes(ctx.conn) : 0;
@@ -50,6 +49,6 @@ bool zv_audit(ZvRequestCtx& ctx) {
   ctx.conn.audit.emplace_back(data, data + length);
   gdebug_printf('D', 1, "conn %u: audit record %zu (mode %u, %u bytes): %s", ctx.conn.id, ctx.conn.audit.size(),
                 mode, length, zv_audit_text(data, length).c_str());
-  zv_put_condition(ctx.b, 0);
+  zv_reply_condition(ctx, 0);
   return true;
 }

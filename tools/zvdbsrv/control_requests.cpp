@@ -8,7 +8,7 @@ bool zv_api_compat(ZvRequestCtx& ctx) {
     uint16_t level = 0, compat = 0;
     Buffer_Get_ui16(ctx.b, &level);
     Buffer_Get_ui16(ctx.b, &compat);
-    if (Buffer_RecvFailed(ctx.b) || ctx.b->recv_offset != ctx.b->recv_size) return false;
+    if (!zv_request_done(ctx.b)) return false;
     gdebug_printf('D', 2, "conn %u: api compatibility %u %u", ctx.conn.id, level, compat);
     zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
     Buffer_Put_ui16(ctx.b, 0);

@@ -24,8 +24,6 @@ bool same_bytes(const void* a, const void* b, std::size_t n) {
   return diff == 0;
 }
 
-bool fully_read(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }
-
 const char* challenge_of(const ZvRequestCtx& ctx) { return ctx.shared.options.challenge.c_str(); }
 
 // Replies with the condition and records the outcome on the connection.
@@ -37,8 +35,7 @@ void answer(ZvRequestCtx& ctx, const char* name, int32_t condition) {
     gdebug_printf('D', 1, "conn %u: logged on as \"%s\"", ctx.conn.id, name);
   else
     gdebug_printf('D', 1, "conn %u: logon of \"%s\" refused: %s", ctx.conn.id, name, zv_logon_refusal_text(condition));
-  zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
-  zv_put_condition(ctx.b, condition);
+  zv_reply_condition(ctx, condition);
 }
 
 }  // namespace
@@ -97,7 +94,7 @@ bool zv_logon_legacy(ZvRequestCtx& ctx) {
   const char* cipher = "";
   Buffer_Get_cstr(ctx.b, &name);
   Buffer_Get_cstr(ctx.b, &cipher);
-  if (!fully_read(ctx.b)) return false;
+  if (!zv_request_done(ctx.b)) return false;
   answer(ctx, name, zv_check_legacy(ctx.shared.users, name, challenge_of(ctx), cipher));
   return true;
 }
@@ -105,7 +102,7 @@ bool zv_logon_legacy(ZvRequestCtx& ctx) {
 bool zv_logon_step1(ZvRequestCtx& ctx) {
   const char* name = "";
   Buffer_Get_cstr(ctx.b, &name);
-  if (!fully_read(ctx.b)) return false;
+  if (!zv_request_done(ctx.b)) return false;
   ZvConnLogon& l = ctx.conn.logon;
   l.pending.clear();
   const ZvUser* u = zv_find_user(ctx.shared.users, name);
@@ -121,8 +118,7 @@ bool zv_logon_step1(ZvRequestCtx& ctx) {
     l.user.clear();
     l.pending = name;
     gdebug_printf('D', 2, "conn %u: logon of \"%s\" asks for step 2 (form of %zu bytes)", ctx.conn.id, name, form.size());
-    zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
-    zv_put_condition(ctx.b, 0);
+    zv_reply_condition(ctx, 0);
   }
   if (uint8_t* p = Buffer_Put_obj(ctx.b, static_cast<uint32_t>(form.size())); p != nullptr && !form.empty())
     std::memcpy(p, form.data(), form.size());
@@ -135,7 +131,7 @@ bool zv_logon_step2(ZvRequestCtx& ctx) {
   uint32_t size = 0;
   Buffer_Get_cstr(ctx.b, &name);
   Buffer_Get_obj(ctx.b, &response, &size);
-  if (!fully_read(ctx.b) || size != IDB_LOGON_RESPONSE_SIZE) return false;
+  if (!zv_request_done(ctx.b) || size != IDB_LOGON_RESPONSE_SIZE) return false;
   ZvConnLogon& l = ctx.conn.logon;
   int32_t condition = zv_find_user(ctx.shared.users, name) == nullptr ? ZV_LOGON_UNKNOWN_USER
                       : l.pending != name ? ZV_LOGON_BAD_PASSWORD  // no step 1 for this user

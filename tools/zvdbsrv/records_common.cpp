@@ -51,15 +51,3 @@ int32_t zv_check_write(const ZvDbRef& ref, int set) {
   if (zvdb_set_access(*ref.schema, set, ref.open->user) != ZvAccess::Write) return IDB_READ_ONLY_SET;
   return 0;
 }
-
-void zv_reply_status(ZvRequestCtx& ctx, uint16_t mask, const int32_t values[10]) {
-  zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
-  zv_put_status_block(ctx.b, mask, values);
-}
-
-void zv_reply_condition(ZvRequestCtx& ctx, int32_t condition) {
-  const int32_t values[10] = {condition};
-  zv_reply_status(ctx, 0x1, values);
-}
-
-bool zv_request_done(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }

@@ -28,9 +28,3 @@ int32_t zv_check_set(const ZvDbRef& ref, int16_t setno, int& set);
 int32_t zv_check_write(const ZvDbRef& ref, int set);
 bool zv_open_mode_writes(int mode);
 
-// Replies with a status block carrying [0] only.
-void zv_reply_condition(ZvRequestCtx& ctx, int32_t condition);
-// Replies with a status block (the caller adds what follows).
-void zv_reply_status(ZvRequestCtx& ctx, uint16_t mask, const int32_t values[10]);
-// True when the request has been read to its end without a decoding failure.
-bool zv_request_done(const Buffer* b);

@@ -8,6 +8,7 @@
 #include "zvdbsrv/records.h"
 #include "zvdbsrv/scan_requests.h"
 #include "zvdbsrv/trans.h"
+#include "zvdbsrv/wire.h"
 
 namespace {
 
@@ -51,4 +52,14 @@ const ZvRequest* zv_find_request(uint16_t req_class, uint16_t code) {
     for (const auto& r : kRequests)
         if (r.req_class == req_class && r.code == code) return &r;
     return nullptr;
+}
+
+void zv_reply_status(ZvRequestCtx& ctx, uint16_t mask, const int32_t values[10]) {
+    zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
+    zv_put_status_block(ctx.b, mask, values);
+}
+
+void zv_reply_condition(ZvRequestCtx& ctx, int32_t condition) {
+    const int32_t values[10] = {condition};
+    zv_reply_status(ctx, 0x1, values);
 }

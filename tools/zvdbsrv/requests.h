@@ -26,6 +26,11 @@ struct ZvRequest {
     void (*put_condition)(Buffer* b, int32_t condition);  // null: a status block with [0]
 };
 
+// Replies with a status block (the caller adds what follows).
+void zv_reply_status(ZvRequestCtx& ctx, uint16_t mask, const int32_t values[10]);
+// Replies with a status block carrying [0] only.
+void zv_reply_condition(ZvRequestCtx& ctx, int32_t condition);
+
 // The table row of class/code, or null.
 const ZvRequest* zv_find_request(uint16_t req_class, uint16_t code);
 

@@ -28,8 +28,6 @@ void capture(ZvShared& shared, const uint8_t* body, uint32_t len, size_t hide_fr
     std::fflush(shared.capture);
 }
 
-bool fully_read(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }
-
 // Applies one fault, answering under reply_id. True when the request is answered (or dropped);
 // false when normal handling goes on (after a warning or a changed reply id).
 bool apply_fault(ZvShared& shared, ZvConn& conn, const ZvFault& f, uint32_t order,
@@ -89,7 +87,7 @@ void handle_handshake(ZvShared& shared, ZvConn& conn) {
     Buffer_Get_cstr(b, &platform);
     Buffer_Get_cstr(b, &charset);
     Buffer_Get_cstr(b, &user);
-    if (!fully_read(b) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || (order != 1234 && order != 4321)) {
+    if (!zv_request_done(b) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || (order != 1234 && order != 4321)) {
         zv_refuse(shared, conn, 0, kMalformed, "malformed handshake");
         return;
     }

@@ -22,13 +22,10 @@ std::map<uint32_t, ZvTxStack>& stacks() {
 
 ZvTxStack& stack_of(const ZvConn& conn) { return stacks()[conn.id]; }
 
-bool fully_read(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }
-
 // Status block with [0] and the levels now open in [2].
 bool reply(ZvRequestCtx& ctx, int32_t condition, int32_t id = 0) {
     const int32_t values[10] = {condition, id, stack_of(ctx.conn).level()};
-    zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
-    zv_put_status_block(ctx.b, 0x7, values);
+    zv_reply_status(ctx, 0x7, values);
     gdebug_printf('D', 2, "conn %u: transaction condition %d, levels %d", ctx.conn.id, condition, values[2]);
     return true;
 }
@@ -49,7 +46,7 @@ bool zv_tx_begin(ZvRequestCtx& ctx) {
     Buffer_Get_ui8(ctx.b, &level);
     Buffer_Get_ui32(ctx.b, &id);
     Buffer_Get_cstr(ctx.b, &comment);
-    if (!fully_read(ctx.b)) return false;
+    if (!zv_request_done(ctx.b)) return false;
     ZvTxStack& tx = stack_of(ctx.conn);
     gdebug_printf('D', 2, "conn %u: begin level %u id %u comment \"%s\"", ctx.conn.id, level, id, comment);
     if (one != 1) return reply(ctx, IDB_BAD_MODE);
@@ -65,7 +62,7 @@ bool zv_tx_rollback(ZvRequestCtx& ctx) {
     Buffer_Get_ui8(ctx.b, &mode);
     Buffer_Get_ui8(ctx.b, &levels);
     Buffer_Get_ui32(ctx.b, &id);
-    if (!fully_read(ctx.b)) return false;
+    if (!zv_request_done(ctx.b)) return false;
     ZvTxStack& tx = stack_of(ctx.conn);
     gdebug_printf('D', 2, "conn %u: rollback mode %u levels %u id %u", ctx.conn.id, mode, levels, id);
     if (mode < 1 || mode > 3) return reply(ctx, IDB_BAD_MODE);
@@ -88,7 +85,7 @@ bool zv_tx_precommit(ZvRequestCtx& ctx) {
     uint8_t mode = 0, levels = 0;
     Buffer_Get_ui8(ctx.b, &mode);
     Buffer_Get_ui8(ctx.b, &levels);
-    if (!fully_read(ctx.b)) return false;
+    if (!zv_request_done(ctx.b)) return false;
     ZvTxStack& tx = stack_of(ctx.conn);
     gdebug_printf('D', 2, "conn %u: pre-commit mode %u levels %u", ctx.conn.id, mode, levels);
     if (mode != 1 && mode != 2 && mode != kCombined) return reply(ctx, IDB_BAD_MODE);
@@ -99,7 +96,7 @@ bool zv_tx_precommit(ZvRequestCtx& ctx) {
 }
 
 bool zv_tx_final_commit(ZvRequestCtx& ctx) {
-    if (!fully_read(ctx.b)) return false;
+    if (!zv_request_done(ctx.b)) return false;
     ZvTxStack& tx = stack_of(ctx.conn);
     gdebug_printf('D', 2, "conn %u: final commit", ctx.conn.id);
     if (tx.level() != 0) return reply(ctx, kOutOfSync);

@@ -1,6 +1,8 @@
 // zvdbsrv reply forms (see wire.h).
 #include "zvdbsrv/wire.h"
 
+bool zv_request_done(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }
+
 void zv_reply_begin(Buffer* b, uint32_t byte_order, uint16_t id, uint16_t status) {
     Buffer_SetLocalCharset(b, -1);
     Buffer_SetRemoteCharset(b, -1);

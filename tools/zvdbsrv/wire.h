@@ -11,6 +11,9 @@
 
 #include "dbclient/buffer.h"
 
+// True when the request in b has been read to its end without a decoding failure.
+bool zv_request_done(const Buffer* b);
+
 // Starts a reply in b: header (id, status) in the given byte order, no charset conversion.
 void zv_reply_begin(Buffer* b, uint32_t byte_order, uint16_t id, uint16_t status);
 
