@@ -23,15 +23,6 @@ Bytes hex(const std::string& text) {
   return out;
 }
 
-// A frame: big-endian length prefix, then the body.
-Bytes frame(const Bytes& body) {
-  const uint32_t n = static_cast<uint32_t>(body.size());
-  Bytes out = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-               static_cast<uint8_t>(n)};
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
-
 class BlockWire : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,7 +40,7 @@ class BlockWire : public ::testing::Test {
   // A new connection that handshakes and opens DB.
   bool connect() {
     client_ = std::make_unique<RawClient>(srv_.port());
-    if (!client_->send(handshake_request()) || client_->read_frame().empty()) return false;
+    if (!client_->handshake()) return false;
     // id 1, class 3, code 1: "DB", empty password, mode 1.
     return client_->send(frame(hex("0100 0300 0100 0300 444200 0100 00 01"))) && !client_->read_frame().empty();
   }

@@ -58,13 +58,7 @@ struct W {
     for (; n < 10; ++n) u32(0);
     return *this;
   }
-  Bytes frame() const {
-    const uint32_t n = static_cast<uint32_t>(b.size());
-    Bytes out = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-                 static_cast<uint8_t>(n)};
-    out.insert(out.end(), b.begin(), b.end());
-    return out;
-  }
+  Bytes frame() const { return ::frame(b); }
 };
 
 class RecordsWire : public ::testing::TestWithParam<bool> {
@@ -87,7 +81,7 @@ class RecordsWire : public ::testing::TestWithParam<bool> {
 
   // Handshake and open DB in mode on c: the reply frame.
   Bytes open(RawClient& c, uint8_t mode, uint16_t id = 1) {
-    if (!c.send(handshake_request()) || c.read_frame().empty()) return {};
+    if (!c.handshake()) return {};
     if (!c.send(header(id, 1).str("DB").str("").u8(mode).frame())) return {};
     return c.read_frame();
   }

@@ -66,7 +66,6 @@ class RootRefWire : public ::testing::Test {
     return srv_.start(ZVDBSRV_PATH, settings);
   }
   Bytes ask(RawClient& c, const Bytes& frame) { return c.send(frame) ? c.read_frame() : Bytes{}; }
-  bool handshake(RawClient& c) { return c.send(handshake_request()) && !c.read_frame().empty(); }
   // Root id of a whole major-12 root in an open reply, or 0 when the reply carries none.
   uint32_t full_root_id(const Bytes& f) {
     if (f.size() < kObj + 32 || le32(f, kObjLen) <= 12 || le32(f, kObj) != 0x0C00) return 0;
@@ -80,7 +79,7 @@ class RootRefWire : public ::testing::Test {
 TEST_F(RootRefWire, SecondOpenOfAHeldRootIsAReferenceWithTheOpenCount) {
   ASSERT_TRUE(start());
   RawClient a(srv_.port());
-  ASSERT_TRUE(handshake(a));
+  ASSERT_TRUE(a.handshake());
   EXPECT_EQ(full_root_id(ask(a, open_request(1))), 1u);
   EXPECT_EQ(ask(a, open_request(2)), reference_reply(2, 2, 1, 2));
   EXPECT_EQ(ask(a, open_request(3)), reference_reply(3, 3, 1, 3));
@@ -89,7 +88,7 @@ TEST_F(RootRefWire, SecondOpenOfAHeldRootIsAReferenceWithTheOpenCount) {
   EXPECT_EQ(ask(a, open_request(5)), reference_reply(5, 2, 1, 3));
   // Another connection holds nothing yet: a whole root under an id of its own.
   RawClient b(srv_.port());
-  ASSERT_TRUE(handshake(b));
+  ASSERT_TRUE(b.handshake());
   EXPECT_EQ(full_root_id(ask(b, open_request(1))), 2u);
   // After every open of the root is closed, the next open gets it whole again, under a new id.
   for (uint8_t dbid = 1; dbid <= 3; ++dbid) EXPECT_EQ(ask(a, close_request(5 + dbid, dbid)), close_reply(5 + dbid));
@@ -109,7 +108,7 @@ class RootRefMajors : public RootRefWire, public ::testing::WithParamInterface<M
 TEST_P(RootRefMajors, ReferencesOnlyFromMajor11) {
   ASSERT_TRUE(start({"--root-major", GetParam().major}));
   RawClient c(srv_.port());
-  ASSERT_TRUE(handshake(c));
+  ASSERT_TRUE(c.handshake());
   for (uint8_t id = 1; id <= 2; ++id) {
     const Bytes f = ask(c, open_request(id));
     ASSERT_GE(f.size(), kObj + 12);

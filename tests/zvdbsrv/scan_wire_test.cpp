@@ -13,14 +13,6 @@
 
 namespace {
 
-Bytes frame(const Bytes& body) {
-  const uint32_t n = static_cast<uint32_t>(body.size());
-  Bytes out = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-               static_cast<uint8_t>(n)};
-  out.insert(out.end(), body.begin(), body.end());
-  return out;
-}
-
 void le32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -40,7 +32,7 @@ class ScanWire : public ::testing::Test {
   }
   // Handshake and open LIB in mode 1 on c: the server dbid, or -1.
   int open(RawClient& c) {
-    if (!c.send(handshake_request()) || c.read_frame().empty()) return -1;
+    if (!c.handshake()) return -1;
     Bytes open_req = {0x00, 0x01, 0x03, 0x00, 0x01, 0x00, 0x04, 0x00, 'L', 'I', 'B', 0x00, 0x01, 0x00, 0x00, 0x01};
     if (!c.send(frame(open_req))) return -1;
     Bytes reply = c.read_frame();

@@ -71,6 +71,16 @@ bool RawClient::closed_by_peer(int guard_ms) {
     }
 }
 
+bool RawClient::handshake() { return send(handshake_request()) && !read_frame().empty(); }
+
+Bytes frame(const Bytes& body) {
+    const uint32_t n = static_cast<uint32_t>(body.size());
+    Bytes out = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                 static_cast<uint8_t>(n)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
 Bytes handshake_request() {
     return {0x00, 0x00, 0x00, 0x29, 'Z', 'V', '.', 'D', 'B', 'S', 'R', 'V', 0x00, 0x18, 0x04, 0xd2,
             0x00, 0x06, 'W', 'I', 'N', '3', '2', 0x00, 0x00, 0x0a, 'I', 'S', 'O', '8', '8', '5', '9', '/', '1', 0x00,

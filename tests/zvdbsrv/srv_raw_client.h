@@ -21,11 +21,16 @@ public:
     Bytes read_frame(int guard_ms = 10000);
     // True when the server closed the connection (end of stream) within the guard time.
     bool closed_by_peer(int guard_ms = 10000);
+    // Sends the standard handshake request and reads the reply: true when one came.
+    bool handshake();
 
 private:
     bool read_exact(uint8_t* p, size_t n, int guard_ms);
     int fd_ = -1;
 };
+
+// A frame as it goes on the wire: big-endian length prefix, then the body.
+Bytes frame(const Bytes& body);
 
 // The standard handshake request of the client library (user "tester").
 Bytes handshake_request();
