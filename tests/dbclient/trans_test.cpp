@@ -115,12 +115,8 @@ TEST_F(TxClientTest, InnerCommitAndRollbackLevels) {
 }
 
 TEST_F(TxClientTest, TwoPhaseCommitAcrossThreeServers) {
-    std::vector<idb_server*> conns;
-    for (size_t i = 0; i < 3; ++i) {
-        start();
-        conns.push_back(open(i));
-        ASSERT_NE(conns.back(), nullptr);
-    }
+    const std::vector<idb_server*> conns = start_and_open(3);
+    ASSERT_EQ(conns.size(), 3u);
     int32_t st[10] = {};
     ASSERT_EQ(idb_begin(nullptr, 1, st), 0);
     ASSERT_EQ(idb_begin(nullptr, 1, st), 0);
@@ -169,12 +165,8 @@ TEST_F(TxClientTest, NoTransactionCapability) {
 }
 
 TEST_F(TxClientTest, ServerLostMidTransaction) {
-    std::vector<idb_server*> conns;
-    for (size_t i = 0; i < 3; ++i) {
-        start();
-        conns.push_back(open(i));
-        ASSERT_NE(conns.back(), nullptr);
-    }
+    const std::vector<idb_server*> conns = start_and_open(3);
+    ASSERT_EQ(conns.size(), 3u);
     int32_t st[10] = {};
     ASSERT_EQ(idb_begin(nullptr, 1, st), 0);
     const uint32_t id = client()->tx_ids[0];

@@ -48,6 +48,19 @@ protected:
         return s;
     }
 
+    // Starts n servers with the default settings and connects to each: the connections in order,
+    // or empty when one of them failed.
+    std::vector<idb_server*> start_and_open(size_t n) {
+        std::vector<idb_server*> conns;
+        for (size_t i = 0; i < n; ++i) {
+            start();
+            idb_server* s = open(servers_.size() - 1);
+            if (s == nullptr) return {};
+            conns.push_back(s);
+        }
+        return conns;
+    }
+
     // Frames server i received, as hex lines.
     std::vector<std::string> frames(size_t i) const { return servers_[i]->captured(); }
 
