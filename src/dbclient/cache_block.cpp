@@ -10,10 +10,6 @@
 #include "dbclient/remote_status.h"
 #include "dbclient/root_global.h"
 
-namespace {
-constexpr int32_t kBlockDoesNotFit = -4;  // S_REMOTE sub-code
-}  // namespace
-
 bool idb__cache_area(idb_set_ctx& sc) {
   if (sc.cache == nullptr) sc.cache.reset(new (std::nothrow) uint8_t[IDB_CACHE_BLOCK_BYTES]);
   return sc.cache != nullptr;
@@ -26,7 +22,7 @@ int idb__cache_take_block(idb_set_ctx& sc, const idb_set& def, int mode, Buffer*
   const int64_t entry_size = header + static_cast<int64_t>(def.rec_len);
   const int32_t count = status[2];
   if (status[1] != entry_size || count < 0 || count * entry_size > IDB_CACHE_BLOCK_BYTES || sc.cache == nullptr)
-    return IDB_REMOTE_FAIL(kBlockDoesNotFit);
+    return IDB_REMOTE_FAIL(IDB_SUB_NO_ROOM);
   if (count == 0 || Buffer_Get_align(b, 4) < 0) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* entry = sc.cache.get() + static_cast<size_t>(i) * static_cast<size_t>(entry_size);

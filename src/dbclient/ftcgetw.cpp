@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint16_t kWordRequest = 29;
 constexpr int kFullTextCapability = 11;
-constexpr int32_t kSubNoCapability = -10;
 
 }  // namespace
 
@@ -31,7 +30,7 @@ int idb_ftcgetw(uint32_t dbid, int mode, int32_t* status, void* buffer, int32_t 
         gdebug_printf('P', 2, " mode = %d", mode);
     }
     if (idb_capabilities(dbid, kFullTextCapability) != 1) {
-        IDB_REMOTE_FAIL(kSubNoCapability);
+        IDB_REMOTE_FAIL(IDB_SUB_NO_CAPABILITY);
         return idb__set_status(-1, status);
     }
     Buffer* b = ctx->client->buffer.get();

@@ -20,14 +20,12 @@
 #include "common/charset.h"
 #include "common/gdebug.h"
 #include "dbclient/buffer.h"
+#include "dbclient/remote_status.h"
 #include "dbclient/root_global.h"
 #include "dbclient/root_hash.h"
 #include "dbclient/root_table.h"
 
 namespace {
-
-constexpr int kMalformed = -7;
-constexpr int kNoMemory = -3;
 
 // Bounds-checked reader over the object. The first failure sticks; later reads give zeros.
 class RootReader {
@@ -303,7 +301,7 @@ bool read_full_root(RootReader& r, idb_global& g) {
 
 int refuse(const RootReader& r) {
   gdebug_printf('I', 2, "root refused: %s (offset %u)", r.reason() ? r.reason() : "?", r.pos());
-  return kMalformed;
+  return IDB_SUB_BAD_ROOT;
 }
 
 int attach_reference(RootReader& r, idb_root_table* table, idb_global** out) {
@@ -338,7 +336,7 @@ int idb__unpack_root_object(const uint8_t* obj, uint32_t size, const idb_root_fo
   if (major >= 11 && size == 12) return attach_reference(r, table, out);
 
   idb_global* g = new (std::nothrow) idb_global;
-  if (!g) return kNoMemory;
+  if (!g) return IDB_SUB_MEMORY;
   g->version = version;
   g->charset = fmt.local_charset;
   g->g_ref_cnt = 1;
@@ -363,7 +361,7 @@ int idb__unpack_root(Buffer* b, idb_root_table* table, idb_global** out) {
   uint32_t size = 0;
   if (Buffer_Get_align(b, 4) < 0 || Buffer_Get_obj(b, &obj, &size) < 0) {
     gdebug_printf('I', 2, "root refused: open reply ends before the root object");
-    return kMalformed;
+    return IDB_SUB_BAD_ROOT;
   }
   idb_root_format fmt;
   fmt.byte_order = b->remote_byte_order;
