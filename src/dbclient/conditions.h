@@ -9,6 +9,8 @@
 #include <cstdint>
 
 // Refusals of a request.
+inline constexpr int32_t IDB_LOGON_UNKNOWN_USER = -3;  // the user name is not recognised
+inline constexpr int32_t IDB_LOGON_BAD_PASSWORD = -4;  // the password or response does not match
 inline constexpr int32_t S_BADID = -11;               // no such open database
 inline constexpr int32_t IDB_NOT_WRITABLE = -14;      // the database is open without writing
 inline constexpr int32_t S_BAD = -21;                 // a bad argument: unknown set, item, qualifier, id

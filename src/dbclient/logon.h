@@ -18,9 +18,6 @@ struct idb_server;
 
 // Intrinsic number of the logon in status arrays.
 inline constexpr int32_t IDB_LOGON_INTRINSIC = 420;
-// Conditions of a refused logon (the server's, and the client's for an unsupported form).
-inline constexpr int32_t IDB_LOGON_UNKNOWN_USER = -3;
-inline constexpr int32_t IDB_LOGON_BAD_PASSWORD = -4;
 
 // Replaces the credentials (user and password may be null) and marks every connection for
 // re-logon, so the next database open on each logs on again. 0, or -1 when initialisation or the

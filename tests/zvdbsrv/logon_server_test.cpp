@@ -55,11 +55,11 @@ TEST(LogonServer, Checks) {
   ASSERT_TRUE(zv_parse_users(kUserList, users, err)) << err;
   // OpenSSL DES-ECB of "secret" under the string-to-key of "abc123".
   EXPECT_EQ(zv_check_legacy(users, "alice", "abc123", "5644ef28ea3016b3"), 0);
-  EXPECT_EQ(zv_check_legacy(users, "alice", "abc123", "5644ef28ea3016b4"), ZV_LOGON_BAD_PASSWORD);
-  EXPECT_EQ(zv_check_legacy(users, "alice", "abc123", "5644ef28ea3016b"), ZV_LOGON_BAD_PASSWORD);
-  EXPECT_EQ(zv_check_legacy(users, "alice", "abc124", "5644ef28ea3016b3"), ZV_LOGON_BAD_PASSWORD);
-  EXPECT_EQ(zv_check_legacy(users, "carol", "abc123", "5644ef28ea3016b3"), ZV_LOGON_BAD_PASSWORD);
-  EXPECT_EQ(zv_check_legacy(users, "bob", "abc123", "5644ef28ea3016b3"), ZV_LOGON_UNKNOWN_USER);
+  EXPECT_EQ(zv_check_legacy(users, "alice", "abc123", "5644ef28ea3016b4"), IDB_LOGON_BAD_PASSWORD);
+  EXPECT_EQ(zv_check_legacy(users, "alice", "abc123", "5644ef28ea3016b"), IDB_LOGON_BAD_PASSWORD);
+  EXPECT_EQ(zv_check_legacy(users, "alice", "abc124", "5644ef28ea3016b3"), IDB_LOGON_BAD_PASSWORD);
+  EXPECT_EQ(zv_check_legacy(users, "carol", "abc123", "5644ef28ea3016b3"), IDB_LOGON_BAD_PASSWORD);
+  EXPECT_EQ(zv_check_legacy(users, "bob", "abc123", "5644ef28ea3016b3"), IDB_LOGON_UNKNOWN_USER);
   // hashlib: md5(md5("secret") + "abc123") and md5(pbkdf2(...) + "abc123").
   const uint8_t md5_response[] = {0xcc, 0xfd, 0x72, 0x57, 0x42, 0xff, 0x64, 0xeb,
                                   0xba, 0x77, 0x00, 0x7a, 0x7f, 0x44, 0xd9, 0x07};
@@ -67,11 +67,11 @@ TEST(LogonServer, Checks) {
                                      0x4e, 0x79, 0x6f, 0xf2, 0x67, 0xc5, 0xc7, 0x32};
   EXPECT_EQ(zv_check_salted(users, "alice", "abc123", md5_response, 16), 0);
   EXPECT_EQ(zv_check_salted(users, "carol", "abc123", pbkdf2_response, 16), 0);
-  EXPECT_EQ(zv_check_salted(users, "carol", "abc123", md5_response, 16), ZV_LOGON_BAD_PASSWORD);
-  EXPECT_EQ(zv_check_salted(users, "alice", "abc123", md5_response, 15), ZV_LOGON_BAD_PASSWORD);
-  EXPECT_EQ(zv_check_salted(users, "nobody", "abc123", md5_response, 16), ZV_LOGON_UNKNOWN_USER);
-  EXPECT_STREQ(zv_logon_refusal_text(ZV_LOGON_UNKNOWN_USER), "User name not recognized");
-  EXPECT_STREQ(zv_logon_refusal_text(ZV_LOGON_BAD_PASSWORD), "Password does not match");
+  EXPECT_EQ(zv_check_salted(users, "carol", "abc123", md5_response, 16), IDB_LOGON_BAD_PASSWORD);
+  EXPECT_EQ(zv_check_salted(users, "alice", "abc123", md5_response, 15), IDB_LOGON_BAD_PASSWORD);
+  EXPECT_EQ(zv_check_salted(users, "nobody", "abc123", md5_response, 16), IDB_LOGON_UNKNOWN_USER);
+  EXPECT_STREQ(zv_logon_refusal_text(IDB_LOGON_UNKNOWN_USER), "User name not recognized");
+  EXPECT_STREQ(zv_logon_refusal_text(IDB_LOGON_BAD_PASSWORD), "Password does not match");
 }
 
 // With the logon capability, database and scan requests wait for a logon; the logon and audit

@@ -59,7 +59,7 @@ std::vector<uint8_t> zv_logon_form(const ZvUser& u) {
 const char* zv_logon_refusal_text(int32_t condition) {
   switch (condition) {
     case 0: return nullptr;
-    case ZV_LOGON_UNKNOWN_USER: return "User name not recognized";
+    case IDB_LOGON_UNKNOWN_USER: return "User name not recognized";
     default: return "Password does not match";
   }
 }
@@ -67,26 +67,26 @@ const char* zv_logon_refusal_text(int32_t condition) {
 int32_t zv_check_legacy(const ZvUserList& users, std::string_view name, const char* challenge,
                         std::string_view cipher_text) {
   const ZvUser* u = zv_find_user(users, name);
-  if (u == nullptr) return ZV_LOGON_UNKNOWN_USER;
-  if (u->form != ZvUserForm::kPassword) return ZV_LOGON_BAD_PASSWORD;
+  if (u == nullptr) return IDB_LOGON_UNKNOWN_USER;
+  if (u->form != ZvUserForm::kPassword) return IDB_LOGON_BAD_PASSWORD;
   std::unique_ptr<char[]> expected;
-  if (idb__legacy_cipher(challenge, u->password.c_str(), &expected) != 0) return ZV_LOGON_BAD_PASSWORD;
+  if (idb__legacy_cipher(challenge, u->password.c_str(), &expected) != 0) return IDB_LOGON_BAD_PASSWORD;
   std::size_t n = std::strlen(expected.get());
   bool ok = n == cipher_text.size() && same_bytes(expected.get(), cipher_text.data(), n);
   passwd_wipe(expected.get(), n);
-  return ok ? 0 : ZV_LOGON_BAD_PASSWORD;
+  return ok ? 0 : IDB_LOGON_BAD_PASSWORD;
 }
 
 int32_t zv_check_salted(const ZvUserList& users, std::string_view name, const char* challenge,
                         const uint8_t* response, std::size_t size) {
   const ZvUser* u = zv_find_user(users, name);
-  if (u == nullptr) return ZV_LOGON_UNKNOWN_USER;
-  if (u->key_len == 0 || size != IDB_LOGON_RESPONSE_SIZE) return ZV_LOGON_BAD_PASSWORD;
+  if (u == nullptr) return IDB_LOGON_UNKNOWN_USER;
+  if (u->key_len == 0 || size != IDB_LOGON_RESPONSE_SIZE) return IDB_LOGON_BAD_PASSWORD;
   uint8_t expected[IDB_LOGON_RESPONSE_SIZE];
   idb__logon_response(u->key, u->key_len, challenge, expected);
   bool ok = same_bytes(expected, response, sizeof expected);
   passwd_wipe(expected, sizeof expected);
-  return ok ? 0 : ZV_LOGON_BAD_PASSWORD;
+  return ok ? 0 : IDB_LOGON_BAD_PASSWORD;
 }
 
 bool zv_logon_legacy(ZvRequestCtx& ctx) {
@@ -107,7 +107,7 @@ bool zv_logon_step1(ZvRequestCtx& ctx) {
   l.pending.clear();
   const ZvUser* u = zv_find_user(ctx.shared.users, name);
   if (u == nullptr) {
-    answer(ctx, name, ZV_LOGON_UNKNOWN_USER);
+    answer(ctx, name, IDB_LOGON_UNKNOWN_USER);
     return true;
   }
   std::vector<uint8_t> form = zv_logon_form(*u);
@@ -133,8 +133,8 @@ bool zv_logon_step2(ZvRequestCtx& ctx) {
   Buffer_Get_obj(ctx.b, &response, &size);
   if (!zv_request_done(ctx.b) || size != IDB_LOGON_RESPONSE_SIZE) return false;
   ZvConnLogon& l = ctx.conn.logon;
-  int32_t condition = zv_find_user(ctx.shared.users, name) == nullptr ? ZV_LOGON_UNKNOWN_USER
-                      : l.pending != name ? ZV_LOGON_BAD_PASSWORD  // no step 1 for this user
+  int32_t condition = zv_find_user(ctx.shared.users, name) == nullptr ? IDB_LOGON_UNKNOWN_USER
+                      : l.pending != name ? IDB_LOGON_BAD_PASSWORD  // no step 1 for this user
                                           : zv_check_salted(ctx.shared.users, name, challenge_of(ctx), response, size);
   l.pending.clear();
   answer(ctx, name, condition);

@@ -12,11 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dbclient/conditions.h"
 #include "zvdbsrv/requests.h"
 #include "zvdbsrv/users.h"
-
-inline constexpr int32_t ZV_LOGON_UNKNOWN_USER = -3;
-inline constexpr int32_t ZV_LOGON_BAD_PASSWORD = -4;
 
 // The logon form a 3/30 reply carries for the user: empty (open), {0} (MD5) or the 14-byte
 // PBKDF2 form {1, 20, salt, count big-endian}.
