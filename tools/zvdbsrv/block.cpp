@@ -3,13 +3,13 @@
 
 #include <cstring>
 
+#include "dbclient/server.h"
 #include "zvdbsrv/records_codec.h"
 #include "zvdbsrv/records_internal.h"
 #include "zvdbsrv/wire.h"
 
 namespace {
 
-constexpr uint32_t kBlockCapability = 0x200;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ int32_t zv_block_collect(ZvStore& store, ZvCursor& cur, int set, int mode, uint3
 }
 
 bool zv_db_block_get(ZvRequestCtx& ctx) {
-  if (!(ctx.shared.options.capabilities & kBlockCapability)) return false;
+  if (!(ctx.shared.options.capabilities & IDB_CAP_BLOCK_READS)) return false;
   uint16_t dbid = 0, setno = 0;
   uint8_t mode = 0;
   const char* list = nullptr;
@@ -53,7 +53,7 @@ bool zv_db_block_get(ZvRequestCtx& ctx) {
   int set = -1;
   int32_t cond = zv_find_open(ctx, static_cast<int16_t>(dbid), ref);
   if (cond == 0) cond = zv_check_set(ref, static_cast<int16_t>(setno), set);
-  if (cond == 0 && ref.open->mode == ZV_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
+  if (cond == 0 && ref.open->mode == IDB_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
   if (cond == 0 && (mode != ZV_GET_SERIAL_FWD && mode != ZV_GET_CHAIN_FWD)) cond = IDB_BAD_MODE;
   if (cond == 0 && std::strcmp(list, "@") != 0) cond = IDB_NOT_SEARCH_ITEM;
   ZvBlock block;

@@ -45,7 +45,7 @@ bool read_request(Buffer* b, LockRequest& r) {
 int32_t resolve(ZvRequestCtx& ctx, const LockRequest& r, ZvDbRef& ref, std::vector<ZvLock>& locks) {
     int32_t cond = zv_find_open(ctx, static_cast<int16_t>(r.dbid), ref);
     if (cond != 0) return cond;
-    if (ref.open->mode == ZV_OPEN_INFO_ONLY || r.group == 0) return IDB_BAD_MODE;
+    if (ref.open->mode == IDB_OPEN_INFO_ONLY || r.group == 0) return IDB_BAD_MODE;
     if (r.group <= 2) {
         locks.push_back(ZvLock{});
         return 0;

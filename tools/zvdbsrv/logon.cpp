@@ -8,11 +8,11 @@
 #include "common/gdebug.h"
 #include "dbclient/logon_response.h"
 #include "dbclient/passwd_secret.h"
+#include "dbclient/server.h"
 #include "zvdbsrv/wire.h"
 
 namespace {
 
-constexpr uint16_t kClassDatabase = 3;
 constexpr uint16_t kLegacy = 14, kStep2 = 31;
 
 // Compares without an early exit, so the time taken tells nothing about where bytes differ.
@@ -142,11 +142,10 @@ bool zv_logon_step2(ZvRequestCtx& ctx) {
 }
 
 bool zv_logon_allows(const ZvShared& shared, const ZvConn& conn, uint16_t req_class, uint16_t code) {
-  constexpr uint32_t kLogonCapability = 0x8;
-  constexpr uint16_t kStep1 = 30, kAudit = 20, kClassScan = 5;
-  if (!(shared.options.capabilities & kLogonCapability) || conn.logon.logged_on) return true;
-  if (req_class == kClassDatabase) return code == kLegacy || code == kStep1 || code == kStep2 || code == kAudit;
-  return req_class != kClassScan;
+  constexpr uint16_t kStep1 = 30, kAudit = 20;
+  if (!(shared.options.capabilities & IDB_CAP_LOGON) || conn.logon.logged_on) return true;
+  if (req_class == IDB_CLASS_DATABASE) return code == kLegacy || code == kStep1 || code == kStep2 || code == kAudit;
+  return req_class != IDB_CLASS_SCAN;
 }
 
 bool zv_frame_secret_span(const uint8_t* body, std::size_t len, uint32_t byte_order, std::size_t& from,
@@ -158,7 +157,7 @@ bool zv_frame_secret_span(const uint8_t* body, std::size_t len, uint32_t byte_or
     if (at + 2 > len) return len;  // a count that is not there reaches to the end
     return byte_order == 4321 ? body[at] << 8 | body[at + 1] : body[at + 1] << 8 | body[at];
   };
-  if (u16(2) != kClassDatabase) return false;
+  if (u16(2) != IDB_CLASS_DATABASE) return false;
   std::size_t code = u16(4);
   if (code == kLegacy || code == kStep2) {
     from = kHeader;

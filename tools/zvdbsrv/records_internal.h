@@ -7,9 +7,8 @@
 #include <cstdint>
 
 #include "dbclient/conditions.h"
+#include "dbclient/open.h"
 #include "zvdbsrv/records.h"
-
-inline constexpr int ZV_OPEN_INFO_ONLY = 13;
 
 struct ZvDbRef {
   ZvOpenDb* open = nullptr;

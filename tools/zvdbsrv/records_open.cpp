@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/gdebug.h"
+#include "dbclient/server.h"
 #include "zvdbsrv/locks.h"
 #include "zvdbsrv/records_internal.h"
 #include "zvdbsrv/records_open_roots.h"
@@ -11,13 +12,11 @@
 
 namespace {
 
-constexpr uint32_t kCapRedirect = 0x80;
-constexpr uint32_t kCapFullText = 0x4000;
 constexpr int32_t kNotFoundSub = -12;
 constexpr int32_t kCannotOpen = -1;
 
 bool valid_open_mode(int mode) {
-  return mode == 1 || mode == 3 || mode == 4 || mode == 8 || mode == 9 || mode == ZV_OPEN_INFO_ONLY;
+  return mode == 1 || mode == 3 || mode == 4 || mode == 8 || mode == 9 || mode == IDB_OPEN_INFO_ONLY;
 }
 
 }  // namespace
@@ -32,7 +31,7 @@ bool zv_db_open(ZvRequestCtx& ctx) {
   if (!zv_request_done(ctx.b)) return false;
   const uint32_t order = ctx.shared.options.byte_order;
   zv_reply_begin(ctx.b, order, ctx.reply_id, 0);
-  if (ctx.shared.options.capabilities & kCapRedirect) {
+  if (ctx.shared.options.capabilities & IDB_CAP_REDIRECT) {
     Buffer_Put_str(ctx.b, ctx.shared.options.redirect.c_str());
     if (!ctx.shared.options.redirect.empty()) {
       gdebug_printf('D', 1, "conn %u: open of %s redirected to %s", ctx.conn.id, name,
@@ -102,11 +101,11 @@ bool zv_db_close(ZvRequestCtx& ctx) {
         break;
       }
       case 3:
-        cond = ref.open->mode == ZV_OPEN_INFO_ONLY ? IDB_BAD_MODE : zv_check_set(ref, static_cast<int16_t>(setno), set);
+        cond = ref.open->mode == IDB_OPEN_INFO_ONLY ? IDB_BAD_MODE : zv_check_set(ref, static_cast<int16_t>(setno), set);
         if (cond == 0) ref.store->close_set(ref.open->cursor, set);
         break;
       case 4:  // every set's positions
-        if (ref.open->mode == ZV_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
+        if (ref.open->mode == IDB_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
         for (size_t s = 0; cond == 0 && s < ref.schema->sets.size(); ++s)
           ref.store->close_set(ref.open->cursor, static_cast<int>(s));
         break;
@@ -155,7 +154,7 @@ bool zv_db_word(ZvRequestCtx& ctx) {
   if (!zv_request_done(ctx.b)) return false;
   ZvDbRef ref;
   int32_t cond = zv_find_open(ctx, static_cast<int16_t>(dbid), ref);
-  if (cond == 0 && (!(ctx.shared.options.capabilities & kCapFullText) || ref.open->mode == ZV_OPEN_INFO_ONLY))
+  if (cond == 0 && (!(ctx.shared.options.capabilities & IDB_CAP_FULLTEXT) || ref.open->mode == IDB_OPEN_INFO_ONLY))
     cond = IDB_BAD_MODE;
   std::string word;
   if (cond == 0) cond = ref.store->next_word(ref.open->cursor, mode, word);

@@ -32,7 +32,7 @@ void read_head(Buffer* b, bool with_list, bool resync, Head& h) {
 int32_t locate(ZvRequestCtx& ctx, const Head& h, ZvDbRef& ref, int& set) {
   int32_t cond = zv_find_open(ctx, static_cast<int16_t>(h.dbid), ref);
   if (cond == 0) cond = zv_check_set(ref, static_cast<int16_t>(h.setno), set);
-  if (cond == 0 && ref.open->mode == ZV_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
+  if (cond == 0 && ref.open->mode == IDB_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
   if (cond == 0 && h.list != nullptr && std::strcmp(h.list, "@") != 0) cond = IDB_NOT_SEARCH_ITEM;
   return cond;
 }
