@@ -47,10 +47,6 @@ Bytes close_reply(uint8_t id) {
   return f;
 }
 
-uint32_t le32(const Bytes& f, size_t at) {
-  return f[at] | uint32_t{f[at + 1]} << 8 | uint32_t{f[at + 2]} << 16 | uint32_t{f[at + 3]} << 24;
-}
-
 // Offsets in a little-endian open reply frame (prefix included): object length, then the object.
 constexpr size_t kObjLen = 4 + 48;
 constexpr size_t kObj = kObjLen + 4;
@@ -68,8 +64,8 @@ class RootRefWire : public ::testing::Test {
   Bytes ask(RawClient& c, const Bytes& frame) { return c.send(frame) ? c.read_frame() : Bytes{}; }
   // Root id of a whole major-12 root in an open reply, or 0 when the reply carries none.
   uint32_t full_root_id(const Bytes& f) {
-    if (f.size() < kObj + 32 || le32(f, kObjLen) <= 12 || le32(f, kObj) != 0x0C00) return 0;
-    return le32(f, kObj + 28);
+    if (f.size() < kObj + 32 || le32_at(f, kObjLen) <= 12 || le32_at(f, kObj) != 0x0C00) return 0;
+    return le32_at(f, kObj + 28);
   }
 
   vrex_test::TempDir root_{"rootref"};
@@ -112,10 +108,10 @@ TEST_P(RootRefMajors, ReferencesOnlyFromMajor11) {
   for (uint8_t id = 1; id <= 2; ++id) {
     const Bytes f = ask(c, open_request(id));
     ASSERT_GE(f.size(), kObj + 12);
-    EXPECT_EQ(le32(f, kObj), GetParam().version);
-    EXPECT_EQ(le32(f, kObjLen) == 12, id == 2 && GetParam().reference) << "open " << int{id};
+    EXPECT_EQ(le32_at(f, kObj), GetParam().version);
+    EXPECT_EQ(le32_at(f, kObjLen) == 12, id == 2 && GetParam().reference) << "open " << int{id};
     if (id == 2 && GetParam().reference) {
-      EXPECT_EQ(le32(f, kObj + 8), 2u);  // the open count
+      EXPECT_EQ(le32_at(f, kObj + 8), 2u);  // the open count
     }
   }
 }

@@ -17,10 +17,6 @@ void le32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-uint32_t get_le32(const Bytes& b, size_t at) {
-  return b[at] | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
-}
-
 class ScanWire : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,7 +33,7 @@ class ScanWire : public ::testing::Test {
     if (!c.send(frame(open_req))) return -1;
     Bytes reply = c.read_frame();
     if (reply.size() < 50 || reply[6] != 0 || reply[7] != 0) return -1;
-    return static_cast<int>(get_le32(reply, 4 + 42));  // status block [9]
+    return static_cast<int>(le32_at(reply, 4 + 42));  // status block [9]
   }
   // 5/1 on BOOKS selecting CODE (rec_size 6).
   static Bytes new_context(uint16_t id, int dbid) {
@@ -66,7 +62,7 @@ TEST_F(ScanWire, NewContextAndSequentialBlockBytes) {
   Bytes reply = c.read_frame();
   ASSERT_EQ(reply.size(), 16u);
   EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 12), (Bytes{0, 0, 0, 12, 0x02, 0x00, 0, 0, 0, 0, 0, 0}));
-  const uint32_t handle = get_le32(reply, 12);
+  const uint32_t handle = le32_at(reply, 12);
   ASSERT_TRUE(c.send(seq(3, handle, 12 + 2 * 10, 0)));
   Bytes expect = {0, 0, 0, 0x2c, 0x03, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0,  // header, status, pad
                   0x03, 0, 0, 0, 0x02, 0, 0, 0, 0x14, 0, 0, 0,                     // next 3, 2 entries, 20 bytes
@@ -79,8 +75,8 @@ TEST_F(ScanWire, NewContextAndSequentialBlockBytes) {
   ASSERT_TRUE(c.send(wrong));
   reply = c.read_frame();
   ASSERT_GE(reply.size(), 19u);
-  EXPECT_EQ(get_le32(reply, 8), static_cast<uint32_t>(-21));
-  EXPECT_EQ(get_le32(reply, 12), 0u);
+  EXPECT_EQ(le32_at(reply, 8), static_cast<uint32_t>(-21));
+  EXPECT_EQ(le32_at(reply, 12), 0u);
 }
 
 TEST_F(ScanWire, KeyEnvelopeMustBeKeyLengthPlusFour) {
@@ -91,7 +87,7 @@ TEST_F(ScanWire, KeyEnvelopeMustBeKeyLengthPlusFour) {
     const int dbid = open(c);
     ASSERT_GT(dbid, 0);
     ASSERT_TRUE(c.send(new_context(2, dbid)));
-    const uint32_t handle = get_le32(c.read_frame(), 12);
+    const uint32_t handle = le32_at(c.read_frame(), 12);
     Bytes b = {0x03, 0x00, 0x05, 0x00, 0x06, 0x00};
     le32(b, handle);
     b.insert(b.end(), {0x00, 0x03});  // mode 0, relop ==
@@ -105,7 +101,7 @@ TEST_F(ScanWire, KeyEnvelopeMustBeKeyLengthPlusFour) {
     ASSERT_GE(reply.size(), 8u);
     if (envelope == 6) {
       EXPECT_EQ(reply[6] | reply[7] << 8, 0);
-      EXPECT_EQ(get_le32(reply, 20), 2u);  // A003 and A006
+      EXPECT_EQ(le32_at(reply, 20), 2u);  // A003 and A006
     } else {
       EXPECT_GE(reply[6] | reply[7] << 8, 2);
       EXPECT_TRUE(c.closed_by_peer());
@@ -131,7 +127,7 @@ TEST_F(ScanWire, DamagedScanRequestsNeverStopTheServer) {
   const int kdb = open(keeper);
   ASSERT_GT(kdb, 0);
   ASSERT_TRUE(keeper.send(new_context(2, kdb)));
-  const uint32_t khandle = get_le32(keeper.read_frame(), 12);
+  const uint32_t khandle = le32_at(keeper.read_frame(), 12);
   uint16_t kid = 2;
   std::mt19937 rng(1214);
   for (int i = 0; i < 120; ++i) {
@@ -140,7 +136,7 @@ TEST_F(ScanWire, DamagedScanRequestsNeverStopTheServer) {
       const int dbid = open(c);
       ASSERT_GT(dbid, 0) << "iteration " << i;
       ASSERT_TRUE(c.send(new_context(2, dbid)));
-      const uint32_t handle = get_le32(c.read_frame(), 12);
+      const uint32_t handle = le32_at(c.read_frame(), 12);
       // A valid request of one of the kinds, then damaged: bytes flipped, cut or lengthened.
       Bytes body;
       switch (i % 4) {
@@ -188,7 +184,7 @@ TEST_F(ScanWire, DamagedScanRequestsNeverStopTheServer) {
       ASSERT_TRUE(keeper.send(seq(kid, khandle, 32744, 0)));
       Bytes reply = keeper.read_frame();
       ASSERT_GE(reply.size(), 28u) << "iteration " << i;
-      EXPECT_EQ(get_le32(reply, 20), 6u) << "iteration " << i;
+      EXPECT_EQ(le32_at(reply, 20), 6u) << "iteration " << i;
     }
   }
   int status = srv_.stop();

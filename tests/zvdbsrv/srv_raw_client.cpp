@@ -81,6 +81,10 @@ Bytes frame(const Bytes& body) {
     return out;
 }
 
+uint32_t le32_at(const Bytes& b, size_t at) {
+    return b[at] | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+}
+
 Bytes handshake_request() {
     return {0x00, 0x00, 0x00, 0x29, 'Z', 'V', '.', 'D', 'B', 'S', 'R', 'V', 0x00, 0x18, 0x04, 0xd2,
             0x00, 0x06, 'W', 'I', 'N', '3', '2', 0x00, 0x00, 0x0a, 'I', 'S', 'O', '8', '8', '5', '9', '/', '1', 0x00,

@@ -2,6 +2,7 @@
 // frames, without the client library, so the server's bytes are checked independently.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ private:
 
 // A frame as it goes on the wire: big-endian length prefix, then the body.
 Bytes frame(const Bytes& body);
+
+// The little-endian 32-bit word at offset at of b (the caller checks the size).
+uint32_t le32_at(const Bytes& b, size_t at);
 
 // The standard handshake request of the client library (user "tester").
 Bytes handshake_request();
