@@ -19,17 +19,11 @@
 #include <vector>
 
 #include "dbclient/buffer.h"
+#include "dbclient/conditions.h"
 #include "dbclient/scan_plan.h"
 
 struct idb_context;
 struct idb_server;
-
-// Conditions of client-side refusals.
-inline constexpr int32_t IDB_S_BAD = -21;    // S_BAD: a bad argument
-inline constexpr int32_t IDB_S_BADID = -11;  // S_BADID: no such open database
-inline constexpr int32_t IDB_SCAN_SYSTEM = -806;      // with sub-code 12: no memory
-inline constexpr int32_t IDB_SCAN_SUB_NO_SCANS = -10; // S_REMOTE: the server offers no scans
-inline constexpr int32_t IDB_SCAN_SUB_SHORT = -4;     // S_REMOTE: a record does not fit
 
 // Requests of class 5.
 inline constexpr uint16_t IDB_SCAN_NEW = 1;
@@ -98,8 +92,8 @@ int idb__scan_unpack(Buffer* b, void* area, uint32_t area_size, int ctx_cnt, idb
 // Records a client-side refusal: the condition and sub-code become the last status, traced as
 // "<name> (%d,%d), file %s:%d" under I level 2. Returns -1.
 int idb__scan_refuse(const char* name, int32_t condition, int32_t subcode, const char* file, int line);
-#define IDB_SCAN_BAD() idb__scan_refuse("S_BAD", IDB_S_BAD, 0, __FILE__, __LINE__)
-#define IDB_SCAN_BADID() idb__scan_refuse("S_BADID", IDB_S_BADID, 0, __FILE__, __LINE__)
+#define IDB_SCAN_BAD() idb__scan_refuse("S_BAD", S_BAD, 0, __FILE__, __LINE__)
+#define IDB_SCAN_BADID() idb__scan_refuse("S_BADID", S_BADID, 0, __FILE__, __LINE__)
 
 // Starts request 5/code on the database's connection, naming the call in decode traces.
 Buffer* idb__scan_request(idb_context* ctx, uint16_t code, const char* name);

@@ -98,7 +98,7 @@ int idb__scan_unpack(Buffer* b, void* area_v, uint32_t area_size, int ctx_cnt, i
   uint32_t at = IDB_SCAN_HEADER;
   // Entry k belongs to context k mod ctx_cnt.
   for (uint32_t k = 0, c = 0; k < count; ++k, c = c + 1 == static_cast<uint32_t>(ctx_cnt) ? 0 : c + 1) {
-    if (left < 4 || room < 4) return IDB_REMOTE_FAIL(IDB_SCAN_SUB_SHORT);
+    if (left < 4 || room < 4) return IDB_REMOTE_FAIL(IDB_SUB_NO_ROOM);
     if (avail - used < 4) return missing(b, used, "Record number");
     uint32_t recno = 0;
     std::memcpy(&recno, in + used, 4);
@@ -111,7 +111,7 @@ int idb__scan_unpack(Buffer* b, void* area_v, uint32_t area_size, int ctx_cnt, i
     if (recno == 0) continue;
     const idb_scan_plan* plan = plan_of(scans[c]);
     if (plan == nullptr) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
-    if (plan->size > left || plan->size > room) return IDB_REMOTE_FAIL(IDB_SCAN_SUB_SHORT);
+    if (plan->size > left || plan->size > room) return IDB_REMOTE_FAIL(IDB_SUB_NO_ROOM);
     const auto size = static_cast<uint32_t>(plan->size);
     if (avail - used < size) return missing(b, used, "Record");
     std::memcpy(area + at, in + used, size);

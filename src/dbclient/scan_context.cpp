@@ -27,7 +27,7 @@ idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_o
   idb_server* server = ctx->server;
   if (!(server->capabilities & IDB_CAP_SCANS)) {
     gdebug_printf('P', 2, "server does not have SCAN capabilities, server_id=%d", static_cast<int>(server->server_id));
-    IDB_REMOTE_FAIL(IDB_SCAN_SUB_NO_SCANS);
+    IDB_REMOTE_FAIL(IDB_SUB_NO_CAPABILITY);
     return nullptr;
   }
   const idb_global* g = ctx->global;
@@ -59,7 +59,7 @@ idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_o
   auto* scan = new (std::nothrow) idb_scan_ctx;
   if (scan == nullptr) {
     gdebug_printf('P', 0, "idb_scan_new_context(): memory allocation failed");
-    idb__scan_refuse("S_SYSTEM", IDB_SCAN_SYSTEM, 12, __FILE__, __LINE__);
+    idb__scan_refuse("S_SYSTEM", S_SYSTEM, 12, __FILE__, __LINE__);  // sub-code 12: no memory
     return nullptr;
   }
   scan->db = ctx;

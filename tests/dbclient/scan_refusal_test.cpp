@@ -19,14 +19,14 @@ TEST_F(ScanTest, BadArgumentsAreRefusedBeforeSending) {
     const void* bitmap;
     int32_t status;
   } new_cases[] = {
-      {static_cast<uint32_t>(db), kBooks, 0, 1, nullptr, IDB_S_BAD},
-      {9999, kBooks, 0, 1, bits, IDB_S_BADID},
-      {static_cast<uint32_t>(db), 0, 0, 1, bits, IDB_S_BAD},
-      {static_cast<uint32_t>(db), 3, 0, 1, bits, IDB_S_BAD},
-      {static_cast<uint32_t>(db), kBooks, 7, 2, bits, IDB_S_BAD},   // 8 elements: 7 + 2 passes them
-      {static_cast<uint32_t>(db), kBooks, -1, 1, bits, IDB_S_BAD},
-      {static_cast<uint32_t>(db), kBooks, 5, -2, bits, IDB_S_BAD},
-      {static_cast<uint32_t>(db), kCats, 0, 3, bits, IDB_S_BAD},
+      {static_cast<uint32_t>(db), kBooks, 0, 1, nullptr, S_BAD},
+      {9999, kBooks, 0, 1, bits, S_BADID},
+      {static_cast<uint32_t>(db), 0, 0, 1, bits, S_BAD},
+      {static_cast<uint32_t>(db), 3, 0, 1, bits, S_BAD},
+      {static_cast<uint32_t>(db), kBooks, 7, 2, bits, S_BAD},  // 8 elements: 7 + 2 passes them
+      {static_cast<uint32_t>(db), kBooks, -1, 1, bits, S_BAD},
+      {static_cast<uint32_t>(db), kBooks, 5, -2, bits, S_BAD},
+      {static_cast<uint32_t>(db), kCats, 0, 3, bits, S_BAD},
   };
   const size_t frames = srv_.captured().size();
   for (const NewCase& c : new_cases) {
@@ -76,7 +76,7 @@ TEST_F(ScanTest, BadArgumentsAreRefusedBeforeSending) {
       {"rec area too small for the numbers", idb_scan_rec(1, one, 5, 16, a)},
   };
   for (const auto& [what, rc] : calls) EXPECT_EQ(rc, -1) << what;
-  EXPECT_EQ(idb__last_status, IDB_S_BAD);
+  EXPECT_EQ(idb__last_status, S_BAD);
   // Only the one good context went out.
   EXPECT_EQ(srv_.captured().size(), frames + 1);
 }
@@ -87,7 +87,7 @@ TEST_F(ScanTest, ScansNeedTheServersScanCapability) {
   ASSERT_GT(db, 0);
   EXPECT_EQ(context(db, kBooks, 0, 1, {0x01}), nullptr);
   EXPECT_EQ(idb__last_status, S_REMOTE);
-  EXPECT_EQ(idb__last_subcode, IDB_SCAN_SUB_NO_SCANS);
+  EXPECT_EQ(idb__last_subcode, IDB_SUB_NO_CAPABILITY);
 }
 
 TEST_F(ScanTest, FetchThroughContextsOfTwoConnectionsIsRefused) {
@@ -104,7 +104,7 @@ TEST_F(ScanTest, FetchThroughContextsOfTwoConnectionsIsRefused) {
   const int32_t wanted[] = {1, 2};
   std::memcpy(area_.data(), wanted, sizeof wanted);
   EXPECT_EQ(idb_scan_rec(2, pair, 2, kArea, area_.data()), -1);
-  EXPECT_EQ(idb__last_status, IDB_S_BAD);
+  EXPECT_EQ(idb__last_status, S_BAD);
   idb_scan_ctx* same[] = {pair[0], pair[0]};
   EXPECT_EQ(idb_scan_rec(2, same, 2, kArea, area_.data()), 0) << idb__last_status;
   // Delete them while the second server still runs.

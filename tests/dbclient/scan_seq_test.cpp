@@ -162,7 +162,7 @@ TEST_F(ScanTest, ConnectionDyingMidScanFailsTheScan) {
   // The connection stays dead: the database no longer finds it, so the scan's calls are refused,
   // and deleting the context frees what is left of it on this side (nothing is left to keep).
   EXPECT_EQ(idb_scan_seq(s, 12 + 3 * 10, area_.data()), -1);
-  EXPECT_EQ(idb__last_status, IDB_S_BADID);
+  EXPECT_EQ(idb__last_status, S_BADID);
   forget(s);
   EXPECT_EQ(idb_scan_del_context(s), -1);
 }

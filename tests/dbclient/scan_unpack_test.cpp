@@ -100,9 +100,9 @@ TEST_F(ScanUnpack, ShortDataSizeAreaOrReplyFail) {
     size_t area;
     int32_t subcode;
   } cases[] = {
-      {block(20), 64, IDB_SCAN_SUB_SHORT},               // the record passes the data size
-      {block(24), 64, IDB_SCAN_SUB_SHORT},               // room for the record, not for entry 2
-      {block(26), 12 + 20, IDB_SCAN_SUB_SHORT},          // the area ends inside the record
+      {block(20), 64, IDB_SUB_NO_ROOM},                  // the record passes the data size
+      {block(24), 64, IDB_SUB_NO_ROOM},                  // room for the record, not for entry 2
+      {block(26), 12 + 20, IDB_SUB_NO_ROOM},             // the area ends inside the record
       {block(26), 11, IDB_SUB_DECODE},                   // no room for the header
       {Bytes(whole.begin(), whole.end() - 6), 64, IDB_SUB_DECODE},  // reply cut short
       {Bytes(whole.begin(), whole.begin() + 10), 64, IDB_SUB_DECODE},
