@@ -1,6 +1,8 @@
 // zvdbsrv scan engine: sequential, list and chain batches (see scan_engine.h).
 #include "zvdbsrv/scan_engine.h"
 
+#include "dbclient/conditions.h"
+
 void zv_scan_seq_batch(ZvStore& store, const ZvScanState& scan, uint32_t start, size_t max_entries, ZvScanBatch& out) {
   out = ZvScanBatch{};
   const int set = scan.sel.set;
@@ -29,7 +31,7 @@ int32_t zv_scan_start_chain(ZvStore& store, ZvScanState& scan, uint32_t mrecno, 
   int path = -1;
   for (size_t p = 0; p < det.paths.size() && path < 0; ++p)
     if (ditem < 0 || det.items[static_cast<size_t>(det.paths[p].search)] == ditem) path = static_cast<int>(p);
-  if (det.type != 'D' || path < 0) return -21;
+  if (det.type != 'D' || path < 0) return S_BAD;
   scan.kind = ZvScanKind::None;
   const int mset = det.paths[static_cast<size_t>(path)].set;
   const uint8_t* master = store.record(mset, mrecno);

@@ -52,7 +52,7 @@ void zv_scan_start_list(ZvScanState& scan, std::vector<uint32_t> recnos);
 
 // Starts a chain scan of the scan's (detail) set for master record mrecno. ditem: the detail
 // search item (schema item position) naming the path, or -1 for the set's first path; key: bytes
-// the search item must match (empty: none). 0, or a condition: -21 no such path, 17 no master.
+// the search item must match (empty: none). 0, or a condition: S_BAD no such path, 17 no master.
 int32_t zv_scan_start_chain(ZvStore& store, ZvScanState& scan, uint32_t mrecno, int ditem, const std::string& key);
 
 // Next batch of the current list or chain scan: 0, or 18 when a chain proves broken. Without a

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "common/gdebug.h"
+#include "dbclient/conditions.h"
+#include "dbclient/server.h"
 #include "zvdbsrv/ftindex_db.h"
 #include "zvdbsrv/ftindex_query.h"
 #include "zvdbsrv/records_internal.h"
@@ -17,8 +19,6 @@
 
 namespace {
 
-constexpr int32_t kBadDbid = -11;
-constexpr int32_t kBadArg = -21;
 constexpr uint32_t kBlockHeader = 12;
 // Contexts one connection may hold at once: a peer must not grow the server without bound.
 constexpr size_t kMaxScansPerConn = 4096;
@@ -30,13 +30,9 @@ uint32_t g_next_handle = 1;
 std::map<uint32_t, std::map<uint32_t, ZvScanState>> g_scans;            // conn id -> handle -> scan
 std::map<const ZvStore*, std::unique_ptr<ZvFtDatabase>> g_fulltext;     // per served database
 
-constexpr uint32_t kScanCapability = 0x10;
-
 // Scan requests exist only while the server announces scans; otherwise they are refused as
 // unknown requests are.
-bool offered(const ZvRequestCtx& ctx) { return (ctx.shared.options.capabilities & kScanCapability) != 0; }
-
-bool fully_read(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }
+bool offered(const ZvRequestCtx& ctx) { return (ctx.shared.options.capabilities & IDB_CAP_SCANS) != 0; }
 
 void begin_ok(ZvRequestCtx& ctx) {
   zv_reply_begin(ctx.b, ctx.shared.options.byte_order, ctx.reply_id, 0);
@@ -62,8 +58,8 @@ ZvScanState* find_scan(ZvRequestCtx& ctx, uint32_t handle) {
 // The scan and its database, or false after answering the condition.
 bool scan_and_db(ZvRequestCtx& ctx, uint32_t handle, ZvScanState*& scan, ZvDbRef& db) {
   scan = find_scan(ctx, handle);
-  if (scan == nullptr) return !fail(ctx, kBadArg, "unknown scan handle");
-  if (zv_find_open(ctx, static_cast<int16_t>(scan->dbid), db) != 0) return !fail(ctx, kBadDbid, "database is not open");
+  if (scan == nullptr) return !fail(ctx, S_BAD, "unknown scan handle");
+  if (zv_find_open(ctx, static_cast<int16_t>(scan->dbid), db) != 0) return !fail(ctx, S_BADID, "database is not open");
   return true;
 }
 
@@ -164,17 +160,17 @@ bool zv_scan_new(ZvRequestCtx& ctx) {
   const uint32_t bitmap_len = count > 0 ? static_cast<uint32_t>((count + 7) / 8) : 0;
   const uint8_t* bitmap = nullptr;
   if (bitmap_len > 0) Buffer_Get_raw(ctx.b, &bitmap, bitmap_len);
-  if (!fully_read(ctx.b)) return false;
+  if (!zv_request_done(ctx.b)) return false;
   ZvDbRef db;
-  if (zv_find_open(ctx, static_cast<int16_t>(dbid), db) != 0) return fail(ctx, kBadDbid, "database is not open");
+  if (zv_find_open(ctx, static_cast<int16_t>(dbid), db) != 0) return fail(ctx, S_BADID, "database is not open");
   int set_pos = -1;
-  if (zv_check_set(db, static_cast<int16_t>(set), set_pos) != 0) return fail(ctx, kBadArg, "bad set number or no access");
+  if (zv_check_set(db, static_cast<int16_t>(set), set_pos) != 0) return fail(ctx, S_BAD, "bad set number or no access");
   ZvScanState scan;
   scan.dbid = static_cast<int16_t>(dbid);
   if (!zv_scan_make_selection(*db.schema, set_pos, static_cast<int16_t>(offs), count, bitmap, bitmap_len, scan.sel))
-    return fail(ctx, kBadArg, "bad field selection");
-  if (scan.sel.rec_size != rec_size) return fail(ctx, kBadArg, "record size does not match the selection");
-  if (zv_scan_count(ctx.conn.id) >= kMaxScansPerConn) return fail(ctx, kBadArg, "too many scan contexts");
+    return fail(ctx, S_BAD, "bad field selection");
+  if (scan.sel.rec_size != rec_size) return fail(ctx, S_BAD, "record size does not match the selection");
+  if (zv_scan_count(ctx.conn.id) >= kMaxScansPerConn) return fail(ctx, S_BAD, "too many scan contexts");
   const uint32_t handle = g_next_handle++;
   g_scans[ctx.conn.id].emplace(handle, std::move(scan));
   begin_ok(ctx);
@@ -186,8 +182,8 @@ bool zv_scan_delete(ZvRequestCtx& ctx) {
   if (!offered(ctx)) return false;
   uint32_t handle = 0;
   Buffer_Get_ui32(ctx.b, &handle);
-  if (!fully_read(ctx.b)) return false;
-  if (find_scan(ctx, handle) == nullptr) return fail(ctx, kBadArg, "unknown scan handle");
+  if (!zv_request_done(ctx.b)) return false;
+  if (find_scan(ctx, handle) == nullptr) return fail(ctx, S_BAD, "unknown scan handle");
   g_scans[ctx.conn.id].erase(handle);
   begin_ok(ctx);
   return true;
@@ -199,11 +195,11 @@ bool zv_scan_seq(ZvRequestCtx& ctx) {
   Buffer_Get_ui32(ctx.b, &handle);
   Buffer_Get_ui32(ctx.b, &data_size);
   Buffer_Get_ui32(ctx.b, &start);
-  if (!fully_read(ctx.b)) return false;
+  if (!zv_request_done(ctx.b)) return false;
   ZvScanState* scan = nullptr;
   ZvDbRef db;
   if (!scan_and_db(ctx, handle, scan, db)) return true;
-  if (static_cast<int32_t>(start) < 0) return fail(ctx, kBadArg, "bad record number");
+  if (static_cast<int32_t>(start) < 0) return fail(ctx, S_BAD, "bad record number");
   ZvScanBatch batch;
   zv_scan_seq_batch(*db.store, *scan, start, capacity(ctx, data_size, 4 + scan->sel.rec_size), batch);
   put_batch(ctx, *scan, batch);
@@ -215,7 +211,7 @@ bool zv_scan_next(ZvRequestCtx& ctx) {
   uint32_t handle = 0, data_size = 0;
   Buffer_Get_ui32(ctx.b, &handle);
   Buffer_Get_ui32(ctx.b, &data_size);
-  if (!fully_read(ctx.b)) return false;
+  if (!zv_request_done(ctx.b)) return false;
   ZvScanState* scan = nullptr;
   ZvDbRef db;
   if (!scan_and_db(ctx, handle, scan, db)) return true;
@@ -237,7 +233,7 @@ bool zv_scan_records(ZvRequestCtx& ctx) {
   if (Buffer_RecvFailed(ctx.b) || n > (ctx.b->recv_size - ctx.b->recv_offset) / 4) return false;
   std::vector<uint32_t> recnos(n);
   for (uint32_t& r : recnos) Buffer_Get_ui32(ctx.b, &r);
-  if (!fully_read(ctx.b)) return false;
+  if (!zv_request_done(ctx.b)) return false;
   std::vector<ZvScanState*> scans;
   std::vector<ZvDbRef> dbs;
   for (uint32_t h : handles) {
@@ -287,7 +283,7 @@ bool zv_scan_key(ZvRequestCtx& ctx) {
     if (Buffer_RecvFailed(ctx.b) || envelope != n + 4) return false;  // L is n + 4, nothing else
     if (n > 0) Buffer_Get_raw(ctx.b, &key, n);
   }
-  if (!fully_read(ctx.b)) return false;
+  if (!zv_request_done(ctx.b)) return false;
   ZvScanState* scan = nullptr;
   ZvDbRef db;
   if (!scan_and_db(ctx, handle, scan, db)) return true;
@@ -299,11 +295,11 @@ bool zv_scan_key(ZvRequestCtx& ctx) {
     ok = zv_key_segments_item(schema, scan->sel.set, item - 1, segs);
   else if (item == 0 && index != 0 && index <= schema.indexes.size())
     ok = zv_key_segments_index(schema, scan->sel.set, index - 1, segs);
-  if (!ok) return fail(ctx, kBadArg, "no such item or index in the set");
+  if (!ok) return fail(ctx, S_BAD, "no such item or index in the set");
   const std::string host_key = key ? key_to_host(ctx.b, segs, key, n) : std::string();
   std::vector<uint32_t> recs;
   if (!zv_key_select(*db.store, scan->sel.set, segs, relop, host_key, recs))
-    return fail(ctx, kBadArg, "unknown relational operator");
+    return fail(ctx, S_BAD, "unknown relational operator");
   zv_scan_start_list(*scan, std::move(recs));
   return next_batch(ctx, *scan, db, data_size);
 }
@@ -321,20 +317,20 @@ bool zv_scan_chain(ZvRequestCtx& ctx) {
   Buffer_Get_ui32(ctx.b, &n);
   const uint8_t* key = nullptr;
   if (n > 0) Buffer_Get_raw(ctx.b, &key, n);
-  if (!fully_read(ctx.b)) return false;
+  if (!zv_request_done(ctx.b)) return false;
   ZvScanState* scan = nullptr;
   ZvDbRef db;
   if (!scan_and_db(ctx, handle, scan, db)) return true;
   if (mode != 0) return next_batch(ctx, *scan, db, data_size);
-  if ((ditem == 0 && n != 0) || ditem > db.schema->items.size()) return fail(ctx, kBadArg, "bad detail item");
+  if ((ditem == 0 && n != 0) || ditem > db.schema->items.size()) return fail(ctx, S_BAD, "bad detail item");
   std::string host_key;
   if (n > 0) {
     std::vector<ZvKeySegment> segs;
-    if (!zv_key_segments_item(*db.schema, scan->sel.set, ditem - 1, segs)) return fail(ctx, kBadArg, "bad detail item");
+    if (!zv_key_segments_item(*db.schema, scan->sel.set, ditem - 1, segs)) return fail(ctx, S_BAD, "bad detail item");
     host_key = key_to_host(ctx.b, segs, key, n);
   }
   const int32_t rc = zv_scan_start_chain(*db.store, *scan, mrecno, ditem == 0 ? -1 : ditem - 1, host_key);
-  if (rc == kBadArg) return fail(ctx, rc, "no path of the set by that item");
+  if (rc == S_BAD) return fail(ctx, rc, "no path of the set by that item");
   if (rc != 0) return fail(ctx, rc, "no such master record");
   return next_batch(ctx, *scan, db, data_size);
 }
@@ -357,25 +353,25 @@ bool zv_scan_fts(ZvRequestCtx& ctx) {
     if (len > 0) Buffer_Get_raw(ctx.b, reinterpret_cast<const uint8_t**>(&text), len);
     if (!Buffer_RecvFailed(ctx.b)) queries.emplace_back(field, std::string(text ? text : "", len));
   }
-  if (!fully_read(ctx.b)) return false;
+  if (!zv_request_done(ctx.b)) return false;
   ZvScanState* scan = nullptr;
   ZvDbRef db;
   if (!scan_and_db(ctx, handle, scan, db)) return true;
   if (mode != 0) return next_batch(ctx, *scan, db, data_size);
-  if (queries.empty()) return fail(ctx, kBadArg, "no full-text query");
+  if (queries.empty()) return fail(ctx, S_BAD, "no full-text query");
   ZvFtDatabase& ft = fulltext_of(*db.store);
   const int set = scan->sel.set;
   std::vector<uint32_t> recs;
   for (size_t i = 0; i < queries.size(); ++i) {
     int fset = -1, field = -1;
     if (!ft.resolve(queries[i].first, fset, field) || fset != set)
-      return fail(ctx, kBadArg, "not a full-text field of the set");
+      return fail(ctx, S_BAD, "not a full-text field of the set");
     ZvFtQueryEnv env;
     env.index = ft.field(fset, field);
     env.universe = [&db, set] { return zv_scan_live_records(*db.store, set); };
     std::string err;
     if (!zv_ft_apply_query(queries[i].second, i == 0, env, recs, err))
-      return fail(ctx, kBadArg, "invalid full-text query: " + err);
+      return fail(ctx, S_BAD, "invalid full-text query: " + err);
   }
   zv_scan_start_list(*scan, std::move(recs));
   return next_batch(ctx, *scan, db, data_size);
