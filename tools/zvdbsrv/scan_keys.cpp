@@ -3,26 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 
+#include "zvdbsrv/element_order.h"
 #include "zvdbsrv/scan_select.h"
 #include "zvdbsrv/store.h"
 
 namespace {
-
-template <typename T>
-int by_value(const uint8_t* a, const uint8_t* b) {
-  T x, y;
-  std::memcpy(&x, a, sizeof x);
-  std::memcpy(&y, b, sizeof y);
-  return x < y ? -1 : (y < x ? 1 : 0);
-}
-
-int compare_number(char type, int size, const uint8_t* a, const uint8_t* b) {
-  if (type == 'E') return size == 4 ? by_value<float>(a, b) : by_value<double>(a, b);
-  if (type == 'K') return size == 2 ? by_value<uint16_t>(a, b) : size == 4 ? by_value<uint32_t>(a, b) : by_value<uint64_t>(a, b);
-  return size == 2 ? by_value<int16_t>(a, b) : size == 4 ? by_value<int32_t>(a, b) : by_value<int64_t>(a, b);
-}
 
 int compare_bytes(const uint8_t* a, const uint8_t* b, size_t n, bool nocase) {
   for (size_t i = 0; i < n; ++i) {
@@ -85,8 +71,9 @@ int zv_key_compare(const std::vector<ZvKeySegment>& segs, const uint8_t* rec, co
     if (used >= n) break;
     const size_t len = std::min(static_cast<size_t>(s.length), n - used);
     const uint8_t* field = rec + s.pos;
-    const int c = s.number && len == static_cast<size_t>(s.length) ? compare_number(s.type, s.length, field, key + used)
-                                                                     : compare_bytes(field, key + used, len, s.nocase);
+    const int c = s.number && len == static_cast<size_t>(s.length)
+                      ? zv_compare_element(s.type, s.length, field, key + used)
+                      : compare_bytes(field, key + used, len, s.nocase);
     if (c != 0) return c;
     used += len;
   }
