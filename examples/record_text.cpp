@@ -86,7 +86,8 @@ std::string element_text(const Item& it, const uint8_t* p) {
 
 std::string record_line(const SetLayout& layout, uint32_t recno, const uint8_t* rec,
                         const std::vector<std::string>& names) {
-  std::string line = "#" + std::to_string(recno);
+  std::string line = "#";
+  line += std::to_string(recno);
   const uint8_t* p = rec;
   for (const Item& it : layout.items) {
     const bool shown = names.empty() || std::find(names.begin(), names.end(), it.name) != names.end();

@@ -2,6 +2,7 @@
 // handshake request bytes, both server byte orders, the stored server values, and the handshake
 // refusals.
 #include <pwd.h>
+#include <algorithm>
 #include <unistd.h>
 
 #include "conn_test_util.h"
@@ -15,7 +16,9 @@ std::vector<unsigned char> bytes_of(const std::string& s, bool nul) {
 }
 
 void append(std::vector<unsigned char>& to, const std::vector<unsigned char>& more) {
-    to.insert(to.end(), more.begin(), more.end());
+    const size_t at = to.size();
+    to.resize(at + more.size());
+    std::copy(more.begin(), more.end(), to.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
 std::string os_user() {

@@ -16,8 +16,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+void set32le(uint8_t* p, int32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
 void put32le(Bytes& b, int32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    const size_t at = b.size();
+    b.resize(at + 4);
+    set32le(b.data() + at, v);
 }
 
 Bytes field(const std::string& name) {
@@ -27,9 +33,8 @@ Bytes field(const std::string& name) {
 }
 
 Bytes number_field(int32_t n) {
-    Bytes f;
-    put32le(f, n);
-    f.resize(16, 0);
+    Bytes f(16, 0);
+    set32le(f.data(), n);
     return f;
 }
 
