@@ -4,7 +4,10 @@
 // connections get whole roots of their own, and root majors below 11 never get references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "srv_raw_client.h"
@@ -30,21 +33,26 @@ Bytes close_request(uint8_t id, uint8_t dbid) {
   return {0, 0, 0, 11, id, 0, 3, 0, 2, 0, dbid, 0, 1, 0, 0};
 }
 
+// A frame of `size` bytes that starts with `head` and is zero after it.
+Bytes zero_filled(std::initializer_list<uint8_t> head, size_t size) {
+  Bytes f(size, 0);
+  std::copy(head.begin(), head.end(), f.begin());
+  return f;
+}
+
 // The open reply that carries a reference: header, status block ([9] = dbid), two pad bytes, the
 // object length 12, then version 0x0C00, root id and open count.
 Bytes reference_reply(uint8_t id, uint8_t dbid, uint8_t root_id, uint8_t opens) {
-  Bytes f = {0, 0, 0, 64, id, 0, 0, 0, 0x01, 0x02};
-  f.insert(f.end(), 36, 0);                    // [0] .. [8]
-  f.insert(f.end(), {dbid, 0, 0, 0, 0, 0});    // [9], pad
-  f.insert(f.end(), {12, 0, 0, 0, 0, 0x0C, 0, 0, root_id, 0, 0, 0, opens, 0, 0, 0});
+  Bytes f = zero_filled({0, 0, 0, 64, id, 0, 0, 0, 0x01, 0x02}, 68);  // [0] .. [8] zero
+  f[46] = dbid;                                                          // [9], then pad
+  const uint8_t object[] = {12, 0, 0, 0, 0, 0x0C, 0, 0, root_id, 0, 0, 0, opens, 0, 0, 0};
+  std::copy(std::begin(object), std::end(object), f.begin() + 52);
   return f;
 }
 
 // The closing reply: a status block with [0] = 0 only.
 Bytes close_reply(uint8_t id) {
-  Bytes f = {0, 0, 0, 46, id, 0, 0, 0, 0x01, 0x00};
-  f.insert(f.end(), 40, 0);
-  return f;
+  return zero_filled({0, 0, 0, 46, id, 0, 0, 0, 0x01, 0x00}, 50);
 }
 
 // Offsets in a little-endian open reply frame (prefix included): object length, then the object.

@@ -1,6 +1,7 @@
 // A bare TCP client for zvdbsrv tests (see srv_raw_client.h).
 #include "srv_raw_client.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -75,9 +76,9 @@ bool RawClient::handshake() { return send(handshake_request()) && !read_frame().
 
 Bytes frame(const Bytes& body) {
     const uint32_t n = static_cast<uint32_t>(body.size());
-    Bytes out = {static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-                 static_cast<uint8_t>(n)};
-    out.insert(out.end(), body.begin(), body.end());
+    Bytes out(4 + body.size());
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(n >> (24 - 8 * i));
+    std::copy(body.begin(), body.end(), out.begin() + 4);
     return out;
 }
 
