@@ -64,6 +64,17 @@ void put_key_parts(const idb_context* ctx, Buffer* b, const std::vector<KeyPart>
   for (const KeyPart& p : parts) ctx->pack_item(b, p.src, p.len, p.type, 0);
 }
 
+// The open database of a key or chain scan whose arguments pass the checks both share, or null
+// with S_BAD or S_BADID recorded.
+idb_context* keyed_scan_db(const idb_scan_ctx* scan, uint32_t key_size, const void* key, uint32_t data_size,
+                           const void* area) {
+  if (scan == nullptr || area == nullptr || data_size < IDB_SCAN_MIN_DATA || (key_size != 0 && key == nullptr)) {
+    IDB_SCAN_BAD();
+    return nullptr;
+  }
+  return idb__scan_db(scan);
+}
+
 }  // namespace
 
 int idb_scan_key(idb_scan_ctx* scan, int mode, int relop, int itemno, uint32_t key_size, const void* key,
@@ -76,9 +87,7 @@ int idb_scan_key(idb_scan_ctx* scan, int mode, int relop, int itemno, uint32_t k
     gdebug_printf('P', 2, " key_sz = %u", key_size);
     gdebug_printf('P', 2, " data_sz = %u", data_size);
   }
-  if (scan == nullptr || area == nullptr || data_size < IDB_SCAN_MIN_DATA) return IDB_SCAN_BAD();
-  if (key_size != 0 && key == nullptr) return IDB_SCAN_BAD();
-  idb_context* ctx = idb__scan_db(scan);
+  idb_context* ctx = keyed_scan_db(scan, key_size, key, data_size, area);
   if (ctx == nullptr) return -1;
   const idb_global* g = ctx->global;
   const auto* k = static_cast<const uint8_t*>(key);
@@ -123,9 +132,7 @@ int idb_scan_chain(idb_scan_ctx* scan, int mode, int32_t mrecno, int ditemno, ui
     gdebug_printf('P', 2, " key_sz = %u", key_size);
     gdebug_printf('P', 2, " data_sz = %u", data_size);
   }
-  if (scan == nullptr || area == nullptr || data_size < IDB_SCAN_MIN_DATA) return IDB_SCAN_BAD();
-  if (key_size != 0 && key == nullptr) return IDB_SCAN_BAD();
-  idb_context* ctx = idb__scan_db(scan);
+  idb_context* ctx = keyed_scan_db(scan, key_size, key, data_size, area);
   if (ctx == nullptr) return -1;
   const idb_global* g = ctx->global;
   const bool no_item = ditemno == 0 && key_size == 0;
