@@ -28,4 +28,4 @@ std::string record_line(const SetLayout& layout, uint32_t recno, const uint8_t* 
 // does not fit.
 bool set_element(const SetLayout& layout, uint8_t* rec, const std::string& item, const std::string& text);
 
-}  // namespace example
+} // namespace example

@@ -13,17 +13,17 @@
 namespace example {
 
 struct Item {
-  std::string name;
-  char type = 'X';
-  int size = 0, count = 0;  // bytes of one element, elements
-  uint32_t flags = 0;       // the flag word: 4 | (scale + 1) << 4 for scaled numbers
+    std::string name;
+    char type = 'X';
+    int size = 0, count = 0; // bytes of one element, elements
+    uint32_t flags = 0;      // the flag word: 4 | (scale + 1) << 4 for scaled numbers
 };
 
 struct SetLayout {
-  std::string name;
-  char type = 'D';          // 'M' manual master, 'A' automatic master, 'D' detail
-  int32_t rec_len = 0;
-  std::vector<Item> items;  // in record order
+    std::string name;
+    char type = 'D'; // 'M' manual master, 'A' automatic master, 'D' detail
+    int32_t rec_len = 0;
+    std::vector<Item> items; // in record order
 };
 
 // A fixed-width field without its trailing blanks and NULs.
@@ -42,4 +42,4 @@ const char* set_kind(char type);
 // set has no such item.
 int item_offset(const SetLayout& layout, const std::string& name, const Item** item);
 
-}  // namespace example
+} // namespace example

@@ -16,9 +16,9 @@
 namespace {
 
 constexpr int kLetters = 26;
-constexpr int kLineSize = 1024;   // one formatted trace text, NUL included
-constexpr int kStampSize = 65;    // time stamp, NUL included
-constexpr std::size_t kMaxStampWork = 1 << 18;  // largest strftime result looked at before the cut
+constexpr int kLineSize = 1024;                // one formatted trace text, NUL included
+constexpr int kStampSize = 65;                 // time stamp, NUL included
+constexpr std::size_t kMaxStampWork = 1 << 18; // largest strftime result looked at before the cut
 constexpr char kDefaultTimeFmt[] = "%Y-%m-%d %H:%M:%S";
 
 // Levels are 8 signed bits on purpose: 128 and above wrap negative and silence a letter.
@@ -28,27 +28,33 @@ struct OutputState {
     FILE* stream = nullptr;
     bool console = false;
     bool no_timestamp = false;
-    char* timefmt = nullptr;  // owned; null means kDefaultTimeFmt
+    char* timefmt = nullptr; // owned; null means kDefaultTimeFmt
 };
 
 OutputState g_out;
 
-bool is_console(FILE* stream) { return stream != nullptr && (stream == stdout || stream == stderr); }
+bool is_console(FILE* stream) {
+    return stream != nullptr && (stream == stdout || stream == stderr);
+}
 
-int letter_index(int letter) { return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1; }
+int letter_index(int letter) {
+    return (letter >= 'A' && letter <= 'Z') ? letter - 'A' : -1;
+}
 
 // Writes one line to the stream; caller holds the output mutex.
 // A text that began with a newline has it removed already; lead_newline asks for the bare
 // newline in front of the line.
 void write_line_locked(FILE* stream, int letter, int level, const char* text, bool lead_newline) {
-    if (lead_newline) std::fputc('\n', stream);
+    if (lead_newline)
+        std::fputc('\n', stream);
     int shown = level == 9 ? 0 : level;
     if (g_out.no_timestamp) {
         std::fprintf(stream, "%c%d: %s\n", letter, shown, text);
     } else {
         char stamp[kStampSize];
         gdebug_detail::format_stamp_locked(stamp);
-        std::fprintf(stream, "%s (%5u) %c%d: %s\n", stamp, static_cast<unsigned>(getpid()), letter, shown, text);
+        std::fprintf(stream, "%s (%5u) %c%d: %s\n", stamp, static_cast<unsigned>(getpid()), letter, shown,
+                     text);
     }
     std::fflush(stream);
 }
@@ -66,23 +72,27 @@ long parse_level(const char*& s) {
 }
 
 void parse_flags(const char* flags) {
-    for (auto& level : g_levels) level.store(0, std::memory_order_relaxed);
-    if (flags == nullptr) return;
+    for (auto& level : g_levels)
+        level.store(0, std::memory_order_relaxed);
+    if (flags == nullptr)
+        return;
     const char* s = flags;
     while (*s != '\0') {
         char c = *s++;
         long value = 1;
-        if (*s >= '0' && *s <= '9') value = parse_level(s);
+        if (*s >= '0' && *s <= '9')
+            value = parse_level(s);
         auto level = static_cast<signed char>(static_cast<unsigned long>(value) & 0xFFu);
         if (c == '*') {
-            for (auto& l : g_levels) l.store(level, std::memory_order_relaxed);
+            for (auto& l : g_levels)
+                l.store(level, std::memory_order_relaxed);
         } else if (letter_index(c) >= 0) {
             g_levels[letter_index(c)].store(level, std::memory_order_relaxed);
         }
     }
 }
 
-}  // namespace
+} // namespace
 
 namespace gdebug_detail {
 
@@ -91,8 +101,12 @@ std::mutex& output_mutex() {
     return m;
 }
 
-FILE* stream_locked() { return g_out.stream; }
-bool no_timestamp_locked() { return g_out.no_timestamp; }
+FILE* stream_locked() {
+    return g_out.stream;
+}
+bool no_timestamp_locked() {
+    return g_out.no_timestamp;
+}
 
 void format_stamp_locked(char out[65]) {
     std::time_t now = std::time(nullptr);
@@ -110,22 +124,26 @@ void format_stamp_locked(char out[65]) {
         n = std::strftime(larger.data(), size, fmt, &tm);
         wide = larger.data();
     }
-    if (n > kStampSize - 1) n = kStampSize - 1;
+    if (n > kStampSize - 1)
+        n = kStampSize - 1;
     std::memcpy(out, wide, n);
     out[n] = '\0';
 }
 
-}  // namespace gdebug_detail
+} // namespace gdebug_detail
 
 int gdebug_enabled(int letter, int level) {
     int idx = letter_index(letter);
-    if (idx < 0) return 0;
-    if (level == 9) level = 0;
+    if (idx < 0)
+        return 0;
+    if (level == 9)
+        level = 0;
     return g_levels[idx].load(std::memory_order_relaxed) >= level;
 }
 
 void gdebug_vprintf(int letter, int level, const char* fmt, va_list ap) {
-    if (!gdebug_enabled(letter, level)) return;
+    if (!gdebug_enabled(letter, level))
+        return;
     // A line buffer per call: threads never share one, and vsnprintf cuts long texts.
     char line[kLineSize];
     std::vsnprintf(line, sizeof line, fmt, ap);
@@ -140,14 +158,18 @@ void gdebug_printf(int letter, int level, const char* fmt, ...) {
 }
 
 void gdebug_syserr(int letter, int level, unsigned code, const char* text) {
-    if (!gdebug_enabled(letter, level)) return;
-    gdebug_printf(letter, level, "%s: [%d] %s", text ? text : "", static_cast<int>(code), gdebug_syserr_text(code));
+    if (!gdebug_enabled(letter, level))
+        return;
+    gdebug_printf(letter, level, "%s: [%d] %s", text ? text : "", static_cast<int>(code),
+                  gdebug_syserr_text(code));
 }
 
 void gdebug_emit(int letter, int level, const char* text) {
-    if (text == nullptr) text = "";
+    if (text == nullptr)
+        text = "";
     bool lead_newline = text[0] == '\n';
-    if (lead_newline) ++text;  // the event log gets the text without it
+    if (lead_newline)
+        ++text; // the event log gets the text without it
     {
         std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
         if (g_out.stream != nullptr) {
@@ -155,13 +177,16 @@ void gdebug_emit(int letter, int level, const char* text) {
             return;
         }
     }
-    if (gdebug_eventlog_available()) gdebug_eventlog_report(letter, level, text);
+    if (gdebug_eventlog_available())
+        gdebug_eventlog_report(letter, level, text);
 }
 
 void gdebug_set_output(FILE* stream) {
     std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
-    if (stream == g_out.stream) return;
-    if (g_out.stream != nullptr && !g_out.console) std::fclose(g_out.stream);
+    if (stream == g_out.stream)
+        return;
+    if (g_out.stream != nullptr && !g_out.console)
+        std::fclose(g_out.stream);
     g_out.console = is_console(stream);
     // A console redirected to a file keeps its time stamps.
     g_out.no_timestamp = g_out.console && isatty(fileno(stream));
@@ -182,7 +207,8 @@ FILE* gdebug_get_output() {
 
 int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg) {
     std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
-    if (g_out.stream == nullptr) return 0;
+    if (g_out.stream == nullptr)
+        return 0;
     write(g_out.stream, arg);
     std::fflush(g_out.stream);
     return 1;
@@ -190,9 +216,11 @@ int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg) {
 
 int gdebug_set_flags_ex(const char* flags, int banner) {
     parse_flags(flags);
-    if (flags == nullptr || flags[0] == '\0' || !banner) return 0;
+    if (flags == nullptr || flags[0] == '\0' || !banner)
+        return 0;
     std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
-    if (g_out.stream == nullptr || g_out.console) return 0;
+    if (g_out.stream == nullptr || g_out.console)
+        return 0;
     char stamp[kStampSize];
     gdebug_detail::format_stamp_locked(stamp);
     std::fprintf(g_out.stream, "\n** %s", stamp);
@@ -201,7 +229,9 @@ int gdebug_set_flags_ex(const char* flags, int banner) {
     return 0;
 }
 
-int gdebug_set_flags(const char* flags) { return gdebug_set_flags_ex(flags, 1); }
+int gdebug_set_flags(const char* flags) {
+    return gdebug_set_flags_ex(flags, 1);
+}
 
 int gdebug_set_output_flags(const char* flags, FILE* stream) {
     gdebug_set_output(stream);
@@ -212,7 +242,8 @@ void gdebug_set_timefmt(const char* fmt) {
     char* copy = nullptr;
     if (fmt != nullptr) {
         copy = strdup(fmt);
-        if (copy == nullptr) return;  // keep the old format
+        if (copy == nullptr)
+            return; // keep the old format
     }
     std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
     std::free(g_out.timefmt);

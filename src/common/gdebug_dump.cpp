@@ -9,7 +9,7 @@
 namespace {
 
 constexpr unsigned kRowBytes = 16;
-constexpr unsigned kShortDumpLimit = 1024;  // from this size on only head and tail are shown
+constexpr unsigned kShortDumpLimit = 1024; // from this size on only head and tail are shown
 constexpr unsigned kHeadTailBytes = 256;
 
 void write_row(FILE* stream, const unsigned char* data, unsigned size, unsigned offset) {
@@ -33,23 +33,25 @@ void write_row(FILE* stream, const unsigned char* data, unsigned size, unsigned 
     std::fputs("|\n", stream);
 }
 
-}  // namespace
+} // namespace
 
 namespace gdebug_detail {
 
 void hexdump_rows_locked(FILE* stream, const unsigned char* data, unsigned size, unsigned start_offset) {
     for (unsigned offset = start_offset; offset < size; offset += kRowBytes) {
         write_row(stream, data, size, offset);
-        if (offset > size - kRowBytes) break;  // guards the += against wrapping near UINT_MAX
+        if (offset > size - kRowBytes)
+            break; // guards the += against wrapping near UINT_MAX
     }
 }
 
-}  // namespace gdebug_detail
+} // namespace gdebug_detail
 
 void gdebug_hexdump_rows(const void* data, unsigned size, unsigned start_offset) {
     std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
     FILE* stream = gdebug_detail::stream_locked();
-    if (stream == nullptr || data == nullptr) return;
+    if (stream == nullptr || data == nullptr)
+        return;
     gdebug_detail::hexdump_rows_locked(stream, static_cast<const unsigned char*>(data), size, start_offset);
     std::fflush(stream);
 }
@@ -57,9 +59,12 @@ void gdebug_hexdump_rows(const void* data, unsigned size, unsigned start_offset)
 void gdebug_dump(const char* title, const void* data, unsigned size) {
     std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
     FILE* stream = gdebug_detail::stream_locked();
-    if (stream == nullptr) return;
-    if (title == nullptr) title = "";
-    if (data == nullptr) size = 0;
+    if (stream == nullptr)
+        return;
+    if (title == nullptr)
+        title = "";
+    if (data == nullptr)
+        size = 0;
     if (gdebug_detail::no_timestamp_locked()) {
         std::fprintf(stream, "%s: buffer contains %u bytes of data\n", title, size);
     } else {

@@ -28,8 +28,8 @@ struct EventLogBinding {
 
 std::mutex g_bind_mutex;
 std::atomic<int> g_state{kNotTried};
-const char* const* g_explicit_source = nullptr;  // guarded by g_bind_mutex
-EventLogBinding g_binding;                        // written under g_bind_mutex before publication
+const char* const* g_explicit_source = nullptr; // guarded by g_bind_mutex
+EventLogBinding g_binding;                      // written under g_bind_mutex before publication
 
 struct LevelEvent {
     int level;
@@ -48,7 +48,8 @@ constexpr LevelEvent kOtherLevel = {-1, PLATFORM_EVENT_AUDIT_SUCCESS, 0x67u};
 
 const LevelEvent& event_for_level(int level) {
     for (const auto& e : kLevelEvents)
-        if (e.level == level) return e;
+        if (e.level == level)
+            return e;
     return kOtherLevel;
 }
 
@@ -68,7 +69,7 @@ void bind_locked() {
     g_state.store(kAvailable, std::memory_order_release);
 }
 
-}  // namespace
+} // namespace
 
 void gdebug_set_event_source(const char* const* source_name_p) {
     std::lock_guard<std::mutex> lock(g_bind_mutex);
@@ -80,14 +81,16 @@ int gdebug_eventlog_available() {
     int state = g_state.load(std::memory_order_acquire);
     if (state == kNotTried) {
         std::lock_guard<std::mutex> lock(g_bind_mutex);
-        if (g_state.load(std::memory_order_acquire) == kNotTried) bind_locked();
+        if (g_state.load(std::memory_order_acquire) == kNotTried)
+            bind_locked();
         state = g_state.load(std::memory_order_acquire);
     }
     return state == kAvailable;
 }
 
 int gdebug_eventlog_report(int letter, int level, const char* text) {
-    if (!gdebug_eventlog_available()) return 0;
+    if (!gdebug_eventlog_available())
+        return 0;
     EventLogBinding b;
     {
         std::lock_guard<std::mutex> lock(g_bind_mutex);
@@ -95,7 +98,8 @@ int gdebug_eventlog_report(int letter, int level, const char* text) {
     }
     const char* name = *b.source_name_p;
     PlatformEventSource* source = (name != nullptr) ? b.register_source(name) : nullptr;
-    if (source == nullptr) return 0;  // no registered source: the line is dropped
+    if (source == nullptr)
+        return 0; // no registered source: the line is dropped
     char pid[16];
     std::snprintf(pid, sizeof pid, "%u", static_cast<unsigned>(getpid()));
     const char* strings[2] = {pid, text ? text : ""};

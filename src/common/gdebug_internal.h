@@ -21,4 +21,4 @@ void format_stamp_locked(char out[65]);
 // Dump rows to the stream; caller holds output_mutex() and has checked the stream.
 void hexdump_rows_locked(FILE* stream, const unsigned char* data, unsigned size, unsigned start_offset);
 
-}  // namespace gdebug_detail
+} // namespace gdebug_detail

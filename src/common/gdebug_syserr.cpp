@@ -17,14 +17,15 @@ void cut_trailing(char* text) {
     }
 }
 
-}  // namespace
+} // namespace
 
 const char* gdebug_syserr_text(unsigned code) {
     // One area per thread: the listener's threads format errors at the same time.
     thread_local char area[256];
     const char* msg = strerror_r(static_cast<int>(code), area, sizeof area);
     // glibc answers unknown numbers with a made-up "Unknown error N": that is no message.
-    if (msg == nullptr || msg[0] == '\0' || std::strncmp(msg, "Unknown error", 13) == 0) return kNoMessage;
+    if (msg == nullptr || msg[0] == '\0' || std::strncmp(msg, "Unknown error", 13) == 0)
+        return kNoMessage;
     if (msg != area) {
         std::strncpy(area, msg, sizeof area - 1);
         area[sizeof area - 1] = '\0';

@@ -13,21 +13,22 @@ void* g_crypto_handle = nullptr;
 std::once_flag g_crypto_once;
 
 void load_once() {
-  g_crypto_handle = dlopen(OSSL_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (g_crypto_handle == nullptr) {
-    const char* why = dlerror();
-    gdebug_printf('X', 0, "unable to load %s: %s", OSSL_CRYPTO_LIBRARY, why ? why : "unknown reason");
-  }
+    g_crypto_handle = dlopen(OSSL_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (g_crypto_handle == nullptr) {
+        const char* why = dlerror();
+        gdebug_printf('X', 0, "unable to load %s: %s", OSSL_CRYPTO_LIBRARY, why ? why : "unknown reason");
+    }
 }
 
-}  // namespace
+} // namespace
 
 int ossl_crypto_load() {
-  std::call_once(g_crypto_once, load_once);
-  return g_crypto_handle != nullptr ? 0 : -1;
+    std::call_once(g_crypto_once, load_once);
+    return g_crypto_handle != nullptr ? 0 : -1;
 }
 
 void* ossl_crypto_symbol(const char* name) {
-  if (ossl_crypto_load() != 0 || name == nullptr) return nullptr;
-  return dlsym(g_crypto_handle, name);
+    if (ossl_crypto_load() != 0 || name == nullptr)
+        return nullptr;
+    return dlsym(g_crypto_handle, name);
 }

@@ -21,28 +21,28 @@ struct addrinfo;
 
 // A resolved address list, in the resolver's order; only IPv4 and IPv6 addresses occur.
 struct net_addrlist {
-    int32_t addrlen;       // length of addr in bytes (16 for IPv4, 28 for IPv6)
-    sockaddr* addr;        // owned copy of the socket address
+    int32_t addrlen; // length of addr in bytes (16 for IPv4, 28 for IPv6)
+    sockaddr* addr;  // owned copy of the socket address
     net_addrlist* next;
 };
 
 // Flag words of net_getaddrinfo.
-constexpr int NET_GAI_IPV4 = 0x1;         // IPv4 only
-constexpr int NET_GAI_IPV6 = 0x2;         // IPv6 only (wins over IPv4)
-constexpr int NET_GAI_NUMERICHOST = 0x4;  // the host is a numeric address
-constexpr int NET_GAI_NUMERICSERV = 0x8;  // the service is a port number
+constexpr int NET_GAI_IPV4 = 0x1;        // IPv4 only
+constexpr int NET_GAI_IPV6 = 0x2;        // IPv6 only (wins over IPv4)
+constexpr int NET_GAI_NUMERICHOST = 0x4; // the host is a numeric address
+constexpr int NET_GAI_NUMERICSERV = 0x8; // the service is a port number
 
 // Flag words of net_setup_listen.
 constexpr int NET_LISTEN_IPV4 = 0x1;
-constexpr int NET_LISTEN_IPV6 = 0x2;      // wins over IPv4
-constexpr int NET_LISTEN_V6ONLY = 0x4;    // an IPv6 socket accepts IPv6 only (else also v4-mapped)
+constexpr int NET_LISTEN_IPV6 = 0x2;   // wins over IPv4
+constexpr int NET_LISTEN_V6ONLY = 0x4; // an IPv6 socket accepts IPv6 only (else also v4-mapped)
 
 // Flag words of the address-text functions.
-constexpr int NET_ADDR_NUMERICHOST = 0x1;  // numeric host (always so in net_log_addrlist)
-constexpr int NET_ADDR_NOHOST = 0x2;       // leave out the host
-constexpr int NET_ADDR_NOSERV = 0x4;       // leave out the service
-constexpr int NET_ADDR_FQDN = 0x8;         // full domain name (else local part for local hosts)
-constexpr int NET_ADDR_NOTCONN_OK = 0x10;  // net_peer_addr: an unconnected socket is no error
+constexpr int NET_ADDR_NUMERICHOST = 0x1; // numeric host (always so in net_log_addrlist)
+constexpr int NET_ADDR_NOHOST = 0x2;      // leave out the host
+constexpr int NET_ADDR_NOSERV = 0x4;      // leave out the service
+constexpr int NET_ADDR_FQDN = 0x8;        // full domain name (else local part for local hosts)
+constexpr int NET_ADDR_NOTCONN_OK = 0x10; // net_peer_addr: an unconnected socket is no error
 
 // Most sockets net_poll takes at once.
 constexpr int NET_POLL_MAX = 9;
@@ -80,7 +80,8 @@ int net_connect(const char* server, const char* default_service);
 // Connects to the first resolved address of host and service that accepts. quiet chooses the
 // level of the final failure line (NET_QUIET_*). When refused is given it becomes 1 when the
 // last attempt was refused by the peer (nobody listening), else 0.
-int net_connect_remote(const char* host, const char* service, int quiet = NET_QUIET_NONE, int* refused = nullptr);
+int net_connect_remote(const char* host, const char* service, int quiet = NET_QUIET_NONE,
+                       int* refused = nullptr);
 // Closes a socket; -1 is accepted and does nothing. 0, or -1 when closing fails.
 int net_disconnect(int socket);
 
@@ -93,13 +94,13 @@ int net_poll(int n, const int* sockets, int timeout_ms, int* revents);
 // Receives exactly n bytes: 0 when all arrived, 1 when the peer ended the stream first, -1 on
 // failure. With dump set and X level 3 on, the bytes are hex-dumped.
 int net_recv(int socket, void* buffer, int n, int dump);
-int net_recv_msg(int socket, void* buffer, int n);  // dump set
-int net_recv_raw(int socket, void* buffer, int n);  // dump clear
+int net_recv_msg(int socket, void* buffer, int n); // dump set
+int net_recv_raw(int socket, void* buffer, int n); // dump clear
 
 // Sends all n bytes (retrying interrupted and partial sends; never raises SIGPIPE): 0, or -1.
 int net_send(int socket, const void* data, int n, int dump);
-int net_send_msg(int socket, const void* data, int n);  // dump set
-int net_send_raw(int socket, const void* data, int n);  // dump clear
+int net_send_msg(int socket, const void* data, int n); // dump set
+int net_send_raw(int socket, const void* data, int n); // dump clear
 
 // Local or peer address of a socket as text ("host:port", "[v6host]:port"; see NET_ADDR_*), or
 // null. port (may be null) receives the port in host order, 0 for other families. Without an
@@ -107,7 +108,8 @@ int net_send_raw(int socket, const void* data, int n);  // dump clear
 const char* net_local_addr(int socket, int flags, uint16_t* port, char* area, int size);
 const char* net_peer_addr(int socket, int flags, uint16_t* port, char* area, int size);
 // A socket address as text; name is the operation name used in trace lines.
-const char* net_format_addr(const char* name, const sockaddr* addr, int addrlen, int flags, char* area, int size);
+const char* net_format_addr(const char* name, const sockaddr* addr, int addrlen, int flags, char* area,
+                            int size);
 // Copies the peer's socket address into dest: its family, or -1 (getpeername failed, or dest is
 // smaller than the address: *out_len then holds the needed length).
 int net_peer_sockaddr(int socket, void* dest, int size, int* out_len);

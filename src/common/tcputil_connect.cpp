@@ -22,12 +22,15 @@ std::atomic<int> g_keepalive{0};
 
 // Sets an int socket option to value; a failure is traced with the given text and not fatal.
 void set_option(int sock, int level, int name, int value, const char* failure_text) {
-    if (setsockopt(sock, level, name, &value, sizeof value) != 0) trace_errno(0, failure_text, errno);
+    if (setsockopt(sock, level, name, &value, sizeof value) != 0)
+        trace_errno(0, failure_text, errno);
 }
 
-}  // namespace
+} // namespace
 
-void net_set_keepalive(int flag) { g_keepalive.store(flag); }
+void net_set_keepalive(int flag) {
+    g_keepalive.store(flag);
+}
 
 int net_setup_listen(const char* host, const char* service, int flags) {
     trace(2, "net_setup_listen(%s,%s,%d)", nz(host), nz(service), flags);
@@ -42,7 +45,8 @@ int net_setup_listen(const char* host, const char* service, int flags) {
     host = resolver_host(host);
     if (host != nullptr && host[0] == '[') {
         std::size_t len = std::strlen(host);
-        if (len >= 2 && host[len - 1] == ']') host = copy_cut(bracketed, sizeof bracketed, host + 1, len - 2);
+        if (len >= 2 && host[len - 1] == ']')
+            host = copy_cut(bracketed, sizeof bracketed, host + 1, len - 2);
     }
     char port[16];
     addrinfo* result = nullptr;
@@ -104,7 +108,8 @@ int net_accept(int listen_socket) {
     int s = accept(listen_socket, reinterpret_cast<sockaddr*>(&peer), &len);
     if (s < 0) {
         int err = errno;
-        if (err != EINTR && err != EBADF) trace_errno(0, "net_accept: accept failed", err);
+        if (err != EINTR && err != EBADF)
+            trace_errno(0, "net_accept: accept failed", err);
         return -1;
     }
     if (trace_enabled(2)) {
@@ -112,7 +117,8 @@ int net_accept(int listen_socket) {
         trace_addr_bytes("accept", sa, static_cast<int>(len));
         char host[NI_MAXHOST];
         char serv[NI_MAXSERV];
-        int rc = getnameinfo(sa, len, host, sizeof host, serv, sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV | NI_NOFQDN);
+        int rc = getnameinfo(sa, len, host, sizeof host, serv, sizeof serv,
+                             NI_NUMERICHOST | NI_NUMERICSERV | NI_NOFQDN);
         if (rc != 0) {
             trace_gai_error(0, "accept: getnameinfo failed", rc);
         } else {
@@ -123,7 +129,8 @@ int net_accept(int listen_socket) {
         }
     }
     set_option(s, IPPROTO_TCP, TCP_NODELAY, 1, "net_accept: unable to set TCP_NODELAY");
-    if (g_keepalive.load()) set_option(s, SOL_SOCKET, SO_KEEPALIVE, 1, "net_accept: unable to set SO_KEEPALIVE");
+    if (g_keepalive.load())
+        set_option(s, SOL_SOCKET, SO_KEEPALIVE, 1, "net_accept: unable to set SO_KEEPALIVE");
     return s;
 }
 
@@ -131,9 +138,11 @@ int net_connect(const char* server, const char* default_service) {
     trace(2, "net_connect(%s,%s)", nz(server), nz(default_service));
     char host[kMaxHost + 1];
     const char* service = default_service;
-    if (server == nullptr) return net_connect_remote(nullptr, service);
+    if (server == nullptr)
+        return net_connect_remote(nullptr, service);
     if (const char* close_bracket = unbracket(server, host, sizeof host)) {
-        if (close_bracket[1] == ':') service = close_bracket + 2;
+        if (close_bracket[1] == ':')
+            service = close_bracket + 2;
     } else if (const char* colon = std::strchr(server, ':')) {
         copy_cut(host, sizeof host, server, static_cast<std::size_t>(colon - server));
         service = colon + 1;
@@ -144,7 +153,8 @@ int net_connect(const char* server, const char* default_service) {
 }
 
 int net_connect_remote(const char* host, const char* service, int quiet, int* refused) {
-    if (refused != nullptr) *refused = 0;
+    if (refused != nullptr)
+        *refused = 0;
     trace(2, "net_connect_remote(%s,%s)", nz(host), nz(service));
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -156,7 +166,8 @@ int net_connect_remote(const char* host, const char* service, int quiet, int* re
     int rc = getaddrinfo(resolver_host(host), resolve_service(service, port, sizeof port), &hints, &result);
     if (rc != 0) {
         trace_gai_error(0, "net_connect_remote:", rc);
-        trace(0, "net_connect_remote: unable to resolve host or service %s:%s", shown_host, service ? service : "");
+        trace(0, "net_connect_remote: unable to resolve host or service %s:%s", shown_host,
+              service ? service : "");
         return -1;
     }
     int sock = -1;
@@ -184,7 +195,8 @@ int net_connect_remote(const char* host, const char* service, int quiet, int* re
         } else if (quiet != NET_QUIET_SILENT) {
             trace_errno(quiet == NET_QUIET_LOW ? 1 : 0, "net_connect_remote: unable to connect", last_error);
         }
-        if (refused != nullptr) *refused = (last_error == ECONNREFUSED);
+        if (refused != nullptr)
+            *refused = (last_error == ECONNREFUSED);
         return -1;
     }
     set_option(sock, IPPROTO_TCP, TCP_NODELAY, 1, "net_connect_remote: unable to set TCP_NODELAY");
@@ -192,7 +204,8 @@ int net_connect_remote(const char* host, const char* service, int quiet, int* re
 }
 
 int net_disconnect(int socket) {
-    if (socket < 0) return 0;
+    if (socket < 0)
+        return 0;
     if (close(socket) != 0) {
         trace_errno(0, "net_disconnect: unable to close socket", errno);
         return -1;

@@ -20,7 +20,9 @@ void hex_bytes(const void* data, int len, char* out);
 void trace_addr_bytes(const char* name, const sockaddr* addr, int addrlen);
 
 // "<NULL>" for a null text, for trace lines.
-inline const char* nz(const char* s) { return s ? s : "<NULL>"; }
+inline const char* nz(const char* s) {
+    return s ? s : "<NULL>";
+}
 
 // A service name as a port number text when the system's services database or the product
 // table knows it; numbers, empty and null services and unknown names come back unchanged.
@@ -48,4 +50,4 @@ const char* resolver_host(const char* host);
 // and the address of the ']'. Else null.
 const char* unbracket(const char* text, char* out, std::size_t size);
 
-}  // namespace tcputil_detail
+} // namespace tcputil_detail

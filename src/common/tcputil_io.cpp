@@ -25,13 +25,15 @@ int net_poll(int n, const int* sockets, int timeout_ms, int* revents) {
     if (rc < 0) {
         int err = errno;
         // A signal (a child process ending, say) cuts the wait short: nothing is ready yet.
-        if (err == EINTR) rc = 0;
+        if (err == EINTR)
+            rc = 0;
         else {
             trace_errno(0, "net_poll: WSAPoll failed", err);
             return -1;
         }
     }
-    for (int i = 0; i < n; ++i) revents[i] = rc > 0 ? fds[i].revents : 0;
+    for (int i = 0; i < n; ++i)
+        revents[i] = rc > 0 ? fds[i].revents : 0;
     return rc;
 }
 
@@ -51,8 +53,10 @@ int net_recv(int socket, void* buffer, int n, int dump) {
         ssize_t r = recv(socket, p + got, static_cast<size_t>(n - got), 0);
         if (r < 0) {
             int err = errno;
-            if (err == EINTR) continue;
-            if (err != ECONNRESET) trace_errno(1, "net_recv: recv failed", err);
+            if (err == EINTR)
+                continue;
+            if (err != ECONNRESET)
+                trace_errno(1, "net_recv: recv failed", err);
             return -1;
         }
         if (r == 0) {
@@ -61,12 +65,17 @@ int net_recv(int socket, void* buffer, int n, int dump) {
         }
         got += static_cast<int>(r);
     }
-    if (dump && trace_enabled(3)) trace_dump("net_recv", buffer, static_cast<unsigned>(n));
+    if (dump && trace_enabled(3))
+        trace_dump("net_recv", buffer, static_cast<unsigned>(n));
     return 0;
 }
 
-int net_recv_msg(int socket, void* buffer, int n) { return net_recv(socket, buffer, n, 1); }
-int net_recv_raw(int socket, void* buffer, int n) { return net_recv(socket, buffer, n, 0); }
+int net_recv_msg(int socket, void* buffer, int n) {
+    return net_recv(socket, buffer, n, 1);
+}
+int net_recv_raw(int socket, void* buffer, int n) {
+    return net_recv(socket, buffer, n, 0);
+}
 
 int net_send(int socket, const void* data, int n, int dump) {
     if (dump && trace_enabled(3)) {
@@ -85,8 +94,10 @@ int net_send(int socket, const void* data, int n, int dump) {
         ssize_t r = send(socket, p + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
         if (r <= 0) {
             int err = r < 0 ? errno : 0;
-            if (err == EINTR) continue;
-            trace(1, "net_send: send failed: writecount %d, [%d] %s", static_cast<int>(r), err, net_syserr_text(err));
+            if (err == EINTR)
+                continue;
+            trace(1, "net_send: send failed: writecount %d, [%d] %s", static_cast<int>(r), err,
+                  net_syserr_text(err));
             return -1;
         }
         sent += static_cast<int>(r);
@@ -94,5 +105,9 @@ int net_send(int socket, const void* data, int n, int dump) {
     return 0;
 }
 
-int net_send_msg(int socket, const void* data, int n) { return net_send(socket, data, n, 1); }
-int net_send_raw(int socket, const void* data, int n) { return net_send(socket, data, n, 0); }
+int net_send_msg(int socket, const void* data, int n) {
+    return net_send(socket, data, n, 1);
+}
+int net_send_raw(int socket, const void* data, int n) {
+    return net_send(socket, data, n, 0);
+}

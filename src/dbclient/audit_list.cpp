@@ -5,17 +5,17 @@
 #include <utility>
 
 int idb__audit_list_submit(IdbAuditList* list, int mode, const uint8_t* data, uint32_t length) {
-  try {
-    std::vector<uint8_t> copy(data, data + length);
-    if (mode == 2) {
-      list->push_back(std::move(copy));
-    } else {
-      IdbAuditList fresh;
-      fresh.push_back(std::move(copy));
-      list->swap(fresh);
+    try {
+        std::vector<uint8_t> copy(data, data + length);
+        if (mode == 2) {
+            list->push_back(std::move(copy));
+        } else {
+            IdbAuditList fresh;
+            fresh.push_back(std::move(copy));
+            list->swap(fresh);
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
     }
-  } catch (const std::bad_alloc&) {
-    return -1;
-  }
-  return 0;
+    return 0;
 }

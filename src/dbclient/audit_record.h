@@ -15,13 +15,14 @@ inline constexpr std::size_t IDB_AUDIT_CMDLINE_MAX = 500;
 inline constexpr std::size_t IDB_AUDIT_APPINFO_MAX = 512;
 
 struct IdbAuditRecord {
-  const uint8_t* data = nullptr;
-  uint32_t length = 0;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
 };
 
 // Writes the escaped form of data into out while at least 3 bytes of room are left, so every
 // character fits escaped. Returns the bytes written; *consumed (when given) gets the input used.
-std::size_t idb__audit_escape(std::string_view data, char* out, std::size_t room, std::size_t* consumed = nullptr);
+std::size_t idb__audit_escape(std::string_view data, char* out, std::size_t room,
+                              std::size_t* consumed = nullptr);
 
 // Builds the default record from its parts into out (IDB_AUDIT_RECORD_MAX bytes). Only the first
 // 500 characters of cmdline are used; an empty cmdline or info leaves its part out. Returns the

@@ -25,28 +25,28 @@ enum : int32_t { IDB_CACHE_NONE = 0, IDB_CACHE_SERIAL = 1, IDB_CACHE_CHAINED = 2
 
 // One set's read-ahead state.
 struct idb_set_ctx {
-  std::unique_ptr<uint8_t[]> cache;  // the block, allocated at the first block read
-  int32_t entry_size = 0;            // stride of the entries in the block
-  int32_t entry_count = 0;
-  int32_t current = -1;              // entry served last, -1 before the first
-  uint32_t client_pos = 0;           // record last delivered to the caller
-  uint32_t server_pos = 0;           // the server's current record in the set
-  int32_t cache_mode = IDB_CACHE_NONE;
-  int64_t stamp = 0;                 // clock (microseconds) of the block read
-  uint32_t generation = 0;           // global generation at the block read
-  std::vector<int32_t> access_ctx;   // [0] serial reads, [1 + p] chained reads along path p
-  int32_t chain_path = 0;            // path followed by chained counting and blocks
-  int32_t pending = -1;              // counter incremented last, -1 none
-  int32_t end_condition = 0;         // 11 or 15 when the block ended at the end of set or chain
+    std::unique_ptr<uint8_t[]> cache; // the block, allocated at the first block read
+    int32_t entry_size = 0;           // stride of the entries in the block
+    int32_t entry_count = 0;
+    int32_t current = -1;    // entry served last, -1 before the first
+    uint32_t client_pos = 0; // record last delivered to the caller
+    uint32_t server_pos = 0; // the server's current record in the set
+    int32_t cache_mode = IDB_CACHE_NONE;
+    int64_t stamp = 0;               // clock (microseconds) of the block read
+    uint32_t generation = 0;         // global generation at the block read
+    std::vector<int32_t> access_ctx; // [0] serial reads, [1 + p] chained reads along path p
+    int32_t chain_path = 0;          // path followed by chained counting and blocks
+    int32_t pending = -1;            // counter incremented last, -1 none
+    int32_t end_condition = 0;       // 11 or 15 when the block ended at the end of set or chain
 };
 
 // The cache of one open database.
 struct idb_db_cache {
-  std::vector<idb_set_ctx> set_ctx;  // one per set
-  uint32_t from = 0;                 // records served from blocks
-  uint32_t no = 0;                   // records read by plain requests
-  uint32_t to = 0;                   // records received in blocks
-  int32_t cap = 0;                   // records per block at most, 0 no cap
+    std::vector<idb_set_ctx> set_ctx; // one per set
+    uint32_t from = 0;                // records served from blocks
+    uint32_t no = 0;                  // records read by plain requests
+    uint32_t to = 0;                  // records received in blocks
+    int32_t cap = 0;                  // records per block at most, 0 no cap
 };
 
 // ---- process-wide state ----------------------------------------------------------------------
@@ -83,6 +83,7 @@ int idb__cache_find(const idb_set_ctx& sc, int mode, uint32_t recno);
 // True when a held block answers this mode (1 and 4 always, 2 and 3 serial, 5 and 6 chained).
 bool idb__cache_serves_mode(const idb_set_ctx& sc, int mode);
 // Delivers entry idx: copies the record, makes it current, counts the access and fills status.
-void idb__cache_deliver(idb_set_ctx& sc, const idb_set& def, int mode, int idx, uint8_t* rec, int32_t* status);
+void idb__cache_deliver(idb_set_ctx& sc, const idb_set& def, int mode, int idx, uint8_t* rec,
+                        int32_t* status);
 // Header words of a block entry: the record number, and for a detail set the chain links.
 int idb__cache_header_bytes(const idb_set& def);

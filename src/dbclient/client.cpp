@@ -12,7 +12,8 @@ idb_client* g_client = nullptr;
 
 idb_client* make_client() {
     auto* c = new (std::nothrow) idb_client;
-    if (c == nullptr) return nullptr;
+    if (c == nullptr)
+        return nullptr;
     try {
         c->shared_area.resize(IDB_SHARED_AREA_SIZE);
     } catch (const std::bad_alloc&) {
@@ -32,14 +33,15 @@ idb_client* make_client() {
     Buffer_SetSendBuf(c->buffer.get(), c->shared_area.data(), IDB_SHARED_AREA_SIZE, 0);
     Buffer_SetRecvBuf(c->buffer.get(), c->shared_area.data(), IDB_SHARED_AREA_SIZE, 0);
     idb_settings& s = idb__settings();
-    if (s.local_charset == -1) s.local_charset = s.default_charset;
+    if (s.local_charset == -1)
+        s.local_charset = s.default_charset;
     if (net_startup() != 0) {
         delete c;
         return nullptr;
     }
     return c;
 }
-}  // namespace
+} // namespace
 
 idb_join_steps& idb__join_steps() {
     static idb_join_steps steps;
@@ -47,8 +49,10 @@ idb_join_steps& idb__join_steps() {
 }
 
 idb_client* idb__get_client(bool create) {
-    if (g_client != nullptr || !create) return g_client;
+    if (g_client != nullptr || !create)
+        return g_client;
     g_client = make_client();
-    if (g_client == nullptr) IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
+    if (g_client == nullptr)
+        IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
     return g_client;
 }

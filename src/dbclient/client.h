@@ -25,11 +25,11 @@ struct idb_client {
     std::string password;             // logon password
     uint32_t last_tx_id = 9;          // so the first transaction id is 10
     uint32_t tx_ids[IDB_MAX_TX_LEVELS] = {};
-    int32_t tx_level = 0;             // open transaction levels, 0 = none
-    std::vector<std::vector<uint8_t>> audit_list;  // audit records to replay on new connections
-    idb_context* contexts = nullptr;  // open database contexts, newest first
-    idb_server* servers = nullptr;    // connections, newest first
-    uint32_t next_server_id = 1;      // sequence number of the next connection
+    int32_t tx_level = 0;                         // open transaction levels, 0 = none
+    std::vector<std::vector<uint8_t>> audit_list; // audit records to replay on new connections
+    idb_context* contexts = nullptr;              // open database contexts, newest first
+    idb_server* servers = nullptr;                // connections, newest first
+    uint32_t next_server_id = 1;                  // sequence number of the next connection
 };
 
 // Steps that other parts of the library run when the client state is created and when a new

@@ -13,19 +13,22 @@ namespace {
 
 constexpr uint16_t kCloseRequest = 2;
 
-}  // namespace
+} // namespace
 
 int idb_close(uint32_t dbid, const void* set, int mode, int32_t* status) {
     status[5] = 403;
     status[8] = mode;
     idb_context* ctx = idb__find_context_any(dbid);
-    if (ctx == nullptr) return idb__set_status(S_BADID, status);
-    int setno = 0;  // 1-based, 0 for none
+    if (ctx == nullptr)
+        return idb__set_status(S_BADID, status);
+    int setno = 0; // 1-based, 0 for none
     if (mode != 1) {
-        if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE, status);
+        if (ctx->open_mode == IDB_OPEN_INFO_ONLY)
+            return idb__set_status(IDB_BAD_MODE, status);
         if (mode == 3) {
             const int pos = set == nullptr ? -1 : idb__lookup_set(ctx->global, set);
-            if (pos < 0) return idb__set_status(S_BAD, status);
+            if (pos < 0)
+                return idb__set_status(S_BAD, status);
             setno = pos + 1;
         } else if (mode != 4) {
             return idb__set_status(IDB_BAD_MODE, status);
@@ -47,18 +50,21 @@ int idb_close(uint32_t dbid, const void* set, int mode, int32_t* status) {
     }
     idb_server* s = ctx->server;
     Buffer* b = ctx->client->buffer.get();
-    if (mode == 3) idb__cache_invalidate_set(ctx, setno - 1);
+    if (mode == 3)
+        idb__cache_invalidate_set(ctx, setno - 1);
     idb__new_request(s, IDB_CLASS_DATABASE, kCloseRequest);
     Buffer_SetContext(b, "idb_close()");
     Buffer_Put_i16(b, static_cast<int16_t>(ctx->server_dbid));
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_i16(b, static_cast<int16_t>(setno));
     if (idb__call_server(s) != 0 || idb__get_status(b, status) != 0) {
-        if (mode == 1) idb__free_context(ctx);
+        if (mode == 1)
+            idb__free_context(ctx);
         return idb__set_status(-1, status);
     }
     idb__last_status = status[0];
-    if (status[0] == 0 && mode == 3) idb__cache_close_set(ctx, setno - 1);
+    if (status[0] == 0 && mode == 3)
+        idb__cache_close_set(ctx, setno - 1);
     if (status[0] == 0 && mode == 1) {
         idb__cache_trace_close(ctx);
         idb__free_context(ctx);

@@ -13,20 +13,22 @@
 
 namespace {
 
-uint32_t g_next_dbid = 1;  // process-wide, never reused
+uint32_t g_next_dbid = 1; // process-wide, never reused
 
-}  // namespace
+} // namespace
 
 idb_context* idb__find_context(uint32_t dbid) {
-    idb_context* c = idb__find_context_any(dbid);  // dbids are never reused: one match at most
+    idb_context* c = idb__find_context_any(dbid); // dbids are never reused: one match at most
     return c != nullptr && c->server != nullptr && !c->server->dead ? c : nullptr;
 }
 
 idb_context* idb__find_context_any(uint32_t dbid) {
     idb_client* client = idb__get_client(false);
-    if (client == nullptr) return nullptr;
+    if (client == nullptr)
+        return nullptr;
     for (idb_context* c = client->contexts; c != nullptr; c = c->next)
-        if (c->dbid == dbid) return c;
+        if (c->dbid == dbid)
+            return c;
     return nullptr;
 }
 
@@ -71,30 +73,38 @@ idb_context* idb__new_context(const char* host, const char* service, const char*
     ctx->dbid = g_next_dbid++;
     idb__set_item_codec(ctx);
     for (idb_context* o = client->contexts; o != nullptr; o = o->next) {
-        if (o->server != ctx->server || strcasecmp(o->base.c_str(), name) != 0) continue;
+        if (o->server != ctx->server || strcasecmp(o->base.c_str(), name) != 0)
+            continue;
         ctx->ring = o->ring != nullptr ? o->ring : o;
         o->ring = ctx;
         break;
     }
     ctx->next = client->contexts;
-    if (client->contexts != nullptr) client->contexts->prev = ctx;
+    if (client->contexts != nullptr)
+        client->contexts->prev = ctx;
     client->contexts = ctx;
     return ctx;
 }
 
 void idb__free_context(idb_context* ctx) {
-    if (ctx == nullptr) return;
+    if (ctx == nullptr)
+        return;
     idb__release_root(&ctx->global);
-    if (ctx->server != nullptr) idb__server_release(ctx->server);
+    if (ctx->server != nullptr)
+        idb__server_release(ctx->server);
     ctx->server = nullptr;
     idb_client* client = ctx->client;
-    if (ctx->prev != nullptr) ctx->prev->next = ctx->next;
-    else if (client != nullptr && client->contexts == ctx) client->contexts = ctx->next;
-    if (ctx->next != nullptr) ctx->next->prev = ctx->prev;
+    if (ctx->prev != nullptr)
+        ctx->prev->next = ctx->next;
+    else if (client != nullptr && client->contexts == ctx)
+        client->contexts = ctx->next;
+    if (ctx->next != nullptr)
+        ctx->next->prev = ctx->prev;
     if (ctx->ring != nullptr) {
         // Find the member that links to this context; with two members the survivor's link goes.
         idb_context* e = ctx->ring;
-        while (e->ring != ctx) e = e->ring;
+        while (e->ring != ctx)
+            e = e->ring;
         e->ring = e == ctx->ring ? nullptr : ctx->ring;
     }
     delete ctx;

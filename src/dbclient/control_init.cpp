@@ -26,10 +26,12 @@ const char* first_existing(const char* name, const char* fallback) {
 
 void setup_trace() {
     const char* flags = first_existing("ZV_DBLOGFLAGS", "ZV_DBAPI_LOGFLAGS");
-    if (flags == nullptr || *flags == '\0') return;
+    if (flags == nullptr || *flags == '\0')
+        return;
     const char* file = first_existing("ZV_DBLOGFILE", "ZV_DBAPI_LOGFILE");
     if (file != nullptr && *file != '\0') {
-        if (FILE* f = std::fopen(file, "a")) gdebug_set_output(f);
+        if (FILE* f = std::fopen(file, "a"))
+            gdebug_set_output(f);
     }
     gdebug_set_flags(flags);
 }
@@ -37,21 +39,24 @@ void setup_trace() {
 // Copies a set, non-empty variable once; false when the copy cannot be made.
 bool copy_env(const char* name, std::optional<std::string>& slot, bool secret) {
     const char* v = std::getenv(name);
-    if (v == nullptr || *v == '\0' || slot.has_value()) return true;
+    if (v == nullptr || *v == '\0' || slot.has_value())
+        return true;
     try {
         slot.emplace(v);
     } catch (const std::bad_alloc&) {
         return false;
     }
     const char* shown = v;
-    if (secret && strncasecmp(v, "file:", 5) != 0) shown = "***";
+    if (secret && strncasecmp(v, "file:", 5) != 0)
+        shown = "***";
     gdebug_printf('P', 2, " %s: %s", name, shown);
     return true;
 }
 
 void read_charset() {
     const char* cs = std::getenv("ZV_DBCHARSET");
-    if (cs == nullptr || *cs == '\0') return;
+    if (cs == nullptr || *cs == '\0')
+        return;
     idb_settings& s = idb__settings();
     if (strcasecmp(cs, "IGNORE") == 0) {
         // The local charset is still unset here, so the server's announcement stays in force.
@@ -69,9 +74,11 @@ void read_charset() {
 
 void read_compat() {
     idb_settings& s = idb__settings();
-    if (s.api_compat != -1) return;
+    if (s.api_compat != -1)
+        return;
     const char* v = first_existing("ZV_DBCOMPAT", "ZV_DBAPI_COMPAT");
-    if (v == nullptr || *v == '\0') return;
+    if (v == nullptr || *v == '\0')
+        return;
     s.api_compat = std::atoi(v);
     gdebug_printf('P', 2, " ZV_DBCOMPAT: %s", v);
 }
@@ -90,14 +97,18 @@ int first_init() {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int idb__init() {
-    if (++g_init_calls == 1 && first_init() != 0) return -1;
+    if (++g_init_calls == 1 && first_init() != 0)
+        return -1;
     idb_settings& s = idb__settings();
-    if (s.api_compat == -1) s.api_compat = 0;
-    idb__install_logon_steps();  // credentials, logon and audit replay for the client state
+    if (s.api_compat == -1)
+        s.api_compat = 0;
+    idb__install_logon_steps(); // credentials, logon and audit replay for the client state
     return idb__get_client(true) ? 0 : -1;
 }
 
-int idb_init(const char*, const char*, const char*, const char*) { return idb__init(); }
+int idb_init(const char*, const char*, const char*, const char*) {
+    return idb__init();
+}

@@ -10,8 +10,8 @@
 inline constexpr std::size_t IDB_CRED_MAX = 256;
 
 struct IdbCredentials {
-  SecretText user;
-  SecretText password;
+    SecretText user;
+    SecretText password;
 };
 
 // Chooses the credentials into out. user and password are the caller's (null or empty: take
@@ -20,5 +20,5 @@ struct IdbCredentials {
 // decode ("Unable to decode password"), its restriction options failed, or the user or password
 // is too long ("user or password exceed max. length"); the texts are traced under letter P.
 // Every working area that held a password or a plaintext is overwritten with 0xFF.
-int idb__choose_credentials(const char* user, const char* password, const char* env_user, const char* env_password,
-                            IdbCredentials* out);
+int idb__choose_credentials(const char* user, const char* password, const char* env_user,
+                            const char* env_password, IdbCredentials* out);

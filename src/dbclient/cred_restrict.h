@@ -3,9 +3,9 @@
 // Threads: any (reads the clock, the process's user and the host name).
 #pragma once
 
-inline constexpr int IDB_RESTRICT_USER = 1;    // a "uid=" or "user=" option was tested
-inline constexpr int IDB_RESTRICT_EXPIRY = 2;  // an "exp=" option was tested
-inline constexpr int IDB_RESTRICT_SYSTEM = 8;  // a "sys=" option was tested
+inline constexpr int IDB_RESTRICT_USER = 1;   // a "uid=" or "user=" option was tested
+inline constexpr int IDB_RESTRICT_EXPIRY = 2; // an "exp=" option was tested
+inline constexpr int IDB_RESTRICT_SYSTEM = 8; // a "sys=" option was tested
 
 // Tests every option in order: "uid=" (the process's effective numeric user id), "user=" (the
 // process's user name), "exp=" (seconds since 1970-01-01 UTC, not yet passed), "ino=" (never

@@ -16,13 +16,15 @@ void emergency_rollback(idb_client* client, idb_server* server, uint32_t id, int
     }
     IdbTxFailure caller;
     caller.save();
-    (void)client;  // the list is reached through the connection's own links
+    (void)client; // the list is reached through the connection's own links
     for (idb_server* s = server ? server->prev : nullptr; s != nullptr; s = s->prev) {
-        if (!idb__tx_takes_part(s)) continue;
+        if (!idb__tx_takes_part(s))
+            continue;
         idb__tx_trace_call("emergency_rollback() calling server ...", s);
         int32_t status[10] = {};
         if (idb__tx_send_rollback(s, "emergency_rollback()", 1, level, id, status) != 0 || status[0] != 0) {
-            if (!s->dead) idb__connection_is_dead(s, false);
+            if (!s->dead)
+                idb__connection_is_dead(s, false);
         }
     }
     caller.restore();

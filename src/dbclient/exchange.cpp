@@ -12,7 +12,9 @@
 
 namespace {
 
-Buffer* buffer_of(const idb_server* server) { return server->client->buffer.get(); }
+Buffer* buffer_of(const idb_server* server) {
+    return server->client->buffer.get();
+}
 
 // Records the failure, marks the connection dead and gives -1.
 int fail_dead(idb_server* server, int32_t subcode, const char* file, int line) {
@@ -33,7 +35,7 @@ uint32_t be32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-}  // namespace
+} // namespace
 
 void idb__new_request(idb_server* server, uint16_t request_class, uint16_t code) {
     Buffer* b = buffer_of(server);
@@ -44,7 +46,7 @@ void idb__new_request(idb_server* server, uint16_t request_class, uint16_t code)
     }
     set_wire_forms(b, server);
     Buffer_ResetSend(b);
-    ++server->request_id;  // wraps as a u16
+    ++server->request_id; // wraps as a u16
     Buffer_Put_ui16(b, server->request_id);
     Buffer_Put_ui16(b, request_class);
     Buffer_Put_ui16(b, code);
@@ -57,7 +59,8 @@ int idb__send_request(idb_server* server) {
         gdebug_printf('P', 0, "Unable to allocate send buffer (%d bytes)",
                       static_cast<int>(Buffer_SendLength(b)));
         sub = IDB_SUB_SENDBUF;
-    } else if (net_send_msg(server->socket, Buffer_SendData(b), static_cast<int>(Buffer_SendLength(b))) != 0) {
+    } else if (net_send_msg(server->socket, Buffer_SendData(b), static_cast<int>(Buffer_SendLength(b))) !=
+               0) {
         gdebug_printf('P', 2, "net_send(): failed");
         sub = IDB_SUB_DEAD;
     } else {
@@ -68,14 +71,17 @@ int idb__send_request(idb_server* server) {
 
 int idb__recv_reply(idb_server* server, uint32_t max_body) {
     Buffer* b = buffer_of(server);
-    if (!server->in_handshake) set_wire_forms(b, server);
-    if (max_body == 0 || max_body > IDB_MAX_REPLY_CAP) max_body = IDB_MAX_REPLY_CAP;
+    if (!server->in_handshake)
+        set_wire_forms(b, server);
+    if (max_body == 0 || max_body > IDB_MAX_REPLY_CAP)
+        max_body = IDB_MAX_REPLY_CAP;
     for (;;) {
         Buffer_FreeRecv(b);
         uint8_t prefix[4];
         int rc = net_recv_msg(server->socket, prefix, 4);
         if (rc != 0) {
-            if (rc < 0) gdebug_printf('P', 2, "net_recv(): failed");
+            if (rc < 0)
+                gdebug_printf('P', 2, "net_recv(): failed");
             return FAIL_DEAD(server, IDB_SUB_RECV);
         }
         uint32_t len = be32(prefix);
@@ -93,26 +99,34 @@ int idb__recv_reply(idb_server* server, uint32_t max_body) {
             return FAIL_DEAD(server, IDB_SUB_RECV);
         }
         uint16_t id = 0, status = 0;
-        if (Buffer_Get_ui16(b, &id) != 0) return FAIL_DEAD(server, IDB_SUB_RECV);
+        if (Buffer_Get_ui16(b, &id) != 0)
+            return FAIL_DEAD(server, IDB_SUB_RECV);
         if (id != server->request_id) {
             gdebug_printf('P', 0, "unexpected reply id %u (expected %u)", id, server->request_id);
             return FAIL_DEAD(server, IDB_SUB_RECV);
         }
-        if (Buffer_Get_ui16(b, &status) != 0) return FAIL_DEAD(server, IDB_SUB_RECV);
-        if (status == 0) return 0;
+        if (Buffer_Get_ui16(b, &status) != 0)
+            return FAIL_DEAD(server, IDB_SUB_RECV);
+        if (status == 0)
+            return 0;
         const char* message = nullptr;
-        if (Buffer_Get_cstr(b, &message) != 0) return FAIL_DEAD(server, IDB_SUB_RECV);
+        if (Buffer_Get_cstr(b, &message) != 0)
+            return FAIL_DEAD(server, IDB_SUB_RECV);
         gdebug_printf('P', 0, "server: %s", message);
-        if (status == 1) continue;  // a warning; the reply proper follows
+        if (status == 1)
+            continue; // a warning; the reply proper follows
         FAIL_DEAD(server, IDB_SUB_RECV);
         return status;
     }
 }
 
 int idb__call_server(idb_server* server) {
-    if (server->dead) return IDB_REMOTE_FAIL(IDB_SUB_DEAD);
-    if (Buffer_SendFailed(buffer_of(server))) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
-    if (idb__send_request(server) != 0) return -1;
+    if (server->dead)
+        return IDB_REMOTE_FAIL(IDB_SUB_DEAD);
+    if (Buffer_SendFailed(buffer_of(server)))
+        return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
+    if (idb__send_request(server) != 0)
+        return -1;
     return idb__recv_reply(server, server->max_reply) == 0 ? 0 : -1;
 }
 
@@ -120,10 +134,13 @@ int idb__get_status(Buffer* b, int32_t* status) {
     uint16_t mask = 0;
     uint32_t values[10] = {};
     Buffer_Get_ui16(b, &mask);
-    for (uint32_t& v : values) Buffer_Get_ui32(b, &v);
-    if (Buffer_RecvFailed(b)) return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
+    for (uint32_t& v : values)
+        Buffer_Get_ui32(b, &v);
+    if (Buffer_RecvFailed(b))
+        return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
     // Stored only once the whole block was read, so a short block changes nothing.
     for (int i = 0; i < 10; ++i)
-        if (mask & (1u << i)) status[i] = static_cast<int32_t>(values[i]);
+        if (mask & (1u << i))
+            status[i] = static_cast<int32_t>(values[i]);
     return 0;
 }

@@ -17,12 +17,13 @@ namespace {
 constexpr uint16_t kWordRequest = 29;
 constexpr int kFullTextCapability = 11;
 
-}  // namespace
+} // namespace
 
 int idb_ftcgetw(uint32_t dbid, int mode, int32_t* status, void* buffer, int32_t size) {
     idb__enter(status, 452, mode);
     idb_context* ctx = idb__context_or_fail(dbid, status);
-    if (ctx == nullptr) return -1;
+    if (ctx == nullptr)
+        return -1;
     if (ctx->open_mode == IDB_OPEN_INFO_ONLY || (mode != 1 && mode != 2))
         return idb__set_status(IDB_BAD_MODE, status);
     if (idb__trace_call('P', 2, "idb_ftcgetw()")) {
@@ -39,8 +40,10 @@ int idb_ftcgetw(uint32_t dbid, int mode, int32_t* status, void* buffer, int32_t 
     Buffer_Put_i16(b, static_cast<int16_t>(ctx->server_dbid));
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_ui32(b, static_cast<uint32_t>(std::max<int32_t>(size, 0)));
-    if (!idb__exchange(ctx, status)) return -1;
-    if (status[0] != 0) return status[0];
+    if (!idb__exchange(ctx, status))
+        return -1;
+    if (status[0] != 0)
+        return status[0];
     // The word's length comes from the server: it must be there in the reply, and no more than
     // the caller's buffer takes is copied.
     const char* word = nullptr;
@@ -48,6 +51,7 @@ int idb_ftcgetw(uint32_t dbid, int mode, int32_t* status, void* buffer, int32_t 
         IDB_REMOTE_FAIL(IDB_SUB_DECODE);
         return idb__set_status(-1, status);
     }
-    if (word != nullptr && size > 0) std::memcpy(buffer, word, static_cast<size_t>(std::min(status[1], size)));
+    if (word != nullptr && size > 0)
+        std::memcpy(buffer, word, static_cast<size_t>(std::min(status[1], size)));
     return 0;
 }

@@ -35,14 +35,16 @@ void put_handshake(Buffer* b) {
     Buffer_SetRemoteCharset(b, -1);
     Buffer_SetRemoteByteOrder(b, IDB_BIG_ENDIAN);
     Buffer_ResetSend(b);
-    if (uint8_t* p = Buffer_Put_raw(b, sizeof kMagic)) std::memcpy(p, kMagic, sizeof kMagic);
+    if (uint8_t* p = Buffer_Put_raw(b, sizeof kMagic))
+        std::memcpy(p, kMagic, sizeof kMagic);
     Buffer_Put_ui16(b, idb__settings().api_compat == 9000 ? 8 : 24);
     Buffer_Put_ui16(b, IDB_LITTLE_ENDIAN);
     // Protocol values the server sees, kept as the server expects them.
     Buffer_Put_str(b, "WIN32");
     Buffer_Put_str(b, "ISO8859/1");
     char user[81] = "";
-    if (platform_user_name(user, sizeof user) != 0) user[0] = '\0';
+    if (platform_user_name(user, sizeof user) != 0)
+        user[0] = '\0';
     Buffer_Put_str(b, user);
 }
 
@@ -63,7 +65,8 @@ int read_handshake(Buffer* b, HandshakeReply& r) {
     Buffer_Get_ui32(b, &r.suggested);
     Buffer_Get_ui32(b, &r.maximum);
     Buffer_Get_cstr(b, &r.challenge);
-    if (Buffer_RecvFailed(b)) return -1;
+    if (Buffer_RecvFailed(b))
+        return -1;
     gdebug_printf('P', 2, "server protocol_revision = %x", r.revision);
     gdebug_printf('P', 2, "server byte_order = %d", r.byte_order);
     gdebug_printf('P', 2, "server platform = %s", r.platform);
@@ -104,7 +107,8 @@ int check_and_store(idb_server* server, const HandshakeReply& r) {
     server->charset_id = charset;
     uint32_t maximum = r.maximum == 0 ? IDB_DEFAULT_MAX_REPLY : r.maximum;
     server->max_reply = maximum > IDB_MAX_REPLY_CAP ? IDB_MAX_REPLY_CAP : maximum;
-    if (s.local_charset == -1) s.local_charset = 1;
+    if (s.local_charset == -1)
+        s.local_charset = 1;
     return 0;
 }
 
@@ -115,13 +119,16 @@ int api_compat_request(idb_server* server) {
     Buffer_SetContext(b, "idb__connect_server");
     Buffer_Put_ui16(b, 24);
     Buffer_Put_ui16(b, 9000);
-    if (idb__call_server(server) != 0) return -1;
+    if (idb__call_server(server) != 0)
+        return -1;
     uint16_t result = 0, v1 = 0, v2 = 0;
-    if (Buffer_Get_ui16(b, &result) != 0) return -1;
+    if (Buffer_Get_ui16(b, &result) != 0)
+        return -1;
     if (result == 0) {
         Buffer_Get_ui16(b, &v1);
         Buffer_Get_ui16(b, &v2);
-        if (Buffer_RecvFailed(b)) return -1;
+        if (Buffer_RecvFailed(b))
+            return -1;
         gdebug_printf('P', 2, "idb__connect_server: compat = %x %x", v1, v2);
     }
     return 0;
@@ -135,19 +142,22 @@ int close_failed(idb_server* server, int32_t subcode, const char* file, int line
 }
 #define CLOSE_FAILED(server, sub) close_failed((server), (sub), __FILE__, __LINE__)
 
-}  // namespace
+} // namespace
 
 int establish_protocol(idb_server* server) {
     Buffer* b = server->client->buffer.get();
     put_handshake(b);
     Buffer_SetContext(b, "establish_protocol");
-    if (idb__send_request(server) != 0) return -1;
+    if (idb__send_request(server) != 0)
+        return -1;
     server->in_handshake = true;
     int rc = idb__recv_reply(server, IDB_HANDSHAKE_MAX_REPLY);
     server->in_handshake = false;
-    if (rc != 0) return -1;
+    if (rc != 0)
+        return -1;
     HandshakeReply reply;
-    if (read_handshake(b, reply) != 0) return -1;
+    if (read_handshake(b, reply) != 0)
+        return -1;
     return check_and_store(server, reply);
 }
 
@@ -159,8 +169,10 @@ int idb__connect_server(idb_server* server, bool local_candidate) {
     }
     char peer[128], local[128];
     uint16_t peer_port = 0, local_port = 0;
-    if (!net_peer_addr(server->socket, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, &peer_port, peer, sizeof peer) ||
-        !net_local_addr(server->socket, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, &local_port, local, sizeof local)) {
+    if (!net_peer_addr(server->socket, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, &peer_port, peer,
+                       sizeof peer) ||
+        !net_local_addr(server->socket, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, &local_port, local,
+                        sizeof local)) {
         return CLOSE_FAILED(server, IDB_SUB_MEMORY);
     }
     gdebug_printf('P', 2, "idb__connect_server: peer_addr=%s:%u local_addr=%s:%u", peer, peer_port, local,
@@ -177,7 +189,8 @@ int idb__connect_server(idb_server* server, bool local_candidate) {
         gdebug_printf('P', 2, "idb__connect_server: connection is remote");
     }
     reset_server_fields(server);
-    if (establish_protocol(server) != 0) return CLOSE_FAILED(server, IDB_SUB_MEMORY);
+    if (establish_protocol(server) != 0)
+        return CLOSE_FAILED(server, IDB_SUB_MEMORY);
     if (server->protocol_revision >= kApiCompatRevision && idb__settings().api_compat == 9000 &&
         api_compat_request(server) != 0) {
         return CLOSE_FAILED(server, IDB_SUB_MEMORY);

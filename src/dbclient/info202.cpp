@@ -21,18 +21,22 @@ constexpr int32_t kReplySize = 32;
 void put_caller_i32(uint8_t* p, int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
     const bool big = idb__settings().int_byteorder == IDB_BIG_ENDIAN;
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (big ? 24 - 8 * i : 8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(u >> (big ? 24 - 8 * i : 8 * i));
 }
 
-}  // namespace
+} // namespace
 
 int idb__info202(uint32_t dbid, const void* set, int32_t* status, void* buffer, int32_t length) {
     idb__enter(status, 402, 202);
     idb_context* ctx = idb__context_or_fail(dbid, status);
-    if (ctx == nullptr) return -1;
+    if (ctx == nullptr)
+        return -1;
     const int s = idb__set_or_fail(ctx, set, status);
-    if (s < 0) return -1;
-    if (idb__set_access(ctx->global, s) == 0) return idb__set_status(S_BAD, status);
+    if (s < 0)
+        return -1;
+    if (idb__set_access(ctx->global, s) == 0)
+        return idb__set_status(S_BAD, status);
     if (length > 0 && length < kReplySize) {
         idb__set_status(IDB_SHORT_BUFFER, status);
         status[1] = kReplySize;
@@ -49,8 +53,10 @@ int idb__info202(uint32_t dbid, const void* set, int32_t* status, void* buffer, 
     Buffer_Put_i16(b, static_cast<int16_t>(ctx->server_dbid));
     Buffer_Put_i16(b, static_cast<int16_t>(s + 1));
     Buffer_Put_i16(b, 202);
-    if (!idb__exchange(ctx, status)) return -1;
-    if (status[0] != 0) return status[0];
+    if (!idb__exchange(ctx, status))
+        return -1;
+    if (status[0] != 0)
+        return status[0];
     const char* name = nullptr;
     uint8_t type = 0;
     uint16_t rec_len = 0;

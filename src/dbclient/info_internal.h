@@ -14,13 +14,13 @@
 #include "dbclient/root_global.h"
 
 struct idb_info_query {
-  const idb_global* g = nullptr;
-  int32_t open_mode = 0;
-  const uint8_t* qual = nullptr;  // qualifier, may be null
-  uint8_t* out = nullptr;         // caller's buffer
-  int32_t length = 0;             // its size in bytes, 0 unchecked
-  int32_t order = 1234;           // caller's byte order of integers
-  int32_t info_len = 0;           // out: length of the answer, or needed with 50
+    const idb_global* g = nullptr;
+    int32_t open_mode = 0;
+    const uint8_t* qual = nullptr; // qualifier, may be null
+    uint8_t* out = nullptr;        // caller's buffer
+    int32_t length = 0;            // its size in bytes, 0 unchecked
+    int32_t order = 1234;          // caller's byte order of integers
+    int32_t info_len = 0;          // out: length of the answer, or needed with 50
 };
 
 // Writes one integer (the caller's order) or one 16-byte name at a byte offset.
@@ -56,9 +56,9 @@ int32_t idb__info_path_item(const idb_global* g, int set, const idb_path& p, int
 int32_t idb__info_field_number(const idb_global* g, int f);
 
 // Mode handlers, by subject.
-int idb__info_items(idb_info_query& q, int32_t mode);     // 101 102 103 104 114 204
-int idb__info_sets(idb_info_query& q, int32_t mode);      // 201 -202 203 301 302 303
-int idb__info_indexes(idb_info_query& q, int32_t mode);   // 501 502 503 504 505 506
-int idb__info_fields(idb_info_query& q, int32_t mode);    // 511 512 513 514
-int idb__info_fts_sets(idb_info_query& q, int32_t mode);  // 515 521 522 523
-int idb__info_attribute(idb_info_query& q);               // 602
+int idb__info_items(idb_info_query& q, int32_t mode);    // 101 102 103 104 114 204
+int idb__info_sets(idb_info_query& q, int32_t mode);     // 201 -202 203 301 302 303
+int idb__info_indexes(idb_info_query& q, int32_t mode);  // 501 502 503 504 505 506
+int idb__info_fields(idb_info_query& q, int32_t mode);   // 511 512 513 514
+int idb__info_fts_sets(idb_info_query& q, int32_t mode); // 515 521 522 523
+int idb__info_attribute(idb_info_query& q);              // 602

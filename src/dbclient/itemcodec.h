@@ -13,8 +13,8 @@
 struct idb_context;
 
 // Flags of the item codec.
-inline constexpr int IDB_ITEM_LENGTH = 1;  // a u32 element length precedes the value
-inline constexpr int IDB_ITEM_ALIGN = 2;   // with IDB_ITEM_LENGTH: align to 4 first
+inline constexpr int IDB_ITEM_LENGTH = 1; // a u32 element length precedes the value
+inline constexpr int IDB_ITEM_ALIGN = 2;  // with IDB_ITEM_LENGTH: align to 4 first
 
 void pack_item_v0_2(Buffer* b, const void* value, uint32_t elem_len, char type, int flags);
 // 0, or -1 (receive latch set). With IDB_ITEM_LENGTH the received length must equal elem_len.

@@ -19,7 +19,7 @@ inline constexpr std::size_t IDB_LOGON_RESPONSE_SIZE = 16;
 inline constexpr std::size_t IDB_LOGON_KEY_MAX = 20;
 
 // Logon forms of the 3/30 reply.
-inline constexpr std::size_t IDB_LOGON_FORM_PBKDF2_SIZE = 14;  // {1, 20, salt[8], u32 count big-endian}
+inline constexpr std::size_t IDB_LOGON_FORM_PBKDF2_SIZE = 14; // {1, 20, salt[8], u32 count big-endian}
 inline constexpr std::size_t IDB_LOGON_SALT_SIZE = 8;
 // The iteration count comes from the peer; larger counts are refused as an unsupported form
 // rather than letting a server keep the client busy for hours.

@@ -5,9 +5,9 @@
 #include "dbclient/logon.h"
 
 void idb__install_logon_steps() {
-  idb__default_audit_record();  // built once, at the first initialisation
-  idb_join_steps& steps = idb__join_steps();
-  steps.set_credentials = idb__set_credentials;
-  steps.logon = idb__logon;
-  steps.replay_audit = idb__replay_audit;
+    idb__default_audit_record(); // built once, at the first initialisation
+    idb_join_steps& steps = idb__join_steps();
+    steps.set_credentials = idb__set_credentials;
+    steps.logon = idb__logon;
+    steps.replay_audit = idb__replay_audit;
 }

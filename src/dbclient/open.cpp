@@ -38,14 +38,18 @@ int give_up(idb_context* ctx, int32_t* status, int32_t code = -1) {
     return idb__set_status(code, status);
 }
 
-}  // namespace
+} // namespace
 
-bool idb__open_mode_writes(int32_t open_mode) { return open_mode == 1 || open_mode == 3 || open_mode == 4; }
+bool idb__open_mode_writes(int32_t open_mode) {
+    return open_mode == 1 || open_mode == 3 || open_mode == 4;
+}
 
 int idb_open(const char* base, const char* password, int mode, int32_t* status) {
     set_intrinsic(status, mode);
-    if (base == nullptr || *base == '\0') return idb__set_status(S_BADID, status);
-    if (!valid_open_mode(mode)) return idb__set_status(IDB_BAD_MODE, status);
+    if (base == nullptr || *base == '\0')
+        return idb__set_status(S_BADID, status);
+    if (!valid_open_mode(mode))
+        return idb__set_status(IDB_BAD_MODE, status);
     if (idb__init() != 0) {
         IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
         return idb__set_status(-1, status);
@@ -54,13 +58,15 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
     for (int attempt = 0;; ++attempt) {
         const size_t slash = current.rfind('/');
         const std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
-        if (name.empty()) return idb__set_status(S_BADID, status);
+        if (name.empty())
+            return idb__set_status(S_BADID, status);
         std::string host, service;
         if (slash != std::string::npos) {
-            if (slash >= kMaxServerText) return idb__set_status(S_BADID, status);
+            if (slash >= kMaxServerText)
+                return idb__set_status(S_BADID, status);
             idb__parse_server(current.substr(0, slash).c_str(), nullptr, host, service);
         } else if (attempt == 0) {
-            idb__parse_server(nullptr, nullptr, host, service);  // the ZV_DBSERVER default
+            idb__parse_server(nullptr, nullptr, host, service); // the ZV_DBSERVER default
         } else {
             idb__parse_server_default(0, "", nullptr, host, service);
         }
@@ -71,8 +77,9 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
             gdebug_printf('P', 2, " mode = %d", mode);
         }
         idb_context* ctx = idb__new_context(host.c_str(), service.c_str(), name.c_str(), status);
-        if (ctx == nullptr) return idb__set_status(-1, status);
-        set_intrinsic(status, mode);  // the connection set-up may have used the status array
+        if (ctx == nullptr)
+            return idb__set_status(-1, status);
+        set_intrinsic(status, mode); // the connection set-up may have used the status array
         idb_server* s = ctx->server;
         Buffer* b = ctx->client->buffer.get();
         idb__new_request(s, IDB_CLASS_DATABASE, kOpenRequest);
@@ -80,7 +87,8 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
         Buffer_Put_str(b, name.c_str());
         Buffer_Put_str(b, (s->capabilities & IDB_CAP_LOGON) || password == nullptr ? "" : password);
         Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
-        if (idb__call_server(s) != 0) return give_up(ctx, status);
+        if (idb__call_server(s) != 0)
+            return give_up(ctx, status);
         if (s->capabilities & IDB_CAP_REDIRECT) {
             const char* redirect = nullptr;
             if (Buffer_Get_cstr(b, &redirect) != 0) {
@@ -105,7 +113,8 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
                 continue;
             }
         }
-        if (idb__get_status(b, status) != 0) return give_up(ctx, status);
+        if (idb__get_status(b, status) != 0)
+            return give_up(ctx, status);
         if (status[0] != 0) {
             idb__last_status = status[0];
             idb__free_context(ctx);
@@ -115,11 +124,12 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
             IDB_REMOTE_FAIL(sub);
             return give_up(ctx, status);
         }
-        ctx->server_dbid = status[9];  // kept in 32 bits; the requests carry it as i16
+        ctx->server_dbid = status[9]; // kept in 32 bits; the requests carry it as i16
         ctx->open_mode = mode;
         gdebug_printf('P', 2, " dbid = %d (server dbid = %d)", static_cast<int>(ctx->dbid),
                       static_cast<int>(ctx->server_dbid));
-        if (ctx->server->capabilities & IDB_CAP_BLOCK_READS) idb__cache_enable(ctx);
+        if (ctx->server->capabilities & IDB_CAP_BLOCK_READS)
+            idb__cache_enable(ctx);
         idb__last_status = 0;
         return static_cast<int>(ctx->dbid);
     }

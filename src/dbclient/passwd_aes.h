@@ -16,10 +16,10 @@ inline constexpr int ZV__KEY_DEC = 2;
 inline constexpr int ZV__AES_BLOCKSIZE = 16;
 
 struct zv__aes_key {
-  int mode;            // ZV__KEY_ENC | ZV__KEY_DEC
-  AES_KEY dec;         // decryption schedule
-  AES_KEY enc;         // encryption schedule, only with ZV__KEY_ENC
-  unsigned char iv[ZV__AES_BLOCKSIZE];
+    int mode;    // ZV__KEY_ENC | ZV__KEY_DEC
+    AES_KEY dec; // decryption schedule
+    AES_KEY enc; // encryption schedule, only with ZV__KEY_ENC
+    unsigned char iv[ZV__AES_BLOCKSIZE];
 };
 
 // A key object for key index 0 or 1, for decryption, and for encryption too when with_encrypt is

@@ -26,42 +26,46 @@ constexpr unsigned char kKeyParts[2][ZV__AES_KEYSIZE] = {
 
 // Reads the key file: 64 hexadecimal digits, white space around them allowed.
 int read_key_file(const char* path, unsigned char out[ZV__AES_KEYSIZE]) {
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) {
-    gdebug_printf('P', 0, "%s: unable to open %s: %s", ZV_DBKEYFILE, path, std::strerror(errno));
-    return -1;
-  }
-  char text[256];
-  std::size_t n = std::fread(text, 1, sizeof text, f);
-  bool longer = n == sizeof text && std::fgetc(f) != EOF;
-  std::fclose(f);
-  std::string_view digits(text, n);
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!digits.empty() && is_space(digits.front())) digits.remove_prefix(1);
-  while (!digits.empty() && is_space(digits.back())) digits.remove_suffix(1);
-  int rc = 0;
-  if (longer || digits.size() != 2 * ZV__AES_KEYSIZE ||
-      passwd_hex_decode(digits, out, ZV__AES_KEYSIZE) != ZV__AES_KEYSIZE) {
-    gdebug_printf('P', 0, "%s: %s does not hold a key of 64 hexadecimal digits", ZV_DBKEYFILE, path);
-    rc = -1;
-  }
-  passwd_wipe(text, sizeof text);
-  return rc;
+    std::FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) {
+        gdebug_printf('P', 0, "%s: unable to open %s: %s", ZV_DBKEYFILE, path, std::strerror(errno));
+        return -1;
+    }
+    char text[256];
+    std::size_t n = std::fread(text, 1, sizeof text, f);
+    bool longer = n == sizeof text && std::fgetc(f) != EOF;
+    std::fclose(f);
+    std::string_view digits(text, n);
+    auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!digits.empty() && is_space(digits.front()))
+        digits.remove_prefix(1);
+    while (!digits.empty() && is_space(digits.back()))
+        digits.remove_suffix(1);
+    int rc = 0;
+    if (longer || digits.size() != 2 * ZV__AES_KEYSIZE ||
+        passwd_hex_decode(digits, out, ZV__AES_KEYSIZE) != ZV__AES_KEYSIZE) {
+        gdebug_printf('P', 0, "%s: %s does not hold a key of 64 hexadecimal digits", ZV_DBKEYFILE, path);
+        rc = -1;
+    }
+    passwd_wipe(text, sizeof text);
+    return rc;
 }
 
-}  // namespace
+} // namespace
 
 int zv__aes_key_bytes(int index, unsigned char out[ZV__AES_KEYSIZE]) {
-  if (index != 0 && index != 1) {
-    std::fputs("encryption key not available\n", stderr);
-    return -1;
-  }
-  const char* path = index == 1 ? std::getenv(ZV_DBKEYFILE) : nullptr;
-  if (path != nullptr && *path != '\0') {
-    if (read_key_file(path, out) == 0) return 0;
-    passwd_wipe(out, ZV__AES_KEYSIZE);
-    return -1;
-  }
-  for (int i = 0; i < ZV__AES_KEYSIZE; ++i) out[i] = kKeyMask[i] ^ kKeyParts[index][i];
-  return 0;
+    if (index != 0 && index != 1) {
+        std::fputs("encryption key not available\n", stderr);
+        return -1;
+    }
+    const char* path = index == 1 ? std::getenv(ZV_DBKEYFILE) : nullptr;
+    if (path != nullptr && *path != '\0') {
+        if (read_key_file(path, out) == 0)
+            return 0;
+        passwd_wipe(out, ZV__AES_KEYSIZE);
+        return -1;
+    }
+    for (int i = 0; i < ZV__AES_KEYSIZE; ++i)
+        out[i] = kKeyMask[i] ^ kKeyParts[index][i];
+    return 0;
 }

@@ -23,7 +23,8 @@ int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
 // the record following (mode 3).
 int idb_put(uint32_t dbid, const void* set, int mode, int32_t* status, const char* list, const void* buffer);
 // Replaces the current record of the set (modes 1 and 2).
-int idb_update(uint32_t dbid, const void* set, int mode, int32_t* status, const char* list, const void* buffer);
+int idb_update(uint32_t dbid, const void* set, int mode, int32_t* status, const char* list,
+               const void* buffer);
 // Deletes the current record of the set (mode 1).
 int idb_delete(uint32_t dbid, const void* set, int mode, int32_t* status);
 // Next word of the full-text word list (modes 1 and 2), at most size bytes, no terminator.

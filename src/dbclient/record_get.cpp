@@ -15,30 +15,41 @@
 namespace {
 
 constexpr uint16_t kGetRequest = 8;
-constexpr uint16_t kGetResyncRequest = 22;  // the client's position first, after cache hits
+constexpr uint16_t kGetResyncRequest = 22; // the client's position first, after cache hits
 constexpr int kKeyMode = 7;
 
-}  // namespace
+} // namespace
 
-bool idb__get_mode_takes_recno(int mode) { return mode == 4 || mode == 12 || mode == 13 || mode == 22 || mode == 23; }
+bool idb__get_mode_takes_recno(int mode) {
+    return mode == 4 || mode == 12 || mode == 13 || mode == 22 || mode == 23;
+}
 
-bool idb__get_mode_positions_only(int mode) { return (mode >= 11 && mode <= 13) || (mode >= 21 && mode <= 23); }
+bool idb__get_mode_positions_only(int mode) {
+    return (mode >= 11 && mode <= 13) || (mode >= 21 && mode <= 23);
+}
 
 int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const char* list, void* buffer,
             const void* argument) {
     idb__enter(status, 405, mode);
     idb_context* ctx = idb__context_or_fail(dbid, status);
-    if (ctx == nullptr) return -1;
+    if (ctx == nullptr)
+        return -1;
     const int s = idb__set_or_fail(ctx, set, status);
-    if (s < 0) return -1;
+    if (s < 0)
+        return -1;
     idb__trace_record_call("idb_get()", dbid, s, mode);
-    if (mode == 28 || mode == 29) return idb_ftcgetw(dbid, mode - 27, status, buffer, 32);
-    if (ctx->open_mode == IDB_OPEN_INFO_ONLY) return idb__set_status(IDB_BAD_MODE, status);
-    if (idb__set_access(ctx->global, s) == 0) return idb__set_status(S_BAD, status);
+    if (mode == 28 || mode == 29)
+        return idb_ftcgetw(dbid, mode - 27, status, buffer, 32);
+    if (ctx->open_mode == IDB_OPEN_INFO_ONLY)
+        return idb__set_status(IDB_BAD_MODE, status);
+    if (idb__set_access(ctx->global, s) == 0)
+        return idb__set_status(S_BAD, status);
     const idb_set& def = ctx->global->sets[s];
-    if (mode == kKeyMode && def.type == 'D') return idb__set_status(IDB_BAD_MODE, status);
+    if (mode == kKeyMode && def.type == 'D')
+        return idb__set_status(IDB_BAD_MODE, status);
     int cached = 0;
-    if (idb__cache_get(ctx, s, mode, status, list, buffer, argument, &cached)) return cached;
+    if (idb__cache_get(ctx, s, mode, status, list, buffer, argument, &cached))
+        return cached;
     uint32_t client_pos = 0;
     const bool in_sync = idb__cache_in_sync(ctx, s, &client_pos);
     const bool positions_only = idb__get_mode_positions_only(mode);
@@ -46,7 +57,8 @@ int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
     idb__begin_set_request(ctx, in_sync ? kGetRequest : kGetResyncRequest, "idb_get()", s);
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_str(b, list != nullptr ? list : "@");
-    if (!in_sync) Buffer_Put_i32(b, static_cast<int32_t>(client_pos));
+    if (!in_sync)
+        Buffer_Put_i32(b, static_cast<int32_t>(client_pos));
     Buffer_Put_ui32(b, positions_only ? 0u : static_cast<uint32_t>(def.rec_len));
     if (idb__get_mode_takes_recno(mode)) {
         ctx->pack_item(b, argument, 4, 'I', 0);
@@ -57,7 +69,8 @@ int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
         const uint32_t len = static_cast<uint32_t>(number ? key.size : key.size * key.count);
         ctx->pack_item(b, argument, len, static_cast<char>(key.type), IDB_ITEM_LENGTH | IDB_ITEM_ALIGN);
     }
-    if (!idb__exchange(ctx, status)) return -1;
+    if (!idb__exchange(ctx, status))
+        return -1;
     if (status[0] == 0 && !positions_only) {
         if (Buffer_Get_align(b, 4) < 0 || idb__unpack_record(ctx, b, s, static_cast<uint8_t*>(buffer)) != 0) {
             IDB_REMOTE_FAIL(IDB_SUB_DECODE);

@@ -17,22 +17,28 @@ void idb__enter(int32_t* status, int intrinsic, int mode) {
 
 idb_context* idb__context_or_fail(uint32_t dbid, int32_t* status) {
     idb_context* ctx = idb__find_context(dbid);
-    if (ctx == nullptr) idb__set_status(S_BADID, status);
+    if (ctx == nullptr)
+        idb__set_status(S_BADID, status);
     return ctx;
 }
 
 int idb__set_or_fail(const idb_context* ctx, const void* set, int32_t* status) {
     const int pos = set == nullptr || ctx->global == nullptr ? -1 : idb__lookup_set(ctx->global, set);
-    if (pos < 0) idb__set_status(S_BAD, status);
+    if (pos < 0)
+        idb__set_status(S_BAD, status);
     return pos;
 }
 
 int idb__check_write(const idb_context* ctx, int set, int32_t* status) {
     const int access = idb__set_access(ctx->global, set);
-    if (access == 0) return idb__set_status(S_BAD, status);
-    if (ctx->global->sets[set].type == 'A') return idb__set_status(IDB_AUTOMATIC_MASTER, status);
-    if (!idb__open_mode_writes(ctx->open_mode)) return idb__set_status(IDB_NOT_WRITABLE, status);
-    if (access != -1) return idb__set_status(IDB_READ_ONLY_SET, status);
+    if (access == 0)
+        return idb__set_status(S_BAD, status);
+    if (ctx->global->sets[set].type == 'A')
+        return idb__set_status(IDB_AUTOMATIC_MASTER, status);
+    if (!idb__open_mode_writes(ctx->open_mode))
+        return idb__set_status(IDB_NOT_WRITABLE, status);
+    if (access != -1)
+        return idb__set_status(IDB_READ_ONLY_SET, status);
     return 0;
 }
 
@@ -54,7 +60,8 @@ int idb__unpack_record(const idb_context* ctx, Buffer* b, int set, uint8_t* rec)
         const idb_item& it = g->items[s.items[i]];
         uint8_t* p = rec + s.offsets[i];
         for (int e = 0; e < it.count; ++e, p += it.size)
-            if (ctx->unpack_item(b, p, static_cast<uint32_t>(it.size), static_cast<char>(it.type), 0) != 0) return -1;
+            if (ctx->unpack_item(b, p, static_cast<uint32_t>(it.size), static_cast<char>(it.type), 0) != 0)
+                return -1;
     }
     return 0;
 }
@@ -78,7 +85,8 @@ bool idb__exchange(idb_context* ctx, int32_t* status) {
 }
 
 void idb__trace_record_call(const char* name, uint32_t dbid, int set, int mode) {
-    if (!idb__trace_call('P', 2, name)) return;
+    if (!idb__trace_call('P', 2, name))
+        return;
     gdebug_printf('P', 2, " dbid = %d", static_cast<int>(dbid));
     gdebug_printf('P', 2, " setno = %d", set + 1);
     gdebug_printf('P', 2, " mode = %d", mode);

@@ -11,13 +11,18 @@ int32_t idb__last_subcode = 0;
 namespace {
 const char* g_last_module = "";
 int g_last_line = 0;
-}  // namespace
+} // namespace
 
-const char* idb__last_module() { return g_last_module; }
-int idb__last_line() { return g_last_line; }
+const char* idb__last_module() {
+    return g_last_module;
+}
+int idb__last_line() {
+    return g_last_line;
+}
 
 const char* idb__basename(const char* path) {
-    if (path == nullptr) return "";
+    if (path == nullptr)
+        return "";
     const char* slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
 }
@@ -32,7 +37,8 @@ int idb__record_failure(int32_t condition, int32_t subcode, const char* file, in
 }
 
 int idb__trace_call(int letter, int level, const char* name) {
-    if (!gdebug_enabled(letter, level)) return 0;
+    if (!gdebug_enabled(letter, level))
+        return 0;
     gdebug_printf('P', 2, "\n-----");
     gdebug_printf('P', 2, "%s", name);
     return 1;

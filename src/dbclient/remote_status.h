@@ -11,16 +11,16 @@
 #include "dbclient/conditions.h"
 
 // Sub-codes of S_REMOTE failures.
-inline constexpr int32_t IDB_SUB_CLOSE = 0;       // closing the socket failed
-inline constexpr int32_t IDB_SUB_CONNECT = -2;    // address not resolved, no connection made
-inline constexpr int32_t IDB_SUB_MEMORY = -3;     // memory, addresses, handshake, compat request
-inline constexpr int32_t IDB_SUB_SENDBUF = -4;    // send area could not be allocated
-inline constexpr int32_t IDB_SUB_NO_ROOM = -4;    // a block or record does not fit the caller's area
-inline constexpr int32_t IDB_SUB_DEAD = -5;       // connection dead, or sending failed
-inline constexpr int32_t IDB_SUB_RECV = -6;       // receiving failed or protocol violation
-inline constexpr int32_t IDB_SUB_BAD_ROOT = -7;   // schema description malformed or of an unknown form
-inline constexpr int32_t IDB_SUB_DECODE = -8;     // request not built, or reply not decodable
-inline constexpr int32_t IDB_SUB_NO_CAPABILITY = -10;  // the server does not offer what was asked
+inline constexpr int32_t IDB_SUB_CLOSE = 0;           // closing the socket failed
+inline constexpr int32_t IDB_SUB_CONNECT = -2;        // address not resolved, no connection made
+inline constexpr int32_t IDB_SUB_MEMORY = -3;         // memory, addresses, handshake, compat request
+inline constexpr int32_t IDB_SUB_SENDBUF = -4;        // send area could not be allocated
+inline constexpr int32_t IDB_SUB_NO_ROOM = -4;        // a block or record does not fit the caller's area
+inline constexpr int32_t IDB_SUB_DEAD = -5;           // connection dead, or sending failed
+inline constexpr int32_t IDB_SUB_RECV = -6;           // receiving failed or protocol violation
+inline constexpr int32_t IDB_SUB_BAD_ROOT = -7;       // schema description malformed or of an unknown form
+inline constexpr int32_t IDB_SUB_DECODE = -8;         // request not built, or reply not decodable
+inline constexpr int32_t IDB_SUB_NO_CAPABILITY = -10; // the server does not offer what was asked
 
 extern int32_t idb__last_status;
 extern int32_t idb__last_subcode;

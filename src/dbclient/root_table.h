@@ -16,12 +16,12 @@
 struct idb_global;
 
 struct idb_root_table {
-  std::vector<idb_global*> roots;  // newest first
+    std::vector<idb_global*> roots; // newest first
 
-  idb_root_table() = default;
-  idb_root_table(const idb_root_table&) = delete;
-  idb_root_table& operator=(const idb_root_table&) = delete;
-  ~idb_root_table();
+    idb_root_table() = default;
+    idb_root_table(const idb_root_table&) = delete;
+    idb_root_table& operator=(const idb_root_table&) = delete;
+    ~idb_root_table();
 };
 
 // The newest listed description with this root id, or null.

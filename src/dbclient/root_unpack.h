@@ -20,9 +20,9 @@ struct idb_root_table;
 
 // How the object's words and names are to be read.
 struct idb_root_format {
-  int32_t byte_order = 1234;      // server's: 1234 little-endian, 4321 big-endian
-  int32_t remote_charset = -1;    // charset ids of the names as sent and as kept
-  int32_t local_charset = -1;
+    int32_t byte_order = 1234;   // server's: 1234 little-endian, 4321 big-endian
+    int32_t remote_charset = -1; // charset ids of the names as sent and as kept
+    int32_t local_charset = -1;
 };
 
 // Unpacks the object's bytes. On success *out holds the description with one more reference

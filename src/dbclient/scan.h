@@ -35,9 +35,9 @@ inline constexpr uint16_t IDB_SCAN_KEY = 6;
 inline constexpr uint16_t IDB_SCAN_CHAIN = 7;
 inline constexpr uint16_t IDB_SCAN_FTS = 8;
 
-inline constexpr uint32_t IDB_SCAN_HEADER = 12;      // bytes of the result area's header
-inline constexpr uint32_t IDB_SCAN_MIN_DATA = 16;    // smallest data size accepted
-inline constexpr int IDB_SCAN_MAX_CONTEXTS = 64;     // contexts of one idb_scan_rec
+inline constexpr uint32_t IDB_SCAN_HEADER = 12;   // bytes of the result area's header
+inline constexpr uint32_t IDB_SCAN_MIN_DATA = 16; // smallest data size accepted
+inline constexpr int IDB_SCAN_MAX_CONTEXTS = 64;  // contexts of one idb_scan_rec
 
 // Relational operators of idb_scan_key.
 inline constexpr int IDB_RELOP_FIRST = 0;
@@ -49,23 +49,23 @@ inline constexpr int IDB_RELOP_GT = 5;
 inline constexpr int IDB_RELOP_LIKE = 6;
 
 struct idb_scan_ctx {
-  uint32_t handle = 0;          // the server's scan handle
-  idb_context* db = nullptr;    // the open database; checked against dbid on every call
-  uint32_t dbid = 0;            // as given at creation
-  int16_t mode = 0;
-  int16_t setno = 0;            // 1-based
-  uint16_t rec_size = 0;        // bytes of one record's selected elements
-  int16_t fld_offs = 0;         // first element of the selection
-  int16_t fld_cnt = 0;          // elements covered by the bitmap
-  std::vector<uint8_t> bitmap;  // (fld_cnt + 7) / 8 bytes, bit i selects element fld_offs + i
-  idb_scan_plan plan;           // how a selected record is unpacked; made with the context
+    uint32_t handle = 0;       // the server's scan handle
+    idb_context* db = nullptr; // the open database; checked against dbid on every call
+    uint32_t dbid = 0;         // as given at creation
+    int16_t mode = 0;
+    int16_t setno = 0;           // 1-based
+    uint16_t rec_size = 0;       // bytes of one record's selected elements
+    int16_t fld_offs = 0;        // first element of the selection
+    int16_t fld_cnt = 0;         // elements covered by the bitmap
+    std::vector<uint8_t> bitmap; // (fld_cnt + 7) / 8 bytes, bit i selects element fld_offs + i
+    idb_scan_plan plan;          // how a selected record is unpacked; made with the context
 };
 
 // A full-text query as idb_scan_fts reads it: signed 32-bit field number, signed 32-bit text
 // length, then the text bytes.
 struct idb_fts_query_head {
-  int32_t fldno;
-  int32_t len;
+    int32_t fldno;
+    int32_t len;
 };
 
 idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_offs, int fld_cnt,
@@ -77,8 +77,8 @@ int idb_scan_seq(idb_scan_ctx* scan, uint32_t data_size, void* area);
 int idb_scan_next(idb_scan_ctx* scan, uint32_t data_size, void* area);
 int idb_scan_key(idb_scan_ctx* scan, int mode, int relop, int itemno, uint32_t key_size, const void* key,
                  uint32_t data_size, void* area);
-int idb_scan_chain(idb_scan_ctx* scan, int mode, int32_t mrecno, int ditemno, uint32_t key_size, const void* key,
-                   uint32_t data_size, void* area);
+int idb_scan_chain(idb_scan_ctx* scan, int mode, int32_t mrecno, int ditemno, uint32_t key_size,
+                   const void* key, uint32_t data_size, void* area);
 // queries: q_cnt pointers, each to an idb_fts_query_head followed by its text.
 int idb_scan_fts(idb_scan_ctx* scan, int mode, int q_cnt, const void* const* queries, uint32_t data_size,
                  void* area);

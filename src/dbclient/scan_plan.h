@@ -18,25 +18,25 @@ struct idb_set;
 
 // A run of selected elements of one kind, at its offset within the record's selected bytes.
 struct idb_scan_fix {
-  uint32_t at = 0;
-  uint32_t length = 0;  // bytes, a whole number of elements
-  uint32_t elem = 0;    // bytes of one element
-  char kind = 0;        // 'I' integers (I, K), 'E' reals, 'T' characters (U, X)
+    uint32_t at = 0;
+    uint32_t length = 0; // bytes, a whole number of elements
+    uint32_t elem = 0;   // bytes of one element
+    char kind = 0;       // 'I' integers (I, K), 'E' reals, 'T' characters (U, X)
 };
 
 struct idb_scan_plan {
-  bool made = false;
-  uint64_t size = 0;                // bytes of one record's selected elements
-  std::vector<idb_scan_fix> fixes;  // adjacent elements of one kind and size share a run
+    bool made = false;
+    uint64_t size = 0;               // bytes of one record's selected elements
+    std::vector<idb_scan_fix> fixes; // adjacent elements of one kind and size share a run
 };
 
 // What the current reply needs converted, worked out once per reply from the buffer's forms and
 // the caller's byte order settings.
 struct idb_scan_forms {
-  bool swap_int = false;
-  bool swap_real = false;
-  bool map_text = false;
-  bool any() const { return swap_int || swap_real || map_text; }
+    bool swap_int = false;
+    bool swap_real = false;
+    bool map_text = false;
+    bool any() const { return swap_int || swap_real || map_text; }
 };
 
 // Makes the plan of a selection of set's elements (window offs, cnt; bit i of bitmap selects

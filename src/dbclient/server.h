@@ -43,27 +43,27 @@ inline constexpr uint32_t IDB_MAX_REPLY_CAP = 64u * 1024 * 1024;
 inline constexpr uint32_t IDB_HANDSHAKE_MAX_REPLY = 256;
 
 struct idb_server {
-    idb_server* prev = nullptr;  // in the client's list of connections, newest first
+    idb_server* prev = nullptr; // in the client's list of connections, newest first
     idb_server* next = nullptr;
     idb_client* client = nullptr;
-    int32_t references = 0;      // open databases (and pending operations) using it
+    int32_t references = 0; // open databases (and pending operations) using it
     std::string host;
     std::string service;
-    uint32_t server_id = 0;      // sequence number, shown in trace lines
-    bool in_handshake = false;   // the reply is read in the handshake's byte order, no charsets
-    bool relogon = true;         // must log on before its next use
-    bool dead = false;           // failed; never used again
-    bool local = false;          // peer address equals local address
-    net_addrlist* addresses = nullptr;  // owned
+    uint32_t server_id = 0;            // sequence number, shown in trace lines
+    bool in_handshake = false;         // the reply is read in the handshake's byte order, no charsets
+    bool relogon = true;               // must log on before its next use
+    bool dead = false;                 // failed; never used again
+    bool local = false;                // peer address equals local address
+    net_addrlist* addresses = nullptr; // owned
     int socket = -1;
-    uint16_t request_id = 0;     // id of the last request sent; 0 after connecting
+    uint16_t request_id = 0; // id of the last request sent; 0 after connecting
     int32_t protocol_revision = 0;
-    uint32_t byte_order = 0;     // 1234 or 4321
+    uint32_t byte_order = 0; // 1234 or 4321
     uint32_t capabilities = 0;
-    uint32_t max_reply = 0;      // largest reply body accepted
+    uint32_t max_reply = 0; // largest reply body accepted
     std::string platform;
     std::string charset_name;
-    std::string challenge;       // logon challenge of this connection
+    std::string challenge; // logon challenge of this connection
     int32_t charset_id = -1;
     // Schema descriptions sent on this connection, for the server's later root references.
     idb_root_table roots;

@@ -9,17 +9,18 @@
 namespace {
 
 // Splits a non-empty text by the bracket, leading-colon and first-colon rules.
-void split_server(const std::string& s, const char* default_service, std::string& host,
-                  std::string& service, bool& has_service) {
+void split_server(const std::string& s, const char* default_service, std::string& host, std::string& service,
+                  bool& has_service) {
     has_service = false;
     if (s[0] == '[') {
         if (auto close = s.find(']'); close != std::string::npos) {
-            host = s.substr(0, close + 1);  // the brackets stay; the TCP layer removes them
+            host = s.substr(0, close + 1); // the brackets stay; the TCP layer removes them
             if (close + 1 < s.size() && s[close + 1] == ':') {
                 service = s.substr(close + 2);
                 has_service = true;
             }
-            if (!has_service && default_service) service = default_service;
+            if (!has_service && default_service)
+                service = default_service;
             return;
         }
     }
@@ -36,20 +37,23 @@ void split_server(const std::string& s, const char* default_service, std::string
         return;
     }
     host = s;
-    if (default_service) service = default_service;
+    if (default_service)
+        service = default_service;
 }
 
 void finish(std::string& host, std::string& service) {
-    if (host.empty()) host = "localhost";
-    if (service.empty()) service = IDB_DEFAULT_SERVICE;
+    if (host.empty())
+        host = "localhost";
+    if (service.empty())
+        service = IDB_DEFAULT_SERVICE;
     gdebug_printf('P', 3, "idb__parse_server: host=%s service=%s", host.c_str(), service.c_str());
     gdebug_printf('P', 3, "-> host = \"%s\", service = \"%s\"", host.c_str(), service.c_str());
 }
 
-}  // namespace
+} // namespace
 
-void idb__parse_server_default(int mode, const char* dbserver, const char* default_service,
-                               std::string& host, std::string& service) {
+void idb__parse_server_default(int mode, const char* dbserver, const char* default_service, std::string& host,
+                               std::string& service) {
     gdebug_printf('P', 3, "idb__parse_server(%d,%s,%s)", mode, dbserver ? dbserver : "<NONE>",
                   default_service ? default_service : "<NONE>");
     host.clear();
@@ -61,8 +65,7 @@ void idb__parse_server_default(int mode, const char* dbserver, const char* defau
     finish(host, service);
 }
 
-void idb__parse_server(const char* s, const char* default_service, std::string& host,
-                       std::string& service) {
+void idb__parse_server(const char* s, const char* default_service, std::string& host, std::string& service) {
     gdebug_printf('P', 3, "idb__parse_server(%d,%s,%s)", 0, s ? s : "<NONE>",
                   default_service ? default_service : "<NONE>");
     host.clear();

@@ -14,9 +14,8 @@ inline constexpr const char* IDB_DEFAULT_SERVICE = "zelvdb";
 // default_service may be null. Without s and without a default service the ZV_DBSERVER value
 // (copied at initialisation) is parsed instead. An empty host becomes "localhost", a missing or
 // empty service "zelvdb".
-void idb__parse_server(const char* s, const char* default_service, std::string& host,
-                       std::string& service);
+void idb__parse_server(const char* s, const char* default_service, std::string& host, std::string& service);
 
 // The default server: parses dbserver (the ZV_DBSERVER value, may be null) by the same rules.
-void idb__parse_server_default(int mode, const char* dbserver, const char* default_service,
-                               std::string& host, std::string& service);
+void idb__parse_server_default(int mode, const char* dbserver, const char* default_service, std::string& host,
+                               std::string& service);

@@ -17,7 +17,8 @@ namespace {
 struct AliasTable {
     std::vector<net_addrlist*> lists;
     ~AliasTable() {
-        for (net_addrlist* l : lists) net_free_addrlist(l);
+        for (net_addrlist* l : lists)
+            net_free_addrlist(l);
     }
 };
 
@@ -38,15 +39,18 @@ struct AddrList {
 
 bool is_local_alias(const net_addrlist* addrs) {
     for (const net_addrlist* a : local_aliases())
-        if (net_addrlist_match(a, addrs)) return true;
+        if (net_addrlist_match(a, addrs))
+            return true;
     return false;
 }
 
 idb_server* find_by_name(idb_client* c, const char* host, const char* service, bool& any_local) {
     any_local = false;
     for (idb_server* s = c->servers; s != nullptr; s = s->next) {
-        if (s->dead) continue;
-        if (strcasecmp(s->host.c_str(), host) == 0 && strcasecmp(s->service.c_str(), service) == 0) return s;
+        if (s->dead)
+            continue;
+        if (strcasecmp(s->host.c_str(), host) == 0 && strcasecmp(s->service.c_str(), service) == 0)
+            return s;
         any_local = any_local || s->local;
     }
     return nullptr;
@@ -56,18 +60,23 @@ idb_server* find_by_address(idb_client* c, const net_addrlist* addrs, const net_
                             bool alias, idb_server*& local_candidate) {
     local_candidate = nullptr;
     for (idb_server* s = c->servers; s != nullptr; s = s->next) {
-        if (s->dead) continue;
+        if (s->dead)
+            continue;
         bool is_localhost = s->local && localhost && net_addrlist_match(s->addresses, localhost);
-        if (alias && is_localhost) return s;
-        if (net_addrlist_match(s->addresses, addrs)) return s;
-        if (is_localhost) local_candidate = s;
+        if (alias && is_localhost)
+            return s;
+        if (net_addrlist_match(s->addresses, addrs))
+            return s;
+        if (is_localhost)
+            local_candidate = s;
     }
     return nullptr;
 }
 
 void link_first(idb_client* c, idb_server* s) {
     s->next = c->servers;
-    if (c->servers) c->servers->prev = s;
+    if (c->servers)
+        c->servers->prev = s;
     c->servers = s;
 }
 
@@ -75,7 +84,8 @@ void link_first(idb_client* c, idb_server* s) {
 idb_server* join(idb_server* s, bool is_new, int32_t* status) {
     ++s->references;
     const idb_join_steps& steps = idb__join_steps();
-    if (is_new && (s->capabilities & IDB_CAP_AUDIT) && steps.replay_audit && steps.replay_audit(s, status) != 0) {
+    if (is_new && (s->capabilities & IDB_CAP_AUDIT) && steps.replay_audit &&
+        steps.replay_audit(s, status) != 0) {
         idb__server_release(s);
         return nullptr;
     }
@@ -93,13 +103,15 @@ idb_server* join(idb_server* s, bool is_new, int32_t* status) {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 idb_server* idb__open_connection(const char* host, const char* service, int32_t* status) {
     idb_client* c = idb__get_client(true);
-    if (c == nullptr) return nullptr;
+    if (c == nullptr)
+        return nullptr;
     bool any_local = false;
-    if (idb_server* s = find_by_name(c, host, service, any_local)) return join(s, false, status);
+    if (idb_server* s = find_by_name(c, host, service, any_local))
+        return join(s, false, status);
 
     AddrList addrs{net_getaddrinfo(host, service, 0)};
     if (addrs.list == nullptr) {
@@ -146,7 +158,7 @@ idb_server* idb__open_connection(const char* host, const char* service, int32_t*
         delete s;
         gdebug_printf('P', 1, "idb__open_connection: add local alias");
         net_log_addrlist('P', 1, addrs.list, NET_ADDR_NUMERICHOST);
-        local_aliases().push_back(addrs.release());  // room reserved above
+        local_aliases().push_back(addrs.release()); // room reserved above
         return join(local_candidate, false, status);
     }
     if (rc != 0) {

@@ -16,19 +16,19 @@ inline constexpr int32_t IDB_LITTLE_ENDIAN = 1234;
 inline constexpr int32_t IDB_BIG_ENDIAN = 4321;
 
 struct idb_settings {
-    int32_t int_byteorder = IDB_LITTLE_ENDIAN;   // I and K values of the caller's records
-    int32_t ieee_byteorder = IDB_LITTLE_ENDIAN;  // E values of the caller's records
-    int32_t local_charset = -1;    // caller's strings; -1 until set
-    int32_t default_charset = -1;  // named by ZV_DBCHARSET
-    int32_t server_charset = -1;   // overrides the server's announced charset; -1 = take it
-    int32_t api_compat = -1;       // 0, 3000 or 9000; -1 until decided
+    int32_t int_byteorder = IDB_LITTLE_ENDIAN;  // I and K values of the caller's records
+    int32_t ieee_byteorder = IDB_LITTLE_ENDIAN; // E values of the caller's records
+    int32_t local_charset = -1;                 // caller's strings; -1 until set
+    int32_t default_charset = -1;               // named by ZV_DBCHARSET
+    int32_t server_charset = -1;                // overrides the server's announced charset; -1 = take it
+    int32_t api_compat = -1;                    // 0, 3000 or 9000; -1 until decided
 };
 
 // Values copied from the environment by the first initialisation (absent when unset or empty).
 struct idb_env_values {
-    std::optional<std::string> dbserver;  // ZV_DBSERVER
-    std::optional<std::string> user;      // ZV_DBUSER
-    std::optional<std::string> password;  // ZV_DBPASSWORD
+    std::optional<std::string> dbserver; // ZV_DBSERVER
+    std::optional<std::string> user;     // ZV_DBUSER
+    std::optional<std::string> password; // ZV_DBPASSWORD
 };
 
 idb_settings& idb__settings();

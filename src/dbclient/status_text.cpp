@@ -39,8 +39,10 @@ struct ClassAndText {
 };
 
 void copy_text(ClassAndText& out, const char* text) {
-    if (text == nullptr) out.found = false;
-    else std::snprintf(out.text, sizeof out.text, "%s", text);
+    if (text == nullptr)
+        out.found = false;
+    else
+        std::snprintf(out.text, sizeof out.text, "%s", text);
 }
 
 ClassAndText classify(int32_t condition, int32_t subcode) {
@@ -71,7 +73,7 @@ ClassAndText classify(int32_t condition, int32_t subcode) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 const char* idb__intrinsic_name(int32_t number) {
     return idb__code_text(kIdbIntrinsicNames, kIdbIntrinsicNameCount, number);
@@ -80,27 +82,39 @@ const char* idb__intrinsic_name(int32_t number) {
 int idb__status_message(int32_t code, int32_t subcode, char* text) {
     const int32_t key = code < 100 ? code : code / 100 * 100;
     const char* format = idb__code_text(kIdbConditionTexts, kIdbConditionTextCount, key);
-    if (format == nullptr) return -1;
+    if (format == nullptr)
+        return -1;
     if (code >= 100) {
         std::snprintf(text, IDB_STATUS_TEXT_AREA, format, code % 100);
         return 0;
     }
     const char* sub = nullptr;
-    if (code == IDB_BAD_SEARCH_ARGUMENT) sub = idb__code_text(kIdbSearchSubTexts, kIdbSearchSubTextCount, subcode);
-    if (code == IDB_NO_SEARCH_RESULT) sub = idb__code_text(kIdbResultSubTexts, kIdbResultSubTextCount, subcode);
-    if (sub) std::snprintf(text, IDB_STATUS_TEXT_AREA, "%s (%s)", format, sub);
-    else std::snprintf(text, IDB_STATUS_TEXT_AREA, "%s", format);
+    if (code == IDB_BAD_SEARCH_ARGUMENT)
+        sub = idb__code_text(kIdbSearchSubTexts, kIdbSearchSubTextCount, subcode);
+    if (code == IDB_NO_SEARCH_RESULT)
+        sub = idb__code_text(kIdbResultSubTexts, kIdbResultSubTextCount, subcode);
+    if (sub)
+        std::snprintf(text, IDB_STATUS_TEXT_AREA, "%s (%s)", format, sub);
+    else
+        std::snprintf(text, IDB_STATUS_TEXT_AREA, "%s", format);
     return 0;
 }
 
 const char* idb__server_status_message(int32_t code, int32_t subcode, char* detail) {
     for (int i = 0; i < kIdbServerFailureCount; ++i) {
         const IdbServerFailure& f = kIdbServerFailures[i];
-        if (f.code != code) continue;
+        if (f.code != code)
+            continue;
         switch (f.form) {
-        case IdbDetailForm::Location: location_code(subcode, detail); break;
-        case IdbDetailForm::Number: std::snprintf(detail, IDB_STATUS_TEXT_AREA, f.number_format, subcode); break;
-        case IdbDetailForm::Empty: detail[0] = '\0'; break;
+        case IdbDetailForm::Location:
+            location_code(subcode, detail);
+            break;
+        case IdbDetailForm::Number:
+            std::snprintf(detail, IDB_STATUS_TEXT_AREA, f.number_format, subcode);
+            break;
+        case IdbDetailForm::Empty:
+            detail[0] = '\0';
+            break;
         }
         return f.class_text;
     }
@@ -120,7 +134,8 @@ int idb__status_text(const int32_t* status, char* buffer, std::size_t buffer_len
             if (name == nullptr)
                 n = std::snprintf(line, sizeof line, "Inconsistent status information");
             else if (ct.class_text)
-                n = std::snprintf(line, sizeof line, "%s(%d): %s: %s", name, status[8], ct.class_text, ct.text);
+                n = std::snprintf(line, sizeof line, "%s(%d): %s: %s", name, status[8], ct.class_text,
+                                  ct.text);
             else
                 n = std::snprintf(line, sizeof line, "%s(%d): %s", name, status[8], ct.text);
         } else if (ct.class_text) {
@@ -135,7 +150,8 @@ int idb__status_text(const int32_t* status, char* buffer, std::size_t buffer_len
             std::snprintf(line + used, sizeof line - used, " [%d]", condition);
     }
     std::size_t len = std::strlen(line);
-    if (buffer_length != 0 && len >= buffer_length) len = buffer_length - 1;
+    if (buffer_length != 0 && len >= buffer_length)
+        len = buffer_length - 1;
     std::memcpy(buffer, line, len);
     buffer[len] = '\0';
     *length = static_cast<int32_t>(len);

@@ -6,7 +6,8 @@
 
 const char* idb__code_text(const IdbCodeText* table, int count, int32_t code) {
     for (int i = 0; i < count; ++i)
-        if (table[i].code == code) return table[i].text;
+        if (table[i].code == code)
+            return table[i].text;
     return nullptr;
 }
 
@@ -74,8 +75,8 @@ const IdbCodeText kIdbConditionTexts[] = {
 const int kIdbConditionTextCount = static_cast<int>(std::size(kIdbConditionTexts));
 
 const IdbCodeText kIdbSearchSubTexts[] = {
-    {4, "syntax error"}, {5, "unmatched quote"}, {7, "bad range"},     {8, "bad number"},
-    {9, "bad relop"},    {10, "not available"},  {12, "no soundex"},   {16, "bad item"},
+    {4, "syntax error"}, {5, "unmatched quote"}, {7, "bad range"},   {8, "bad number"},
+    {9, "bad relop"},    {10, "not available"},  {12, "no soundex"}, {16, "bad item"},
 };
 const int kIdbSearchSubTextCount = static_cast<int>(std::size(kIdbSearchSubTexts));
 
@@ -133,17 +134,17 @@ const IdbServerFailure kIdbServerFailures[] = {
 const int kIdbServerFailureCount = static_cast<int>(std::size(kIdbServerFailures));
 
 const IdbCodeText kIdbIntrinsicNames[] = {
-    {401, "DBOPEN"},   {402, "DBINFO"},   {403, "DBCLOSE"},    {404, "DBFIND"},   {405, "DBGET"},
-    {406, "DBUPDATE"}, {407, "DBPUT"},    {408, "DBDELETE"},   {409, "DBLOCK"},   {410, "DBUNLOCK"},
-    {411, "DBCREATE"}, {412, "DBERASE"},  {413, "DBPURGE"},    {420, "DBLOGON"},  {421, "DBBEGIN"},
-    {422, "DBROLLBACK"}, {423, "DBCOMMIT"}, {425, "DBAUDIT"},  {450, "FTCFIND"},  {451, "FTCGET"},
+    {401, "DBOPEN"},     {402, "DBINFO"},   {403, "DBCLOSE"},  {404, "DBFIND"},  {405, "DBGET"},
+    {406, "DBUPDATE"},   {407, "DBPUT"},    {408, "DBDELETE"}, {409, "DBLOCK"},  {410, "DBUNLOCK"},
+    {411, "DBCREATE"},   {412, "DBERASE"},  {413, "DBPURGE"},  {420, "DBLOGON"}, {421, "DBBEGIN"},
+    {422, "DBROLLBACK"}, {423, "DBCOMMIT"}, {425, "DBAUDIT"},  {450, "FTCFIND"}, {451, "FTCGET"},
     {452, "FTCGETW"},
 };
 const int kIdbIntrinsicNameCount = static_cast<int>(std::size(kIdbIntrinsicNames));
 
 const char* const kIdbIsamNames[] = {
-    "EDUPL",  "ENOTOPEN", "EBADARG",  "EBADKEY", "ETOOMANY", "EBADFILE", "ENOTEXCL",
-    "ELOCKED", "EKEXISTS", "EPRIMKEY", "EENDFILE", "ENOREC", "ENOCURR",  "EFLOCKED",
-    "EFNAME", "ENOLOK",   "EBADMEM",  "EBADCOLL", "EVIRTUAL",
+    "EDUPL",   "ENOTOPEN", "EBADARG",  "EBADKEY",  "ETOOMANY", "EBADFILE", "ENOTEXCL",
+    "ELOCKED", "EKEXISTS", "EPRIMKEY", "EENDFILE", "ENOREC",   "ENOCURR",  "EFLOCKED",
+    "EFNAME",  "ENOLOK",   "EBADMEM",  "EBADCOLL", "EVIRTUAL",
 };
 const int kIdbIsamNameCount = static_cast<int>(std::size(kIdbIsamNames));

@@ -15,8 +15,7 @@ struct IdbCodeText {
 // The text of code in table, or null.
 const char* idb__code_text(const IdbCodeText* table, int count, int32_t code);
 
-template <int N>
-const char* idb__code_text(const IdbCodeText (&table)[N], int32_t code) {
+template <int N> const char* idb__code_text(const IdbCodeText (&table)[N], int32_t code) {
     return idb__code_text(table, N, code);
 }
 
@@ -27,14 +26,14 @@ struct IdbServerFailure {
     int32_t code;
     const char* class_text;
     IdbDetailForm form;
-    const char* number_format;  // for IdbDetailForm::Number
+    const char* number_format; // for IdbDetailForm::Number
 };
 
 extern const IdbCodeText kIdbConditionTexts[];
 extern const int kIdbConditionTextCount;
-extern const IdbCodeText kIdbSearchSubTexts[];  // -54
+extern const IdbCodeText kIdbSearchSubTexts[]; // -54
 extern const int kIdbSearchSubTextCount;
-extern const IdbCodeText kIdbResultSubTexts[];  // -55
+extern const IdbCodeText kIdbResultSubTexts[]; // -55
 extern const int kIdbResultSubTextCount;
 extern const IdbCodeText kIdbDaemonTexts[];
 extern const int kIdbDaemonTextCount;

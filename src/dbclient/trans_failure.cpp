@@ -14,7 +14,8 @@ void IdbTxFailure::save() {
 }
 
 void IdbTxFailure::keep_first(int rc, const int32_t* status) {
-    if (saved_) return;
+    if (saved_)
+        return;
     save();
     rc_ = rc;
     has_status_ = true;
@@ -22,12 +23,14 @@ void IdbTxFailure::keep_first(int rc, const int32_t* status) {
 }
 
 void IdbTxFailure::restore(int32_t* status) const {
-    if (!saved_) return;
+    if (!saved_)
+        return;
     if (idb__last_module() != module_ || idb__last_line() != line_ || idb__last_subcode != last_subcode_) {
         // Only the recording call sets module and line; it traces the restored record once more.
         idb__record_failure(last_status_, last_subcode_, module_, line_);
     }
     idb__last_status = last_status_;
     idb__last_subcode = last_subcode_;
-    if (status && has_status_) std::memcpy(status, status_, sizeof status_);
+    if (status && has_status_)
+        std::memcpy(status, status_, sizeof status_);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class IdbTxFailure {
-public:
+  public:
     // Saves the current failure record.
     void save();
     // Saves the failure record and status array, unless a failure is saved already; rc is what
@@ -18,7 +18,7 @@ public:
     // Puts the saved failure record back (and the saved status array into status, when given).
     void restore(int32_t* status = nullptr) const;
 
-private:
+  private:
     bool saved_ = false;
     bool has_status_ = false;
     int rc_ = 0;

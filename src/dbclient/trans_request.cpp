@@ -21,17 +21,19 @@ Buffer* start(idb_server* s, uint16_t code, const char* op) {
 }
 
 int finish(idb_server* s, int32_t* status) {
-    if (idb__call_server(s) != 0) return -1;
+    if (idb__call_server(s) != 0)
+        return -1;
     return idb__get_status(s->client->buffer.get(), status) == 0 ? 0 : -1;
 }
 
-}  // namespace
+} // namespace
 
 bool idb__tx_takes_part(const idb_server* server) {
     return !server->dead && (server->capabilities & IDB_CAP_TRANSACTIONS) != 0;
 }
 
-int idb__tx_send_begin(idb_server* s, const char* op, int level, uint32_t id, const char* comment, int32_t* status) {
+int idb__tx_send_begin(idb_server* s, const char* op, int level, uint32_t id, const char* comment,
+                       int32_t* status) {
     Buffer* b = start(s, kBegin, op);
     Buffer_Put_ui8(b, 1);
     Buffer_Put_ui8(b, static_cast<uint8_t>(level));

@@ -11,7 +11,8 @@
 int idb__sync_transactions(idb_server* server, int32_t* status) {
     const idb_client* c = server->client;
     if (!(server->capabilities & IDB_CAP_TRANSACTIONS) || c->tx_level == 0) {
-        for (int i = 0; i < 10; ++i) status[i] = 0;
+        for (int i = 0; i < 10; ++i)
+            status[i] = 0;
         status[2] = c->tx_level;
         return 0;
     }

@@ -43,8 +43,8 @@ constexpr EventMessage kMessages[] = {
 };
 
 std::mutex g_mutex;
-PlatformEventLogWriter g_writer = nullptr;  // guarded by g_mutex; null: syslog
-char g_open_ident[256];                     // ident syslog holds a pointer to; guarded by g_mutex
+PlatformEventLogWriter g_writer = nullptr; // guarded by g_mutex; null: syslog
+char g_open_ident[256];                    // ident syslog holds a pointer to; guarded by g_mutex
 
 void syslog_write_locked(int priority, const char* ident, const char* message) {
     // openlog keeps the pointer, so the ident lives in a static area and changes only here.
@@ -57,24 +57,28 @@ void syslog_write_locked(int priority, const char* ident, const char* message) {
 
 const char* message_template(unsigned event_id) {
     for (const auto& m : kMessages)
-        if (m.id == event_id) return m.text;
+        if (m.id == event_id)
+            return m.text;
     return nullptr;
 }
 
 // Appends text to out at *len, cut to size - 1.
 void append(char* out, int size, int* len, const char* text, std::size_t n) {
-    if (*len >= size - 1) return;
+    if (*len >= size - 1)
+        return;
     std::size_t room = static_cast<std::size_t>(size - 1 - *len);
-    if (n > room) n = room;
+    if (n > room)
+        n = room;
     std::memcpy(out + *len, text, n);
     *len += static_cast<int>(n);
     out[*len] = '\0';
 }
 
-}  // namespace
+} // namespace
 
 PlatformEventSource* platform_eventlog_register(const char* source_name) {
-    if (source_name == nullptr || source_name[0] == '\0') return nullptr;
+    if (source_name == nullptr || source_name[0] == '\0')
+        return nullptr;
     return new (std::nothrow) PlatformEventSource{source_name};
 }
 
@@ -85,22 +89,26 @@ int platform_eventlog_deregister(PlatformEventSource* source) {
 
 int platform_eventlog_priority(int event_type) {
     for (const auto& tp : kTypePriorities)
-        if (tp.type == event_type) return tp.priority;
+        if (tp.type == event_type)
+            return tp.priority;
     return LOG_DEBUG;
 }
 
 int platform_eventlog_format(char* out, int size, int category, unsigned event_id, int nstrings,
                              const char* const* strings) {
-    if (out == nullptr || size <= 0) return 0;
+    if (out == nullptr || size <= 0)
+        return 0;
     out[0] = '\0';
     int len = 0;
-    char head[4] = {static_cast<char>(category >= 1 && category <= 26 ? 'A' + category - 1 : '?'), ':', ' ', 0};
+    char head[4] = {static_cast<char>(category >= 1 && category <= 26 ? 'A' + category - 1 : '?'), ':', ' ',
+                    0};
     append(out, size, &len, head, 3);
     const char* tmpl = message_template(event_id);
     if (tmpl == nullptr) {
         // Unknown id: the inserts joined by blanks.
         for (int i = 0; i < nstrings; ++i) {
-            if (i > 0) append(out, size, &len, " ", 1);
+            if (i > 0)
+                append(out, size, &len, " ", 1);
             const char* s = strings[i] ? strings[i] : "";
             append(out, size, &len, s, std::strlen(s));
         }
@@ -110,7 +118,8 @@ int platform_eventlog_format(char* out, int size, int category, unsigned event_i
         if (p[0] == '%' && p[1] >= '1' && p[1] <= '9') {
             int idx = p[1] - '1';
             ++p;
-            if (idx < nstrings && strings[idx] != nullptr) append(out, size, &len, strings[idx], std::strlen(strings[idx]));
+            if (idx < nstrings && strings[idx] != nullptr)
+                append(out, size, &len, strings[idx], std::strlen(strings[idx]));
         } else {
             append(out, size, &len, p, 1);
         }
@@ -120,7 +129,8 @@ int platform_eventlog_format(char* out, int size, int category, unsigned event_i
 
 int platform_eventlog_report(PlatformEventSource* source, int event_type, int category, unsigned event_id,
                              int nstrings, const char* const* strings) {
-    if (source == nullptr) return 0;
+    if (source == nullptr)
+        return 0;
     char message[1400];
     platform_eventlog_format(message, sizeof message, category, event_id, nstrings, strings);
     int priority = platform_eventlog_priority(event_type);

@@ -16,11 +16,13 @@ constexpr ServicePort kServices[] = {
     {"vrexodbc", 8471},
 };
 
-}  // namespace
+} // namespace
 
 int platform_service_port(const char* name) {
-    if (name == nullptr) return -1;
+    if (name == nullptr)
+        return -1;
     for (const auto& s : kServices)
-        if (std::strcmp(s.name, name) == 0) return s.port;
+        if (std::strcmp(s.name, name) == 0)
+            return s.port;
     return -1;
 }

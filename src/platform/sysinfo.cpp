@@ -14,17 +14,19 @@ namespace {
 int copy_out(char* buf, std::size_t size, const char* text) {
     std::size_t n = std::strlen(text);
     if (n + 1 > size) {
-        if (size > 0) buf[0] = '\0';
+        if (size > 0)
+            buf[0] = '\0';
         return -1;
     }
     std::memcpy(buf, text, n + 1);
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int platform_user_name(char* buf, std::size_t size) {
-    if (buf == nullptr) return -1;
+    if (buf == nullptr)
+        return -1;
     long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> area(hint > 0 ? static_cast<std::size_t>(hint) : 1024);
     passwd pw{};
@@ -36,7 +38,8 @@ int platform_user_name(char* buf, std::size_t size) {
             continue;
         }
         if (rc != 0 || result == nullptr || pw.pw_name == nullptr) {
-            if (size > 0) buf[0] = '\0';
+            if (size > 0)
+                buf[0] = '\0';
             return -1;
         }
         return copy_out(buf, size, pw.pw_name);
@@ -44,10 +47,12 @@ int platform_user_name(char* buf, std::size_t size) {
 }
 
 int platform_host_name(char* buf, std::size_t size) {
-    if (buf == nullptr) return -1;
+    if (buf == nullptr)
+        return -1;
     char name[256];
     if (gethostname(name, sizeof name) != 0) {
-        if (size > 0) buf[0] = '\0';
+        if (size > 0)
+            buf[0] = '\0';
         return -1;
     }
     name[sizeof name - 1] = '\0';

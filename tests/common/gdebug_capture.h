@@ -15,7 +15,7 @@
 namespace vrex_test {
 
 class TraceCapture {
-public:
+  public:
     explicit TraceCapture(const char* flags, bool no_timestamp = true) {
         stream_ = open_memstream(&buf_, &len_);
         gdebug_set_output_ex(stream_, no_timestamp ? 1 : 0);
@@ -47,21 +47,23 @@ public:
         std::size_t start = 0;
         for (std::size_t nl; (nl = all.find('\n', start)) != std::string::npos; start = nl + 1)
             out.push_back(all.substr(start, nl - start));
-        if (start < all.size()) out.push_back(all.substr(start));
+        if (start < all.size())
+            out.push_back(all.substr(start));
         return out;
     }
 
     // True when some line equals line exactly.
     bool has_line(const std::string& line) {
         for (const auto& l : lines())
-            if (l == line) return true;
+            if (l == line)
+                return true;
         return false;
     }
 
-private:
+  private:
     FILE* stream_ = nullptr;
     char* buf_ = nullptr;
     std::size_t len_ = 0;
 };
 
-}  // namespace vrex_test
+} // namespace vrex_test

@@ -13,7 +13,8 @@ namespace {
 
 std::vector<unsigned char> counting_bytes(unsigned n) {
     std::vector<unsigned char> v(n);
-    for (unsigned i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(i);
+    for (unsigned i = 0; i < n; ++i)
+        v[i] = static_cast<unsigned char>(i);
     return v;
 }
 
@@ -21,7 +22,8 @@ std::vector<unsigned char> counting_bytes(unsigned n) {
 std::vector<std::string> row_heads(vrex_test::TraceCapture& capture) {
     std::vector<std::string> heads;
     for (const auto& l : capture.lines()) {
-        if (l == "... skipped ...") heads.push_back("skip");
+        if (l == "... skipped ...")
+            heads.push_back("skip");
         else if (l.size() > 4 && l.find(':') != std::string::npos && l.find('|') != std::string::npos)
             heads.push_back(l.substr(0, l.find(':')));
     }
@@ -40,12 +42,12 @@ std::vector<std::string> offsets(unsigned from, unsigned to) {
 
 TEST(GdebugDump, RowFormat) {
     vrex_test::TraceCapture capture("");
-    const unsigned char data[] = {'A', 'B', 0x00, 0x1f, 0x20, 0x7e, 0x7f, 0xff, 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'Z', 0x0a};
+    const unsigned char data[] = {'A', 'B', 0x00, 0x1f, 0x20, 0x7e, 0x7f, 0xff, 'h',
+                                  'i', 'j', 'k',  'l',  'm',  'n',  'o',  'Z',  0x0a};
     gdebug_dump("title", data, sizeof data);
-    EXPECT_EQ(capture.text(),
-              "title: buffer contains 18 bytes of data\n"
-              "000: 41 42 00 1f 20 7e 7f ff 68 69 6a 6b 6c 6d 6e 6f |AB.. ~..hijklmno|\n"
-              "010: 5a 0a                                           |Z.              |\n");
+    EXPECT_EQ(capture.text(), "title: buffer contains 18 bytes of data\n"
+                              "000: 41 42 00 1f 20 7e 7f ff 68 69 6a 6b 6c 6d 6e 6f |AB.. ~..hijklmno|\n"
+                              "010: 5a 0a                                           |Z.              |\n");
 }
 
 TEST(GdebugDump, HeaderWithTimeStamp) {
@@ -55,10 +57,11 @@ TEST(GdebugDump, HeaderWithTimeStamp) {
     gdebug_dump("net_recv", data, sizeof data);
     char pid[32];
     std::snprintf(pid, sizeof pid, "(%5u)", static_cast<unsigned>(getpid()));
-    EXPECT_EQ(capture.text(), std::string("STAMP ") + pid +
-                                  " net_recv\n"
-                                  "buffer contains 3 bytes of data\n"
-                                  "000: 01 02 03                                        |...             |\n");
+    EXPECT_EQ(capture.text(),
+              std::string("STAMP ") + pid +
+                  " net_recv\n"
+                  "buffer contains 3 bytes of data\n"
+                  "000: 01 02 03                                        |...             |\n");
 }
 
 TEST(GdebugDump, EmptyBuffer) {
@@ -81,7 +84,7 @@ TEST(GdebugDump, LargeBuffersShowHeadAndTail) {
     const SizeCase cases[] = {
         {16, offsets(0, 0)},
         {17, offsets(0, 0x10)},
-        {1023, offsets(0, 0x3f0)},  // below 1024 every row
+        {1023, offsets(0, 0x3f0)}, // below 1024 every row
         {1024, concat(concat(offsets(0, 0xf0), {"skip"}), offsets(0x300, 0x3f0))},
         {1030, concat(concat(offsets(0, 0xf0), {"skip"}), offsets(0x300, 0x400))},
         // (4000 - 256) = 0xea0, already a row boundary
@@ -116,9 +119,9 @@ TEST(GdebugDump, NothingWithoutStream) {
     vrex_test::TraceCapture capture("");
     gdebug_set_output_ex(nullptr, 0);
     auto data = counting_bytes(8);
-    gdebug_dump("t", data.data(), 8);  // no stream and no event-log path: must not crash
+    gdebug_dump("t", data.data(), 8); // no stream and no event-log path: must not crash
     gdebug_set_output_ex(capture.stream(), 1);
     EXPECT_EQ(capture.text(), "");
 }
 
-}  // namespace
+} // namespace

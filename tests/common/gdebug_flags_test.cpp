@@ -115,11 +115,11 @@ TEST(GdebugFlags, BannerIntoLogFileOnly) {
     EXPECT_EQ(capture.text(), "\n** STAMP   Flags = [X2]\n\n");
 
     vrex_test::TraceCapture quiet("", false);
-    gdebug_set_flags("");               // empty string: no banner
-    gdebug_set_flags_ex("X2", 0);       // banner not asked for
+    gdebug_set_flags("");         // empty string: no banner
+    gdebug_set_flags_ex("X2", 0); // banner not asked for
     EXPECT_EQ(quiet.text(), "");
     gdebug_set_timefmt("S");
-    gdebug_set_output_flags("P1", quiet.stream());  // same stream: kept open, banner written
+    gdebug_set_output_flags("P1", quiet.stream()); // same stream: kept open, banner written
     EXPECT_EQ(quiet.text(), "\n** S   Flags = [P1]\n\n");
     EXPECT_TRUE(gdebug_enabled('P', 1));
 }
@@ -135,7 +135,7 @@ TEST(GdebugFlags, NoBannerOnConsole) {
     EXPECT_TRUE(gdebug_enabled('X', 2));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -152,17 +152,20 @@ TEST(GdebugFlags, FuzzedFlagStrings) {
         char flags[40];
         int len = static_cast<int>(next() % (sizeof flags - 1));
         for (int i = 0; i < len; ++i)
-            flags[i] = (next() % 4 == 0) ? static_cast<char>(next() % 255 + 1) : alphabet[next() % (sizeof alphabet - 1)];
+            flags[i] = (next() % 4 == 0) ? static_cast<char>(next() % 255 + 1)
+                                         : alphabet[next() % (sizeof alphabet - 1)];
         flags[len] = '\0';
         gdebug_set_flags_ex(flags, 0);
-        if (std::strchr(flags, '*') != nullptr) continue;
+        if (std::strchr(flags, '*') != nullptr)
+            continue;
         // A letter that the string does not name keeps level 0.
         for (int letter = 'A'; letter <= 'Z'; ++letter) {
-            if (std::strchr(flags, letter) != nullptr) continue;
+            if (std::strchr(flags, letter) != nullptr)
+                continue;
             ASSERT_TRUE(gdebug_enabled(letter, 0)) << flags;
             ASSERT_FALSE(gdebug_enabled(letter, 1)) << flags;
         }
     }
 }
 
-}  // namespace
+} // namespace

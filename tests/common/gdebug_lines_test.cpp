@@ -25,18 +25,15 @@ struct LineCase {
     int letter;
     int level;
     const char* text;
-    const char* expected;  // without time stamp
+    const char* expected; // without time stamp
 };
 
 const LineCase kLineCases[] = {
-    {'X', 0, "error", "X0: error\n"},
-    {'X', 9, "warning", "X0: warning\n"},        // level 9 shows as 0
-    {'P', 2, "call", "P2: call\n"},
-    {'Z', 3, "detail", "Z3: detail\n"},
-    {'X', 1, "\n-----", "\nX1: -----\n"},       // leading newline: an empty line first
-    {'X', 1, "\n", "\nX1: \n"},
-    {'X', 1, "", "X1: \n"},
-    {'X', 1, "a\nb", "X1: a\nb\n"},             // only a leading newline is special
+    {'X', 0, "error", "X0: error\n"},     {'X', 9, "warning", "X0: warning\n"}, // level 9 shows as 0
+    {'P', 2, "call", "P2: call\n"},       {'Z', 3, "detail", "Z3: detail\n"},
+    {'X', 1, "\n-----", "\nX1: -----\n"}, // leading newline: an empty line first
+    {'X', 1, "\n", "\nX1: \n"},           {'X', 1, "", "X1: \n"},
+    {'X', 1, "a\nb", "X1: a\nb\n"}, // only a leading newline is special
 };
 
 TEST(GdebugLines, ConsoleFormWithoutTimeStamp) {
@@ -77,7 +74,7 @@ TEST(GdebugLines, TimeStampCutTo64Characters) {
         gdebug_printf('D', 0, "x");
         EXPECT_EQ(capture.lines().back(), std::string(64, 'T') + " " + pid5() + " D0: x") << len;
     }
-    gdebug_set_timefmt(nullptr);  // default again
+    gdebug_set_timefmt(nullptr); // default again
     gdebug_printf('D', 0, "y");
     EXPECT_EQ(capture.lines().size(), 3u);
     EXPECT_NE(capture.lines()[2].find("-"), std::string::npos);
@@ -113,10 +110,12 @@ TEST(GdebugLines, ThreadsNeverMixTheirLines) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
-            for (int i = 0; i < kLines; ++i) gdebug_printf('T', 2, "thread %d line %d %s", t, i, "padding-padding-padding");
+            for (int i = 0; i < kLines; ++i)
+                gdebug_printf('T', 2, "thread %d line %d %s", t, i, "padding-padding-padding");
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
     std::vector<int> next(kThreads, 0);
@@ -129,4 +128,4 @@ TEST(GdebugLines, ThreadsNeverMixTheirLines) {
     }
 }
 
-}  // namespace
+} // namespace

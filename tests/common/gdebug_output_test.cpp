@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/gdebug.h"
@@ -41,22 +41,22 @@ TEST(GdebugOutput, SwitchingClosesOnlyOwnedStreams) {
     FILE* fa = cookie_stream(&a);
     FILE* fb = cookie_stream(&b);
 
-    gdebug_set_output_ex(stdout, 1);  // start from a console stream so the capture stays open
+    gdebug_set_output_ex(stdout, 1); // start from a console stream so the capture stays open
     gdebug_set_output(fa);
-    gdebug_set_output(fa);  // same stream twice: kept open
+    gdebug_set_output(fa); // same stream twice: kept open
     EXPECT_FALSE(a.closed);
     gdebug_printf('X', 0, "to a");
     EXPECT_EQ(gdebug_get_output(), fa);
 
-    gdebug_set_output(fb);  // log file to log file: the old one is closed
+    gdebug_set_output(fb); // log file to log file: the old one is closed
     EXPECT_TRUE(a.closed);
     gdebug_printf('X', 0, "to b");
 
-    gdebug_set_output(stderr);  // log file to console: the log file is closed
+    gdebug_set_output(stderr); // log file to console: the log file is closed
     EXPECT_TRUE(b.closed);
-    gdebug_set_output(stdout);  // console to console: never closed
+    gdebug_set_output(stdout); // console to console: never closed
     EXPECT_GE(std::fputs("", stderr), 0);
-    gdebug_set_output(nullptr);  // console to none: still not closed
+    gdebug_set_output(nullptr); // console to none: still not closed
     EXPECT_GE(std::fputs("", stdout), 0);
     EXPECT_EQ(gdebug_get_output(), nullptr);
 
@@ -109,7 +109,7 @@ void record(int priority, const char* ident, const char* message) {
 }
 
 class GdebugEventLog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_recorded.clear();
         platform_eventlog_set_writer(record);
@@ -131,12 +131,9 @@ TEST_F(GdebugEventLog, LevelsChooseThePriority) {
         const char* message_tail;
     };
     const Case cases[] = {
-        {'X', 0, "boom", LOG_ERR, "boom"},
-        {'C', 9, "careful", LOG_WARNING, "careful"},
-        {'D', 1, "started", LOG_INFO, "started"},
-        {'P', 2, "call", LOG_DEBUG, "call"},
-        {'Z', 3, "detail", LOG_DEBUG, "detail"},
-        {'X', 1, "\nafter newline", LOG_INFO, "after newline"},
+        {'X', 0, "boom", LOG_ERR, "boom"},        {'C', 9, "careful", LOG_WARNING, "careful"},
+        {'D', 1, "started", LOG_INFO, "started"}, {'P', 2, "call", LOG_DEBUG, "call"},
+        {'Z', 3, "detail", LOG_DEBUG, "detail"},  {'X', 1, "\nafter newline", LOG_INFO, "after newline"},
     };
     char pid[32];
     std::snprintf(pid, sizeof pid, "[%u] ", static_cast<unsigned>(getpid()));
@@ -146,15 +143,16 @@ TEST_F(GdebugEventLog, LevelsChooseThePriority) {
         ASSERT_EQ(g_recorded.size(), 1u) << c.text;
         EXPECT_EQ(g_recorded[0].priority, c.priority) << c.text;
         EXPECT_EQ(g_recorded[0].ident, "vrexodbcd");
-        EXPECT_EQ(g_recorded[0].message, std::string(1, static_cast<char>(c.letter)) + ": " + pid + c.message_tail);
+        EXPECT_EQ(g_recorded[0].message,
+                  std::string(1, static_cast<char>(c.letter)) + ": " + pid + c.message_tail);
     }
-    EXPECT_EQ(capture.text(), "");  // nothing reached the (detached) stream
+    EXPECT_EQ(capture.text(), ""); // nothing reached the (detached) stream
 }
 
 TEST_F(GdebugEventLog, NoSourceNameDropsTheLine) {
     vrex_test::TraceCapture capture("*0");
     gdebug_set_output_ex(nullptr, 0);
-    static const char* source = nullptr;  // the host has not filled in its name yet
+    static const char* source = nullptr; // the host has not filled in its name yet
     gdebug_set_event_source(&source);
     EXPECT_TRUE(gdebug_eventlog_available());
     gdebug_printf('X', 0, "dropped");
@@ -164,7 +162,7 @@ TEST_F(GdebugEventLog, NoSourceNameDropsTheLine) {
 TEST_F(GdebugEventLog, UnavailableWithoutHostSymbol) {
     vrex_test::TraceCapture capture("*0");
     gdebug_set_output_ex(nullptr, 0);
-    gdebug_set_event_source(nullptr);  // this test program exports no zv__win32_event_source
+    gdebug_set_event_source(nullptr); // this test program exports no zv__win32_event_source
     EXPECT_FALSE(gdebug_eventlog_available());
     gdebug_printf('X', 0, "dropped");
     EXPECT_TRUE(g_recorded.empty());
@@ -174,11 +172,13 @@ TEST_F(GdebugEventLog, ConcurrentFirstUseSeesABoundSink) {
     vrex_test::TraceCapture capture("*0");
     gdebug_set_output_ex(nullptr, 0);
     static const char* source = "svc";
-    gdebug_set_event_source(&source);  // binding not tried yet: threads race to the first call
+    gdebug_set_event_source(&source); // binding not tried yet: threads race to the first call
     std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t) threads.emplace_back([] { gdebug_printf('X', 0, "first"); });
-    for (auto& th : threads) th.join();
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([] { gdebug_printf('X', 0, "first"); });
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(g_recorded.size(), 8u);
 }
 
-}  // namespace
+} // namespace

@@ -63,8 +63,10 @@ TEST(TcpLoopback, ReceiveWaitsForTheWholeMessage) {
     ASSERT_TRUE(p.open());
     // A large message moves in many partial sends and receives; both sides loop until all is moved.
     std::vector<unsigned char> out(3 * 1024 * 1024);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<unsigned char>(i * 7);
-    std::thread sender([&] { EXPECT_EQ(net_send_raw(p.client, out.data(), static_cast<int>(out.size())), 0); });
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<unsigned char>(i * 7);
+    std::thread sender(
+        [&] { EXPECT_EQ(net_send_raw(p.client, out.data(), static_cast<int>(out.size())), 0); });
     std::vector<unsigned char> in(out.size());
     EXPECT_EQ(net_recv_raw(p.server, in.data(), static_cast<int>(in.size())), 0);
     sender.join();
@@ -73,8 +75,8 @@ TEST(TcpLoopback, ReceiveWaitsForTheWholeMessage) {
 
 TEST(TcpLoopback, EndOfStreamIsOne) {
     struct Case {
-        int sent;      // bytes the peer sends before closing
-        int expected;  // bytes asked for
+        int sent;     // bytes the peer sends before closing
+        int expected; // bytes asked for
     };
     const Case cases[] = {{0, 4}, {2, 4}, {4, 8}};
     for (const auto& c : cases) {
@@ -101,7 +103,8 @@ TEST(TcpLoopback, SendToClosedPeerFailsWithoutSignal) {
     std::vector<char> block(64 * 1024, 'x');
     int rc = 0;
     // The first sends may still be accepted by the kernel; a later one fails with EPIPE or a reset.
-    for (int i = 0; i < 200 && rc == 0; ++i) rc = net_send_raw(p.client, block.data(), static_cast<int>(block.size()));
+    for (int i = 0; i < 200 && rc == 0; ++i)
+        rc = net_send_raw(p.client, block.data(), static_cast<int>(block.size()));
     EXPECT_EQ(rc, -1);
     bool traced = false;
     for (const auto& l : capture.lines())
@@ -114,7 +117,7 @@ TEST(TcpLoopback, PollReportsInput) {
     ASSERT_TRUE(p.open());
     int socks[2] = {p.server, p.listener};
     int events[2] = {-1, -1};
-    EXPECT_EQ(net_poll(2, socks, 0, events), 0);  // nothing yet: time-out
+    EXPECT_EQ(net_poll(2, socks, 0, events), 0); // nothing yet: time-out
     ASSERT_EQ(net_send_raw(p.client, "z", 1), 0);
     EXPECT_EQ(net_poll(2, socks, -1, events), 1);
     EXPECT_TRUE(events[0] & POLLIN);
@@ -135,14 +138,16 @@ TEST(TcpLoopback, PollReportsInput) {
 TEST(TcpLoopback, PollInterruptedBySignalIsNoFailure) {
     vrex_test::LoopbackPair p;
     ASSERT_TRUE(p.open());
-    struct sigaction action {}, saved {};
-    action.sa_handler = [](int) {};  // no SA_RESTART: poll returns EINTR
+    struct sigaction action {
+    }, saved{};
+    action.sa_handler = [](int) {}; // no SA_RESTART: poll returns EINTR
     ASSERT_EQ(sigaction(SIGUSR1, &action, &saved), 0);
     std::atomic<bool> done{false};
     pthread_t waiter = pthread_self();
     // Keeps signalling until the wait has ended, whenever the wait begins.
     std::thread signaller([&] {
-        while (!done.load()) pthread_kill(waiter, SIGUSR1);
+        while (!done.load())
+            pthread_kill(waiter, SIGUSR1);
     });
     vrex_test::TraceCapture capture("X0");
     int events = -1;
@@ -160,7 +165,8 @@ TEST(TcpLoopback, PollRefusesMoreThanNineSockets) {
     ASSERT_TRUE(p.open());
     int socks[10];
     int events[10];
-    for (int& s : socks) s = p.server;
+    for (int& s : socks)
+        s = p.server;
     vrex_test::TraceCapture capture("X0");
     EXPECT_EQ(net_poll(10, socks, 0, events), -1);
     EXPECT_EQ(capture.text(), "X0: net_poll: invalid socket count 10 (at most 9)\n");
@@ -173,7 +179,8 @@ TEST(TcpLoopback, SecondLiveListenerIsRefused) {
     vrex_test::TraceCapture capture("X2");
     EXPECT_EQ(net_setup_listen("127.0.0.1", std::to_string(p.port).c_str(), NET_LISTEN_IPV4), -1);
     EXPECT_TRUE(capture.has_line("X2: net_setup_listen: bind failed [98] Address already in use"));
-    EXPECT_TRUE(capture.has_line("X0: net_setup_listen: unable to setup listen socket [98] Address already in use"));
+    EXPECT_TRUE(
+        capture.has_line("X0: net_setup_listen: unable to setup listen socket [98] Address already in use"));
     // Once the listener is gone the port can be listened on again at once.
     net_disconnect(p.listener);
     p.listener = net_setup_listen("127.0.0.1", std::to_string(p.port).c_str(), NET_LISTEN_IPV4);
@@ -185,7 +192,7 @@ TEST(TcpLoopback, RefusedConnectionAndQuietModes) {
     std::string port = free_port();
     struct Case {
         int quiet;
-        const char* line;  // the final line, or null for none
+        const char* line; // the final line, or null for none
     };
     const Case cases[] = {
         {NET_QUIET_NONE, "X0: net_connect_remote: unable to connect [111] Connection refused"},
@@ -231,15 +238,18 @@ TEST(TcpLoopback, KeepAliveOnlyWhenSwitchedOn) {
 
 TEST(TcpLoopback, Ipv6Loopback) {
     vrex_test::LoopbackPair p;
-    if (!p.open("[::1]", NET_LISTEN_IPV6)) GTEST_SKIP() << "no IPv6 loopback here";
+    if (!p.open("[::1]", NET_LISTEN_IPV6))
+        GTEST_SKIP() << "no IPv6 loopback here";
     char text[128];
     uint16_t port = 0;
     ASSERT_NE(net_peer_addr(p.client, NET_ADDR_NUMERICHOST, &port, text, sizeof text), nullptr);
     EXPECT_EQ(std::string(text), "[::1]:" + std::to_string(p.port));
     EXPECT_EQ(port, p.port);
-    ASSERT_NE(net_peer_addr(p.client, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, nullptr, text, sizeof text), nullptr);
+    ASSERT_NE(net_peer_addr(p.client, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, nullptr, text, sizeof text),
+              nullptr);
     EXPECT_STREQ(text, "[::1]");
-    ASSERT_NE(net_local_addr(p.server, NET_ADDR_NUMERICHOST | NET_ADDR_NOHOST, &port, text, sizeof text), nullptr);
+    ASSERT_NE(net_local_addr(p.server, NET_ADDR_NUMERICHOST | NET_ADDR_NOHOST, &port, text, sizeof text),
+              nullptr);
     EXPECT_EQ(std::string(text), std::to_string(p.port));
     ASSERT_EQ(net_send_raw(p.client, "v6", 2), 0);
     char buf[2];
@@ -269,4 +279,4 @@ TEST(TcpLoopback, InvalidByteCounts) {
     EXPECT_EQ(net_send_raw(p.client, buf, 0), 0);
 }
 
-}  // namespace
+} // namespace

@@ -102,11 +102,10 @@ TEST(TcpMatch, CompareTraces) {
     vrex_test::TraceCapture v6("X2");
     Addr c("2001:db8:1:20f::1"), d("2001:db8:1:200::2");
     hostaddr_cmp(c.sa(), d.sa(), 60, 0);
-    EXPECT_EQ(v6.text(),
-              "X2: hostaddr_cmp(ipv6/60)\n"
-              "X2: x = 20010db80001020f0000000000000001\n"
-              "X2: y = 20010db8000102000000000000000002\n"
-              "X2: o = 7 (m=4)\n");
+    EXPECT_EQ(v6.text(), "X2: hostaddr_cmp(ipv6/60)\n"
+                         "X2: x = 20010db80001020f0000000000000001\n"
+                         "X2: y = 20010db8000102000000000000000002\n"
+                         "X2: o = 7 (m=4)\n");
 }
 
 // An access list built the way the server builds it: resolved numeric texts.
@@ -117,7 +116,8 @@ struct AccessList {
         for (const char* h : hosts) {
             *tail = net_getaddrinfo(h, nullptr, NET_GAI_NUMERICHOST);
             EXPECT_NE(*tail, nullptr) << h;
-            while (*tail) tail = &(*tail)->next;
+            while (*tail)
+                tail = &(*tail)->next;
         }
     }
     ~AccessList() { net_free_addrlist(head); }
@@ -133,18 +133,19 @@ TEST(TcpMatch, AddrAllowedTable) {
     const Case cases[] = {
         {"10.1.2.3", 16, 1},
         {"10.2.2.3", 16, 0},
-        {"::ffff:10.1.2.3", 16, 1},     // IPv4 peer arriving on an IPv6 socket
+        {"::ffff:10.1.2.3", 16, 1}, // IPv4 peer arriving on an IPv6 socket
         {"::ffff:10.2.2.3", 16, 0},
-        {"::ffff:10.1.0.0", 0, 1},      // prefix 0: the whole address
+        {"::ffff:10.1.0.0", 0, 1}, // prefix 0: the whole address
         {"::ffff:10.1.0.1", 0, 0},
         {"2001:db8:5::1", 32, 1},
         {"2001:db9::1", 32, 0},
-        {"::10.1.2.3", 16, 0},          // IPv4-compatible, not mapped: no IPv4 match
+        {"::10.1.2.3", 16, 0}, // IPv4-compatible, not mapped: no IPv4 match
         {"::1", 128, 0},
     };
     for (const auto& c : cases) {
         Addr peer(c.peer, 4321);
-        EXPECT_EQ(net_addr_allowed(list.head, peer.sa(), c.prefix, 0), c.expected) << c.peer << "/" << c.prefix;
+        EXPECT_EQ(net_addr_allowed(list.head, peer.sa(), c.prefix, 0), c.expected)
+            << c.peer << "/" << c.prefix;
     }
     Addr any("10.1.2.3");
     EXPECT_EQ(net_addr_allowed(nullptr, any.sa(), 0, 0), 0);
@@ -161,4 +162,4 @@ TEST(TcpMatch, LocalSocketPeerMatchesLoopbackEntries) {
     EXPECT_EQ(net_addr_allowed(other.head, peer, 0, 0), 0);
 }
 
-}  // namespace
+} // namespace

@@ -38,10 +38,10 @@ TEST(TcpNames, ResolveIntoAddressLists) {
     };
     const Case cases[] = {
         {"127.0.0.1", "80", NET_GAI_NUMERICHOST, {"127.0.0.1:80"}},
-        {"[::1]", "99", 0, {"[::1]:99"}},                       // brackets: IPv6, numeric host
-        {"10.2.3.4", "zelvdb", NET_GAI_NUMERICHOST, {"10.2.3.4:8470"}},  // product table
+        {"[::1]", "99", 0, {"[::1]:99"}},                               // brackets: IPv6, numeric host
+        {"10.2.3.4", "zelvdb", NET_GAI_NUMERICHOST, {"10.2.3.4:8470"}}, // product table
         {"10.2.3.4", "vrexodbc", NET_GAI_NUMERICHOST, {"10.2.3.4:8471"}},
-        {"10.2.3.4", "http", NET_GAI_NUMERICHOST, {"10.2.3.4:80"}},      // system services database
+        {"10.2.3.4", "http", NET_GAI_NUMERICHOST, {"10.2.3.4:80"}}, // system services database
         {"10.2.3.4", nullptr, NET_GAI_NUMERICHOST, {"10.2.3.4:0"}},
         {"::ffff:10.1.2.3", "1", NET_GAI_NUMERICHOST, {"[::ffff:10.1.2.3]:1"}},
     };
@@ -55,7 +55,8 @@ TEST(TcpNames, ResolveIntoAddressLists) {
 TEST(TcpNames, LocalhostMeansTheLoopbackAddresses) {
     net_addrlist* list = net_getaddrinfo("localhost", nullptr, 0);
     ASSERT_NE(list, nullptr);
-    for (const auto& t : texts(list)) EXPECT_TRUE(t == "127.0.0.1:0" || t == "[::1]:0") << t;
+    for (const auto& t : texts(list))
+        EXPECT_TRUE(t == "127.0.0.1:0" || t == "[::1]:0") << t;
     net_free_addrlist(list);
     net_addrlist* v4 = net_getaddrinfo("localhost", "7", NET_GAI_IPV4);
     EXPECT_EQ(texts(v4), std::vector<std::string>{"127.0.0.1:7"});
@@ -87,12 +88,12 @@ TEST(TcpNames, AddrlistMatch) {
     net_addrlist* c = net_getaddrinfo("10.0.0.1", "81", NET_GAI_NUMERICHOST);
     net_addrlist* d = net_getaddrinfo("10.0.0.1", "80", NET_GAI_NUMERICHOST);
     ASSERT_TRUE(a && b && c && d);
-    b->next = d;  // b = {10.0.0.2:80, 10.0.0.1:80}
+    b->next = d; // b = {10.0.0.2:80, 10.0.0.1:80}
     EXPECT_EQ(net_addrlist_match(a, b), 1);
-    EXPECT_EQ(net_addrlist_match(a, c), 0);  // same host, other port
+    EXPECT_EQ(net_addrlist_match(a, c), 0); // same host, other port
     EXPECT_EQ(net_addrlist_match(a, nullptr), 0);
     net_free_addrlist(a);
-    net_free_addrlist(b);  // frees d too
+    net_free_addrlist(b); // frees d too
     net_free_addrlist(c);
 }
 
@@ -101,7 +102,7 @@ TEST(TcpNames, LogAddrlist) {
     list->next = net_getaddrinfo("[::1]", "81", 0);
     vrex_test::TraceCapture capture("C2");
     net_log_addrlist('C', 2, list, 0);
-    net_log_addrlist('C', 3, list, 0);  // not enabled: nothing
+    net_log_addrlist('C', 3, list, 0); // not enabled: nothing
     EXPECT_EQ(capture.text(), "C2:  [1] 10.0.0.1:80\nC2:  [2] [::1]:81\n");
     net_free_addrlist(list);
 }
@@ -118,7 +119,7 @@ TEST(TcpNames, FormatFlagsAndCutting) {
         {NET_ADDR_NUMERICHOST, 64, "[2001:db8::7]:443"},
         {NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, 64, "[2001:db8::7]"},
         {NET_ADDR_NUMERICHOST | NET_ADDR_NOHOST, 64, "443"},
-        {NET_ADDR_NUMERICHOST, 6, "[2001"},  // cut to the area size minus one
+        {NET_ADDR_NUMERICHOST, 6, "[2001"}, // cut to the area size minus one
     };
     for (const auto& c : cases) {
         char area[64];
@@ -157,14 +158,16 @@ TEST(TcpNames, PeerOfUnconnectedSocket) {
     {
         vrex_test::TraceCapture capture("X0");
         uint16_t port = 0;
-        EXPECT_EQ(net_peer_addr(s, NET_ADDR_NUMERICHOST | NET_ADDR_NOTCONN_OK, &port, text, sizeof text), nullptr);
+        EXPECT_EQ(net_peer_addr(s, NET_ADDR_NUMERICHOST | NET_ADDR_NOTCONN_OK, &port, text, sizeof text),
+                  nullptr);
         EXPECT_EQ(port, 1);
         EXPECT_EQ(capture.text(), "");
     }
     {
         vrex_test::TraceCapture capture("X0");
         EXPECT_EQ(net_peer_addr(s, NET_ADDR_NUMERICHOST, nullptr, text, sizeof text), nullptr);
-        EXPECT_EQ(capture.text(), "X0: net_peer_addr: getpeername failed [107] Transport endpoint is not connected\n");
+        EXPECT_EQ(capture.text(),
+                  "X0: net_peer_addr: getpeername failed [107] Transport endpoint is not connected\n");
     }
     close(s);
 }
@@ -184,7 +187,7 @@ TEST(TcpNames, ServerTextsOfConnect) {
         {"127.0.0.1:", "9", "X2: net_connect_remote(127.0.0.1,)"},
         {"127.0.0.1:zelvdb", "9", "X2: net_connect_remote(127.0.0.1,zelvdb)"},
         {"127.0.0.1", "vrexodbc", "X2: net_connect_remote(127.0.0.1,vrexodbc)"},
-        {"::1", "9", "X2: net_connect_remote(,:1)"},  // unbracketed IPv6: split at the first colon
+        {"::1", "9", "X2: net_connect_remote(,:1)"}, // unbracketed IPv6: split at the first colon
     };
     ASSERT_EQ(net_startup(), 0);
     for (const auto& c : cases) {
@@ -239,28 +242,26 @@ TEST(TcpNames, DumpOnlyForMessagesAtLevelThree) {
     ASSERT_EQ(net_recv_msg(p.server, buf, 2), 0);
     ASSERT_EQ(net_send_raw(p.client, "CD", 2), 0);
     ASSERT_EQ(net_recv_raw(p.server, buf, 2), 0);
-    EXPECT_EQ(capture.text(),
-              "net_send: buffer contains 2 bytes of data\n"
-              "000: 41 42                                           |AB              |\n"
-              "X2: net_recv, expected 2 bytes\n"
-              "net_recv: buffer contains 2 bytes of data\n"
-              "000: 41 42                                           |AB              |\n"
-              "X2: net_send\n"
-              "X2: net_recv\n");
+    EXPECT_EQ(capture.text(), "net_send: buffer contains 2 bytes of data\n"
+                              "000: 41 42                                           |AB              |\n"
+                              "X2: net_recv, expected 2 bytes\n"
+                              "net_recv: buffer contains 2 bytes of data\n"
+                              "000: 41 42                                           |AB              |\n"
+                              "X2: net_send\n"
+                              "X2: net_recv\n");
 }
 
 TEST(TcpNames, StartupCount) {
     vrex_test::TraceCapture capture("X2");
-    EXPECT_EQ(net_cleanup(1), 0);  // force: count back to 0
-    EXPECT_EQ(net_startup(), 0);   // first start: traced
-    EXPECT_EQ(net_startup(), 0);   // already started: silent
-    EXPECT_EQ(net_cleanup(0), 2);  // count was 2
-    EXPECT_EQ(net_cleanup(0), 0);  // last start released
-    EXPECT_EQ(net_cleanup(0), 0);  // unbalanced: stays at 0
-    EXPECT_EQ(net_startup(), 0);   // so this is a first start again
-    EXPECT_EQ(capture.text(),
-              "X2: net_startup: POSIX sockets version 2.2 (2.2) initialized\n"
-              "X2: net_startup: POSIX sockets version 2.2 (2.2) initialized\n");
+    EXPECT_EQ(net_cleanup(1), 0); // force: count back to 0
+    EXPECT_EQ(net_startup(), 0);  // first start: traced
+    EXPECT_EQ(net_startup(), 0);  // already started: silent
+    EXPECT_EQ(net_cleanup(0), 2); // count was 2
+    EXPECT_EQ(net_cleanup(0), 0); // last start released
+    EXPECT_EQ(net_cleanup(0), 0); // unbalanced: stays at 0
+    EXPECT_EQ(net_startup(), 0);  // so this is a first start again
+    EXPECT_EQ(capture.text(), "X2: net_startup: POSIX sockets version 2.2 (2.2) initialized\n"
+                              "X2: net_startup: POSIX sockets version 2.2 (2.2) initialized\n");
 }
 
-}  // namespace
+} // namespace

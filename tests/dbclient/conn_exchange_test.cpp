@@ -7,7 +7,7 @@ namespace {
 
 struct DeadCase {
     const char* fault;
-    int recv_result;        // what idb__recv_reply gives
+    int recv_result; // what idb__recv_reply gives
     const char* trace_text;
 };
 
@@ -63,7 +63,7 @@ TEST_F(ConnTest, ShortStatusBlockIsADecodeFailure) {
     int32_t status[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_EQ(idb__get_status(buffer(), status), -1);
     EXPECT_EQ(idb__last_subcode, IDB_SUB_DECODE);
-    EXPECT_EQ(status[0], 1);  // nothing stored from a short block
+    EXPECT_EQ(status[0], 1); // nothing stored from a short block
 }
 
 TEST_F(ConnTest, RequestIdsCountUpPerConnection) {
@@ -76,11 +76,12 @@ TEST_F(ConnTest, RequestIdsCountUpPerConnection) {
     }
     auto lines = srv_.captured();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[3], "00 00 00 06 03 00 03 00 4d 00");  // id 3, class 3, code 77, little-endian
+    EXPECT_EQ(lines[3], "00 00 00 06 03 00 03 00 4d 00"); // id 3, class 3, code 77, little-endian
 }
 
 TEST_F(ConnTest, ReplySizeLimitOfZeroMeansOneMebibyte) {
-    ASSERT_TRUE(start({"--max-size", "0", "--fault", "3/77=size:1048576@1", "--fault", "3/77=size:1048577@2"}));
+    ASSERT_TRUE(
+        start({"--max-size", "0", "--fault", "3/77=size:1048576@1", "--fault", "3/77=size:1048577@2"}));
     idb_server* s = open();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(probe(s), 0);
@@ -91,20 +92,25 @@ TEST_F(ConnTest, ReplySizeLimitOfZeroMeansOneMebibyte) {
 
 TEST_F(ConnTest, Roman8ServerTextsAreConverted) {
     // 0xBB is the pound sign in HP Roman-8 and 0xA3 in ISO 8859-1.
-    ASSERT_TRUE(start({"--charset", "HPROMAN8", "--fault", "3/77=warn:price \\xbb5", "--fault", "3/77=cond:0"}));
+    ASSERT_TRUE(
+        start({"--charset", "HPROMAN8", "--fault", "3/77=warn:price \\xbb5", "--fault", "3/77=cond:0"}));
     ASSERT_EQ(idb_ctl(IDBCTL_SET_CHARSET, 1), 0);
     idb_server* s = open();
     ASSERT_NE(s, nullptr);
     idb__new_request(s, 3, 77);
-    Buffer_Put_str(buffer(), "\xa3" "1");
+    Buffer_Put_str(buffer(), "\xa3"
+                             "1");
     ASSERT_EQ(idb__call_server(s), 0);
-    EXPECT_EQ(trace_count("server: price \xa3" "5"), 1) << trace();
+    EXPECT_EQ(trace_count("server: price \xa3"
+                          "5"),
+              1)
+        << trace();
     auto lines = srv_.captured();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "00 00 00 0b 01 00 03 00 4d 00 03 00 bb 31 00");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -113,10 +119,10 @@ TEST_F(ConnTest, UnbuildableRequestIsRefusedBeforeSending) {
     idb_server* s = open();
     ASSERT_NE(s, nullptr);
     idb__new_request(s, 3, 77);
-    Buffer_Put_str(buffer(), std::string(70000, 'x').c_str());  // cannot be counted in a u16
+    Buffer_Put_str(buffer(), std::string(70000, 'x').c_str()); // cannot be counted in a u16
     EXPECT_EQ(idb__call_server(s), -1);
     EXPECT_EQ(idb__last_subcode, IDB_SUB_DECODE);
-    EXPECT_FALSE(s->dead);  // nothing went out: the connection is still in step
+    EXPECT_FALSE(s->dead); // nothing went out: the connection is still in step
     EXPECT_EQ(srv_.captured().size(), 1u);
     EXPECT_EQ(probe(s), 0);
     EXPECT_EQ(s->request_id, 2);
@@ -134,4 +140,4 @@ TEST_F(ConnTest, SendingALatchedRequestMarksTheConnectionDead) {
     EXPECT_EQ(trace_count("Unable to allocate send buffer"), 1);
 }
 
-}  // namespace
+} // namespace

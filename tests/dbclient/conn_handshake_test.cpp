@@ -1,8 +1,8 @@
 // Handshake and request exchange of the client library against a real zvdbsrv process: the exact
 // handshake request bytes, both server byte orders, the stored server values, and the handshake
 // refusals.
-#include <pwd.h>
 #include <algorithm>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "conn_test_util.h"
@@ -11,7 +11,8 @@ namespace {
 
 std::vector<unsigned char> bytes_of(const std::string& s, bool nul) {
     std::vector<unsigned char> v(s.begin(), s.end());
-    if (nul) v.push_back(0);
+    if (nul)
+        v.push_back(0);
     return v;
 }
 
@@ -31,9 +32,9 @@ TEST_F(ConnTest, HandshakeRequestBytesAreExact) {
     ASSERT_NE(open(), nullptr);
     const std::string user = os_user();
     ASSERT_LE(user.size(), 80u);
-    std::vector<unsigned char> body = {'Z', 'V', '.', 'D', 'B', 'S', 'R', 'V', 0x00, 0x18, 0x04, 0xd2,
-                                       0x00, 0x06, 'W', 'I', 'N', '3', '2', 0x00,
-                                       0x00, 0x0a, 'I', 'S', 'O', '8', '8', '5', '9', '/', '1', 0x00};
+    std::vector<unsigned char> body = {'Z',  'V',  '.',  'D', 'B', 'S', 'R', 'V', 0x00, 0x18, 0x04,
+                                       0xd2, 0x00, 0x06, 'W', 'I', 'N', '3', '2', 0x00, 0x00, 0x0a,
+                                       'I',  'S',  'O',  '8', '8', '5', '9', '/', '1',  0x00};
     body.push_back(0x00);
     body.push_back(static_cast<unsigned char>(user.size() + 1));
     append(body, bytes_of(user, true));
@@ -72,7 +73,7 @@ TEST_F(ConnTest, HugeAnnouncedReplySizeIsCapped) {
 // request's integers and the reply's values must be swapped exactly when the order is 4321.
 struct OrderCase {
     const char* order;
-    const char* compat_frame;  // 10/3 request as captured
+    const char* compat_frame; // 10/3 request as captured
 };
 
 class ConnOrderTest : public ConnTest, public ::testing::WithParamInterface<OrderCase> {};
@@ -93,7 +94,7 @@ TEST_P(ConnOrderTest, CompatRequestAndStatusBlock) {
     int32_t status[10] = {0, 5, 5, 5, 5, 5, 5, 5, 5, 5};
     ASSERT_EQ(idb__get_status(buffer(), status), 0);
     EXPECT_EQ(status[0], -31);
-    EXPECT_EQ(status[1], 5);  // mask bit clear: kept
+    EXPECT_EQ(status[1], 5); // mask bit clear: kept
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, ConnOrderTest,
@@ -114,7 +115,8 @@ TEST_P(ConnHandshakeRefusalTest, ConnectionFails) {
     EXPECT_EQ(idb__last_subcode, IDB_SUB_MEMORY);
     EXPECT_EQ(trace_count(GetParam().trace_text), 1) << trace();
     idb_client* c = idb__get_client(false);
-    for (idb_server* s = c->servers; s; s = s->next) EXPECT_NE(s->service, srv_.port_text());
+    for (idb_server* s = c->servers; s; s = s->next)
+        EXPECT_NE(s->service, srv_.port_text());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,4 +146,4 @@ TEST_F(ConnTest, UnreachableServerGivesConnectFailure) {
     EXPECT_EQ(idb__last_subcode, IDB_SUB_CONNECT);
 }
 
-}  // namespace
+} // namespace

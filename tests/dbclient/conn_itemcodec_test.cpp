@@ -17,18 +17,18 @@ using Bytes = std::vector<uint8_t>;
 struct ItemCase {
     const char* name;
     char type;
-    Bytes value;          // the caller's bytes
+    Bytes value; // the caller's bytes
     int flags;
     int32_t server_order;
     int32_t caller_order; // integer order for I/K, IEEE order for E
     int32_t local_cs, remote_cs;
-    uint32_t pre_pad;     // body bytes before the item (for the align rule)
-    Bytes wire;           // bytes after the pre-pad
-    Bytes back;           // what unpacking the wire bytes gives the caller
+    uint32_t pre_pad; // body bytes before the item (for the align rule)
+    Bytes wire;       // bytes after the pre-pad
+    Bytes back;       // what unpacking the wire bytes gives the caller
 };
 
 class ItemCodecTest : public ::testing::TestWithParam<ItemCase> {
-protected:
+  protected:
     void SetUp() override {
         saved_ = idb__settings();
         b_.reset(Buffer_New());
@@ -50,11 +50,13 @@ TEST_P(ItemCodecTest, PackAndUnpack) {
     const ItemCase& c = GetParam();
     const uint32_t len = static_cast<uint32_t>(c.value.size());
     Buffer_ResetSend(b_.get());
-    for (uint32_t i = 0; i < c.pre_pad; ++i) Buffer_Put_ui8(b_.get(), 0xEE);
+    for (uint32_t i = 0; i < c.pre_pad; ++i)
+        Buffer_Put_ui8(b_.get(), 0xEE);
     pack_item_v0_2(b_.get(), c.value.data(), len, c.type, c.flags);
     ASSERT_EQ(Buffer_SendFailed(b_.get()), 0);
     ASSERT_EQ(Buffer_SetLengthPrefix(b_.get()), 0);
-    Bytes sent(Buffer_SendData(b_.get()) + 4 + c.pre_pad, Buffer_SendData(b_.get()) + Buffer_SendLength(b_.get()));
+    Bytes sent(Buffer_SendData(b_.get()) + 4 + c.pre_pad,
+               Buffer_SendData(b_.get()) + Buffer_SendLength(b_.get()));
     EXPECT_EQ(sent, c.wire);
 
     Bytes body(c.pre_pad, 0xEE);
@@ -80,18 +82,55 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"IntSameOrder", 'I', kInt, 0, 1234, 1234, -1, -1, 0, kInt, kInt},
         ItemCase{"IntToBigEndianServer", 'I', kInt, 0, 4321, 1234, -1, -1, 0, kIntSwapped, kInt},
         ItemCase{"BigEndianCallerBigServer", 'K', kInt, 0, 4321, 4321, -1, -1, 0, kInt, kInt},
-        ItemCase{"IeeeBigCallerLittleServer", 'E', {1, 2, 3, 4, 5, 6, 7, 8}, 0, 1234, 4321, -1, -1, 0,
-                 {8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        ItemCase{"IeeeBigCallerLittleServer",
+                 'E',
+                 {1, 2, 3, 4, 5, 6, 7, 8},
+                 0,
+                 1234,
+                 4321,
+                 -1,
+                 -1,
+                 0,
+                 {8, 7, 6, 5, 4, 3, 2, 1},
+                 {1, 2, 3, 4, 5, 6, 7, 8}},
         ItemCase{"RawBytesNeverSwapped", 'B', kInt, 0, 4321, 1234, -1, -1, 0, kInt, kInt},
         ItemCase{"PackedDecimalRaw", 'P', {0x12, 0x3c}, 0, 4321, 1234, 1, 0, 0, {0x12, 0x3c}, {0x12, 0x3c}},
         ItemCase{"XConvertedToRoman8", 'X', {'a', 0xa3}, 0, 1234, 1234, 1, 0, 0, {'a', 0xbb}, {'a', 0xa3}},
-        ItemCase{"UUpperCasedThenConverted", 'U', {'a', 0xe9}, 0, 1234, 1234, 1, 0, 0, {'A', 0xdc}, {'A', 0xc9}},
-        ItemCase{"LengthWordInServerOrder", 'X', {'a', 'b'}, IDB_ITEM_LENGTH, 4321, 1234, -1, -1, 0,
-                 {0, 0, 0, 2, 'a', 'b'}, {'a', 'b'}},
-        ItemCase{"AlignedLengthWord", 'I', {9, 0}, IDB_ITEM_LENGTH | IDB_ITEM_ALIGN, 1234, 1234, -1, -1, 5,
-                 {0, 0, 0, 2, 0, 0, 0, 9, 0}, {9, 0}},
-        ItemCase{"AlignAddsWholeWord", 'B', {7}, IDB_ITEM_LENGTH | IDB_ITEM_ALIGN, 1234, 1234, -1, -1, 4,
-                 {0, 0, 0, 0, 1, 0, 0, 0, 7}, {7}}),
+        ItemCase{
+            "UUpperCasedThenConverted", 'U', {'a', 0xe9}, 0, 1234, 1234, 1, 0, 0, {'A', 0xdc}, {'A', 0xc9}},
+        ItemCase{"LengthWordInServerOrder",
+                 'X',
+                 {'a', 'b'},
+                 IDB_ITEM_LENGTH,
+                 4321,
+                 1234,
+                 -1,
+                 -1,
+                 0,
+                 {0, 0, 0, 2, 'a', 'b'},
+                 {'a', 'b'}},
+        ItemCase{"AlignedLengthWord",
+                 'I',
+                 {9, 0},
+                 IDB_ITEM_LENGTH | IDB_ITEM_ALIGN,
+                 1234,
+                 1234,
+                 -1,
+                 -1,
+                 5,
+                 {0, 0, 0, 2, 0, 0, 0, 9, 0},
+                 {9, 0}},
+        ItemCase{"AlignAddsWholeWord",
+                 'B',
+                 {7},
+                 IDB_ITEM_LENGTH | IDB_ITEM_ALIGN,
+                 1234,
+                 1234,
+                 -1,
+                 -1,
+                 4,
+                 {0, 0, 0, 0, 1, 0, 0, 0, 7},
+                 {7}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ItemCodecFailTest, MissingNumberZeroesDestinationAndTraces) {
@@ -134,4 +173,4 @@ TEST(ItemCodecFailTest, CodecIsInstalledOnContext) {
     EXPECT_EQ(ctx.unpack_number, &idb__unpack_number);
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,8 @@ namespace {
 int live_connections_to(const std::string& service) {
     int n = 0;
     for (idb_server* s = idb__get_client(false)->servers; s; s = s->next)
-        if (!s->dead && s->service == service) ++n;
+        if (!s->dead && s->service == service)
+            ++n;
     return n;
 }
 
@@ -25,7 +26,7 @@ TEST_F(ConnTest, ReuseByNameIgnoresCase) {
 TEST_F(ConnTest, ReuseByAddress) {
     ASSERT_TRUE(start());
     idb_server* a = open("127.0.0.1");
-    idb_server* b = open("localhost");  // another name for the same address and port
+    idb_server* b = open("localhost"); // another name for the same address and port
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     EXPECT_EQ(live_connections_to(srv_.port_text()), 1);
@@ -34,7 +35,8 @@ TEST_F(ConnTest, ReuseByAddress) {
 TEST_F(ConnTest, LocalAliasFoldsIntoTheLocalConnection) {
     // [::1] reaches the same server as 127.0.0.1 under another address; the connection to it is
     // local because its peer and local addresses are equal.
-    if (!start({"--listen", "127.0.0.1", "--listen", "::1"})) GTEST_SKIP() << "no IPv6 loopback";
+    if (!start({"--listen", "127.0.0.1", "--listen", "::1"}))
+        GTEST_SKIP() << "no IPv6 loopback";
     idb_server* local = open("127.0.0.1");
     ASSERT_NE(local, nullptr);
     ASSERT_TRUE(local->local);
@@ -47,7 +49,7 @@ TEST_F(ConnTest, LocalAliasFoldsIntoTheLocalConnection) {
     EXPECT_EQ(trace_count("idb__connect_server: peer_addr="), 2);
     EXPECT_EQ(local->references, 3);
     EXPECT_EQ(live_connections_to(srv_.port_text()), 1);
-    EXPECT_EQ(srv_.captured().size(), 1u);  // one handshake only
+    EXPECT_EQ(srv_.captured().size(), 1u); // one handshake only
 }
 
 TEST_F(ConnTest, ReleaseFreesUnusedConnectionUnlessTransactionOpen) {
@@ -58,7 +60,7 @@ TEST_F(ConnTest, ReleaseFreesUnusedConnectionUnlessTransactionOpen) {
     idb_client* c = idb__get_client(false);
     c->tx_level = 1;
     idb__server_release(s);
-    EXPECT_EQ(live_connections_to(srv_.port_text()), 1);  // kept while the transaction is open
+    EXPECT_EQ(live_connections_to(srv_.port_text()), 1); // kept while the transaction is open
     idb__close_unused_servers(c);
     EXPECT_EQ(live_connections_to(srv_.port_text()), 1);
     c->tx_level = 0;
@@ -92,23 +94,22 @@ TEST_P(ServerNameTest, Splits) {
     EXPECT_EQ(host, c.host);
     EXPECT_EQ(service, c.service);
     if (c.text) {
-        EXPECT_EQ(original, c.text);  // the caller's text is left alone
+        EXPECT_EQ(original, c.text); // the caller's text is left alone
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ServerNameTest,
-    ::testing::Values(ParseCase{"dbhost", nullptr, "dbhost", "zelvdb"},
-                      ParseCase{"dbhost:5000", nullptr, "dbhost", "5000"},
-                      ParseCase{"dbhost:", nullptr, "dbhost", "zelvdb"},
-                      ParseCase{":5000", nullptr, "localhost", "5000"},
-                      ParseCase{"[::1]:5000", nullptr, "[::1]", "5000"},
-                      ParseCase{"[::1]", "svc", "[::1]", "svc"},
-                      ParseCase{"[::1]", nullptr, "[::1]", "zelvdb"},
-                      ParseCase{"fe80::1", nullptr, "fe80", ":1"},
-                      ParseCase{"", "svc", "localhost", "svc"},
-                      ParseCase{nullptr, "svc", "localhost", "svc"},
-                      ParseCase{"dbhost", "svc", "dbhost", "svc"}));
+INSTANTIATE_TEST_SUITE_P(Forms, ServerNameTest,
+                         ::testing::Values(ParseCase{"dbhost", nullptr, "dbhost", "zelvdb"},
+                                           ParseCase{"dbhost:5000", nullptr, "dbhost", "5000"},
+                                           ParseCase{"dbhost:", nullptr, "dbhost", "zelvdb"},
+                                           ParseCase{":5000", nullptr, "localhost", "5000"},
+                                           ParseCase{"[::1]:5000", nullptr, "[::1]", "5000"},
+                                           ParseCase{"[::1]", "svc", "[::1]", "svc"},
+                                           ParseCase{"[::1]", nullptr, "[::1]", "zelvdb"},
+                                           ParseCase{"fe80::1", nullptr, "fe80", ":1"},
+                                           ParseCase{"", "svc", "localhost", "svc"},
+                                           ParseCase{nullptr, "svc", "localhost", "svc"},
+                                           ParseCase{"dbhost", "svc", "dbhost", "svc"}));
 
 TEST(ServerNameDefaultTest, DefaultServerRules) {
     std::string host, service;
@@ -123,4 +124,4 @@ TEST(ServerNameDefaultTest, DefaultServerRules) {
     EXPECT_EQ(service, "zelvdb");
 }
 
-}  // namespace
+} // namespace

@@ -19,7 +19,7 @@
 #include "support/zvdbsrv_process.h"
 
 class ConnTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(idb__init(), 0);
         saved_ = idb__settings();
@@ -31,7 +31,8 @@ protected:
     }
 
     void TearDown() override {
-        for (idb_server* s : opened_) idb__server_release(s);
+        for (idb_server* s : opened_)
+            idb__server_release(s);
         idb__settings() = saved_;
         gdebug_set_flags_ex("", 0);
         gdebug_set_output_ex(nullptr, 1);
@@ -44,7 +45,8 @@ protected:
     idb_server* open(const std::string& host = "127.0.0.1") {
         int32_t status[10] = {};
         idb_server* s = idb__open_connection(host.c_str(), srv_.port_text().c_str(), status);
-        if (s) opened_.push_back(s);
+        if (s)
+            opened_.push_back(s);
         return s;
     }
 
@@ -57,7 +59,8 @@ protected:
     int trace_count(const std::string& text) {
         std::string t = trace();
         int n = 0;
-        for (size_t p = t.find(text); p != std::string::npos; p = t.find(text, p + 1)) ++n;
+        for (size_t p = t.find(text); p != std::string::npos; p = t.find(text, p + 1))
+            ++n;
         return n;
     }
 

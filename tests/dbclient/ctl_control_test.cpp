@@ -14,7 +14,7 @@ struct CtlCase {
     int cmd;
     int32_t arg;
     int result;
-    int get_cmd;      // command that reads the changed setting back (0: none)
+    int get_cmd; // command that reads the changed setting back (0: none)
     int32_t readback;
 };
 
@@ -68,7 +68,9 @@ TEST_F(ConnTest, CtlTracesCommandAndArgumentNames) {
     EXPECT_EQ(trace_count(" cmd = ** unknown ** (99)"), 1);
 }
 
-TEST_F(ConnTest, VersionText) { EXPECT_STREQ(idb_version(), "B.08.40.00"); }
+TEST_F(ConnTest, VersionText) {
+    EXPECT_STREQ(idb_version(), "B.08.40.00");
+}
 
 TEST_F(ConnTest, CapabilitiesOfAnOpenDatabase) {
     ASSERT_TRUE(start({"--capabilities", "0x2a851"}));
@@ -83,11 +85,12 @@ TEST_F(ConnTest, CapabilitiesOfAnOpenDatabase) {
     c->contexts = &ctx;
     // 0x2a851 = 0x20000 | 0x8000 | 0x2000 | 0x800 | 0x40 | 0x10 | 0x1
     const int expected[14] = {-1, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1};
-    for (int n = 0; n <= 13; ++n) EXPECT_EQ(idb_capabilities(ctx.dbid, n), expected[n]) << "number " << n;
+    for (int n = 0; n <= 13; ++n)
+        EXPECT_EQ(idb_capabilities(ctx.dbid, n), expected[n]) << "number " << n;
     EXPECT_EQ(idb_capabilities(ctx.dbid, 14), -1);
     EXPECT_EQ(trace_count("idb_capabilities: unknown capability 14"), 1);
     EXPECT_EQ(idb_capabilities(ctx.dbid + 1, 5), -1);
-    s->dead = true;  // a database on a dead connection is not found
+    s->dead = true; // a database on a dead connection is not found
     EXPECT_EQ(idb_capabilities(ctx.dbid, 5), -1);
     s->dead = false;
     c->contexts = ctx.next;
@@ -98,18 +101,26 @@ void env_child() {
     setenv("ZV_DBCHARSET", "iso-8859-1", 1);
     setenv("ZV_DBCOMPAT", "9000xyz", 1);
     setenv("ZV_DBSERVER", "dbhost:4711", 1);
-    setenv("ZV_DBLOGFLAGS", "", 1);           // set but empty: no fallback, no log file
+    setenv("ZV_DBLOGFLAGS", "", 1); // set but empty: no fallback, no log file
     setenv("ZV_DBAPI_LOGFLAGS", "P2", 1);
-    if (idb__init() != 0) std::exit(10);
-    if (idb__settings().default_charset != 1 || idb__settings().local_charset != 1) std::exit(11);
-    if (idb__settings().api_compat != 9000) std::exit(12);
-    if (!idb__env_values().dbserver || *idb__env_values().dbserver != "dbhost:4711") std::exit(13);
-    if (gdebug_enabled('P', 2)) std::exit(14);
+    if (idb__init() != 0)
+        std::exit(10);
+    if (idb__settings().default_charset != 1 || idb__settings().local_charset != 1)
+        std::exit(11);
+    if (idb__settings().api_compat != 9000)
+        std::exit(12);
+    if (!idb__env_values().dbserver || *idb__env_values().dbserver != "dbhost:4711")
+        std::exit(13);
+    if (gdebug_enabled('P', 2))
+        std::exit(14);
     setenv("ZV_DBCHARSET", "HPROMAN8", 1);
     setenv("ZV_DBSERVER", "other", 1);
-    if (idb_ctl(IDBCTL_SET_API_COMPAT, 3000) != 0 || idb__init() != 0) std::exit(15);
-    if (idb__settings().default_charset != 1 || idb__settings().api_compat != 3000) std::exit(16);
-    if (*idb__env_values().dbserver != "dbhost:4711") std::exit(17);
+    if (idb_ctl(IDBCTL_SET_API_COMPAT, 3000) != 0 || idb__init() != 0)
+        std::exit(15);
+    if (idb__settings().default_charset != 1 || idb__settings().api_compat != 3000)
+        std::exit(16);
+    if (*idb__env_values().dbserver != "dbhost:4711")
+        std::exit(17);
     std::exit(0);
 }
 
@@ -122,16 +133,19 @@ TEST(ControlEnvDeathTest, EnvironmentIsReadOnce) {
 // file is never opened. Exit code 0 when both hold.
 void env_logfile_child(bool with_flags) {
     char dir[] = "/tmp/vrex-envlog-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::exit(20);
+    if (mkdtemp(dir) == nullptr)
+        std::exit(20);
     std::string path = std::string(dir) + "/client.log";
     setenv("ZV_DBLOGFILE", path.c_str(), 1);
     setenv("ZV_DBLOGFLAGS", with_flags ? "P2" : "", 1);
     setenv("ZV_DBAPI_LOGFLAGS", "P2", 1);
     int rc = idb__init() == 0 ? 0 : 21;
-    gdebug_set_output(stderr);  // closes the log file, if it was opened
+    gdebug_set_output(stderr); // closes the log file, if it was opened
     std::string text = vrex_test::read_file(path);
-    if (rc == 0 && with_flags && text.find("P2: ZELVDB  B.08.40.00") == std::string::npos) rc = 22;
-    if (rc == 0 && !with_flags && access(path.c_str(), F_OK) == 0) rc = 23;
+    if (rc == 0 && with_flags && text.find("P2: ZELVDB  B.08.40.00") == std::string::npos)
+        rc = 22;
+    if (rc == 0 && !with_flags && access(path.c_str(), F_OK) == 0)
+        rc = 23;
     unlink(path.c_str());
     rmdir(dir);
     std::exit(rc);
@@ -147,9 +161,12 @@ void env_ignore_child() {
     setenv("ZV_DBCHARSET", "IGNORE", 1);
     unsetenv("ZV_DBCOMPAT");
     unsetenv("ZV_DBAPI_COMPAT");
-    if (idb__init() != 0) std::exit(10);
-    if (idb__settings().server_charset != -1 || idb__settings().default_charset != -1) std::exit(11);
-    if (idb__settings().api_compat != 0) std::exit(12);
+    if (idb__init() != 0)
+        std::exit(10);
+    if (idb__settings().server_charset != -1 || idb__settings().default_charset != -1)
+        std::exit(11);
+    if (idb__settings().api_compat != 0)
+        std::exit(12);
     std::exit(0);
 }
 
@@ -158,4 +175,4 @@ TEST(ControlEnvDeathTest, CharsetIgnoreLeavesServerCharsetUnset) {
     EXPECT_EXIT(env_ignore_child(), ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+} // namespace

@@ -9,15 +9,16 @@
 #include "dbclient/buffer.h"
 #include "dbclient/lock.h"
 #include "dbclient/root_global.h"
-#include "dbclient/root_unpack.h"
 #include "dbclient/root_test_util.h"
+#include "dbclient/root_unpack.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 void set32le(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
 void put32le(Bytes& b, int32_t v) {
@@ -28,7 +29,8 @@ void put32le(Bytes& b, int32_t v) {
 
 Bytes field(const std::string& name) {
     Bytes f(16, ' ');
-    for (size_t i = 0; i < name.size() && i < 16; ++i) f[i] = static_cast<uint8_t>(name[i]);
+    for (size_t i = 0; i < name.size() && i < 16; ++i)
+        f[i] = static_cast<uint8_t>(name[i]);
     return f;
 }
 
@@ -39,22 +41,25 @@ Bytes number_field(int32_t n) {
 }
 
 // One descriptor: L (given, or the real length when 0), set field, optional item, relop, value.
-Bytes desc(const Bytes& set, const Bytes* item = nullptr, const std::string& relop = "", const Bytes& value = {},
-           int32_t len = 0) {
+Bytes desc(const Bytes& set, const Bytes* item = nullptr, const std::string& relop = "",
+           const Bytes& value = {}, int32_t len = 0) {
     Bytes body = set;
-    if (item) body.insert(body.end(), item->begin(), item->end());
+    if (item)
+        body.insert(body.end(), item->begin(), item->end());
     body.insert(body.end(), relop.begin(), relop.end());
     body.insert(body.end(), value.begin(), value.end());
     Bytes d;
     put32le(d, len ? len : static_cast<int32_t>(body.size() + 4));
     d.insert(d.end(), body.begin(), body.end());
-    while (d.size() % 4) d.push_back(0);
+    while (d.size() % 4)
+        d.push_back(0);
     return d;
 }
 
 Bytes list_of(const std::vector<Bytes>& descs, int32_t total = -1) {
     Bytes all;
-    for (const Bytes& d : descs) all.insert(all.end(), d.begin(), d.end());
+    for (const Bytes& d : descs)
+        all.insert(all.end(), d.begin(), d.end());
     Bytes l;
     put32le(l, total == -1 ? static_cast<int32_t>(all.size()) : total);
     l.insert(l.end(), all.begin(), all.end());
@@ -62,11 +67,11 @@ Bytes list_of(const std::vector<Bytes>& descs, int32_t total = -1) {
 }
 
 class LockDescriptors : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_test::RootBytes r = root_test::order_root(false);
-        ASSERT_EQ(idb__unpack_root_object(r.bytes().data(), static_cast<uint32_t>(r.bytes().size()), idb_root_format{},
-                                          nullptr, &g),
+        ASSERT_EQ(idb__unpack_root_object(r.bytes().data(), static_cast<uint32_t>(r.bytes().size()),
+                                          idb_root_format{}, nullptr, &g),
                   0);
         b.reset(Buffer_New());
         Buffer_SetRemoteByteOrder(b.get(), 4321);
@@ -75,7 +80,9 @@ protected:
     }
     void TearDown() override { idb__release_root(&g); }
 
-    int convert(Bytes& list) { return idb__convert_lock_descriptors(b.get(), g, list.data(), static_cast<uint32_t>(list.size())); }
+    int convert(Bytes& list) {
+        return idb__convert_lock_descriptors(b.get(), g, list.data(), static_cast<uint32_t>(list.size()));
+    }
 
     idb_global* g = nullptr;
     BufferPtr b;
@@ -112,11 +119,12 @@ TEST_F(LockDescriptors, Conditions) {
         {"empty list", list_of({}), 0},
         {"ended by a zero length", list_of({desc(all), Bytes{0, 0, 0, 0}, desc(nope)}), 0},
     };
-    for (Case& c : cases) EXPECT_EQ(convert(c.list), c.cond) << c.what;
+    for (Case& c : cases)
+        EXPECT_EQ(convert(c.list), c.cond) << c.what;
 }
 
 TEST_F(LockDescriptors, CompoundItem) {
-    g->items[2].count = 2;  // QTY as an array of two
+    g->items[2].count = 2; // QTY as an array of two
     const Bytes qty = field("QTY");
     Bytes l = list_of({desc(field("ORDERS"), &qty, "= ", {1, 0, 0, 0})});
     EXPECT_EQ(convert(l), -127);
@@ -127,21 +135,21 @@ TEST_F(LockDescriptors, BytesForTheServer) {
     Bytes l = list_of({desc(field("@")), desc(field("orders"), &qty, ">=", {1, 0, 0, 0})});
     ASSERT_EQ(convert(l), 0);
     const Bytes want = {
-        0, 0, 0, 64,                                                   // total, big-endian
-        0, 0, 0, 20, '@', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-        0, 0, 0, 42, 0, 0, 0, 2, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',  // set 2
-        0, 0, 0, 3, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',              // item 3
-        '>', '=', 0, 0, 0, 1, 0, 0,                                    // value reversed, then padding
+        0,   0,   0,  64, // total, big-endian
+        0,   0,   0,  20, '@', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 0,
+        0,   0,   42, 0,  0,   0,   2,   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', // set 2
+        0,   0,   0,  3,  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',                // item 3
+        '>', '=', 0,  0,  0,   1,   0,   0, // value reversed, then padding
     };
     EXPECT_EQ(l, want);
 }
 
 TEST_F(LockDescriptors, UpperCaseValues) {
-    g->items[3].type = 'U';  // NOTE
+    g->items[3].type = 'U'; // NOTE
     const Bytes note = field("NOTE");
     Bytes l = list_of({desc(field("ORDERS"), &note, "= ", {'a', 'b', 'c', 0xe9})});
     ASSERT_EQ(convert(l), 0);
     EXPECT_EQ(Bytes(l.begin() + 42, l.begin() + 46), (Bytes{'A', 'B', 'C', 0xc9}));
 }
 
-}  // namespace
+} // namespace

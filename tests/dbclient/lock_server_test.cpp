@@ -14,12 +14,12 @@ namespace {
 // One step of the child process: what it locks (or unlocks) and how.
 struct ChildStep {
     bool lock;
-    const void* arg;  // set name, descriptor list, or null for the database modes
+    const void* arg; // set name, descriptor list, or null for the database modes
     int mode;
 };
 
 class LockServerTest : public RecordTest {
-protected:
+  protected:
     // Forks a client process that opens SHOP and, each time the parent writes a byte, runs the
     // next step and writes back its result. It exits when the parent closes its end.
     void fork_child(std::vector<ChildStep> steps) {
@@ -35,13 +35,17 @@ protected:
             const int db = idb_open((srv_.address() + "/SHOP").c_str(), "", 1, st);
             char go = 0;
             for (const ChildStep& s : steps) {
-                if (read(down[0], &go, 1) != 1) break;
-                int32_t r = db <= 0 ? -1000 : (s.lock ? idb_lock(db, s.arg, s.mode, st) : idb_unlock(db, s.arg, s.mode, st));
-                if (write(up[1], &r, sizeof r) != sizeof r) break;
+                if (read(down[0], &go, 1) != 1)
+                    break;
+                int32_t r =
+                    db <= 0 ? -1000
+                            : (s.lock ? idb_lock(db, s.arg, s.mode, st) : idb_unlock(db, s.arg, s.mode, st));
+                if (write(up[1], &r, sizeof r) != sizeof r)
+                    break;
             }
             while (read(down[0], &go, 1) == 1) {
             }
-            _exit(0);  // the connection drops with whatever the child still holds
+            _exit(0); // the connection drops with whatever the child still holds
         }
         close(down[0]);
         close(up[1]);
@@ -63,21 +67,25 @@ protected:
     bool server_received(const std::string& tail) {
         for (int i = 0; i < 4000; ++i) {
             for (const std::string& f : srv_.captured())
-                if (f.size() >= tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0) return true;
+                if (f.size() >= tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0)
+                    return true;
             usleep(2000);
         }
         return false;
     }
     void end_child() {
-        if (to_child_ >= 0) close(to_child_);
+        if (to_child_ >= 0)
+            close(to_child_);
         to_child_ = -1;
         int ws = 0;
-        if (child_ > 0) waitpid(child_, &ws, 0);
+        if (child_ > 0)
+            waitpid(child_, &ws, 0);
         child_ = -1;
     }
     void TearDown() override {
         end_child();
-        if (from_child_ >= 0) close(from_child_);
+        if (from_child_ >= 0)
+            close(from_child_);
         RecordTest::TearDown();
     }
 
@@ -107,15 +115,17 @@ TEST_F(LockServerTest, TwoConnectionsConflictWaitDeadlockAndDrop) {
     const int db = open();
     ASSERT_GT(db, 0);
     const uint32_t d = static_cast<uint32_t>(db);
-    ASSERT_EQ(step(), 0);  // the child holds ORDERS
+    ASSERT_EQ(step(), 0); // the child holds ORDERS
 
     DayList days("<=", 20);
     const struct {
         const void* arg;
         int mode;
         int32_t cond;
-    } conflicts[] = {{nullptr, 2, 20}, {"ORDERS", 4, 22}, {&days, 6, 22}, {"CUSTOMERS", 4, 0}, {&days, 16, 22}};
-    for (const auto& k : conflicts) EXPECT_EQ(idb_lock(d, k.arg, k.mode, status_), k.cond) << k.mode;
+    } conflicts[] = {
+        {nullptr, 2, 20}, {"ORDERS", 4, 22}, {&days, 6, 22}, {"CUSTOMERS", 4, 0}, {&days, 16, 22}};
+    for (const auto& k : conflicts)
+        EXPECT_EQ(idb_lock(d, k.arg, k.mode, status_), k.cond) << k.mode;
     EXPECT_EQ(status_[5], 409);
 
     // The child waits for CUSTOMERS; locking ORDERS with wait would close the cycle.
@@ -123,11 +133,11 @@ TEST_F(LockServerTest, TwoConnectionsConflictWaitDeadlockAndDrop) {
     ASSERT_TRUE(server_received(" 03 00 04 00 01 00 03 01 00"));
     EXPECT_EQ(idb_lock(d, "ORDERS", 3, status_), -35);
     EXPECT_EQ(idb_unlock(d, nullptr, 1, status_), 0);
-    EXPECT_EQ(answer(), 0);  // granted once the parent let go
+    EXPECT_EQ(answer(), 0); // granted once the parent let go
 
     EXPECT_EQ(idb_lock(d, "RATES", 4, status_), 0);
-    EXPECT_EQ(step(), 22);   // the child's conditional lock meets the parent's
-    end_child();             // its connection drops with ORDERS and CUSTOMERS held
+    EXPECT_EQ(step(), 22); // the child's conditional lock meets the parent's
+    end_child();           // its connection drops with ORDERS and CUSTOMERS held
     EXPECT_EQ(idb_lock(d, "ORDERS", 3, status_), 0);
     EXPECT_EQ(idb_lock(d, nullptr, 2, status_), 0);
     EXPECT_EQ(idb_unlock(d, nullptr, 1, status_), 0);
@@ -146,14 +156,16 @@ TEST_P(LockOrderTest, DescriptorValuesCompareAsNumbers) {
         DayList asked;
         int32_t cond;
     } cases[] = {
-        {{">=", 2}, 25}, {{">=", 256}, 25}, {{"= ", 256}, 25}, {{">=", 257}, 0}, {{"<=", -5}, 25}, {{"GE", 65536}, 0},
+        {{">=", 2}, 25},  {{">=", 256}, 25}, {{"= ", 256}, 25},
+        {{">=", 257}, 0}, {{"<=", -5}, 25},  {{"GE", 65536}, 0},
     };
     for (const auto& k : cases) {
-        EXPECT_EQ(idb_lock(static_cast<uint32_t>(db), &k.asked, 6, status_), k.cond) << k.asked.op[0] << static_cast<int32_t>(k.asked.day);
+        EXPECT_EQ(idb_lock(static_cast<uint32_t>(db), &k.asked, 6, status_), k.cond)
+            << k.asked.op[0] << static_cast<int32_t>(k.asked.day);
         EXPECT_EQ(idb_unlock(static_cast<uint32_t>(db), nullptr, 1, status_), 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, LockOrderTest, ::testing::Values("1234", "4321"));
 
-}  // namespace
+} // namespace

@@ -15,41 +15,42 @@ inline const std::string kTestKeyHex = "000102030405060708090a0b0c0d0e0f10111213
 
 // Sets (or, with an empty value, removes) an environment variable and restores it afterwards.
 class EnvGuard {
- public:
-  EnvGuard(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value.empty())
-      unsetenv(name);
-    else
-      setenv(name, value.c_str(), 1);
-  }
-  ~EnvGuard() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
+  public:
+    EnvGuard(const char* name, const std::string& value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        if (value.empty())
+            unsetenv(name);
+        else
+            setenv(name, value.c_str(), 1);
+    }
+    ~EnvGuard() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
 
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
+  private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
 };
 
 // A key file with the test key, named by ZV_DBKEYFILE while the object lives.
 class TestKey {
- public:
-  explicit TestKey(const std::string& contents = kTestKeyHex + "\n")
-      : path_(dir_.write("key", contents)), env_("ZV_DBKEYFILE", path_) {}
+  public:
+    explicit TestKey(const std::string& contents = kTestKeyHex + "\n")
+        : path_(dir_.write("key", contents)), env_("ZV_DBKEYFILE", path_) {}
 
- private:
-  vrex_test::TempDir dir_{"passwd"};
-  std::string path_;
-  EnvGuard env_;
+  private:
+    vrex_test::TempDir dir_{"passwd"};
+    std::string path_;
+    EnvGuard env_;
 };
 
-}  // namespace passwd_test
+} // namespace passwd_test

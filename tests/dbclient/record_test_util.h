@@ -48,58 +48,70 @@ set RATES manual
 
 // Records as the caller holds them (host byte order, which the library's default matches).
 #pragma pack(push, 1)
-struct CustomerRec { char cust[4]; char name[8]; };
-struct OrderRec { int32_t ord; char cust[4]; int32_t day; int16_t qty; char note[12]; };
+struct CustomerRec {
+    char cust[4];
+    char name[8];
+};
+struct OrderRec {
+    int32_t ord;
+    char cust[4];
+    int32_t day;
+    int16_t qty;
+    char note[12];
+};
 #pragma pack(pop)
 
 inline CustomerRec customer(const char* cust, const char* name) {
-  CustomerRec r;
-  std::memset(&r, ' ', sizeof r);
-  std::memcpy(r.cust, cust, std::strlen(cust));
-  std::memcpy(r.name, name, std::strlen(name));
-  return r;
+    CustomerRec r;
+    std::memset(&r, ' ', sizeof r);
+    std::memcpy(r.cust, cust, std::strlen(cust));
+    std::memcpy(r.name, name, std::strlen(name));
+    return r;
 }
 
 inline OrderRec order(int32_t ord, const char* cust, int32_t day, int16_t qty, const char* note) {
-  OrderRec r;
-  std::memset(&r, ' ', sizeof r);
-  r.ord = ord;
-  std::memcpy(r.cust, cust, std::strlen(cust));
-  r.day = day;
-  r.qty = qty;
-  std::memcpy(r.note, note, std::strlen(note));
-  return r;
+    OrderRec r;
+    std::memset(&r, ' ', sizeof r);
+    r.ord = ord;
+    std::memcpy(r.cust, cust, std::strlen(cust));
+    r.day = day;
+    r.qty = qty;
+    std::memcpy(r.note, note, std::strlen(note));
+    return r;
 }
 
 class RecordTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ASSERT_EQ(idb__init(), 0);
-    std::filesystem::create_directory(root_.file("SHOP"));
-    root_.write("SHOP/schema", kShopSchema);
-    root_.write("SHOP/CUSTOMERS.data", "ANN|Ann\nBOB|Bob\n-\nCY|Cy\n");
-    root_.write("SHOP/ORDERS.data", "1|ANN|30|2|red kiwi\n2|ANN|10|1|green apple\n2|BOB|20|5|red apple\n");
-    root_.write("SHOP/RATES.data", "R1\n");
-  }
-  void TearDown() override {
-    int32_t st[10];
-    for (int dbid : opened_) idb_close(static_cast<uint32_t>(dbid), nullptr, 1, st);
-  }
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(idb__init(), 0);
+        std::filesystem::create_directory(root_.file("SHOP"));
+        root_.write("SHOP/schema", kShopSchema);
+        root_.write("SHOP/CUSTOMERS.data", "ANN|Ann\nBOB|Bob\n-\nCY|Cy\n");
+        root_.write("SHOP/ORDERS.data",
+                    "1|ANN|30|2|red kiwi\n2|ANN|10|1|green apple\n2|BOB|20|5|red apple\n");
+        root_.write("SHOP/RATES.data", "R1\n");
+    }
+    void TearDown() override {
+        int32_t st[10];
+        for (int dbid : opened_)
+            idb_close(static_cast<uint32_t>(dbid), nullptr, 1, st);
+    }
 
-  bool start(std::vector<std::string> settings = {}) {
-    settings.insert(settings.begin(), {"--root", root_.path()});
-    return srv_.start(ZVDBSRV_PATH, settings);
-  }
-  // Opens SHOP on the test server; the dbid (closed at the end), or -1.
-  int open(int mode = 1, const std::string& name = "SHOP") {
-    int dbid = idb_open((srv_.address() + "/" + name).c_str(), "", mode, status_);
-    if (dbid > 0) opened_.push_back(dbid);
-    return dbid;
-  }
-  void forget(int dbid) { std::erase(opened_, dbid); }
+    bool start(std::vector<std::string> settings = {}) {
+        settings.insert(settings.begin(), {"--root", root_.path()});
+        return srv_.start(ZVDBSRV_PATH, settings);
+    }
+    // Opens SHOP on the test server; the dbid (closed at the end), or -1.
+    int open(int mode = 1, const std::string& name = "SHOP") {
+        int dbid = idb_open((srv_.address() + "/" + name).c_str(), "", mode, status_);
+        if (dbid > 0)
+            opened_.push_back(dbid);
+        return dbid;
+    }
+    void forget(int dbid) { std::erase(opened_, dbid); }
 
-  int32_t status_[10] = {};
-  vrex_test::TempDir root_{"shoproot"};
-  vrex_test::ZvdbsrvProcess srv_;
-  std::vector<int> opened_;
+    int32_t status_[10] = {};
+    vrex_test::TempDir root_{"shoproot"};
+    vrex_test::ZvdbsrvProcess srv_;
+    std::vector<int> opened_;
 };

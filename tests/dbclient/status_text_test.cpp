@@ -162,15 +162,17 @@ const Case kCases[] = {
 
 TEST(StatusText, LinesForConditions) {
     for (const Case& c : kCases)
-        EXPECT_EQ(text_of(c.cond, c.sub, c.intrinsic, c.mode), c.line) << "condition " << c.cond << " sub " << c.sub;
+        EXPECT_EQ(text_of(c.cond, c.sub, c.intrinsic, c.mode), c.line)
+            << "condition " << c.cond << " sub " << c.sub;
 }
 
 TEST(StatusText, IsamNamesInOrder) {
-    const char* names[] = {"EDUPL",    "ENOTOPEN", "EBADARG", "EBADKEY",  "ETOOMANY", "EBADFILE", "ENOTEXCL",
-                           "ELOCKED",  "EKEXISTS", "EPRIMKEY", "EENDFILE", "ENOREC",  "ENOCURR",  "EFLOCKED",
-                           "EFNAME",   "ENOLOK",   "EBADMEM", "EBADCOLL", "EVIRTUAL"};
+    const char* names[] = {"EDUPL",   "ENOTOPEN", "EBADARG",  "EBADKEY",  "ETOOMANY", "EBADFILE", "ENOTEXCL",
+                           "ELOCKED", "EKEXISTS", "EPRIMKEY", "EENDFILE", "ENOREC",   "ENOCURR",  "EFLOCKED",
+                           "EFNAME",  "ENOLOK",   "EBADMEM",  "EBADCOLL", "EVIRTUAL"};
     for (int i = 0; i < 19; ++i) {
-        std::string want = "ISAM: #" + std::to_string(100 + i) + ": " + names[i] + " [-800:" + std::to_string(100 + i) + "]";
+        std::string want =
+            "ISAM: #" + std::to_string(100 + i) + ": " + names[i] + " [-800:" + std::to_string(100 + i) + "]";
         EXPECT_EQ(text_of(-800, 100 + i, 0, 0), want);
     }
 }
@@ -197,7 +199,10 @@ TEST(StatusText, CutToBufferLength) {
     struct {
         size_t length;
         const char* want;
-    } cases[] = {{10, "DBGET(1):"}, {1, ""}, {36, "DBGET(1): Bad parameter value [-21]"}, {0, "DBGET(1): Bad parameter value [-21]"}};
+    } cases[] = {{10, "DBGET(1):"},
+                 {1, ""},
+                 {36, "DBGET(1): Bad parameter value [-21]"},
+                 {0, "DBGET(1): Bad parameter value [-21]"}};
     for (const auto& c : cases) {
         char buf[64];
         std::memset(buf, 'x', sizeof buf);
@@ -220,4 +225,4 @@ TEST(StatusText, LongestLinesFitTheArea) {
         }
 }
 
-}  // namespace
+} // namespace

@@ -11,15 +11,15 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 Bytes le32(uint32_t v) {
-    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v >> 16),
-            static_cast<unsigned char>(v >> 24)};
+    return {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
 }
 
 Bytes begin_fields(uint8_t level, uint32_t id) {
     Bytes f = {1, level};
     Bytes i = le32(id);
     f.insert(f.end(), i.begin(), i.end());
-    f.insert(f.end(), {1, 0, 0});  // empty comment
+    f.insert(f.end(), {1, 0, 0}); // empty comment
     return f;
 }
 
@@ -40,7 +40,8 @@ TEST_F(TxClientTest, NestingLimitAndIds) {
     EXPECT_EQ(st[5], IDB_BEGIN_INTRINSIC);
     EXPECT_EQ(st[2], 1);
     EXPECT_EQ(frames(0).back(), frame(s->request_id, 15, begin_fields(0, first)));
-    for (int i = 1; i < IDB_MAX_TX_LEVELS; ++i) ASSERT_EQ(idb_begin("x", 1, st), 0) << i;
+    for (int i = 1; i < IDB_MAX_TX_LEVELS; ++i)
+        ASSERT_EQ(idb_begin("x", 1, st), 0) << i;
     EXPECT_EQ(client()->tx_level, IDB_MAX_TX_LEVELS);
     EXPECT_EQ(client()->tx_ids[19], first + 19);
     const size_t sent = frames(0).size();
@@ -55,7 +56,7 @@ TEST_F(TxClientTest, ClientSideChecks) {
     ASSERT_NE(open(0), nullptr);
     int32_t st[10] = {};
     struct {
-        int which;  // 0 begin, 1 commit, 2 rollback
+        int which; // 0 begin, 1 commit, 2 rollback
         uint32_t id;
         int mode;
         int32_t cond;
@@ -64,8 +65,9 @@ TEST_F(TxClientTest, ClientSideChecks) {
         {1, 0, 3, -31},         {2, 0, 4, -31},         {2, 0, 0, -31},
     };
     for (const auto& c : cases) {
-        int rc = c.which == 0 ? idb_begin(nullptr, c.mode, st) : c.which == 1 ? idb_commit(c.mode, st)
-                                                                              : idb_rollback(c.id, c.mode, st);
+        int rc = c.which == 0   ? idb_begin(nullptr, c.mode, st)
+                 : c.which == 1 ? idb_commit(c.mode, st)
+                                : idb_rollback(c.id, c.mode, st);
         EXPECT_EQ(rc, -1);
         EXPECT_EQ(st[0], c.cond);
         EXPECT_EQ(st[8], c.mode);
@@ -99,8 +101,9 @@ TEST_F(TxClientTest, InnerCommitAndRollbackLevels) {
     idb_server* s = open(0);
     ASSERT_NE(s, nullptr);
     int32_t st[10] = {};
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(idb_begin(nullptr, 1, st), 0);
-    ASSERT_EQ(idb_commit(1, st), 0);  // level 4 of 4: not the outermost, so not combined
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(idb_begin(nullptr, 1, st), 0);
+    ASSERT_EQ(idb_commit(1, st), 0); // level 4 of 4: not the outermost, so not combined
     EXPECT_EQ(frames(0).back(), frame(s->request_id, 17, {1, 4}));
     EXPECT_EQ(client()->tx_level, 3);
     ASSERT_EQ(idb_begin(nullptr, 1, st), 0);
@@ -129,13 +132,14 @@ TEST_F(TxClientTest, TwoPhaseCommitAcrossThreeServers) {
     EXPECT_EQ(client()->tx_level, 0);
     for (size_t i = 0; i < 3; ++i) {
         ASSERT_EQ(requests(i, 17).size(), 2u);
-        EXPECT_EQ(requests(i, 17).back(), frame(static_cast<uint16_t>(conns[i]->request_id - 1), 17, {1, 1})) << i;
+        EXPECT_EQ(requests(i, 17).back(), frame(static_cast<uint16_t>(conns[i]->request_id - 1), 17, {1, 1}))
+            << i;
         EXPECT_EQ(frames(i).back(), frame(conns[i]->request_id, 18, {})) << i;
     }
 }
 
 TEST_F(TxClientTest, RefusedBeginIsRolledBackOnServersReached) {
-    start({"--fault", "3/15=cond:34"});  // opened first: last in the client's list
+    start({"--fault", "3/15=cond:34"}); // opened first: last in the client's list
     start();
     ASSERT_NE(open(0), nullptr);
     idb_server* reached = open(1);
@@ -145,7 +149,8 @@ TEST_F(TxClientTest, RefusedBeginIsRolledBackOnServersReached) {
     EXPECT_EQ(idb_begin(nullptr, 1, st), 34);
     EXPECT_EQ(st[0], 34);
     EXPECT_EQ(client()->tx_level, 0);
-    EXPECT_EQ(requests(1, 15).back(), frame(static_cast<uint16_t>(reached->request_id - 1), 15, begin_fields(0, id)));
+    EXPECT_EQ(requests(1, 15).back(),
+              frame(static_cast<uint16_t>(reached->request_id - 1), 15, begin_fields(0, id)));
     EXPECT_EQ(frames(1).back(), frame(reached->request_id, 16, rollback_fields(1, 1, id)));
     EXPECT_FALSE(reached->dead);
 }
@@ -157,7 +162,8 @@ TEST_F(TxClientTest, NoTransactionCapability) {
     const uint32_t id = client()->last_tx_id + 1;
     ASSERT_EQ(idb_begin(nullptr, 1, st), 0);
     const int32_t want[10] = {0, static_cast<int32_t>(id), 1, 0, 0, 0, 0, 0, 1, 0};
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(st[i], want[i]) << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(st[i], want[i]) << i;
     EXPECT_TRUE(requests(0, 15).empty());
     ASSERT_EQ(idb_commit(2, st), 0);
     EXPECT_EQ(client()->tx_level, 0);
@@ -176,11 +182,13 @@ TEST_F(TxClientTest, ServerLostMidTransaction) {
     EXPECT_EQ(st[0], S_REMOTE);
     EXPECT_TRUE(conns[1]->dead);
     EXPECT_EQ(client()->tx_level, 0);
-    for (size_t i : {0u, 2u}) EXPECT_EQ(frames(i).back(), frame(conns[i]->request_id, 16, rollback_fields(1, 1, id)));
+    for (size_t i : {0u, 2u})
+        EXPECT_EQ(frames(i).back(), frame(conns[i]->request_id, 16, rollback_fields(1, 1, id)));
     // Later transactions go on with the live servers.
     ASSERT_EQ(idb_begin(nullptr, 1, st), 0);
     ASSERT_EQ(idb_commit(1, st), 0);
-    for (size_t i : {0u, 2u}) EXPECT_EQ(frames(i).back(), frame(conns[i]->request_id, 18, {}));
+    for (size_t i : {0u, 2u})
+        EXPECT_EQ(frames(i).back(), frame(conns[i]->request_id, 18, {}));
 }
 
 TEST_F(TxClientTest, FailedFinalCommitReachesTheOthers) {
@@ -199,7 +207,8 @@ TEST_F(TxClientTest, FailedFinalCommitReachesTheOthers) {
     EXPECT_EQ(st[9], IDB_SUB_RECV);
     EXPECT_EQ(client()->tx_level, 0);
     EXPECT_TRUE(conns[1]->dead);
-    for (size_t i : {0u, 2u}) EXPECT_EQ(frames(i).back(), frame(conns[i]->request_id, 18, {})) << i;
+    for (size_t i : {0u, 2u})
+        EXPECT_EQ(frames(i).back(), frame(conns[i]->request_id, 18, {})) << i;
 }
 
 TEST_F(TxClientTest, OpenLevelsReplayedToJoiningServer) {
@@ -221,4 +230,4 @@ TEST_F(TxClientTest, OpenLevelsReplayedToJoiningServer) {
     EXPECT_EQ(requests(1, 17).back(), frame(static_cast<uint16_t>(late->request_id - 1), 17, {2, 2}));
 }
 
-}  // namespace
+} // namespace

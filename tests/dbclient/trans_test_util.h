@@ -17,24 +17,29 @@
 #include "support/zvdbsrv_process.h"
 
 class TxClientTest : public ::testing::Test {
-protected:
-    static constexpr const char* kTxCaps = "0x12";  // transactions and scans
+  protected:
+    static constexpr const char* kTxCaps = "0x12"; // transactions and scans
 
     void SetUp() override { ASSERT_EQ(idb__init(), 0); }
 
     void TearDown() override {
         idb_client* c = idb__get_client(false);
         int32_t st[10] = {};
-        if (c && c->tx_level > 0 && idb_rollback(0, 3, st) != 0) c->tx_level = 0;
-        for (idb_server* s : opened_) idb__server_release(s);
-        if (c) idb__close_unused_servers(c);
+        if (c && c->tx_level > 0 && idb_rollback(0, 3, st) != 0)
+            c->tx_level = 0;
+        for (idb_server* s : opened_)
+            idb__server_release(s);
+        if (c)
+            idb__close_unused_servers(c);
     }
 
     // Starts a server with the given settings (the transaction capability unless they name one).
     vrex_test::ZvdbsrvProcess& start(std::vector<std::string> settings = {}) {
         bool caps = false;
-        for (const auto& s : settings) caps = caps || s == "--capabilities";
-        if (!caps) settings.insert(settings.end(), {"--capabilities", kTxCaps});
+        for (const auto& s : settings)
+            caps = caps || s == "--capabilities";
+        if (!caps)
+            settings.insert(settings.end(), {"--capabilities", kTxCaps});
         servers_.push_back(std::make_unique<vrex_test::ZvdbsrvProcess>());
         EXPECT_TRUE(servers_.back()->start(ZVDBSRV_PATH, settings));
         return *servers_.back();
@@ -44,7 +49,8 @@ protected:
     idb_server* open(size_t i) {
         int32_t status[10] = {};
         idb_server* s = idb__open_connection("127.0.0.1", servers_[i]->port_text().c_str(), status);
-        if (s) opened_.push_back(s);
+        if (s)
+            opened_.push_back(s);
         return s;
     }
 
@@ -55,7 +61,8 @@ protected:
         for (size_t i = 0; i < n; ++i) {
             start();
             idb_server* s = open(servers_.size() - 1);
-            if (s == nullptr) return {};
+            if (s == nullptr)
+                return {};
             conns.push_back(s);
         }
         return conns;
@@ -70,14 +77,15 @@ protected:
         char tail[16];
         std::snprintf(tail, sizeof tail, " 03 00 %02x 00", code);
         for (const std::string& f : frames(i))
-            if (f.size() >= 29 && f.compare(17, 12, tail) == 0) out.push_back(f);
+            if (f.size() >= 29 && f.compare(17, 12, tail) == 0)
+                out.push_back(f);
         return out;
     }
 
     // A request frame as the capture shows it: length prefix, id, class 3, code, then fields.
     static std::string frame(uint16_t id, uint8_t code, const std::vector<unsigned char>& fields) {
-        std::vector<unsigned char> body = {static_cast<unsigned char>(id & 0xFF), static_cast<unsigned char>(id >> 8), 3, 0,
-                                           code, 0};
+        std::vector<unsigned char> body = {
+            static_cast<unsigned char>(id & 0xFF), static_cast<unsigned char>(id >> 8), 3, 0, code, 0};
         body.insert(body.end(), fields.begin(), fields.end());
         std::vector<unsigned char> all = {0, 0, 0, static_cast<unsigned char>(body.size())};
         all.insert(all.end(), body.begin(), body.end());

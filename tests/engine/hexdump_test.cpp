@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <regex>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/util/hexdump.h"
@@ -17,7 +17,8 @@ namespace {
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -94,20 +95,24 @@ TEST(DebugHexdump, DumpIsNotMixedWithLinesOfOtherThreads) {
     constexpr int kDumps = 200;
     std::vector<unsigned char> data = buffer(2048);
     std::thread other([] {
-        for (int i = 0; i < kDumps * 10; ++i) gdebug_printf('K', 2, "other %d", i);
+        for (int i = 0; i < kDumps * 10; ++i)
+            gdebug_printf('K', 2, "other %d", i);
     });
-    for (int i = 0; i < kDumps; ++i) debug_hexdump("block", data.data(), 2048);
+    for (int i = 0; i < kDumps; ++i)
+        debug_hexdump("block", data.data(), 2048);
     other.join();
     std::vector<std::string> lines = lines_of(trace.text());
     int dumps = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].find(") block: 2048 bytes") == std::string::npos) continue;
+        if (lines[i].find(") block: 2048 bytes") == std::string::npos)
+            continue;
         ++dumps;
         ASSERT_LE(i + 9, lines.size() - 1);
         for (size_t j = i + 1; j <= i + 9; ++j)
-            ASSERT_TRUE(lines[j][0] == '.' || lines[j].compare(3, 3, ": |") == 0) << "line " << j << ": " << lines[j];
+            ASSERT_TRUE(lines[j][0] == '.' || lines[j].compare(3, 3, ": |") == 0)
+                << "line " << j << ": " << lines[j];
     }
     EXPECT_EQ(dumps, kDumps);
 }
 
-}  // namespace
+} // namespace

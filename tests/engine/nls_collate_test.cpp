@@ -16,7 +16,7 @@
 
 namespace {
 
-using Entries = std::vector<std::string>;  // weights of byte values 0..255
+using Entries = std::vector<std::string>; // weights of byte values 0..255
 
 // Header: magic, order, version, 80-byte name field, then the four size bytes as given.
 std::string header(const std::string& size_bytes, char order = 'B', const std::string& name = "seq",
@@ -28,7 +28,8 @@ std::string header(const std::string& size_bytes, char order = 'B', const std::s
 
 std::string map_of(const Entries& entries) {
     std::string map;
-    for (const std::string& w : entries) map += static_cast<char>(w.size()) + w;
+    for (const std::string& w : entries)
+        map += static_cast<char>(w.size()) + w;
     return map;
 }
 
@@ -45,25 +46,29 @@ std::string file_of(const Entries& entries, const std::string& name = "seq") {
 
 Entries identity() {
     Entries e(256);
-    for (int c = 0; c < 256; ++c) e[c] = std::string(1, static_cast<char>(c));
+    for (int c = 0; c < 256; ++c)
+        e[c] = std::string(1, static_cast<char>(c));
     return e;
 }
 
 // ASCII letters weigh the same in either case.
 Entries case_folding() {
     Entries e = identity();
-    for (int c = 'a'; c <= 'z'; ++c) e[c] = std::string(1, static_cast<char>(std::toupper(c)));
+    for (int c = 'a'; c <= 'z'; ++c)
+        e[c] = std::string(1, static_cast<char>(std::toupper(c)));
     return e;
 }
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 int cmp(const std::string& a, const std::string& b) {
     return sign(nls_collate_cmp(a.data(), a.size(), b.data(), b.size()));
 }
 
 class CollateTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         nls_set_charset("ISO8859-1");
         nls_unload_collation();
@@ -91,7 +96,7 @@ TEST_F(CollateTest, ByteOrderWithoutSequence) {
     EXPECT_GT(cmp("abd", "abc"), 0);
     EXPECT_EQ(cmp("abc", "abc"), 0);
     EXPECT_EQ(cmp("", ""), 0);
-    EXPECT_GT(cmp("\xE0", "a"), 0);  // unsigned bytes
+    EXPECT_GT(cmp("\xE0", "a"), 0); // unsigned bytes
     EXPECT_LT(cmp("Ab", "ab"), 0);
 }
 
@@ -104,7 +109,7 @@ TEST_F(CollateTest, WeightsDecideFromFirstDifference) {
     EXPECT_EQ(cmp("Ab", "ab"), 0);
     EXPECT_EQ(cmp("ax", "ay"), 0);
     EXPECT_LT(cmp("ab", "AC"), 0);
-    EXPECT_LT(cmp("abc", "abcd"), 0);  // equal prefix: the shorter first
+    EXPECT_LT(cmp("abc", "abcd"), 0); // equal prefix: the shorter first
     // The side that runs out of weights first sorts first; 'Ab' is not 'abc'.
     EXPECT_LT(cmp("Ab", "abc"), 0);
     EXPECT_GT(cmp("abc", "Ab"), 0);
@@ -122,7 +127,7 @@ TEST_F(CollateTest, EmptyWeightSequencesAreSkipped) {
     ASSERT_EQ(load("skip", file_of(e)), 0);
     EXPECT_EQ(cmp("-b", "b"), 0);
     EXPECT_EQ(cmp("a-b", "ab"), 0);
-    EXPECT_EQ(cmp("-a-", "a"), 0);  // both sides run out together
+    EXPECT_EQ(cmp("-a-", "a"), 0); // both sides run out together
     EXPECT_LT(cmp("--", "a"), 0);
     EXPECT_GT(cmp("a", "---"), 0);
 }
@@ -139,10 +144,10 @@ TEST_F(CollateTest, FileNamesFollowSetAndVariant) {
 }
 
 TEST_F(CollateTest, MapSizeByteOrderAndLimit) {
-    std::string map = map_of(identity());  // 512 bytes
+    std::string map = map_of(identity()); // 512 bytes
     const std::string bytes = {0, 0, 2, 0};
     EXPECT_EQ(load("order", header(bytes, 'B') + map), 0);
-    EXPECT_EQ(load("order", header(bytes, 'L') + map), -1);  // 131072
+    EXPECT_EQ(load("order", header(bytes, 'L') + map), -1); // 131072
     EXPECT_EQ(load("order", header({0, 2, 0, 0}, 'L') + map), 0);
 
     // 256 entries of 31 weights fill exactly 8192 bytes.
@@ -159,7 +164,7 @@ TEST_F(CollateTest, NameFieldWithoutNulIsTakenWhole) {
 }
 
 struct BadFile {
-    const char* what;   // the refusal's reason in the trace
+    const char* what; // the refusal's reason in the trace
     std::string bytes;
 };
 
@@ -170,7 +175,7 @@ TEST_F(CollateTest, BadFilesAreRefusedAndPreviousSequenceStays) {
     const std::string short_map = map_of(missing_last);
     std::string spare = map_of(identity()) + "z";
     std::string overrun = map;
-    overrun[map.size() - 2] = 9;  // last count runs past the end
+    overrun[map.size() - 2] = 9; // last count runs past the end
     const BadFile kBad[] = {
         {"incomplete file header", header(size_be(512)).substr(0, 87)},
         {"invalid file header", header(size_be(512), 'B', "seq", "VZ") + map},
@@ -188,10 +193,10 @@ TEST_F(CollateTest, BadFilesAreRefusedAndPreviousSequenceStays) {
         SCOPED_TRACE(b.what);
         engine_test::TraceCapture trace("C0");
         EXPECT_EQ(load("bad", b.bytes), -1);
-        EXPECT_EQ(trace.text(), "C0: Failed to read collating sequence '" + path("bad.iso88591") +
-                                    "': " + b.what + "\n");
+        EXPECT_EQ(trace.text(),
+                  "C0: Failed to read collating sequence '" + path("bad.iso88591") + "': " + b.what + "\n");
         EXPECT_STREQ(nls_collation_name(), "previous");
-        EXPECT_EQ(cmp("Ab", "ab"), 0);  // the case-folding sequence still compares
+        EXPECT_EQ(cmp("Ab", "ab"), 0); // the case-folding sequence still compares
     }
 }
 
@@ -212,7 +217,8 @@ TEST_F(CollateTest, FuzzDamagedFiles) {
     const std::string good = file_of(base);
     auto random_string = [&rng] {
         std::string s(rng() % 6, '\0');
-        for (char& c : s) c = "aAbB-yxZ\xE0\x01"[rng() % 10];
+        for (char& c : s)
+            c = "aAbB-yxZ\xE0\x01"[rng() % 10];
         return s;
     };
     int loaded = 0;
@@ -231,7 +237,7 @@ TEST_F(CollateTest, FuzzDamagedFiles) {
             ASSERT_EQ(cmp(a, a), 0);
         }
     }
-    EXPECT_GT(loaded, 0);  // some damage (in weights or the name) still loads
+    EXPECT_GT(loaded, 0); // some damage (in weights or the name) still loads
 }
 
-}  // namespace
+} // namespace

@@ -96,4 +96,4 @@ TEST(VrexHdlr, TracesTheCallbackAddress) {
     EXPECT_EQ(trace.text(), expected);
 }
 
-}  // namespace
+} // namespace

@@ -12,12 +12,12 @@ namespace {
 struct QerrCase {
     const char* path;
     int line;
-    const char* shown;      // in the brackets of the trace line
-    const char* last_file;  // remembered location
+    const char* shown;     // in the brackets of the trace line
+    const char* last_file; // remembered location
 };
 
 class QerrTest : public testing::TestWithParam<QerrCase> {
-protected:
+  protected:
     void SetUp() override { q_info[0] = '\0'; }
     void TearDown() override { q_info[0] = '\0'; }
 };
@@ -27,28 +27,26 @@ TEST_P(QerrTest, TracesShownNameAndRemembersFileName) {
     engine_test::TraceCapture trace("Y2");
     q_status = 5;
     EXPECT_EQ(qerr(79, "Q_DIVBYZERO", c.path, c.line), 79);
-    EXPECT_EQ(q_status, 5);  // the engine interface stores the status, not qerr
+    EXPECT_EQ(q_status, 5); // the engine interface stores the status, not qerr
     EXPECT_EQ(trace.text(), "Y2: qerr: status = 79 (Q_DIVBYZERO) [" + std::string(c.shown) + ":" +
                                 std::to_string(c.line) + "]\n");
     EXPECT_STREQ(qerr_last_file(), c.last_file);
     EXPECT_EQ(qerr_last_line(), c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, QerrTest,
-    testing::Values(QerrCase{"x/expr/exprnum.src", 1121, "exprnum", "exprnum.src"},
-                    QerrCase{"/a/b/a.b.src", 7, "a", "a.b.src"},
-                    QerrCase{"plain.cpp", 12, "plain", "plain.cpp"},
-                    QerrCase{"dir.d/noext", 3, "noext", "noext"}));
+INSTANTIATE_TEST_SUITE_P(Paths, QerrTest,
+                         testing::Values(QerrCase{"x/expr/exprnum.src", 1121, "exprnum", "exprnum.src"},
+                                         QerrCase{"/a/b/a.b.src", 7, "a", "a.b.src"},
+                                         QerrCase{"plain.cpp", 12, "plain", "plain.cpp"},
+                                         QerrCase{"dir.d/noext", 3, "noext", "noext"}));
 
 TEST(Qerr, AddsInfoLineWhenInfoIsSet) {
     engine_test::TraceCapture trace("Y2");
     std::strcpy(q_info, "Table T1 does not exist");
     EXPECT_EQ(qerr(Q_INVREL, "Q_INVREL", "q/resolve.cpp", 40), Q_INVREL);
     q_info[0] = '\0';
-    EXPECT_EQ(trace.text(),
-              "Y2: qerr: status = 32 (Q_INVREL) [resolve:40]\n"
-              "Y2: qerr: info = Table T1 does not exist\n");
+    EXPECT_EQ(trace.text(), "Y2: qerr: status = 32 (Q_INVREL) [resolve:40]\n"
+                            "Y2: qerr: info = Table T1 does not exist\n");
 }
 
 TEST(Qerr, SilentBelowLevelTwoButStillRemembers) {
@@ -60,4 +58,4 @@ TEST(Qerr, SilentBelowLevelTwoButStillRemembers) {
     EXPECT_EQ(qerr_last_line(), line + 1);
 }
 
-}  // namespace
+} // namespace

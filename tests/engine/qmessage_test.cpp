@@ -13,14 +13,14 @@
 namespace {
 
 class QerrMessageTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { nls_init(); }
 };
 
 struct MessageCase {
     int status;
     const char* message;
-    const char* detail;  // null: no detail lines
+    const char* detail; // null: no detail lines
 };
 
 const MessageCase kMessages[] = {
@@ -115,4 +115,4 @@ TEST_F(QerrMessageTest, CatgetsLooksUpSetHundredOnly) {
     EXPECT_STREQ(held, "unexpected symbol");
 }
 
-}  // namespace
+} // namespace

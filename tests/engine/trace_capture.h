@@ -13,7 +13,7 @@ namespace engine_test {
 
 // While alive, trace lines go to a temporary file; the trace is switched off again at the end.
 class TraceCapture {
-public:
+  public:
     explicit TraceCapture(const char* flags, bool timestamps = false) : file_(std::tmpfile()) {
         gdebug_set_output_ex(file_, timestamps ? 0 : 1);
         gdebug_set_flags_ex(flags, 0);
@@ -34,18 +34,19 @@ public:
         std::rewind(file_);
         char buf[4096];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0)
+            out.append(buf, n);
         std::fseek(file_, 0, SEEK_END);
         return out;
     }
 
-private:
+  private:
     FILE* file_;
 };
 
 // A fresh folder under the system's temporary directory, removed with its contents at the end.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "vrex-engine-XXXXXX").string();
         if (mkdtemp(tmpl.data()) != nullptr)
@@ -61,8 +62,8 @@ public:
 
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
-}  // namespace engine_test
+} // namespace engine_test

@@ -20,9 +20,11 @@ TEST(PlatformServices, ProductTable) {
         int port;
     };
     const Case cases[] = {
-        {"zelvdb", 8470}, {"vrexodbc", 8471}, {"ZELVDB", -1}, {"zelvdb ", -1}, {"", -1}, {"http", -1}, {nullptr, -1},
+        {"zelvdb", 8470}, {"vrexodbc", 8471}, {"ZELVDB", -1}, {"zelvdb ", -1},
+        {"", -1},         {"http", -1},       {nullptr, -1},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform_service_port(c.name), c.port) << (c.name ? c.name : "(null)");
+    for (const auto& c : cases)
+        EXPECT_EQ(platform_service_port(c.name), c.port) << (c.name ? c.name : "(null)");
 }
 
 TEST(PlatformEventLog, PriorityByEventType) {
@@ -46,10 +48,10 @@ TEST(PlatformEventLog, MessageText) {
         {24, 0xC0000064u, 2, 200, "X: [4711] net_poll: failed"},
         {1, 0x40000065u, 2, 200, "A: [4711] net_poll: failed"},
         {26, 0x66u, 2, 200, "Z: [4711] net_poll: failed"},
-        {16, 0x67u, 1, 200, "P: [4711] "},            // a missing insert stays empty
+        {16, 0x67u, 1, 200, "P: [4711] "},                 // a missing insert stays empty
         {0, 0x67u, 2, 200, "?: [4711] net_poll: failed"},  // category out of range
         {24, 0x1234u, 2, 200, "X: 4711 net_poll: failed"}, // unknown id: inserts joined
-        {24, 0x66u, 2, 10, "X: [4711]"},               // cut to size - 1
+        {24, 0x66u, 2, 10, "X: [4711]"},                   // cut to size - 1
     };
     for (const auto& c : cases) {
         char out[200];
@@ -119,4 +121,4 @@ TEST(PlatformSysinfo, HostName) {
     EXPECT_EQ(platform_host_name(nullptr, 10), -1);
 }
 
-}  // namespace
+} // namespace

@@ -20,7 +20,9 @@ namespace vrex_test {
 
 namespace {
 
-int pidfd_open_compat(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+int pidfd_open_compat(pid_t pid) {
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
 
 bool file_exists(const std::string& path) {
     struct stat st;
@@ -29,36 +31,44 @@ bool file_exists(const std::string& path) {
 
 // Milliseconds left until deadline, at least 0.
 int remaining_ms(std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-}  // namespace
+} // namespace
 
-ChildProcess::~ChildProcess() { stop(); }
+ChildProcess::~ChildProcess() {
+    stop();
+}
 
 bool ChildProcess::start(const std::string& program, const std::vector<std::string>& args,
                          const std::string& stderr_path, const std::vector<std::string>& env) {
-    if (pid_ > 0) return false;
+    if (pid_ > 0)
+        return false;
     std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e) envs.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        envs.emplace_back(*e);
     envs.insert(envs.end(), env.begin(), env.end());
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (auto& e : envs) envp.push_back(e.data());
+    for (auto& e : envs)
+        envp.push_back(e.data());
     envp.push_back(nullptr);
 
     int errfd = -1;
     if (!stderr_path.empty()) {
         errfd = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (errfd < 0) return false;
+        if (errfd < 0)
+            return false;
     }
     pid_t pid = fork();
     if (pid < 0) {
-        if (errfd >= 0) ::close(errfd);
+        if (errfd >= 0)
+            ::close(errfd);
         return false;
     }
     if (pid == 0) {
@@ -69,21 +79,24 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    if (errfd >= 0) ::close(errfd);
+    if (errfd >= 0)
+        ::close(errfd);
     pid_ = pid;
     pidfd_ = pidfd_open_compat(pid);
     return pidfd_ >= 0;
 }
 
 bool ChildProcess::wait_for_file(const std::string& path, int guard_ms) {
-    if (pid_ <= 0) return false;
+    if (pid_ <= 0)
+        return false;
     std::string dir = ".", name = path;
     if (auto slash = path.rfind('/'); slash != std::string::npos) {
         dir = slash == 0 ? "/" : path.substr(0, slash);
         name = path.substr(slash + 1);
     }
     int ifd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (ifd < 0) return false;
+    if (ifd < 0)
+        return false;
     bool found = false;
     if (inotify_add_watch(ifd, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) >= 0) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
@@ -92,15 +105,18 @@ bool ChildProcess::wait_for_file(const std::string& path, int guard_ms) {
         while (!found) {
             struct pollfd fds[2] = {{ifd, POLLIN, 0}, {pidfd_, POLLIN, 0}};
             int n = ::poll(fds, 2, remaining_ms(deadline));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
             if (fds[0].revents & POLLIN) {
                 alignas(struct inotify_event) char buf[4096];
                 while (::read(ifd, buf, sizeof buf) > 0) {
                 }
             }
             found = file_exists(path);
-            if (!found && (fds[1].revents & POLLIN)) break;  // the child ended without it
+            if (!found && (fds[1].revents & POLLIN))
+                break; // the child ended without it
         }
     }
     ::close(ifd);
@@ -111,7 +127,8 @@ bool ChildProcess::wait_pidfd(int guard_ms) {
     struct pollfd pfd = {pidfd_, POLLIN, 0};
     for (;;) {
         int n = ::poll(&pfd, 1, guard_ms);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         return n > 0;
     }
 }
@@ -127,16 +144,20 @@ int ChildProcess::reap() {
 }
 
 int ChildProcess::wait_exit(int guard_ms) {
-    if (pid_ <= 0) return -1;
-    if (!wait_pidfd(guard_ms)) return -1;
+    if (pid_ <= 0)
+        return -1;
+    if (!wait_pidfd(guard_ms))
+        return -1;
     return reap();
 }
 
 int ChildProcess::stop(int guard_ms) {
-    if (pid_ <= 0) return -1;
+    if (pid_ <= 0)
+        return -1;
     ::kill(pid_, SIGTERM);
-    if (!wait_pidfd(guard_ms)) ::kill(pid_, SIGKILL);
+    if (!wait_pidfd(guard_ms))
+        ::kill(pid_, SIGKILL);
     return reap();
 }
 
-}  // namespace vrex_test
+} // namespace vrex_test

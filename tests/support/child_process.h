@@ -12,9 +12,9 @@
 namespace vrex_test {
 
 class ChildProcess {
-public:
+  public:
     ChildProcess() = default;
-    ~ChildProcess();  // stops the child when it still runs
+    ~ChildProcess(); // stops the child when it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -37,7 +37,7 @@ public:
     bool running() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     bool wait_pidfd(int guard_ms);
     int reap();
 
@@ -45,4 +45,4 @@ private:
     int pidfd_ = -1;
 };
 
-}  // namespace vrex_test
+} // namespace vrex_test

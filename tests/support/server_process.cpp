@@ -11,7 +11,8 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
                           const std::string& port_file, const std::string& stderr_path,
                           const std::vector<std::string>& env) {
     port_ = 0;
-    if (!child_.start(program, args, stderr_path, env)) return false;
+    if (!child_.start(program, args, stderr_path, env))
+        return false;
     if (!child_.wait_for_file(port_file)) {
         child_.stop();
         return false;
@@ -27,4 +28,4 @@ bool ServerProcess::start(const std::string& program, const std::vector<std::str
     return true;
 }
 
-}  // namespace vrex_test
+} // namespace vrex_test

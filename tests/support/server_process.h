@@ -12,12 +12,11 @@
 namespace vrex_test {
 
 class ServerProcess {
-public:
+  public:
     // Starts program with args (which name port_file) and waits for the port. On failure the
     // child is stopped and false returned; the standard error text tells why.
-    bool start(const std::string& program, const std::vector<std::string>& args,
-               const std::string& port_file, const std::string& stderr_path,
-               const std::vector<std::string>& env = {});
+    bool start(const std::string& program, const std::vector<std::string>& args, const std::string& port_file,
+               const std::string& stderr_path, const std::vector<std::string>& env = {});
     // Stops the process; returns its wait status (-1 when none ran).
     int stop() { return child_.stop(); }
 
@@ -26,9 +25,9 @@ public:
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
     ChildProcess& child() { return child_; }
 
-private:
+  private:
     ChildProcess child_;
     int port_ = 0;
 };
 
-}  // namespace vrex_test
+} // namespace vrex_test

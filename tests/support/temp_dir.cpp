@@ -15,7 +15,8 @@ TempDir::TempDir(const std::string& prefix) {
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + prefix + "-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+    if (mkdtemp(buf.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed for " + pattern);
     path_ = buf.data();
 }
 
@@ -38,4 +39,4 @@ std::string read_file(const std::string& path) {
     return ss.str();
 }
 
-}  // namespace vrex_test
+} // namespace vrex_test

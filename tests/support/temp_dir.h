@@ -7,7 +7,7 @@
 namespace vrex_test {
 
 class TempDir {
-public:
+  public:
     explicit TempDir(const std::string& prefix = "vrex");
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -19,11 +19,11 @@ public:
     // Writes text to a file inside the folder; returns its path.
     std::string write(const std::string& name, const std::string& text) const;
 
-private:
+  private:
     std::string path_;
 };
 
 // Whole contents of a file, or the empty text when it cannot be read.
 std::string read_file(const std::string& path);
 
-}  // namespace vrex_test
+} // namespace vrex_test

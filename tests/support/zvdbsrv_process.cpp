@@ -7,9 +7,11 @@
 namespace vrex_test {
 
 bool ZvdbsrvProcess::start(const std::string& binary, const std::vector<std::string>& settings) {
-    std::vector<std::string> args = {"--port", "0", "--port-file", dir_.file("port"),
-                                     "--log", dir_.file("trace.log"), "--capture", dir_.file("capture"),
-                                     "--trace", "D2"};
+    std::vector<std::string> args = {"--port",      "0",
+                                     "--port-file", dir_.file("port"),
+                                     "--log",       dir_.file("trace.log"),
+                                     "--capture",   dir_.file("capture"),
+                                     "--trace",     "D2"};
     args.insert(args.end(), settings.begin(), settings.end());
     return server_.start(binary, args, dir_.file("port"), dir_.file("stderr"));
 }
@@ -17,7 +19,8 @@ bool ZvdbsrvProcess::start(const std::string& binary, const std::vector<std::str
 std::vector<std::string> ZvdbsrvProcess::captured() const {
     std::vector<std::string> lines;
     std::istringstream in(read_file(dir_.file("capture")));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 
@@ -31,4 +34,4 @@ std::string hex_bytes(const std::vector<unsigned char>& bytes) {
     return out;
 }
 
-}  // namespace vrex_test
+} // namespace vrex_test

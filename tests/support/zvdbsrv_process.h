@@ -12,7 +12,7 @@
 namespace vrex_test {
 
 class ZvdbsrvProcess {
-public:
+  public:
     // binary: path of zvdbsrv (tests get it from CMake); settings: further command-line options.
     bool start(const std::string& binary, const std::vector<std::string>& settings = {});
     int stop() { return server_.stop(); }
@@ -26,7 +26,7 @@ public:
     const TempDir& dir() const { return dir_; }
     ServerProcess& process() { return server_; }
 
-private:
+  private:
     TempDir dir_{"zvdbsrv"};
     ServerProcess server_;
 };
@@ -34,4 +34,4 @@ private:
 // Bytes as the capture writes them: two hex digits each, separated by single blanks.
 std::string hex_bytes(const std::vector<unsigned char>& bytes);
 
-}  // namespace vrex_test
+} // namespace vrex_test

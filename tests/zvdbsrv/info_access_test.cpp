@@ -9,12 +9,12 @@
 namespace {
 
 struct Case {
-  int major;
-  int open_mode;
-  int32_t mode;
-  std::string qual;
-  std::vector<InfoTok> answer;  // empty: the condition below
-  int32_t condition = 0;
+    int major;
+    int open_mode;
+    int32_t mode;
+    std::string qual;
+    std::vector<InfoTok> answer; // empty: the condition below
+    int32_t condition = 0;
 };
 
 // The "info" fixture as user CLERK: write access to sets 1-3, none to 4 (SECRET), read to 5.
@@ -53,26 +53,27 @@ const std::vector<Case> kCases = {
 };
 
 TEST(InfoAccess, AnswersFollowTheOpenModeAndTheRootMajor) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE("major " + std::to_string(c.major) + " open mode " + std::to_string(c.open_mode) + " mode " +
-                 std::to_string(c.mode) + " qualifier '" + c.qual.substr(0, c.qual.find('\0')) + "'");
-    InfoDatabase db(c.major, c.open_mode);
-    ASSERT_TRUE(db.ready());
-    int32_t status[10] = {};
-    std::vector<uint8_t> buf(200, 0xEE);
-    int rc = idb_info(db.dbid(), c.qual.data(), c.mode, status, buf.data());
-    if (c.condition != 0) {
-      EXPECT_EQ(rc, -1);
-      EXPECT_EQ(status[0], c.condition);
-      EXPECT_EQ(status[5], 402);
-      continue;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE("major " + std::to_string(c.major) + " open mode " + std::to_string(c.open_mode) +
+                     " mode " + std::to_string(c.mode) + " qualifier '" +
+                     c.qual.substr(0, c.qual.find('\0')) + "'");
+        InfoDatabase db(c.major, c.open_mode);
+        ASSERT_TRUE(db.ready());
+        int32_t status[10] = {};
+        std::vector<uint8_t> buf(200, 0xEE);
+        int rc = idb_info(db.dbid(), c.qual.data(), c.mode, status, buf.data());
+        if (c.condition != 0) {
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(status[0], c.condition);
+            EXPECT_EQ(status[5], 402);
+            continue;
+        }
+        const std::string want = info_bytes(c.answer, IDB_LITTLE_ENDIAN);
+        ASSERT_EQ(rc, 0) << "condition " << status[0];
+        EXPECT_EQ(status[5], 402 | c.open_mode << 12);
+        EXPECT_EQ(status[1], static_cast<int32_t>(want.size()));
+        EXPECT_EQ(std::string(buf.begin(), buf.begin() + want.size()), want);
     }
-    const std::string want = info_bytes(c.answer, IDB_LITTLE_ENDIAN);
-    ASSERT_EQ(rc, 0) << "condition " << status[0];
-    EXPECT_EQ(status[5], 402 | c.open_mode << 12);
-    EXPECT_EQ(status[1], static_cast<int32_t>(want.size()));
-    EXPECT_EQ(std::string(buf.begin(), buf.begin() + want.size()), want);
-  }
 }
 
-}  // namespace
+} // namespace

@@ -14,11 +14,11 @@ namespace {
 enum class Kind { fixed, list, partial, whole };
 
 struct Case {
-  int32_t mode;
-  std::string qual;
-  Kind kind;
-  std::vector<InfoTok> answer;  // empty: the condition below
-  int32_t condition = 0;
+    int32_t mode;
+    std::string qual;
+    Kind kind;
+    std::vector<InfoTok> answer; // empty: the condition below
+    int32_t condition = 0;
 };
 
 // Items: 1 NAME, 2 CUST, 3 REGION, 4 DAY, 5 QTY, 6 PRICE, 7 RATE, 8 TOTAL, 9 NOTE, 10 TAGS;
@@ -77,9 +77,15 @@ const std::vector<Case> kCases = {
     {511, QF("", "NAME"), Kind::fixed, {13}},
     {511, QF("", "TAGWORDS"), Kind::fixed, {16}},
     {511, QF("NOPE", "TAGWORDS"), Kind::fixed, {}, -21},
-    {512, QF("ORDERS", "REMARKS"), Kind::fixed, {N("REMARKS"), 0, 11, 32, 1, 0, 0, 0, 2, 0, 9, 0, 30, 0, 10, 0, 8, 0, Z(24)}},
+    {512,
+     QF("ORDERS", "REMARKS"),
+     Kind::fixed,
+     {N("REMARKS"), 0, 11, 32, 1, 0, 0, 0, 2, 0, 9, 0, 30, 0, 10, 0, 8, 0, Z(24)}},
     {512, QF(";", "NOTE"), Kind::fixed, {N("NOTE"), 0, 0, 32, 1, 0, 0, 0, 1, 0, 9, 0, 30, 0, Z(28)}},
-    {512, QF("ORDERS", "TAGWORDS"), Kind::fixed, {N("TAGWORDS"), 0, 0, 9, 3, 0, 0, 0, 1, 0, 10, 0, 12, 0, Z(28)}},
+    {512,
+     QF("ORDERS", "TAGWORDS"),
+     Kind::fixed,
+     {N("TAGWORDS"), 0, 0, 9, 3, 0, 0, 0, 1, 0, 10, 0, 12, 0, Z(28)}},
     {513, "", Kind::list, {5, 13, 14, 15, 16, 17}},
     {514, QN("ORDERS"), Kind::list, {3, 14, 15, 16}},
     {514, QN("REGIONS"), Kind::list, {0}},
@@ -107,114 +113,119 @@ const std::vector<Case> kCases = {
 
 // Length reported for an answer: 602 reports its text length plus 8.
 int32_t reported_length(const Case& c, const std::string& bytes) {
-  return c.mode == 602 ? static_cast<int32_t>(bytes.size()) - 5 + 8 : static_cast<int32_t>(bytes.size());
+    return c.mode == 602 ? static_cast<int32_t>(bytes.size()) - 5 + 8 : static_cast<int32_t>(bytes.size());
 }
 
 std::string case_name(const Case& c, int major, int order) {
-  return "mode " + std::to_string(c.mode) + " qualifier '" + c.qual.substr(0, c.qual.find('\0')) + "' major " +
-         std::to_string(major) + " order " + std::to_string(order);
+    return "mode " + std::to_string(c.mode) + " qualifier '" + c.qual.substr(0, c.qual.find('\0')) +
+           "' major " + std::to_string(major) + " order " + std::to_string(order);
 }
 
 constexpr uint8_t kFill = 0xEE;
 
 TEST(InfoModes, EveryModeAnswersByteForByte) {
-  for (int major : {12, 10}) {
-    InfoDatabase db(major, 1);
-    ASSERT_TRUE(db.ready());
-    for (int order : {IDB_LITTLE_ENDIAN, IDB_BIG_ENDIAN}) {
-      ASSERT_EQ(idb_ctl(IDBCTL_SET_BYTEORDER, static_cast<uint32_t>(order)), 0);
-      for (const Case& c : kCases) {
-        SCOPED_TRACE(case_name(c, major, order));
-        int32_t status[10] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
-        std::vector<uint8_t> buf(400, kFill);
-        int rc = idb_info(db.dbid(), c.qual.data(), c.mode, status, buf.data());
-        EXPECT_EQ(status[5] & 0xFFF, 402);
-        EXPECT_EQ(status[8], c.mode);
-        EXPECT_EQ(status[4] | status[6] | status[7] | status[9], 0);
-        if (c.condition != 0) {
-          EXPECT_EQ(rc, -1);
-          EXPECT_EQ(status[0], c.condition);
-          EXPECT_EQ(buf, std::vector<uint8_t>(400, kFill));
-          continue;
+    for (int major : {12, 10}) {
+        InfoDatabase db(major, 1);
+        ASSERT_TRUE(db.ready());
+        for (int order : {IDB_LITTLE_ENDIAN, IDB_BIG_ENDIAN}) {
+            ASSERT_EQ(idb_ctl(IDBCTL_SET_BYTEORDER, static_cast<uint32_t>(order)), 0);
+            for (const Case& c : kCases) {
+                SCOPED_TRACE(case_name(c, major, order));
+                int32_t status[10] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+                std::vector<uint8_t> buf(400, kFill);
+                int rc = idb_info(db.dbid(), c.qual.data(), c.mode, status, buf.data());
+                EXPECT_EQ(status[5] & 0xFFF, 402);
+                EXPECT_EQ(status[8], c.mode);
+                EXPECT_EQ(status[4] | status[6] | status[7] | status[9], 0);
+                if (c.condition != 0) {
+                    EXPECT_EQ(rc, -1);
+                    EXPECT_EQ(status[0], c.condition);
+                    EXPECT_EQ(buf, std::vector<uint8_t>(400, kFill));
+                    continue;
+                }
+                const std::string want = info_bytes(c.answer, order);
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(status[0], 0);
+                EXPECT_EQ(status[2], 0);
+                EXPECT_EQ(status[5], 402 | 1 << 12);
+                EXPECT_EQ(status[1], reported_length(c, want));
+                EXPECT_EQ(std::string(buf.begin(), buf.begin() + want.size()), want);
+                EXPECT_EQ(buf[want.size()], kFill) << "written past the answer";
+            }
         }
-        const std::string want = info_bytes(c.answer, order);
-        EXPECT_EQ(rc, 0);
-        EXPECT_EQ(status[0], 0);
-        EXPECT_EQ(status[2], 0);
-        EXPECT_EQ(status[5], 402 | 1 << 12);
-        EXPECT_EQ(status[1], reported_length(c, want));
-        EXPECT_EQ(std::string(buf.begin(), buf.begin() + want.size()), want);
-        EXPECT_EQ(buf[want.size()], kFill) << "written past the answer";
-      }
+        ASSERT_EQ(idb_ctl(IDBCTL_SET_BYTEORDER, IDB_LITTLE_ENDIAN), 0);
     }
-    ASSERT_EQ(idb_ctl(IDBCTL_SET_BYTEORDER, IDB_LITTLE_ENDIAN), 0);
-  }
 }
 
 // Bytes written into a buffer of `length` bytes that is too short for the answer.
 size_t written_when_short(Kind kind, int32_t length) {
-  switch (kind) {
-    case Kind::list: return length >= 4 ? 4 : 0;
-    case Kind::partial: return length >= 4 ? static_cast<size_t>(length / 4 * 4) : 0;
-    default: return 0;
-  }
+    switch (kind) {
+    case Kind::list:
+        return length >= 4 ? 4 : 0;
+    case Kind::partial:
+        return length >= 4 ? static_cast<size_t>(length / 4 * 4) : 0;
+    default:
+        return 0;
+    }
 }
 
 TEST(InfoModes, BuffersTooShortGiveFiftyWithTheLengthNeeded) {
-  InfoDatabase db(12, 1);
-  ASSERT_TRUE(db.ready());
-  for (const Case& c : kCases) {
-    if (c.condition != 0) continue;
-    const std::string want = info_bytes(c.answer, IDB_LITTLE_ENDIAN);
-    const int32_t needed = reported_length(c, want);
-    for (int32_t length : {needed, needed - 1, 3, 1}) {
-      if (length < 1 || length > needed) continue;
-      SCOPED_TRACE(case_name(c, 12, 1234) + " length " + std::to_string(length));
-      int32_t status[10] = {};
-      std::vector<uint8_t> buf(400, kFill);
-      int rc = idb__info(db.dbid(), c.qual.data(), c.mode, status, buf.data(), length);
-      if (length == needed) {
-        EXPECT_EQ(rc, 0);
-        EXPECT_EQ(std::string(buf.begin(), buf.begin() + want.size()), want);
-        continue;
-      }
-      EXPECT_EQ(rc, -1);
-      EXPECT_EQ(status[0], 50);
-      EXPECT_EQ(status[1], needed);
-      EXPECT_EQ(status[5], 402);
-      const size_t kept = written_when_short(c.kind, length);
-      EXPECT_EQ(std::string(buf.begin(), buf.begin() + kept), want.substr(0, kept));
-      EXPECT_EQ(buf[kept], kFill) << "wrote " << kept << " bytes or more";
+    InfoDatabase db(12, 1);
+    ASSERT_TRUE(db.ready());
+    for (const Case& c : kCases) {
+        if (c.condition != 0)
+            continue;
+        const std::string want = info_bytes(c.answer, IDB_LITTLE_ENDIAN);
+        const int32_t needed = reported_length(c, want);
+        for (int32_t length : {needed, needed - 1, 3, 1}) {
+            if (length < 1 || length > needed)
+                continue;
+            SCOPED_TRACE(case_name(c, 12, 1234) + " length " + std::to_string(length));
+            int32_t status[10] = {};
+            std::vector<uint8_t> buf(400, kFill);
+            int rc = idb__info(db.dbid(), c.qual.data(), c.mode, status, buf.data(), length);
+            if (length == needed) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(std::string(buf.begin(), buf.begin() + want.size()), want);
+                continue;
+            }
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(status[0], 50);
+            EXPECT_EQ(status[1], needed);
+            EXPECT_EQ(status[5], 402);
+            const size_t kept = written_when_short(c.kind, length);
+            EXPECT_EQ(std::string(buf.begin(), buf.begin() + kept), want.substr(0, kept));
+            EXPECT_EQ(buf[kept], kFill) << "wrote " << kept << " bytes or more";
+        }
     }
-  }
 }
 
 TEST(InfoModes, ItemListInAFourByteBufferKeepsTheCount) {
-  InfoDatabase db(12, 1);
-  int32_t status[10] = {};
-  uint8_t buf[8] = {0, 0, 0, 0, kFill, kFill, kFill, kFill};
-  EXPECT_EQ(idb__info(db.dbid(), nullptr, 103, status, buf, 4), -1);
-  EXPECT_EQ(status[0], 50);
-  EXPECT_EQ(status[1], 44);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 8), info_bytes({10, T("\xEE\xEE\xEE\xEE")}, 1234));
+    InfoDatabase db(12, 1);
+    int32_t status[10] = {};
+    uint8_t buf[8] = {0, 0, 0, 0, kFill, kFill, kFill, kFill};
+    EXPECT_EQ(idb__info(db.dbid(), nullptr, 103, status, buf, 4), -1);
+    EXPECT_EQ(status[0], 50);
+    EXPECT_EQ(status[1], 44);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 8), info_bytes({10, T("\xEE\xEE\xEE\xEE")}, 1234));
 }
 
 TEST(InfoModes, NegativeLengthFitsNothing) {
-  InfoDatabase db(12, 1);
-  int32_t status[10] = {};
-  uint8_t buf[4] = {kFill, kFill, kFill, kFill};
-  EXPECT_EQ(idb__info(db.dbid(), nullptr, 103, status, buf, -8), -1);
-  EXPECT_EQ(status[0], 50);
-  EXPECT_EQ(buf[0], kFill);
+    InfoDatabase db(12, 1);
+    int32_t status[10] = {};
+    uint8_t buf[4] = {kFill, kFill, kFill, kFill};
+    EXPECT_EQ(idb__info(db.dbid(), nullptr, 103, status, buf, -8), -1);
+    EXPECT_EQ(status[0], 50);
+    EXPECT_EQ(buf[0], kFill);
 }
 
 TEST(InfoModes, UnknownDatabaseIsRefused) {
-  int32_t status[10] = {};
-  int32_t buf[4] = {};
-  EXPECT_EQ(idb_info(0x6FFFFFFF, nullptr, 103, status, buf), -1);
-  EXPECT_EQ(status[0], -11);
-  EXPECT_EQ(status[5], 402);
-  EXPECT_EQ(status[8], 103);
+    int32_t status[10] = {};
+    int32_t buf[4] = {};
+    EXPECT_EQ(idb_info(0x6FFFFFFF, nullptr, 103, status, buf), -1);
+    EXPECT_EQ(status[0], -11);
+    EXPECT_EQ(status[5], 402);
+    EXPECT_EQ(status[8], 103);
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,7 @@ using namespace locks_test;
 TEST(LockSession, ConflictsBetweenConnections) {
     const struct {
         const char* what;
-        Bytes held, asked;  // 3/4 fields of A's lock, then of B's conditional lock
+        Bytes held, asked; // 3/4 fields of A's lock, then of B's conditional lock
         int32_t cond;
     } cases[] = {
         {"database held, set asked", db_mode(2), set_mode(4, 1), 20},
@@ -27,12 +27,18 @@ TEST(LockSession, ConflictsBetweenConnections) {
         {"set held through item @", list_mode(6, {desc(1, 0)}), set_mode(4, 1), 22},
         {"set held, entries asked", set_mode(4, 1), list_mode(6, {desc(1, 3, "= ", num(5))}), 22},
         {"entries held, set asked", list_mode(6, {desc(1, 3, "= ", num(5))}), set_mode(4, 1), 23},
-        {"entries under another item", list_mode(6, {desc(1, 3, "= ", num(5))}), list_mode(6, {desc(1, 2, "EQ", text("ANN     "))}), 24},
-        {"overlapping ranges", list_mode(6, {desc(1, 3, "<=", num(5))}), list_mode(6, {desc(1, 3, "ge", num(5))}), 25},
-        {"equal values", list_mode(6, {desc(1, 2, "= ", text("ANN     "))}), list_mode(16, {desc(1, 2, " =", text("ANN     "))}), 25},
-        {"ranges apart by number, not by bytes", list_mode(6, {desc(1, 3, "LE", num(-1))}), list_mode(6, {desc(1, 3, ">=", num(1))}), 0},
-        {"different values", list_mode(6, {desc(1, 3, "= ", num(7))}), list_mode(6, {desc(1, 3, "= ", num(8))}), 0},
-        {"entries of another set", list_mode(6, {desc(1, 3, "= ", num(7))}), list_mode(6, {desc(2, 4, "= ", Bytes{7, 0})}), 0},
+        {"entries under another item", list_mode(6, {desc(1, 3, "= ", num(5))}),
+         list_mode(6, {desc(1, 2, "EQ", text("ANN     "))}), 24},
+        {"overlapping ranges", list_mode(6, {desc(1, 3, "<=", num(5))}),
+         list_mode(6, {desc(1, 3, "ge", num(5))}), 25},
+        {"equal values", list_mode(6, {desc(1, 2, "= ", text("ANN     "))}),
+         list_mode(16, {desc(1, 2, " =", text("ANN     "))}), 25},
+        {"ranges apart by number, not by bytes", list_mode(6, {desc(1, 3, "LE", num(-1))}),
+         list_mode(6, {desc(1, 3, ">=", num(1))}), 0},
+        {"different values", list_mode(6, {desc(1, 3, "= ", num(7))}),
+         list_mode(6, {desc(1, 3, "= ", num(8))}), 0},
+        {"entries of another set", list_mode(6, {desc(1, 3, "= ", num(7))}),
+         list_mode(6, {desc(2, 4, "= ", Bytes{7, 0})}), 0},
         {"second descriptor conflicts", list_mode(6, {desc(2)}), list_mode(6, {desc(1), desc(2)}), 22},
     };
     for (const auto& k : cases) {
@@ -54,13 +60,13 @@ TEST(LockSession, WaitingLockIsAnsweredWhenReleased) {
     const struct {
         const char* what;
         Bytes held, asked;
-        uint8_t code;   // A's releasing request: 5 unlock, 2 close; 0: A's connection ends
+        uint8_t code; // A's releasing request: 5 unlock, 2 close; 0: A's connection ends
         Bytes release;
     } cases[] = {
         {"database unlock", set_mode(3, 1), set_mode(3, 1), 5, db_mode(1)},
         {"set unlock", set_mode(3, 1), db_mode(11), 5, set_mode(3, 1)},
-        {"descriptor unlock", list_mode(5, {desc(1, 3, "= ", num(4))}), list_mode(15, {desc(1, 3, "<=", num(9))}), 5,
-         list_mode(5, {desc(1, 3, "= ", num(4))})},
+        {"descriptor unlock", list_mode(5, {desc(1, 3, "= ", num(4))}),
+         list_mode(15, {desc(1, 3, "<=", num(9))}), 5, list_mode(5, {desc(1, 3, "= ", num(4))})},
         {"database close", list_mode(5, {desc(0)}), set_mode(3, 2), 2, {1, 0, 1, 0, 0}},
         {"connection end", db_mode(1), set_mode(13, 2), 0, {}},
     };
@@ -75,8 +81,10 @@ TEST(LockSession, WaitingLockIsAnsweredWhenReleased) {
         EXPECT_TRUE(b.waiting);
         EXPECT_EQ(s.lock(a, k.held), 0) << "a lock taken twice";
         EXPECT_TRUE(LockServer::take(b).empty());
-        if (k.code == 0) s.drop(a);
-        else EXPECT_EQ(LockServer::parse(s.send(a, k.code, k.release)).cond, 0);
+        if (k.code == 0)
+            s.drop(a);
+        else
+            EXPECT_EQ(LockServer::parse(s.send(a, k.code, k.release)).cond, 0);
         const Reply r = LockServer::parse(LockServer::take(b));
         EXPECT_EQ(r.id, waiting_id);
         EXPECT_EQ(r.status, 0);
@@ -94,11 +102,11 @@ TEST(LockSession, DeadlockBetweenTwoConnections) {
     ZvConn& c = s.connect();
     ASSERT_EQ(s.lock(a, set_mode(3, 1)), 0);
     ASSERT_EQ(s.lock(b, set_mode(3, 2)), 0);
-    EXPECT_TRUE(s.send(c, 4, set_mode(3, 1)).empty());  // c waits for a: no cycle
-    EXPECT_TRUE(s.send(a, 4, set_mode(3, 2)).empty());  // a waits for b
-    EXPECT_EQ(s.lock(b, set_mode(3, 1)), -35);          // b would wait for a and c: a cycle through a
+    EXPECT_TRUE(s.send(c, 4, set_mode(3, 1)).empty()); // c waits for a: no cycle
+    EXPECT_TRUE(s.send(a, 4, set_mode(3, 2)).empty()); // a waits for b
+    EXPECT_EQ(s.lock(b, set_mode(3, 1)), -35);         // b would wait for a and c: a cycle through a
     EXPECT_TRUE(LockServer::take(a).empty());
-    EXPECT_EQ(s.unlock(b, db_mode(1)), 0);              // b gives up: a gets set 2
+    EXPECT_EQ(s.unlock(b, db_mode(1)), 0); // b gives up: a gets set 2
     EXPECT_EQ(LockServer::parse(LockServer::take(a)).cond, 0);
     EXPECT_TRUE(LockServer::take(c).empty());
     EXPECT_EQ(s.unlock(a, db_mode(1)), 0);
@@ -139,16 +147,16 @@ TEST(LockSession, RefusedRequests) {
     }
     LockServer s;
     ZvConn& a = s.connect();
-    EXPECT_EQ(s.lock(a, list_mode(6, {})), 0);  // an empty list locks nothing
-    EXPECT_EQ(s.lock(a, {9, 0, 1}), -11);       // no such database
-    EXPECT_EQ(LockServer::parse(s.send(a, 4, {1, 0, 3, 1})).status, 2);  // set number cut short
+    EXPECT_EQ(s.lock(a, list_mode(6, {})), 0);                          // an empty list locks nothing
+    EXPECT_EQ(s.lock(a, {9, 0, 1}), -11);                               // no such database
+    EXPECT_EQ(LockServer::parse(s.send(a, 4, {1, 0, 3, 1})).status, 2); // set number cut short
 }
 
 TEST(LockSession, WritesUnderAnotherConnectionsLockAreRefused) {
     const struct {
         const char* what;
-        Bytes held;          // A's lock
-        int32_t put, update, del;  // B's put of ANN/5, update of CY/7 to N 5, delete of CY/7
+        Bytes held;               // A's lock
+        int32_t put, update, del; // B's put of ANN/5, update of CY/7 to N 5, delete of CY/7
     } cases[] = {
         {"database", db_mode(2), -12, -12, -12},
         {"the set", set_mode(4, 1), -12, -12, -12},
@@ -167,7 +175,8 @@ TEST(LockSession, WritesUnderAnotherConnectionsLockAreRefused) {
         ZvConn& b = s.connect();
         ASSERT_EQ(LockServer::parse(s.send(a, 6, customer_write("CY  ", "CY      ", 7))).cond, 0);
         ASSERT_EQ(s.lock(a, k.held), 0);
-        EXPECT_EQ(LockServer::parse(s.send(a, 6, customer_write("AL  ", "AL      ", 5))).cond, 0) << "own locks allow";
+        EXPECT_EQ(LockServer::parse(s.send(a, 6, customer_write("AL  ", "AL      ", 5))).cond, 0)
+            << "own locks allow";
         EXPECT_EQ(LockServer::parse(s.send(b, 6, customer_write("ANN ", "ANN     ", 5))).cond, k.put);
         ASSERT_EQ(LockServer::parse(s.send(b, 8, customer_get(1))).cond, 0);
         EXPECT_EQ(LockServer::parse(s.send(b, 9, customer_write("CY  ", "CY      ", 5))).cond, k.update);
@@ -185,11 +194,13 @@ TEST(LockSession, DamagedDescriptorRequestsAreAnswered) {
         LockServer s;
         ZvConn& a = s.connect();
         Bytes f = valid;
-        for (int i = 0, n = 1 + static_cast<int>(rng() % 4); i < n; ++i) f[rng() % f.size()] = static_cast<uint8_t>(rng());
-        if (rng() % 4 == 0) f.resize(rng() % f.size());
+        for (int i = 0, n = 1 + static_cast<int>(rng() % 4); i < n; ++i)
+            f[rng() % f.size()] = static_cast<uint8_t>(rng());
+        if (rng() % 4 == 0)
+            f.resize(rng() % f.size());
         const Reply r = LockServer::parse(s.send(a, 4, f));
         EXPECT_TRUE(r.status == 2 || (r.status == 0 && r.cond != -999)) << round;
     }
 }
 
-}  // namespace
+} // namespace

@@ -36,12 +36,14 @@ set ORDERS detail
 
 inline Bytes le32(int32_t v) {
     const uint32_t u = static_cast<uint32_t>(v);
-    return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+    return {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
+            static_cast<uint8_t>(u >> 24)};
 }
 
 inline Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 
@@ -55,33 +57,43 @@ inline Bytes field(int number) {
 // One descriptor: length word, set field, [item field, operator, value], padded to 4.
 inline Bytes desc(int set, int item = -1, const char* op = nullptr, Bytes value = {}, int32_t length = -1) {
     Bytes body = field(set);
-    if (item >= 0) body = cat({body, field(item)});
-    if (op) body = cat({body, Bytes(op, op + 2), value});
+    if (item >= 0)
+        body = cat({body, field(item)});
+    if (op)
+        body = cat({body, Bytes(op, op + 2), value});
     Bytes d = cat({le32(length >= 0 ? length : static_cast<int32_t>(4 + body.size())), body});
     d.resize((d.size() + 3) & ~size_t{3}, 0);
     return d;
 }
 
 // Fields of a lock or unlock request on dbid 1.
-inline Bytes db_mode(uint8_t mode) { return {1, 0, mode}; }
-inline Bytes set_mode(uint8_t mode, int16_t set) { return {1, 0, mode, static_cast<uint8_t>(set), 0}; }
+inline Bytes db_mode(uint8_t mode) {
+    return {1, 0, mode};
+}
+inline Bytes set_mode(uint8_t mode, int16_t set) {
+    return {1, 0, mode, static_cast<uint8_t>(set), 0};
+}
 inline Bytes list_mode(uint8_t mode, std::initializer_list<Bytes> descs, int32_t total_fix = 0) {
     Bytes list = cat(descs);
     list = cat({le32(static_cast<int32_t>(list.size()) + total_fix), list});
     return cat({{1, 0, mode, 0, 0, 0}, le32(static_cast<int32_t>(list.size())), list});
 }
 
-inline Bytes num(int32_t v) { return le32(v); }
-inline Bytes text(const char* t) { return Bytes(t, t + std::strlen(t)); }
+inline Bytes num(int32_t v) {
+    return le32(v);
+}
+inline Bytes text(const char* t) {
+    return Bytes(t, t + std::strlen(t));
+}
 
 struct Reply {
     int status = -1, id = -1, cond = -999;
-    int32_t v[10] = {};   // the status block's values
-    Bytes data;           // what follows the status block and its pad (a get's record)
+    int32_t v[10] = {}; // the status block's values
+    Bytes data;         // what follows the status block and its pad (a get's record)
 };
 
 class LockServer {
-public:
+  public:
     LockServer() {
         std::string err;
         EXPECT_TRUE(zvdb_parse_schema(kSchema, "locks", schema_, err)) << err;
@@ -91,7 +103,8 @@ public:
     }
     ~LockServer() {
         for (auto& c : conns_)
-            if (c) zv_locks_conn_ended(shared_, *c);
+            if (c)
+                zv_locks_conn_ended(shared_, *c);
     }
 
     // A connection that has database 1 open for writing.
@@ -103,7 +116,8 @@ public:
         open->db = 0;
         open->mode = 1;
         open->cursor = shared_.records->stores[0]->new_cursor();
-        if (!c->records) c->records = std::make_shared<ZvConnRecords>();
+        if (!c->records)
+            c->records = std::make_shared<ZvConnRecords>();
         c->records->open.push_back(std::move(open));
         conns_.push_back(std::move(c));
         return *conns_.back();
@@ -111,7 +125,8 @@ public:
     void drop(ZvConn& c) {
         zv_locks_conn_ended(shared_, c);
         for (auto& p : conns_)
-            if (p.get() == &c) p.reset();
+            if (p.get() == &c)
+                p.reset();
     }
 
     // Sends 3/code with fields; the connection's output afterwards (empty while it waits).
@@ -133,20 +148,23 @@ public:
     // (a get's record follows).
     static Reply parse(const Bytes& f) {
         Reply r;
-        if (f.size() < 8) return r;
+        if (f.size() < 8)
+            return r;
         r.id = f[4] | f[5] << 8;
         r.status = f[6] | f[7] << 8;
-        if (r.status != 0 || f.size() < 4 + 4 + 2 + 40) return r;
+        if (r.status != 0 || f.size() < 4 + 4 + 2 + 40)
+            return r;
         for (int i = 0; i < 10; ++i) {
             const uint8_t* p = &f[10 + 4 * static_cast<size_t>(i)];
             r.v[i] = static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24);
         }
         r.cond = r.v[0];
-        if (f.size() > 52) r.data.assign(f.begin() + 52, f.end());
+        if (f.size() > 52)
+            r.data.assign(f.begin() + 52, f.end());
         return r;
     }
 
-private:
+  private:
     ZvSchema schema_;
     ZvShared shared_;
     std::vector<std::unique_ptr<ZvConn>> conns_;
@@ -160,6 +178,8 @@ inline Bytes customer_write(const char* cust, const char* name, int32_t n) {
     return cat({{1, 0, 1, 0, 1, 2, 0, '@', 0, 0}, le32(static_cast<int32_t>(rec.size())), rec});
 }
 // Fields of a directed get (mode 4) of CUSTOMERS record n: makes it current.
-inline Bytes customer_get(int32_t n) { return cat({{1, 0, 1, 0, 4, 2, 0, '@', 0}, le32(16), num(n)}); }
+inline Bytes customer_get(int32_t n) {
+    return cat({{1, 0, 1, 0, 4, 2, 0, '@', 0}, le32(16), num(n)});
+}
 
-}  // namespace locks_test
+} // namespace locks_test

@@ -35,8 +35,12 @@ INSTANTIATE_TEST_SUITE_P(
     Specs, SrvFaultParseTest,
     ::testing::Values(FaultCase{"3/14=cond:-4", false, 3, 14, ZvFaultKind::Cond, -4, "", 0},
                       FaultCase{"handshake=drop", true, 0, 0, ZvFaultKind::Drop, 0, "", 0},
-                      FaultCase{"10/3=warn:a\\xbbb\\\\c", false, 10, 3, ZvFaultKind::Warn, 0, "a\xbb" "b\\c", 0},
-                      FaultCase{"5/3=refuse:9:no: really", false, 5, 3, ZvFaultKind::Refuse, 9, "no: really", 0},
+                      FaultCase{"10/3=warn:a\\xbbb\\\\c", false, 10, 3, ZvFaultKind::Warn, 0,
+                                "a\xbb"
+                                "b\\c",
+                                0},
+                      FaultCase{"5/3=refuse:9:no: really", false, 5, 3, ZvFaultKind::Refuse, 9, "no: really",
+                                0},
                       FaultCase{"5/3=refuse:2", false, 5, 3, ZvFaultKind::Refuse, 2, "", 0},
                       FaultCase{"3/8=badid@3", false, 3, 8, ZvFaultKind::BadId, 0, "", 3},
                       FaultCase{"3/8=size:4@1", false, 3, 8, ZvFaultKind::Size, 4, "", 1},
@@ -67,4 +71,4 @@ TEST(SrvFaultParseTest, MatchingByRequestAndOccurrence) {
     EXPECT_TRUE(zv_find_faults(faults, false, 8, 3, 1).empty());
 }
 
-}  // namespace
+} // namespace

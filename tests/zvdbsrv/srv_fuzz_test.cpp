@@ -15,7 +15,8 @@ namespace {
 
 Bytes random_bytes(std::mt19937& rng, size_t n) {
     Bytes b(n);
-    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    for (auto& x : b)
+        x = static_cast<uint8_t>(rng());
     return b;
 }
 
@@ -23,9 +24,13 @@ Bytes random_bytes(std::mt19937& rng, size_t n) {
 Bytes request_like(std::mt19937& rng) {
     static const uint16_t kClasses[] = {3, 5, 10, 0, 65535};
     Bytes body = random_bytes(rng, rng() % 48);
-    Bytes head = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()),
-                  static_cast<uint8_t>(kClasses[rng() % 5]), 0, static_cast<uint8_t>(rng() % 32), 0};
-    head.resize(rng() % 7);  // sometimes a short header
+    Bytes head = {static_cast<uint8_t>(rng()),
+                  static_cast<uint8_t>(rng()),
+                  static_cast<uint8_t>(kClasses[rng() % 5]),
+                  0,
+                  static_cast<uint8_t>(rng() % 32),
+                  0};
+    head.resize(rng() % 7); // sometimes a short header
     head.insert(head.end(), body.begin(), body.end());
     return head;
 }
@@ -39,7 +44,7 @@ TEST(SrvFuzzTest, FrameHandlerSurvivesRandomBodies) {
         ZvConn conn;
         conn.handshaken = (i % 3) != 0;
         Bytes body = conn.handshaken ? request_like(rng) : random_bytes(rng, rng() % 64);
-        if (!conn.handshaken && i % 2) {  // a mutated valid handshake
+        if (!conn.handshaken && i % 2) { // a mutated valid handshake
             Bytes h = handshake_request();
             body.assign(h.begin() + 4, h.end());
             body[rng() % body.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
@@ -65,7 +70,7 @@ TEST(SrvFuzzTest, ServerKeepsServingDuringGarbage) {
     RawClient keeper(srv.port());
     ASSERT_TRUE(keeper.send(handshake_request()));
     ASSERT_FALSE(keeper.read_frame().empty());
-    RawClient stalled(srv.port());  // half a frame, never finished: must not hold anyone up
+    RawClient stalled(srv.port()); // half a frame, never finished: must not hold anyone up
     ASSERT_TRUE(stalled.send({0x00, 0x00, 0x01, 0x00, 'Z', 'V'}));
 
     std::mt19937 rng(4711);
@@ -76,8 +81,10 @@ TEST(SrvFuzzTest, ServerKeepsServingDuringGarbage) {
             ASSERT_TRUE(c.connected()) << "iteration " << i;
             Bytes data;
             switch (i % 4) {
-            case 0: data = random_bytes(rng, rng() % 300); break;
-            case 1: {  // handshake, then a random request frame
+            case 0:
+                data = random_bytes(rng, rng() % 300);
+                break;
+            case 1: { // handshake, then a random request frame
                 data = handshake_request();
                 Bytes body = request_like(rng);
                 Bytes prefix = {0, 0, 0, static_cast<uint8_t>(body.size())};
@@ -85,26 +92,50 @@ TEST(SrvFuzzTest, ServerKeepsServingDuringGarbage) {
                 data.insert(data.end(), body.begin(), body.end());
                 break;
             }
-            case 2: {  // a frame cut short
+            case 2: { // a frame cut short
                 data = handshake_request();
                 data.resize(rng() % data.size());
                 break;
             }
-            default: {  // handshake, then a length prefix beyond every limit
+            default: { // handshake, then a length prefix beyond every limit
                 data = handshake_request();
                 Bytes huge = {0xff, 0xff, 0xff, 0xf0, 0x01, 0x00};
                 data.insert(data.end(), huge.begin(), huge.end());
             }
             }
-            c.send(data);  // the server may have closed already; that is fine
+            c.send(data); // the server may have closed already; that is fine
         }
         if (i % 10 == 9) {
             ++id;
-            Bytes req = {0, 0, 0, 10, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0x00, 0x0a,
-                         0x00, 0x03, 0x00, 0x18, 0x23, 0x28};
+            Bytes req = {0,
+                         0,
+                         0,
+                         10,
+                         static_cast<uint8_t>(id >> 8),
+                         static_cast<uint8_t>(id),
+                         0x00,
+                         0x0a,
+                         0x00,
+                         0x03,
+                         0x00,
+                         0x18,
+                         0x23,
+                         0x28};
             ASSERT_TRUE(keeper.send(req));
-            Bytes reply = {0, 0, 0, 10, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0x00, 0x00,
-                           0x00, 0x00, 0x00, 0x18, 0x23, 0x28};
+            Bytes reply = {0,
+                           0,
+                           0,
+                           10,
+                           static_cast<uint8_t>(id >> 8),
+                           static_cast<uint8_t>(id),
+                           0x00,
+                           0x00,
+                           0x00,
+                           0x00,
+                           0x00,
+                           0x18,
+                           0x23,
+                           0x28};
             ASSERT_EQ(keeper.read_frame(), reply) << "iteration " << i;
         }
     }
@@ -113,4 +144,4 @@ TEST(SrvFuzzTest, ServerKeepsServingDuringGarbage) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-}  // namespace
+} // namespace

@@ -23,15 +23,18 @@ RawClient::RawClient(int port) {
 }
 
 RawClient::~RawClient() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 bool RawClient::send(const Bytes& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         done += static_cast<size_t>(n);
     }
     return true;
@@ -41,10 +44,13 @@ bool RawClient::read_exact(uint8_t* p, size_t n, int guard_ms) {
     size_t got = 0;
     while (got < n) {
         pollfd pfd{fd_, POLLIN, 0};
-        if (::poll(&pfd, 1, guard_ms) <= 0) return false;
+        if (::poll(&pfd, 1, guard_ms) <= 0)
+            return false;
         ssize_t r = ::recv(fd_, p + got, n - got, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
         got += static_cast<size_t>(r);
     }
     return true;
@@ -52,11 +58,15 @@ bool RawClient::read_exact(uint8_t* p, size_t n, int guard_ms) {
 
 Bytes RawClient::read_frame(int guard_ms) {
     Bytes frame(4);
-    if (!read_exact(frame.data(), 4, guard_ms)) return {};
-    uint32_t len = (uint32_t{frame[0]} << 24) | (uint32_t{frame[1]} << 16) | (uint32_t{frame[2]} << 8) | frame[3];
-    if (len > (64u << 20)) return {};
+    if (!read_exact(frame.data(), 4, guard_ms))
+        return {};
+    uint32_t len =
+        (uint32_t{frame[0]} << 24) | (uint32_t{frame[1]} << 16) | (uint32_t{frame[2]} << 8) | frame[3];
+    if (len > (64u << 20))
+        return {};
     frame.resize(4 + size_t{len});
-    if (len > 0 && !read_exact(frame.data() + 4, len, guard_ms)) return {};
+    if (len > 0 && !read_exact(frame.data() + 4, len, guard_ms))
+        return {};
     return frame;
 }
 
@@ -64,20 +74,27 @@ bool RawClient::closed_by_peer(int guard_ms) {
     uint8_t byte;
     for (;;) {
         pollfd pfd{fd_, POLLIN, 0};
-        if (::poll(&pfd, 1, guard_ms) <= 0) return false;
+        if (::poll(&pfd, 1, guard_ms) <= 0)
+            return false;
         ssize_t r = ::recv(fd_, &byte, 1, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r == 0 || (r < 0 && errno == ECONNRESET)) return true;
-        if (r < 0) return false;
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r == 0 || (r < 0 && errno == ECONNRESET))
+            return true;
+        if (r < 0)
+            return false;
     }
 }
 
-bool RawClient::handshake() { return send(handshake_request()) && !read_frame().empty(); }
+bool RawClient::handshake() {
+    return send(handshake_request()) && !read_frame().empty();
+}
 
 Bytes frame(const Bytes& body) {
     const uint32_t n = static_cast<uint32_t>(body.size());
     Bytes out(4 + body.size());
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(n >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(n >> (24 - 8 * i));
     std::copy(body.begin(), body.end(), out.begin() + 4);
     return out;
 }
@@ -87,7 +104,7 @@ uint32_t le32_at(const Bytes& b, size_t at) {
 }
 
 Bytes handshake_request() {
-    return {0x00, 0x00, 0x00, 0x29, 'Z', 'V', '.', 'D', 'B', 'S', 'R', 'V', 0x00, 0x18, 0x04, 0xd2,
-            0x00, 0x06, 'W', 'I', 'N', '3', '2', 0x00, 0x00, 0x0a, 'I', 'S', 'O', '8', '8', '5', '9', '/', '1', 0x00,
-            0x00, 0x07, 't', 'e', 's', 't', 'e', 'r', 0x00};
+    return {0x00, 0x00, 0x00, 0x29, 'Z', 'V',  '.',  'D',  'B',  'S',  'R',  'V', 0x00, 0x18, 0x04,
+            0xd2, 0x00, 0x06, 'W',  'I', 'N',  '3',  '2',  0x00, 0x00, 0x0a, 'I', 'S',  'O',  '8',
+            '8',  '5',  '9',  '/',  '1', 0x00, 0x00, 0x07, 't',  'e',  's',  't', 'e',  'r',  0x00};
 }

@@ -10,7 +10,7 @@
 using Bytes = std::vector<uint8_t>;
 
 class RawClient {
-public:
+  public:
     explicit RawClient(int port);
     ~RawClient();
     RawClient(const RawClient&) = delete;
@@ -25,7 +25,7 @@ public:
     // Sends the standard handshake request and reads the reply: true when one came.
     bool handshake();
 
-private:
+  private:
     bool read_exact(uint8_t* p, size_t n, int guard_ms);
     int fd_ = -1;
 };

@@ -12,8 +12,10 @@ namespace {
 using vrex_test::ZvdbsrvProcess;
 
 class SrvWireTest : public ::testing::Test {
-protected:
-    void start(const std::vector<std::string>& settings = {}) { ASSERT_TRUE(srv_.start(ZVDBSRV_PATH, settings)); }
+  protected:
+    void start(const std::vector<std::string>& settings = {}) {
+        ASSERT_TRUE(srv_.start(ZVDBSRV_PATH, settings));
+    }
     ZvdbsrvProcess srv_;
 };
 
@@ -24,10 +26,9 @@ TEST_F(SrvWireTest, HandshakeReplyBytes) {
     ASSERT_TRUE(c.connected());
     ASSERT_TRUE(c.send(handshake_request()));
     const Bytes expected = {0x00, 0x00, 0x00, 0x2b, 0x00, 0x00, 0x00, 0x00, 0x00, 0x15, 0x10, 0xe1,
-                            0x00, 0x04, 'L', 'N', 'X', 0x00,
-                            0x00, 0x09, 'H', 'P', 'R', 'O', 'M', 'A', 'N', '8', 0x00,
-                            0x00, 0x00, 0x40, 0x10, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00,
-                            0x00, 0x04, 'a', 'b', 'c', 0x00};
+                            0x00, 0x04, 'L',  'N',  'X',  0x00, 0x00, 0x09, 'H',  'P',  'R',  'O',
+                            'M',  'A',  'N',  '8',  0x00, 0x00, 0x00, 0x40, 0x10, 0x00, 0x00, 0x10,
+                            0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 'a',  'b',  'c',  0x00};
     EXPECT_EQ(c.read_frame(), expected);
 }
 
@@ -61,7 +62,7 @@ struct MalformedCase {
     const char* name;
     bool handshake_first;
     Bytes request;
-    Bytes reply;  // status 2 and the message, then the connection closes
+    Bytes reply; // status 2 and the message, then the connection closes
 };
 
 class SrvMalformedTest : public SrvWireTest, public ::testing::WithParamInterface<MalformedCase> {};
@@ -81,8 +82,10 @@ TEST_P(SrvMalformedTest, RefusedAndClosed) {
 Bytes refusal(uint8_t id_hi, uint8_t id_lo, const std::string& text, bool big_endian) {
     Bytes body = big_endian ? Bytes{id_hi, id_lo, 0x00, 0x02} : Bytes{id_lo, id_hi, 0x02, 0x00};
     uint16_t count = static_cast<uint16_t>(text.size() + 1);
-    if (big_endian) body.insert(body.end(), {static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
-    else body.insert(body.end(), {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
+    if (big_endian)
+        body.insert(body.end(), {static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)});
+    else
+        body.insert(body.end(), {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8)});
     body.insert(body.end(), text.begin(), text.end());
     body.push_back(0);
     Bytes frame = {0, 0, 0, static_cast<uint8_t>(body.size())};
@@ -93,13 +96,22 @@ Bytes refusal(uint8_t id_hi, uint8_t id_lo, const std::string& text, bool big_en
 INSTANTIATE_TEST_SUITE_P(
     Cases, SrvMalformedTest,
     ::testing::Values(
-        MalformedCase{"BadMagic", false, {0, 0, 0, 4, 'Z', 'V', '.', 'X'}, refusal(0, 0, "malformed handshake", true)},
-        MalformedCase{"ShortHeader", true, {0, 0, 0, 3, 0x05, 0x00, 0x03}, refusal(0, 5, "malformed request header", false)},
-        MalformedCase{"Unknown", true, {0, 0, 0, 6, 0x01, 0x00, 0x03, 0x00, 0x63, 0x00},
+        MalformedCase{
+            "BadMagic", false, {0, 0, 0, 4, 'Z', 'V', '.', 'X'}, refusal(0, 0, "malformed handshake", true)},
+        MalformedCase{"ShortHeader",
+                      true,
+                      {0, 0, 0, 3, 0x05, 0x00, 0x03},
+                      refusal(0, 5, "malformed request header", false)},
+        MalformedCase{"Unknown",
+                      true,
+                      {0, 0, 0, 6, 0x01, 0x00, 0x03, 0x00, 0x63, 0x00},
                       refusal(0, 1, "unsupported request 3/99", false)},
-        MalformedCase{"CompatTrailingByte", true, {0, 0, 0, 11, 0x01, 0x00, 0x0a, 0x00, 0x03, 0x00, 0x18, 0x00, 0x28, 0x23, 0x00},
+        MalformedCase{"CompatTrailingByte",
+                      true,
+                      {0, 0, 0, 11, 0x01, 0x00, 0x0a, 0x00, 0x03, 0x00, 0x18, 0x00, 0x28, 0x23, 0x00},
                       refusal(0, 1, "malformed request 10/3 (api compatibility)", false)},
-        MalformedCase{"TooLarge", true, {0, 0, 0, 65, 0x01, 0x00}, refusal(0, 0, "request too large", false)}),
+        MalformedCase{
+            "TooLarge", true, {0, 0, 0, 65, 0x01, 0x00}, refusal(0, 0, "request too large", false)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SrvWireTest, StopsCleanlyOnSigterm) {
@@ -115,7 +127,7 @@ TEST_F(SrvWireTest, StopsCleanlyOnSigterm) {
 
 TEST_F(SrvWireTest, BadRootRefusesToStart) {
     vrex_test::TempDir dir("zvroot");
-    dir.write("stray", "x");  // a root without any database
+    dir.write("stray", "x"); // a root without any database
     vrex_test::ChildProcess child;
     std::string err_path = dir.file("stderr");
     ASSERT_TRUE(child.start(ZVDBSRV_PATH, {"--port", "0", "--root", dir.path()}, err_path));
@@ -133,7 +145,8 @@ struct BadOption {
 
 // Names each case by its arguments in test output instead of raw object bytes.
 void PrintTo(const BadOption& o, std::ostream* os) {
-    for (const auto& a : o.args) *os << a << ' ';
+    for (const auto& a : o.args)
+        *os << a << ' ';
 }
 
 class SrvOptionTest : public ::testing::TestWithParam<BadOption> {};
@@ -160,4 +173,4 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOption{{"--fault", "70000/1=drop"}, "zvdbsrv: bad fault"},
                       BadOption{{"--fault", "3/77=warn:\\xzz"}, "zvdbsrv: bad escape"}));
 
-}  // namespace
+} // namespace

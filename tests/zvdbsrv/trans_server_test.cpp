@@ -15,7 +15,8 @@
 namespace {
 
 int32_t le32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                uint32_t{p[3]} << 24);
 }
 
 struct Reply {
@@ -23,7 +24,7 @@ struct Reply {
 };
 
 class TxServer {
-public:
+  public:
     TxServer() {
         shared_.codec.reset(Buffer_New());
         conn_.handshaken = true;
@@ -39,7 +40,8 @@ public:
         zv_handle_frame(shared_, conn_, body.data(), static_cast<uint32_t>(body.size()));
         Reply r;
         // Frame: u32 length, u16 id, u16 status 0, u16 mask, then ten i32.
-        if (conn_.out.size() != 4 + 4 + 2 + 40 || conn_.out[6] != 0 || conn_.out[7] != 0) return r;
+        if (conn_.out.size() != 4 + 4 + 2 + 40 || conn_.out[6] != 0 || conn_.out[7] != 0)
+            return r;
         r.cond = le32(&conn_.out[10]);
         r.levels = le32(&conn_.out[18]);
         return r;
@@ -50,7 +52,7 @@ public:
     Reply final_commit() { return send(18, {}); }
     ZvConn& conn() { return conn_; }
 
-private:
+  private:
     static inline uint32_t next_id_ = 1000;
     ZvShared shared_;
     ZvConn conn_;
@@ -60,41 +62,39 @@ private:
 TEST(TxServer, Conditions) {
     TxServer s;
     struct Step {
-        char what;  // b begin, r rollback, p pre-commit, f final commit
+        char what; // b begin, r rollback, p pre-commit, f final commit
         uint8_t a, b, c;
         int32_t cond, levels;
     } steps[] = {
-        {'p', 1, 0, 0, 33, 0},    // nothing open
-        {'r', 1, 0, 0, 33, 0},
-        {'f', 0, 0, 0, 33, 0},
-        {'b', 1, 0, 0, 34, 0},    // level 1 while none is open
-        {'b', 0, 10, 0, 0, 1},
-        {'b', 1, 11, 0, 0, 2},
-        {'b', 1, 12, 0, 34, 2},   // level repeated
-        {'p', 1, 1, 0, 34, 2},    // client thinks one level is open
-        {'p', 7, 2, 0, -31, 2},
-        {'r', 4, 2, 0, -31, 2},
-        {'r', 1, 2, 10, -21, 2},  // mode 1 names the outer id
-        {'r', 2, 2, 99, -21, 2},  // unknown id
-        {'r', 3, 2, 10, -21, 2},  // mode 3 takes no id
-        {'b', 2, 12, 0, 0, 3},
-        {'r', 2, 3, 11, 0, 1},    // down to below id 11
-        {'p', 1, 1, 0, 0, 0},     // outermost: prepared
-        {'p', 1, 0, 0, 33, 0},
-        {'f', 0, 0, 0, 0, 0},
-        {'f', 0, 0, 0, 33, 0},    // nothing prepared any more
-        {'b', 0, 13, 0, 0, 1},
-        {'p', 12, 1, 0, 0, 0},    // combined
+        {'p', 1, 0, 0, 33, 0},                                                   // nothing open
+        {'r', 1, 0, 0, 33, 0},   {'f', 0, 0, 0, 33, 0},  {'b', 1, 0, 0, 34, 0},  // level 1 while none is open
+        {'b', 0, 10, 0, 0, 1},   {'b', 1, 11, 0, 0, 2},  {'b', 1, 12, 0, 34, 2}, // level repeated
+        {'p', 1, 1, 0, 34, 2}, // client thinks one level is open
+        {'p', 7, 2, 0, -31, 2},  {'r', 4, 2, 0, -31, 2}, {'r', 1, 2, 10, -21, 2}, // mode 1 names the outer id
+        {'r', 2, 2, 99, -21, 2},                                                  // unknown id
+        {'r', 3, 2, 10, -21, 2},                                                  // mode 3 takes no id
+        {'b', 2, 12, 0, 0, 3},   {'r', 2, 3, 11, 0, 1},                           // down to below id 11
+        {'p', 1, 1, 0, 0, 0},                                                     // outermost: prepared
+        {'p', 1, 0, 0, 33, 0},   {'f', 0, 0, 0, 0, 0},   {'f', 0, 0, 0, 33, 0},   // nothing prepared any more
+        {'b', 0, 13, 0, 0, 1},   {'p', 12, 1, 0, 0, 0},                           // combined
         {'f', 0, 0, 0, 33, 0},
     };
     int n = 0;
     for (const Step& st : steps) {
         Reply r;
         switch (st.what) {
-        case 'b': r = s.begin(st.a, st.b); break;
-        case 'r': r = s.rollback(st.a, st.b, st.c); break;
-        case 'p': r = s.precommit(st.a, st.b); break;
-        default: r = s.final_commit(); break;
+        case 'b':
+            r = s.begin(st.a, st.b);
+            break;
+        case 'r':
+            r = s.rollback(st.a, st.b, st.c);
+            break;
+        case 'p':
+            r = s.precommit(st.a, st.b);
+            break;
+        default:
+            r = s.final_commit();
+            break;
         }
         EXPECT_EQ(r.cond, st.cond) << "step " << n;
         EXPECT_EQ(r.levels, st.levels) << "step " << n;
@@ -104,7 +104,8 @@ TEST(TxServer, Conditions) {
 
 TEST(TxServer, NestingLimit) {
     TxServer s;
-    for (uint8_t i = 0; i < ZV_TX_MAX_LEVELS; ++i) ASSERT_EQ(s.begin(i, static_cast<uint8_t>(10 + i)).cond, 0);
+    for (uint8_t i = 0; i < ZV_TX_MAX_LEVELS; ++i)
+        ASSERT_EQ(s.begin(i, static_cast<uint8_t>(10 + i)).cond, 0);
     Reply r = s.begin(ZV_TX_MAX_LEVELS, 99);
     EXPECT_EQ(r.cond, 32);
     EXPECT_EQ(r.levels, ZV_TX_MAX_LEVELS);
@@ -116,11 +117,11 @@ TEST(TxServer, MalformedRequestsAreRefused) {
         uint8_t code;
         std::vector<uint8_t> fields;
     } cases[] = {
-        {15, {1, 0}},                          // short
-        {15, {1, 0, 10, 0, 0, 0}},             // comment missing
-        {15, {1, 0, 10, 0, 0, 0, 9, 0, 'a'}},  // comment count beyond the body
+        {15, {1, 0}},                         // short
+        {15, {1, 0, 10, 0, 0, 0}},            // comment missing
+        {15, {1, 0, 10, 0, 0, 0, 9, 0, 'a'}}, // comment count beyond the body
         {16, {1, 0}},
-        {16, {1, 0, 0, 0, 0, 0, 0}},           // a byte too many
+        {16, {1, 0, 0, 0, 0, 0, 0}}, // a byte too many
         {17, {1}},
         {17, {1, 0, 0}},
         {18, {0}},
@@ -138,16 +139,16 @@ TEST(TxStack, UndoOrderAcrossLevels) {
     std::string log;
     auto note = [&log](char c) { return [&log, c] { log += c; }; };
     struct Case {
-        const char* script;  // b begin, u<c> undo action, c commit inner, C commit all, r rollback inner, R all, F final, A abandon
+        const char* script; // b begin, u<c> undo action, c commit inner, C commit all, r rollback inner, R
+                            // all, F final, A abandon
         const char* undone;
     } cases[] = {
-        {"buaubbucr", "c"},            // only the innermost level's action
-        {"buaubucrR", "cba"},          // newest first
-        {"buaubucR", "cba"},           // committed inner level's actions belong to the outer one
-        {"buaCF", ""},                 // final commit forgets
-        {"buaCA", "a"},                // prepared work is rolled back when the connection ends
-        {"buabubA", "ba"},
-        {"ua", ""},                    // outside a transaction nothing is kept
+        {"buaubbucr", "c"},               // only the innermost level's action
+        {"buaubucrR", "cba"},             // newest first
+        {"buaubucR", "cba"},              // committed inner level's actions belong to the outer one
+        {"buaCF", ""},                    // final commit forgets
+        {"buaCA", "a"},                   // prepared work is rolled back when the connection ends
+        {"buabubA", "ba"},    {"ua", ""}, // outside a transaction nothing is kept
     };
     for (const Case& c : cases) {
         log.clear();
@@ -155,14 +156,30 @@ TEST(TxStack, UndoOrderAcrossLevels) {
         uint32_t id = 10;
         for (const char* p = c.script; *p; ++p) {
             switch (*p) {
-            case 'b': tx.begin(id++); break;
-            case 'u': tx.add_undo(note(*++p)); break;
-            case 'c': tx.commit(1, false); break;
-            case 'C': tx.commit(tx.level(), false); break;
-            case 'r': tx.rollback_to(tx.level() - 1); break;
-            case 'R': tx.rollback_to(0); break;
-            case 'F': tx.finish_prepared(); break;
-            case 'A': tx.abandon(); break;
+            case 'b':
+                tx.begin(id++);
+                break;
+            case 'u':
+                tx.add_undo(note(*++p));
+                break;
+            case 'c':
+                tx.commit(1, false);
+                break;
+            case 'C':
+                tx.commit(tx.level(), false);
+                break;
+            case 'r':
+                tx.rollback_to(tx.level() - 1);
+                break;
+            case 'R':
+                tx.rollback_to(0);
+                break;
+            case 'F':
+                tx.finish_prepared();
+                break;
+            case 'A':
+                tx.abandon();
+                break;
             }
         }
         EXPECT_EQ(log, c.undone) << c.script;
@@ -183,4 +200,4 @@ TEST(TxServer, ConnectionEndRollsBack) {
     EXPECT_EQ(undone, 2);
 }
 
-}  // namespace
+} // namespace

@@ -22,14 +22,14 @@
 inline constexpr uint32_t ZV_BLOCK_MAX_BYTES = 32000;
 
 struct ZvBlockEntry {
-  uint32_t recno = 0, prev = 0, next = 0;
-  const uint8_t* data = nullptr;  // the record in the store; valid until the store changes
+    uint32_t recno = 0, prev = 0, next = 0;
+    const uint8_t* data = nullptr; // the record in the store; valid until the store changes
 };
 
 struct ZvBlock {
-  int32_t entry_size = 0;
-  int32_t end = 0;                // condition that ended the block early, else 0
-  std::vector<ZvBlockEntry> entries;
+    int32_t entry_size = 0;
+    int32_t end = 0; // condition that ended the block early, else 0
+    std::vector<ZvBlockEntry> entries;
 };
 
 // Reads up to `wanted` records (at least 1) in `mode` from the cursor's position, as many as fit

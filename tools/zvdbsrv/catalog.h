@@ -15,16 +15,16 @@
 #include "zvdbsrv/schema.h"
 
 struct ZvDatabase {
-  std::string name;   // folder name as found on disk
-  std::string dir;    // full path of the folder (data files live beside the schema)
-  ZvSchema schema;
+    std::string name; // folder name as found on disk
+    std::string dir;  // full path of the folder (data files live beside the schema)
+    ZvSchema schema;
 };
 
 struct ZvCatalog {
-  std::vector<ZvDatabase> databases;  // sorted by name
+    std::vector<ZvDatabase> databases; // sorted by name
 
-  // The database whose name equals `name` ignoring case, or null.
-  const ZvDatabase* find(const std::string& name) const;
+    // The database whose name equals `name` ignoring case, or null.
+    const ZvDatabase* find(const std::string& name) const;
 };
 
 // Loads every database under root_dir. False with err = "file:line: reason" for a schema error,

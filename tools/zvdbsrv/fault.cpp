@@ -8,11 +8,13 @@ namespace {
 
 // Decimal number within [lo, hi]; false otherwise.
 bool parse_int(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(s.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
     out = v;
     return true;
 }
@@ -95,13 +97,14 @@ bool parse_action(std::string action, ZvFault& f, std::string& err) {
     if (kind == "refuse") {
         f.kind = ZvFaultKind::Refuse;
         auto c2 = rest.find(':');
-        if (!parse_int(rest.substr(0, c2), 2, 65535, f.value)) return false;
+        if (!parse_int(rest.substr(0, c2), 2, 65535, f.value))
+            return false;
         return unescape(c2 == std::string::npos ? "" : rest.substr(c2 + 1), f.text, err);
     }
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool zv_parse_fault(const std::string& spec, ZvFault& out, std::string& err) {
     ZvFault f;
@@ -109,7 +112,8 @@ bool zv_parse_fault(const std::string& spec, ZvFault& out, std::string& err) {
     err.clear();
     if (eq == std::string::npos || !parse_request(spec.substr(0, eq), f) ||
         !parse_action(spec.substr(eq + 1), f, err)) {
-        if (err.empty()) err = "bad fault \"" + spec + "\"";
+        if (err.empty())
+            err = "bad fault \"" + spec + "\"";
         return false;
     }
     out = f;
@@ -120,8 +124,10 @@ std::vector<const ZvFault*> zv_find_faults(const std::vector<ZvFault>& faults, b
                                            uint16_t req_class, uint16_t req_code, uint32_t occurrence) {
     std::vector<const ZvFault*> found;
     for (const ZvFault& f : faults) {
-        bool same = handshake ? f.handshake : (!f.handshake && f.req_class == req_class && f.req_code == req_code);
-        if (same && (f.nth == 0 || f.nth == occurrence)) found.push_back(&f);
+        bool same =
+            handshake ? f.handshake : (!f.handshake && f.req_class == req_class && f.req_code == req_code);
+        if (same && (f.nth == 0 || f.nth == occurrence))
+            found.push_back(&f);
     }
     return found;
 }

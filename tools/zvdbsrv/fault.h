@@ -24,13 +24,13 @@
 enum class ZvFaultKind { Cond, Warn, Refuse, Drop, BadId, Size };
 
 struct ZvFault {
-    bool handshake = false;     // the handshake rather than a class/code request
+    bool handshake = false; // the handshake rather than a class/code request
     uint16_t req_class = 0;
     uint16_t req_code = 0;
     ZvFaultKind kind = ZvFaultKind::Cond;
-    int64_t value = 0;          // condition, status or size
-    std::string text;           // message of warn and refuse (escapes resolved)
-    uint32_t nth = 0;           // fire only on this occurrence (1-based); 0 = every time
+    int64_t value = 0; // condition, status or size
+    std::string text;  // message of warn and refuse (escapes resolved)
+    uint32_t nth = 0;  // fire only on this occurrence (1-based); 0 = every time
 };
 
 // Parses "REQUEST=ACTION[@K]". False with err set.

@@ -19,21 +19,21 @@
 class ZvStore;
 
 class ZvFtDatabase {
- public:
-  explicit ZvFtDatabase(const ZvSchema& schema);
+  public:
+    explicit ZvFtDatabase(const ZvSchema& schema);
 
-  // Indexes every live record of the store (which must hold records of the same schema).
-  void load(const ZvStore& store);
-  // A record was written (rec: its new bytes in the store's layout) or deleted (rec null).
-  void record_changed(int set, uint32_t recno, const uint8_t* rec);
-  // The index of a set's field (0-based within the set), or null.
-  const ZvFtIndex* field(int set, int field) const;
+    // Indexes every live record of the store (which must hold records of the same schema).
+    void load(const ZvStore& store);
+    // A record was written (rec: its new bytes in the store's layout) or deleted (rec null).
+    void record_changed(int set, uint32_t recno, const uint8_t* rec);
+    // The index of a set's field (0-based within the set), or null.
+    const ZvFtIndex* field(int set, int field) const;
 
-  // Resolves a wire field number: true with the set and the field's place within the set.
-  bool resolve(int32_t number, int& set, int& field) const;
+    // Resolves a wire field number: true with the set and the field's place within the set.
+    bool resolve(int32_t number, int& set, int& field) const;
 
- private:
-  const ZvSchema& schema_;
-  std::vector<std::vector<int>> offsets_;                    // per set, per item of its list
-  std::vector<std::vector<std::unique_ptr<ZvFtIndex>>> fields_;  // per set, per full-text field
+  private:
+    const ZvSchema& schema_;
+    std::vector<std::vector<int>> offsets_;                       // per set, per item of its list
+    std::vector<std::vector<std::unique_ptr<ZvFtIndex>>> fields_; // per set, per full-text field
 };

@@ -29,10 +29,10 @@
 inline constexpr int ZV_FT_MAX_DEPTH = 64;
 
 struct ZvFtQueryEnv {
-  const ZvFtIndex* index = nullptr;                    // the text's field
-  std::function<std::vector<uint32_t>()> universe;     // every live record of the set, ascending
+    const ZvFtIndex* index = nullptr;                // the text's field
+    std::function<std::vector<uint32_t>()> universe; // every live record of the set, ascending
 };
 
 // Evaluates text and joins it onto acc (first: acc is replaced). False with err for a malformed text.
-bool zv_ft_apply_query(const std::string& text, bool first, const ZvFtQueryEnv& env, std::vector<uint32_t>& acc,
-                       std::string& err);
+bool zv_ft_apply_query(const std::string& text, bool first, const ZvFtQueryEnv& env,
+                       std::vector<uint32_t>& acc, std::string& err);

@@ -8,8 +8,9 @@
 // once. Modes 11 to 16 act as 1 to 6. A connection's locks accumulate over several requests.
 // Unlock in the database modes releases every lock the connection holds on the database, in the
 // set modes its locks on that set, in the descriptor modes the locks equal to the descriptors.
-// Closing the database (its last open on the connection) releases them all. After every request, and when a connection ends (its locks and parked request go away), the
-// parked requests that no longer conflict are granted and answered.
+// Closing the database (its last open on the connection) releases them all. After every request, and when a
+// connection ends (its locks and parked request go away), the parked requests that no longer conflict are
+// granted and answered.
 //
 // Single-threaded: used by the poll loop only.
 #pragma once

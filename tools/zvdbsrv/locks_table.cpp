@@ -15,7 +15,8 @@ int compare_values(const ZvItem& it, const std::vector<uint8_t>& a, const std::v
     if (a.size() == b.size() && static_cast<int>(a.size()) == it.size)
         return zv_compare_element(it.type, it.size, a.data(), b.data());
     const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    if (c != 0) return c < 0 ? -1 : 1;
+    if (c != 0)
+        return c < 0 ? -1 : 1;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
@@ -28,17 +29,25 @@ bool ranges_overlap(const ZvItem& it, const ZvLock& x, const ZvLock& y) {
     return x_below_y && y_below_x;
 }
 
-bool same_set(const ZvLock& a, const ZvLock& b) { return a.set < 0 || b.set < 0 || a.set == b.set; }
+bool same_set(const ZvLock& a, const ZvLock& b) {
+    return a.set < 0 || b.set < 0 || a.set == b.set;
+}
 
 // The condition of asking `want` while `have` is held by another connection, or 0.
 int32_t pair_conflict(const ZvSchema& schema, const ZvLock& want, const ZvLock& have) {
     using K = ZvLock::Kind;
-    if (want.kind == K::Database || have.kind == K::Database) return ZV_LOCK_DATABASE;
-    if (!same_set(want, have)) return 0;
-    if (have.kind == K::Set) return ZV_LOCK_SET;
-    if (want.kind == K::Set) return ZV_LOCK_ENTRIES;
-    if (want.item != have.item) return ZV_LOCK_ITEM;
-    if (want.item < 0 || static_cast<size_t>(want.item) >= schema.items.size()) return ZV_LOCK_SAME;
+    if (want.kind == K::Database || have.kind == K::Database)
+        return ZV_LOCK_DATABASE;
+    if (!same_set(want, have))
+        return 0;
+    if (have.kind == K::Set)
+        return ZV_LOCK_SET;
+    if (want.kind == K::Set)
+        return ZV_LOCK_ENTRIES;
+    if (want.item != have.item)
+        return ZV_LOCK_ITEM;
+    if (want.item < 0 || static_cast<size_t>(want.item) >= schema.items.size())
+        return ZV_LOCK_SAME;
     return ranges_overlap(schema.items[static_cast<size_t>(want.item)], want, have) ? ZV_LOCK_SAME : 0;
 }
 
@@ -48,7 +57,8 @@ std::vector<uint8_t> item_value(const ZvSchema& schema, int set, int item, const
     for (int pos : schema.sets[static_cast<size_t>(set)].items) {
         const ZvItem& it = schema.items[static_cast<size_t>(pos)];
         const size_t len = static_cast<size_t>(it.size) * static_cast<size_t>(it.count);
-        if (pos == item) return std::vector<uint8_t>(rec + off, rec + off + len);
+        if (pos == item)
+            return std::vector<uint8_t>(rec + off, rec + off + len);
         off += len;
     }
     return {};
@@ -56,25 +66,33 @@ std::vector<uint8_t> item_value(const ZvSchema& schema, int set, int item, const
 
 // True when the lock covers the record (a record of `set`, in the store's form).
 bool covers(const ZvSchema& schema, const ZvLock& l, int set, const uint8_t* rec) {
-    if (l.kind == ZvLock::Kind::Database) return true;
-    if (l.set >= 0 && l.set != set) return false;
-    if (l.kind == ZvLock::Kind::Set) return true;
-    if (rec == nullptr || l.item < 0 || static_cast<size_t>(l.item) >= schema.items.size()) return false;
+    if (l.kind == ZvLock::Kind::Database)
+        return true;
+    if (l.set >= 0 && l.set != set)
+        return false;
+    if (l.kind == ZvLock::Kind::Set)
+        return true;
+    if (rec == nullptr || l.item < 0 || static_cast<size_t>(l.item) >= schema.items.size())
+        return false;
     const std::vector<uint8_t> v = item_value(schema, set, l.item, rec);
-    if (v.empty()) return false;
+    if (v.empty())
+        return false;
     const int c = compare_values(schema.items[static_cast<size_t>(l.item)], v, l.value);
     return l.op == '<' ? c <= 0 : (l.op == '>' ? c >= 0 : c == 0);
 }
 
-}  // namespace
+} // namespace
 
 bool ZvLockTable::blocks_write(uint32_t conn, int db, const ZvSchema& schema, int set, const uint8_t* before,
                                const uint8_t* after) const {
     auto it = held_.find(db);
-    if (it == held_.end()) return false;
+    if (it == held_.end())
+        return false;
     for (const Held& h : it->second) {
-        if (h.conn == conn) continue;
-        if (covers(schema, h.lock, set, before) || covers(schema, h.lock, set, after)) return true;
+        if (h.conn == conn)
+            continue;
+        if (covers(schema, h.lock, set, before) || covers(schema, h.lock, set, after))
+            return true;
     }
     return false;
 }
@@ -82,16 +100,22 @@ bool ZvLockTable::blocks_write(uint32_t conn, int db, const ZvSchema& schema, in
 int32_t ZvLockTable::conflict(uint32_t conn, int db, const ZvSchema& schema, const std::vector<ZvLock>& want,
                               std::vector<uint32_t>* holders) const {
     auto it = held_.find(db);
-    if (it == held_.end()) return 0;
+    if (it == held_.end())
+        return 0;
     int32_t first = 0;
     for (const ZvLock& w : want) {
         for (const Held& h : it->second) {
-            if (h.conn == conn) continue;
+            if (h.conn == conn)
+                continue;
             const int32_t c = pair_conflict(schema, w, h.lock);
-            if (c == 0) continue;
-            if (first == 0) first = c;
-            if (holders == nullptr) return first;
-            if (std::find(holders->begin(), holders->end(), h.conn) == holders->end()) holders->push_back(h.conn);
+            if (c == 0)
+                continue;
+            if (first == 0)
+                first = c;
+            if (holders == nullptr)
+                return first;
+            if (std::find(holders->begin(), holders->end(), h.conn) == holders->end())
+                holders->push_back(h.conn);
         }
     }
     return first;
@@ -99,34 +123,41 @@ int32_t ZvLockTable::conflict(uint32_t conn, int db, const ZvSchema& schema, con
 
 void ZvLockTable::grant(uint32_t conn, int db, const std::vector<ZvLock>& locks) {
     std::vector<Held>& list = held_[db];
-    for (const ZvLock& l : locks) list.push_back(Held{conn, l});
+    for (const ZvLock& l : locks)
+        list.push_back(Held{conn, l});
 }
 
 size_t ZvLockTable::release_all(uint32_t conn, int db) {
     auto it = held_.find(db);
-    if (it == held_.end()) return 0;
+    if (it == held_.end())
+        return 0;
     const size_t n = std::erase_if(it->second, [conn](const Held& h) { return h.conn == conn; });
-    if (it->second.empty()) held_.erase(it);
+    if (it->second.empty())
+        held_.erase(it);
     return n;
 }
 
 size_t ZvLockTable::release_set(uint32_t conn, int db, int set) {
     auto it = held_.find(db);
-    if (it == held_.end()) return 0;
+    if (it == held_.end())
+        return 0;
     const size_t n = std::erase_if(it->second, [&](const Held& h) {
         return h.conn == conn && h.lock.kind != ZvLock::Kind::Database && h.lock.set == set;
     });
-    if (it->second.empty()) held_.erase(it);
+    if (it->second.empty())
+        held_.erase(it);
     return n;
 }
 
 size_t ZvLockTable::release_equal(uint32_t conn, int db, const std::vector<ZvLock>& which) {
     auto it = held_.find(db);
-    if (it == held_.end()) return 0;
+    if (it == held_.end())
+        return 0;
     const size_t n = std::erase_if(it->second, [&](const Held& h) {
         return h.conn == conn && std::find(which.begin(), which.end(), h.lock) != which.end();
     });
-    if (it->second.empty()) held_.erase(it);
+    if (it->second.empty())
+        held_.erase(it);
     return n;
 }
 
@@ -140,7 +171,8 @@ void ZvLockTable::release_conn(uint32_t conn) {
 size_t ZvLockTable::held(uint32_t conn) const {
     size_t n = 0;
     for (const auto& [db, list] : held_)
-        n += static_cast<size_t>(std::count_if(list.begin(), list.end(), [conn](const Held& h) { return h.conn == conn; }));
+        n += static_cast<size_t>(
+            std::count_if(list.begin(), list.end(), [conn](const Held& h) { return h.conn == conn; }));
     return n;
 }
 
@@ -150,10 +182,13 @@ bool ZvLockTable::would_deadlock(uint32_t conn, const std::vector<uint32_t>& hol
     while (!todo.empty()) {
         const uint32_t c = todo.back();
         todo.pop_back();
-        if (c == conn) return true;
-        if (!seen.insert(c).second) continue;
+        if (c == conn)
+            return true;
+        if (!seen.insert(c).second)
+            continue;
         for (const Wait& w : waits_) {
-            if (w.conn != c) continue;
+            if (w.conn != c)
+                continue;
             std::vector<uint32_t> next;
             conflict(w.conn, w.db, *w.schema, w.locks, &next);
             todo.insert(todo.end(), next.begin(), next.end());

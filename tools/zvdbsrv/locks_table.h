@@ -22,27 +22,27 @@
 
 #include "zvdbsrv/schema.h"
 
-inline constexpr int32_t ZV_LOCK_DATABASE = 20;   // database locked or contains locks
-inline constexpr int32_t ZV_LOCK_SET = 22;        // set locked
-inline constexpr int32_t ZV_LOCK_ENTRIES = 23;    // entries locked within set
-inline constexpr int32_t ZV_LOCK_ITEM = 24;       // item conflicts with current locks
-inline constexpr int32_t ZV_LOCK_SAME = 25;       // entry or entries already locked
+inline constexpr int32_t ZV_LOCK_DATABASE = 20; // database locked or contains locks
+inline constexpr int32_t ZV_LOCK_SET = 22;      // set locked
+inline constexpr int32_t ZV_LOCK_ENTRIES = 23;  // entries locked within set
+inline constexpr int32_t ZV_LOCK_ITEM = 24;     // item conflicts with current locks
+inline constexpr int32_t ZV_LOCK_SAME = 25;     // entry or entries already locked
 inline constexpr int32_t ZV_LOCK_DEADLOCK = -35;
-inline constexpr int32_t ZV_LOCK_WRITE = -12;     // write into what another connection locked
+inline constexpr int32_t ZV_LOCK_WRITE = -12; // write into what another connection locked
 
 struct ZvLock {
     enum class Kind { Database, Set, Entries };
     Kind kind = Kind::Database;
-    int set = -1;                  // Set, Entries: set position; -1 every set
-    int item = -1;                 // Entries: item position in the schema
-    char op = '=';                 // Entries: '=' equal, '<' at most, '>' at least
-    std::vector<uint8_t> value;    // Entries: numbers in host order, characters as they stand
+    int set = -1;               // Set, Entries: set position; -1 every set
+    int item = -1;              // Entries: item position in the schema
+    char op = '=';              // Entries: '=' equal, '<' at most, '>' at least
+    std::vector<uint8_t> value; // Entries: numbers in host order, characters as they stand
 
     bool operator==(const ZvLock&) const = default;
 };
 
 class ZvLockTable {
-public:
+  public:
     // 0 when conn may take every lock in `want` on database db now; else the condition of the
     // first conflict, with the connections holding conflicting locks in *holders.
     int32_t conflict(uint32_t conn, int db, const ZvSchema& schema, const std::vector<ZvLock>& want,
@@ -68,7 +68,7 @@ public:
         const ZvSchema* schema = nullptr;
         std::vector<ZvLock> locks;
         uint16_t reply_id = 0;
-        void* owner = nullptr;     // the caller's handle for answering later
+        void* owner = nullptr; // the caller's handle for answering later
     };
     // True when parking conn behind `holders` would close a cycle of waiting connections.
     bool would_deadlock(uint32_t conn, const std::vector<uint32_t>& holders) const;
@@ -80,11 +80,11 @@ public:
     void unpark(uint32_t conn);
     bool waiting(uint32_t conn) const;
 
-private:
+  private:
     struct Held {
         uint32_t conn;
         ZvLock lock;
     };
-    std::map<int, std::vector<Held>> held_;  // by database
+    std::map<int, std::vector<Held>> held_; // by database
     std::vector<Wait> waits_;
 };

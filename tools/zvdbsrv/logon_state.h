@@ -7,7 +7,7 @@
 #include <string>
 
 struct ZvConnLogon {
-  std::string pending;     // user named by the last 3/30 that asked for its second step
-  std::string user;        // user logged on; empty when none
-  bool logged_on = false;
+    std::string pending; // user named by the last 3/30 that asked for its second step
+    std::string user;    // user logged on; empty when none
+    bool logged_on = false;
 };

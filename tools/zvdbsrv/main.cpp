@@ -25,11 +25,13 @@ extern "C" void on_stop_signal(int) {
 }
 
 bool setup_signals() {
-    if (pipe2(g_stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    if (pipe2(g_stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
     struct sigaction sa = {};
     sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
-    if (sigaction(SIGTERM, &sa, nullptr) != 0 || sigaction(SIGINT, &sa, nullptr) != 0) return false;
+    if (sigaction(SIGTERM, &sa, nullptr) != 0 || sigaction(SIGINT, &sa, nullptr) != 0)
+        return false;
     signal(SIGPIPE, SIG_IGN);
     return true;
 }
@@ -38,7 +40,8 @@ bool setup_signals() {
 bool write_port_file(const std::string& path, int port) {
     std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "w");
-    if (f == nullptr) return false;
+    if (f == nullptr)
+        return false;
     bool ok = std::fprintf(f, "%d\n", port) > 0;
     ok = std::fclose(f) == 0 && ok;
     return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
@@ -49,7 +52,7 @@ int fail(const std::string& text) {
     return 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     ZvShared shared;
@@ -69,19 +72,25 @@ int main(int argc, char** argv) {
     gdebug_set_output(log);
     gdebug_set_flags(o.trace_flags.c_str());
 
-    if (!o.root.empty() && !zvdb_load_catalog(o.root, shared.catalog, err)) return fail(err);
-    if (!zv_records_load(shared, err)) return fail(err);
-    if (!o.users_file.empty() && !zv_load_users(o.users_file, shared.users, err)) return fail(err);
+    if (!o.root.empty() && !zvdb_load_catalog(o.root, shared.catalog, err))
+        return fail(err);
+    if (!zv_records_load(shared, err))
+        return fail(err);
+    if (!o.users_file.empty() && !zv_load_users(o.users_file, shared.users, err))
+        return fail(err);
     if (!o.capture_file.empty() && (shared.capture = std::fopen(o.capture_file.c_str(), "a")) == nullptr)
         return fail("cannot open capture file " + o.capture_file);
     shared.codec.reset(Buffer_New());
-    if (!shared.codec) return fail("out of memory");
-    if (!setup_signals()) return fail("cannot set up signal handling");
+    if (!shared.codec)
+        return fail("out of memory");
+    if (!setup_signals())
+        return fail("cannot set up signal handling");
 
     int rc = 0;
     {
         ZvServer server(shared);
-        if (!server.listen(err)) return fail(err);
+        if (!server.listen(err))
+            return fail(err);
         if (!o.port_file.empty() && !write_port_file(o.port_file, server.port()))
             return fail("cannot write port file " + o.port_file);
         gdebug_printf('D', 1, "zvdbsrv: listening on port %d, %zu database(s)", server.port(),
@@ -89,7 +98,9 @@ int main(int argc, char** argv) {
         rc = server.run(g_stop_pipe[0]) == 0 ? 0 : 1;
         gdebug_printf('D', 1, "zvdbsrv: stopped");
     }
-    if (shared.capture) std::fclose(shared.capture);
-    if (!o.port_file.empty()) std::remove(o.port_file.c_str());
+    if (shared.capture)
+        std::fclose(shared.capture);
+    if (!o.port_file.empty())
+        std::remove(o.port_file.c_str());
     return rc;
 }

@@ -19,18 +19,18 @@
 #include "zvdbsrv/store.h"
 
 struct ZvRecordsShared {
-  std::vector<std::unique_ptr<ZvStore>> stores;  // parallel to the catalog's databases
+    std::vector<std::unique_ptr<ZvStore>> stores; // parallel to the catalog's databases
 };
 
 struct ZvOpenDb {
-  int db = -1;          // catalog position
-  int mode = 0;         // open mode
-  std::string user;     // whose access applies
-  ZvCursor cursor;
+    int db = -1;      // catalog position
+    int mode = 0;     // open mode
+    std::string user; // whose access applies
+    ZvCursor cursor;
 };
 
 struct ZvConnRecords {
-  std::vector<std::unique_ptr<ZvOpenDb>> open;  // server dbid n at n - 1; null: free
+    std::vector<std::unique_ptr<ZvOpenDb>> open; // server dbid n at n - 1; null: free
 };
 
 // Largest number of databases open at once on one connection (server dbids are i16).

@@ -5,49 +5,60 @@
 #include "zvdbsrv/wire.h"
 
 bool zv_records_load(ZvShared& shared, std::string& err) {
-  auto records = std::make_shared<ZvRecordsShared>();
-  for (const ZvDatabase& db : shared.catalog.databases) {
-    auto store = std::make_unique<ZvStore>(db.schema);
-    if (!zv_load_data(db.dir, db.schema, *store, err)) return false;
-    records->stores.push_back(std::move(store));
-  }
-  shared.records = std::move(records);
-  return true;
+    auto records = std::make_shared<ZvRecordsShared>();
+    for (const ZvDatabase& db : shared.catalog.databases) {
+        auto store = std::make_unique<ZvStore>(db.schema);
+        if (!zv_load_data(db.dir, db.schema, *store, err))
+            return false;
+        records->stores.push_back(std::move(store));
+    }
+    shared.records = std::move(records);
+    return true;
 }
 
 ZvStore* zv_records_store(ZvShared& shared, int db) {
-  if (!shared.records || db < 0 || static_cast<size_t>(db) >= shared.records->stores.size()) return nullptr;
-  return shared.records->stores[static_cast<size_t>(db)].get();
+    if (!shared.records || db < 0 || static_cast<size_t>(db) >= shared.records->stores.size())
+        return nullptr;
+    return shared.records->stores[static_cast<size_t>(db)].get();
 }
 
 ZvConnRecords& zv_conn_records(ZvConn& conn) {
-  if (!conn.records) conn.records = std::make_shared<ZvConnRecords>();
-  return *conn.records;
+    if (!conn.records)
+        conn.records = std::make_shared<ZvConnRecords>();
+    return *conn.records;
 }
 
 int32_t zv_find_open(ZvRequestCtx& ctx, int16_t dbid, ZvDbRef& ref) {
-  ZvConnRecords& r = zv_conn_records(ctx.conn);
-  if (dbid < 1 || static_cast<size_t>(dbid) > r.open.size() || !r.open[static_cast<size_t>(dbid) - 1])
-    return S_BADID;
-  ref.open = r.open[static_cast<size_t>(dbid) - 1].get();
-  ref.store = zv_records_store(ctx.shared, ref.open->db);
-  if (ref.store == nullptr) return S_BADID;
-  ref.schema = &ref.store->schema();
-  return 0;
+    ZvConnRecords& r = zv_conn_records(ctx.conn);
+    if (dbid < 1 || static_cast<size_t>(dbid) > r.open.size() || !r.open[static_cast<size_t>(dbid) - 1])
+        return S_BADID;
+    ref.open = r.open[static_cast<size_t>(dbid) - 1].get();
+    ref.store = zv_records_store(ctx.shared, ref.open->db);
+    if (ref.store == nullptr)
+        return S_BADID;
+    ref.schema = &ref.store->schema();
+    return 0;
 }
 
 int32_t zv_check_set(const ZvDbRef& ref, int16_t setno, int& set) {
-  if (setno < 1 || static_cast<size_t>(setno) > ref.schema->sets.size()) return S_BAD;
-  set = setno - 1;
-  if (zvdb_set_access(*ref.schema, set, ref.open->user) == ZvAccess::None) return S_BAD;
-  return 0;
+    if (setno < 1 || static_cast<size_t>(setno) > ref.schema->sets.size())
+        return S_BAD;
+    set = setno - 1;
+    if (zvdb_set_access(*ref.schema, set, ref.open->user) == ZvAccess::None)
+        return S_BAD;
+    return 0;
 }
 
-bool zv_open_mode_writes(int mode) { return mode == 1 || mode == 3 || mode == 4; }
+bool zv_open_mode_writes(int mode) {
+    return mode == 1 || mode == 3 || mode == 4;
+}
 
 int32_t zv_check_write(const ZvDbRef& ref, int set) {
-  if (ref.schema->sets[static_cast<size_t>(set)].type == 'A') return IDB_AUTOMATIC_MASTER;
-  if (!zv_open_mode_writes(ref.open->mode)) return IDB_NOT_WRITABLE;
-  if (zvdb_set_access(*ref.schema, set, ref.open->user) != ZvAccess::Write) return IDB_READ_ONLY_SET;
-  return 0;
+    if (ref.schema->sets[static_cast<size_t>(set)].type == 'A')
+        return IDB_AUTOMATIC_MASTER;
+    if (!zv_open_mode_writes(ref.open->mode))
+        return IDB_NOT_WRITABLE;
+    if (zvdb_set_access(*ref.schema, set, ref.open->user) != ZvAccess::Write)
+        return IDB_READ_ONLY_SET;
+    return 0;
 }

@@ -11,9 +11,9 @@
 #include "zvdbsrv/records.h"
 
 struct ZvDbRef {
-  ZvOpenDb* open = nullptr;
-  ZvStore* store = nullptr;
-  const ZvSchema* schema = nullptr;
+    ZvOpenDb* open = nullptr;
+    ZvStore* store = nullptr;
+    const ZvSchema* schema = nullptr;
 };
 
 ZvConnRecords& zv_conn_records(ZvConn& conn);
@@ -26,4 +26,3 @@ int32_t zv_check_set(const ZvDbRef& ref, int16_t setno, int& set);
 // access only -23.
 int32_t zv_check_write(const ZvDbRef& ref, int set);
 bool zv_open_mode_writes(int mode);
-

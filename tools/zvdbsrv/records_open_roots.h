@@ -17,14 +17,14 @@ struct ZvShared;
 struct ZvDatabase;
 
 struct ZvSentRoot {
-  int db = -1;            // catalog position
-  std::string user;       // the root's set access words are this user's
-  uint32_t root_id = 0;
-  uint32_t opens = 0;     // opens of the root held on the connection
+    int db = -1;      // catalog position
+    std::string user; // the root's set access words are this user's
+    uint32_t root_id = 0;
+    uint32_t opens = 0; // opens of the root held on the connection
 };
 
 struct ZvSentRoots {
-  std::vector<ZvSentRoot> held;
+    std::vector<ZvSentRoot> held;
 };
 
 // The root object for an open of database db (catalog position dbpos) by user, in the server's

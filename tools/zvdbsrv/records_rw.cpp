@@ -13,218 +13,265 @@
 
 namespace {
 
-struct Head {             // the fields every record request starts with
-  uint16_t dbid = 0, setno = 0;
-  uint8_t mode = 0;
-  const char* list = nullptr;
-  uint32_t client_recno = 0;
+struct Head { // the fields every record request starts with
+    uint16_t dbid = 0, setno = 0;
+    uint8_t mode = 0;
+    const char* list = nullptr;
+    uint32_t client_recno = 0;
 };
 
 void read_head(Buffer* b, bool with_list, bool resync, Head& h) {
-  Buffer_Get_ui16(b, &h.dbid);
-  Buffer_Get_ui16(b, &h.setno);
-  Buffer_Get_ui8(b, &h.mode);
-  if (with_list) Buffer_Get_cstr(b, &h.list);
-  if (resync) Buffer_Get_ui32(b, &h.client_recno);
+    Buffer_Get_ui16(b, &h.dbid);
+    Buffer_Get_ui16(b, &h.setno);
+    Buffer_Get_ui8(b, &h.mode);
+    if (with_list)
+        Buffer_Get_cstr(b, &h.list);
+    if (resync)
+        Buffer_Get_ui32(b, &h.client_recno);
 }
 
 // The open database and set of a request, with the checks that reads and writes share.
 int32_t locate(ZvRequestCtx& ctx, const Head& h, ZvDbRef& ref, int& set) {
-  int32_t cond = zv_find_open(ctx, static_cast<int16_t>(h.dbid), ref);
-  if (cond == 0) cond = zv_check_set(ref, static_cast<int16_t>(h.setno), set);
-  if (cond == 0 && ref.open->mode == IDB_OPEN_INFO_ONLY) cond = IDB_BAD_MODE;
-  if (cond == 0 && h.list != nullptr && std::strcmp(h.list, "@") != 0) cond = IDB_NOT_SEARCH_ITEM;
-  return cond;
+    int32_t cond = zv_find_open(ctx, static_cast<int16_t>(h.dbid), ref);
+    if (cond == 0)
+        cond = zv_check_set(ref, static_cast<int16_t>(h.setno), set);
+    if (cond == 0 && ref.open->mode == IDB_OPEN_INFO_ONLY)
+        cond = IDB_BAD_MODE;
+    if (cond == 0 && h.list != nullptr && std::strcmp(h.list, "@") != 0)
+        cond = IDB_NOT_SEARCH_ITEM;
+    return cond;
 }
 
 // A record's bytes from the request (wire form) into the store's form; false when they are not
 // all there.
 bool read_record(ZvRequestCtx& ctx, const ZvDbRef& ref, int set, uint32_t len, std::vector<uint8_t>& rec) {
-  const uint8_t* p = nullptr;
-  if (len > 0 && Buffer_Get_raw(ctx.b, &p, len) != 0) return false;
-  if (set < 0 || len != static_cast<uint32_t>(ref.store->record_length(set))) return true;  // refused later
-  rec.assign(p, p + len);
-  zv_record_convert(*ref.schema, set, rec.data(), ctx.shared.options.byte_order);
-  return true;
+    const uint8_t* p = nullptr;
+    if (len > 0 && Buffer_Get_raw(ctx.b, &p, len) != 0)
+        return false;
+    if (set < 0 || len != static_cast<uint32_t>(ref.store->record_length(set)))
+        return true; // refused later
+    rec.assign(p, p + len);
+    zv_record_convert(*ref.schema, set, rec.data(), ctx.shared.options.byte_order);
+    return true;
 }
 
 bool handle_get(ZvRequestCtx& ctx, bool resync) {
-  Head h;
-  read_head(ctx.b, true, resync, h);
-  uint32_t rec_len = 0, recno = 0, key_len = 0;
-  const uint8_t* key = nullptr;
-  Buffer_Get_ui32(ctx.b, &rec_len);
-  if (zv_get_mode_takes_recno(h.mode)) {
-    Buffer_Get_ui32(ctx.b, &recno);
-  } else if (h.mode == ZV_GET_KEY) {
-    Buffer_Get_align(ctx.b, 4);
-    Buffer_Get_ui32(ctx.b, &key_len);
-    if (key_len > 0) Buffer_Get_raw(ctx.b, &key, key_len);
-  }
-  if (!zv_request_done(ctx.b)) return false;
-  ZvDbRef ref;
-  int set = -1;
-  int32_t cond = locate(ctx, h, ref, set);
-  if (cond != 0) {
-    zv_reply_condition(ctx, cond);
-    return true;
-  }
-  ZvCursor& cur = ref.open->cursor;
-  if (resync) ref.store->resync(cur, set, h.client_recno);
-  std::vector<uint8_t> key_value;
-  if (key != nullptr) {  // a numeric key arrives in the server's order
-    key_value.assign(key, key + key_len);
-    const ZvSet& s = ref.schema->sets[static_cast<size_t>(set)];
-    const ZvItem& it = ref.schema->items[static_cast<size_t>(s.items[static_cast<size_t>(std::max(s.key, 0))])];
-    if (ctx.shared.options.byte_order == 4321 && (it.type == 'E' || it.type == 'I' || it.type == 'K'))
-      std::reverse(key_value.begin(), key_value.end());
-  }
-  ZvRead r;
-  cond = ref.store->get(cur, set, h.mode, recno, key_value.data(), key_value.size(), r);
-  if (cond != 0) {
-    zv_reply_condition(ctx, cond);
-    return true;
-  }
-  const bool master = ref.schema->sets[static_cast<size_t>(set)].type != 'D';
-  int32_t values[10] = {};
-  values[3] = static_cast<int32_t>(r.recno);
-  uint16_t mask = 0x9;
-  if (r.data != nullptr) {
-    values[1] = ref.store->record_length(set);
-    mask |= 0x2;
-    if (master) {
-      values[5] = r.chain_count;
-      mask |= 0x20;
-    } else {
-      values[7] = static_cast<int32_t>(r.prev);
-      values[9] = static_cast<int32_t>(r.next);
-      mask |= 0x280;
+    Head h;
+    read_head(ctx.b, true, resync, h);
+    uint32_t rec_len = 0, recno = 0, key_len = 0;
+    const uint8_t* key = nullptr;
+    Buffer_Get_ui32(ctx.b, &rec_len);
+    if (zv_get_mode_takes_recno(h.mode)) {
+        Buffer_Get_ui32(ctx.b, &recno);
+    } else if (h.mode == ZV_GET_KEY) {
+        Buffer_Get_align(ctx.b, 4);
+        Buffer_Get_ui32(ctx.b, &key_len);
+        if (key_len > 0)
+            Buffer_Get_raw(ctx.b, &key, key_len);
     }
-  }
-  zv_reply_status(ctx, mask, values);
-  if (r.data != nullptr) {
-    std::vector<uint8_t> wire(r.data, r.data + values[1]);
-    zv_record_convert(*ref.schema, set, wire.data(), ctx.shared.options.byte_order);
-    Buffer_Put_align(ctx.b, 4);
-    if (uint8_t* p = Buffer_Put_raw(ctx.b, static_cast<uint32_t>(wire.size()))) std::memcpy(p, wire.data(), wire.size());
-  }
-  return true;
+    if (!zv_request_done(ctx.b))
+        return false;
+    ZvDbRef ref;
+    int set = -1;
+    int32_t cond = locate(ctx, h, ref, set);
+    if (cond != 0) {
+        zv_reply_condition(ctx, cond);
+        return true;
+    }
+    ZvCursor& cur = ref.open->cursor;
+    if (resync)
+        ref.store->resync(cur, set, h.client_recno);
+    std::vector<uint8_t> key_value;
+    if (key != nullptr) { // a numeric key arrives in the server's order
+        key_value.assign(key, key + key_len);
+        const ZvSet& s = ref.schema->sets[static_cast<size_t>(set)];
+        const ZvItem& it =
+            ref.schema->items[static_cast<size_t>(s.items[static_cast<size_t>(std::max(s.key, 0))])];
+        if (ctx.shared.options.byte_order == 4321 && (it.type == 'E' || it.type == 'I' || it.type == 'K'))
+            std::reverse(key_value.begin(), key_value.end());
+    }
+    ZvRead r;
+    cond = ref.store->get(cur, set, h.mode, recno, key_value.data(), key_value.size(), r);
+    if (cond != 0) {
+        zv_reply_condition(ctx, cond);
+        return true;
+    }
+    const bool master = ref.schema->sets[static_cast<size_t>(set)].type != 'D';
+    int32_t values[10] = {};
+    values[3] = static_cast<int32_t>(r.recno);
+    uint16_t mask = 0x9;
+    if (r.data != nullptr) {
+        values[1] = ref.store->record_length(set);
+        mask |= 0x2;
+        if (master) {
+            values[5] = r.chain_count;
+            mask |= 0x20;
+        } else {
+            values[7] = static_cast<int32_t>(r.prev);
+            values[9] = static_cast<int32_t>(r.next);
+            mask |= 0x280;
+        }
+    }
+    zv_reply_status(ctx, mask, values);
+    if (r.data != nullptr) {
+        std::vector<uint8_t> wire(r.data, r.data + values[1]);
+        zv_record_convert(*ref.schema, set, wire.data(), ctx.shared.options.byte_order);
+        Buffer_Put_align(ctx.b, 4);
+        if (uint8_t* p = Buffer_Put_raw(ctx.b, static_cast<uint32_t>(wire.size())))
+            std::memcpy(p, wire.data(), wire.size());
+    }
+    return true;
 }
 
 bool handle_update(ZvRequestCtx& ctx, bool resync) {
-  Head h;
-  read_head(ctx.b, true, resync, h);
-  uint32_t len = 0;
-  Buffer_Get_align(ctx.b, 4);
-  Buffer_Get_ui32(ctx.b, &len);
-  ZvDbRef ref;
-  int set = -1;
-  int32_t cond = locate(ctx, h, ref, set);
-  std::vector<uint8_t> rec;
-  if (!read_record(ctx, ref, cond == 0 ? set : -1, len, rec) || !zv_request_done(ctx.b)) return false;
-  if (cond == 0 && h.mode != 1 && h.mode != 2) cond = IDB_BAD_MODE;
-  if (cond == 0) cond = zv_check_write(ref, set);
-  if (cond == 0 && rec.empty()) return false;  // record length differs from the set's
-  if (cond == 0) {
-    ZvCursor& cur = ref.open->cursor;
-    if (resync) ref.store->resync(cur, set, h.client_recno);
-    const uint32_t recno = cur.sets[static_cast<size_t>(set)].current;
-    const uint8_t* old = ref.store->record(set, recno);
-    std::vector<uint8_t> before = old ? std::vector<uint8_t>(old, old + rec.size()) : std::vector<uint8_t>();
-    ZvTxWrite undo(ctx.conn.id, *ref.store);
-    cond = zv_locks_check_write(ctx, ref, set, old, rec.data());
-    if (cond == 0) cond = ref.store->update(cur, set, rec.data());
+    Head h;
+    read_head(ctx.b, true, resync, h);
+    uint32_t len = 0;
+    Buffer_Get_align(ctx.b, 4);
+    Buffer_Get_ui32(ctx.b, &len);
+    ZvDbRef ref;
+    int set = -1;
+    int32_t cond = locate(ctx, h, ref, set);
+    std::vector<uint8_t> rec;
+    if (!read_record(ctx, ref, cond == 0 ? set : -1, len, rec) || !zv_request_done(ctx.b))
+        return false;
+    if (cond == 0 && h.mode != 1 && h.mode != 2)
+        cond = IDB_BAD_MODE;
+    if (cond == 0)
+        cond = zv_check_write(ref, set);
+    if (cond == 0 && rec.empty())
+        return false; // record length differs from the set's
     if (cond == 0) {
-      ZvStore* st = ref.store;
-      undo.done([st, set, recno, before] {
-        ZvCursor c = st->new_cursor();
-        st->resync(c, set, recno);
-        st->update(c, set, before.data());
-      });
+        ZvCursor& cur = ref.open->cursor;
+        if (resync)
+            ref.store->resync(cur, set, h.client_recno);
+        const uint32_t recno = cur.sets[static_cast<size_t>(set)].current;
+        const uint8_t* old = ref.store->record(set, recno);
+        std::vector<uint8_t> before =
+            old ? std::vector<uint8_t>(old, old + rec.size()) : std::vector<uint8_t>();
+        ZvTxWrite undo(ctx.conn.id, *ref.store);
+        cond = zv_locks_check_write(ctx, ref, set, old, rec.data());
+        if (cond == 0)
+            cond = ref.store->update(cur, set, rec.data());
+        if (cond == 0) {
+            ZvStore* st = ref.store;
+            undo.done([st, set, recno, before] {
+                ZvCursor c = st->new_cursor();
+                st->resync(c, set, recno);
+                st->update(c, set, before.data());
+            });
+        }
     }
-  }
-  zv_reply_condition(ctx, cond);
-  return true;
+    zv_reply_condition(ctx, cond);
+    return true;
 }
 
 bool handle_delete(ZvRequestCtx& ctx, bool resync) {
-  Head h;
-  read_head(ctx.b, false, resync, h);
-  if (!zv_request_done(ctx.b)) return false;
-  ZvDbRef ref;
-  int set = -1;
-  int32_t cond = locate(ctx, h, ref, set);
-  if (cond == 0 && h.mode != 1) cond = IDB_BAD_MODE;
-  if (cond == 0) cond = zv_check_write(ref, set);
-  if (cond == 0) {
-    ZvCursor& cur = ref.open->cursor;
-    if (resync) ref.store->resync(cur, set, h.client_recno);
-    const uint32_t recno = cur.sets[static_cast<size_t>(set)].current;
-    const uint8_t* old = ref.store->record(set, recno);
-    std::vector<uint8_t> before = old ? std::vector<uint8_t>(old, old + ref.store->record_length(set)) : std::vector<uint8_t>();
-    ZvTxWrite undo(ctx.conn.id, *ref.store);
-    cond = zv_locks_check_write(ctx, ref, set, old, nullptr);
-    if (cond == 0) cond = ref.store->remove(cur, set);
+    Head h;
+    read_head(ctx.b, false, resync, h);
+    if (!zv_request_done(ctx.b))
+        return false;
+    ZvDbRef ref;
+    int set = -1;
+    int32_t cond = locate(ctx, h, ref, set);
+    if (cond == 0 && h.mode != 1)
+        cond = IDB_BAD_MODE;
+    if (cond == 0)
+        cond = zv_check_write(ref, set);
     if (cond == 0) {
-      ZvStore* st = ref.store;
-      undo.done([st, set, recno, before] {
-        ZvCursor c = st->new_cursor();
-        uint32_t got = 0;
-        // Another connection may have taken the number meanwhile: the record comes back elsewhere.
-        if (st->put(c, set, before.data(), recno, got) != 0) st->put(c, set, before.data(), 0, got);
-      });
+        ZvCursor& cur = ref.open->cursor;
+        if (resync)
+            ref.store->resync(cur, set, h.client_recno);
+        const uint32_t recno = cur.sets[static_cast<size_t>(set)].current;
+        const uint8_t* old = ref.store->record(set, recno);
+        std::vector<uint8_t> before =
+            old ? std::vector<uint8_t>(old, old + ref.store->record_length(set)) : std::vector<uint8_t>();
+        ZvTxWrite undo(ctx.conn.id, *ref.store);
+        cond = zv_locks_check_write(ctx, ref, set, old, nullptr);
+        if (cond == 0)
+            cond = ref.store->remove(cur, set);
+        if (cond == 0) {
+            ZvStore* st = ref.store;
+            undo.done([st, set, recno, before] {
+                ZvCursor c = st->new_cursor();
+                uint32_t got = 0;
+                // Another connection may have taken the number meanwhile: the record comes back elsewhere.
+                if (st->put(c, set, before.data(), recno, got) != 0)
+                    st->put(c, set, before.data(), 0, got);
+            });
+        }
     }
-  }
-  zv_reply_condition(ctx, cond);
-  return true;
-}
-
-}  // namespace
-
-bool zv_db_get(ZvRequestCtx& ctx) { return handle_get(ctx, false); }
-bool zv_db_get_resync(ZvRequestCtx& ctx) { return handle_get(ctx, true); }
-bool zv_db_update(ZvRequestCtx& ctx) { return handle_update(ctx, false); }
-bool zv_db_update_resync(ZvRequestCtx& ctx) { return handle_update(ctx, true); }
-bool zv_db_delete(ZvRequestCtx& ctx) { return handle_delete(ctx, false); }
-bool zv_db_delete_resync(ZvRequestCtx& ctx) { return handle_delete(ctx, true); }
-
-bool zv_db_put(ZvRequestCtx& ctx) {
-  Head h;
-  read_head(ctx.b, true, false, h);
-  uint32_t len = 0, at = 0;
-  Buffer_Get_align(ctx.b, 4);
-  Buffer_Get_ui32(ctx.b, &len);
-  if (h.mode == 3) {
-    Buffer_Get_ui32(ctx.b, &at);
-    len = len >= 4 ? len - 4 : 0xFFFFFFFFu;  // a length below 4 cannot hold the record number
-  }
-  if (len == 0xFFFFFFFFu) return false;
-  ZvDbRef ref;
-  int set = -1;
-  int32_t cond = locate(ctx, h, ref, set);
-  std::vector<uint8_t> rec;
-  if (!read_record(ctx, ref, cond == 0 ? set : -1, len, rec) || !zv_request_done(ctx.b)) return false;
-  if (cond == 0 && h.mode != 1 && h.mode != 3) cond = IDB_BAD_MODE;
-  if (cond == 0) cond = zv_check_write(ref, set);
-  if (cond == 0 && rec.empty()) return false;
-  uint32_t recno = 0;
-  if (cond == 0 && h.mode == 3 && at == 0) cond = ZV_COND_DIRECTED_BEGIN;
-  if (cond == 0) cond = zv_locks_check_write(ctx, ref, set, nullptr, rec.data());
-  std::unique_ptr<ZvTxWrite> undo;
-  if (cond == 0) undo = std::make_unique<ZvTxWrite>(ctx.conn.id, *ref.store);
-  if (cond == 0) cond = ref.store->put(ref.open->cursor, set, rec.data(), at, recno);
-  if (cond != 0) {
     zv_reply_condition(ctx, cond);
     return true;
-  }
-  ZvStore* st = ref.store;
-  undo->done([st, set, recno] {
-    ZvCursor c = st->new_cursor();
-    st->resync(c, set, recno);
-    st->remove(c, set);
-  });
-  int32_t values[10] = {};
-  values[3] = static_cast<int32_t>(recno);
-  zv_reply_status(ctx, 0x9, values);
-  return true;
+}
+
+} // namespace
+
+bool zv_db_get(ZvRequestCtx& ctx) {
+    return handle_get(ctx, false);
+}
+bool zv_db_get_resync(ZvRequestCtx& ctx) {
+    return handle_get(ctx, true);
+}
+bool zv_db_update(ZvRequestCtx& ctx) {
+    return handle_update(ctx, false);
+}
+bool zv_db_update_resync(ZvRequestCtx& ctx) {
+    return handle_update(ctx, true);
+}
+bool zv_db_delete(ZvRequestCtx& ctx) {
+    return handle_delete(ctx, false);
+}
+bool zv_db_delete_resync(ZvRequestCtx& ctx) {
+    return handle_delete(ctx, true);
+}
+
+bool zv_db_put(ZvRequestCtx& ctx) {
+    Head h;
+    read_head(ctx.b, true, false, h);
+    uint32_t len = 0, at = 0;
+    Buffer_Get_align(ctx.b, 4);
+    Buffer_Get_ui32(ctx.b, &len);
+    if (h.mode == 3) {
+        Buffer_Get_ui32(ctx.b, &at);
+        len = len >= 4 ? len - 4 : 0xFFFFFFFFu; // a length below 4 cannot hold the record number
+    }
+    if (len == 0xFFFFFFFFu)
+        return false;
+    ZvDbRef ref;
+    int set = -1;
+    int32_t cond = locate(ctx, h, ref, set);
+    std::vector<uint8_t> rec;
+    if (!read_record(ctx, ref, cond == 0 ? set : -1, len, rec) || !zv_request_done(ctx.b))
+        return false;
+    if (cond == 0 && h.mode != 1 && h.mode != 3)
+        cond = IDB_BAD_MODE;
+    if (cond == 0)
+        cond = zv_check_write(ref, set);
+    if (cond == 0 && rec.empty())
+        return false;
+    uint32_t recno = 0;
+    if (cond == 0 && h.mode == 3 && at == 0)
+        cond = ZV_COND_DIRECTED_BEGIN;
+    if (cond == 0)
+        cond = zv_locks_check_write(ctx, ref, set, nullptr, rec.data());
+    std::unique_ptr<ZvTxWrite> undo;
+    if (cond == 0)
+        undo = std::make_unique<ZvTxWrite>(ctx.conn.id, *ref.store);
+    if (cond == 0)
+        cond = ref.store->put(ref.open->cursor, set, rec.data(), at, recno);
+    if (cond != 0) {
+        zv_reply_condition(ctx, cond);
+        return true;
+    }
+    ZvStore* st = ref.store;
+    undo->done([st, set, recno] {
+        ZvCursor c = st->new_cursor();
+        st->resync(c, set, recno);
+        st->remove(c, set);
+    });
+    int32_t values[10] = {};
+    values[3] = static_cast<int32_t>(recno);
+    zv_reply_status(ctx, 0x9, values);
+    return true;
 }

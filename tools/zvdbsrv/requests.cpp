@@ -46,11 +46,12 @@ const ZvRequest kRequests[] = {
     {5, 8, "scan: full-text", zv_scan_fts, zv_scan_condition},
 };
 
-}  // namespace
+} // namespace
 
 const ZvRequest* zv_find_request(uint16_t req_class, uint16_t code) {
     for (const auto& r : kRequests)
-        if (r.req_class == req_class && r.code == code) return &r;
+        if (r.req_class == req_class && r.code == code)
+            return &r;
     return nullptr;
 }
 

@@ -23,7 +23,7 @@ struct ZvRequest {
     uint16_t code;
     const char* name;
     bool (*handle)(ZvRequestCtx& ctx);
-    void (*put_condition)(Buffer* b, int32_t condition);  // null: a status block with [0]
+    void (*put_condition)(Buffer* b, int32_t condition); // null: a status block with [0]
 };
 
 // Replies with a status block (the caller adds what follows).

@@ -15,10 +15,10 @@
 #include "zvdbsrv/schema.h"
 
 struct ZvRootOptions {
-  int major = 12;             // 5 .. 12
-  int byte_order = 1234;      // 1234 little-endian or 4321 big-endian
-  uint32_t root_id = 0;       // majors 11 and 12: the id later references name
-  std::string user;           // decides each set's access word
+    int major = 12;        // 5 .. 12
+    int byte_order = 1234; // 1234 little-endian or 4321 big-endian
+    uint32_t root_id = 0;  // majors 11 and 12: the id later references name
+    std::string user;      // decides each set's access word
 };
 
 // Full root. False with err set when the major or byte order is out of range, or the schema

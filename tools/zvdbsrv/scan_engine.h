@@ -21,31 +21,32 @@
 enum class ZvScanKind { None, List, Chain };
 
 struct ZvScanState {
-  int32_t dbid = 0;                  // the server dbid the context was made for
-  ZvScanSelection sel;
-  ZvScanKind kind = ZvScanKind::None;
-  std::vector<uint32_t> list;        // List: records still to deliver from pos
-  size_t pos = 0;
-  ZvCursor chain;                    // Chain: private positions in the store
-  uint32_t pending = 0;              // Chain: record read ahead, delivered first
-  bool chain_done = true;
-  std::vector<ZvKeySegment> chain_key_segs;  // Chain: optional key on a detail item
-  std::string chain_key;
+    int32_t dbid = 0; // the server dbid the context was made for
+    ZvScanSelection sel;
+    ZvScanKind kind = ZvScanKind::None;
+    std::vector<uint32_t> list; // List: records still to deliver from pos
+    size_t pos = 0;
+    ZvCursor chain;       // Chain: private positions in the store
+    uint32_t pending = 0; // Chain: record read ahead, delivered first
+    bool chain_done = true;
+    std::vector<ZvKeySegment> chain_key_segs; // Chain: optional key on a detail item
+    std::string chain_key;
 };
 
 struct ZvScanBatch {
-  std::vector<uint32_t> recnos;
-  std::vector<const uint8_t*> records;  // the bytes of each record, valid until the store changes
-  uint32_t next = 0;
+    std::vector<uint32_t> recnos;
+    std::vector<const uint8_t*> records; // the bytes of each record, valid until the store changes
+    uint32_t next = 0;
 
-  void add(uint32_t recno, const uint8_t* rec) {
-    recnos.push_back(recno);
-    records.push_back(rec);
-  }
+    void add(uint32_t recno, const uint8_t* rec) {
+        recnos.push_back(recno);
+        records.push_back(rec);
+    }
 };
 
 // Sequential batch from record number start (0 or 1: the first record).
-void zv_scan_seq_batch(ZvStore& store, const ZvScanState& scan, uint32_t start, size_t max_entries, ZvScanBatch& out);
+void zv_scan_seq_batch(ZvStore& store, const ZvScanState& scan, uint32_t start, size_t max_entries,
+                       ZvScanBatch& out);
 
 // Starts a list scan over the given record numbers.
 void zv_scan_start_list(ZvScanState& scan, std::vector<uint32_t> recnos);
@@ -53,7 +54,8 @@ void zv_scan_start_list(ZvScanState& scan, std::vector<uint32_t> recnos);
 // Starts a chain scan of the scan's (detail) set for master record mrecno. ditem: the detail
 // search item (schema item position) naming the path, or -1 for the set's first path; key: bytes
 // the search item must match (empty: none). 0, or a condition: S_BAD no such path, 17 no master.
-int32_t zv_scan_start_chain(ZvStore& store, ZvScanState& scan, uint32_t mrecno, int ditem, const std::string& key);
+int32_t zv_scan_start_chain(ZvStore& store, ZvScanState& scan, uint32_t mrecno, int ditem,
+                            const std::string& key);
 
 // Next batch of the current list or chain scan: 0, or 18 when a chain proves broken. Without a
 // scan under way the batch is empty.

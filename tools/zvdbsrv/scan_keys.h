@@ -19,11 +19,11 @@
 class ZvStore;
 
 struct ZvKeySegment {
-  int pos = 0;          // byte offset within the record
-  int length = 0;       // bytes
-  char type = 'X';
-  bool number = false;  // compared by value
-  bool nocase = false;  // characters compared upper-cased
+    int pos = 0;    // byte offset within the record
+    int length = 0; // bytes
+    char type = 'X';
+    bool number = false; // compared by value
+    bool nocase = false; // characters compared upper-cased
 };
 
 // Segments of item position `item` (an item of the schema) in the set, or of index position

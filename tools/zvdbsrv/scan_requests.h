@@ -5,8 +5,9 @@
 //
 // Scan contexts belong to their connection (handles are unique in the server) and go away with
 // it (zv_scan_conn_ended); one connection holds at most 4096 of them. Scans are answered only
-// while capability 0x10 is announced; without it a scan request is refused like an unknown one. Full-text indexes are built per database on the
-// first full-text scan and then follow every write through the store's observer.
+// while capability 0x10 is announced; without it a scan request is refused like an unknown one. Full-text
+// indexes are built per database on the first full-text scan and then follow every write through the store's
+// observer.
 //
 // Conditions: -11 the dbid is not open on the connection, -21 a bad argument (set, selection,
 // handle, item, index, operator, field, query), 17 no such master record, 18 a broken chain.

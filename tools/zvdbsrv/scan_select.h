@@ -20,18 +20,18 @@
 #include "zvdbsrv/schema.h"
 
 struct ZvScanRun {
-  uint32_t from = 0;    // offset in the record
-  uint32_t length = 0;  // bytes, a whole number of elements
-  uint32_t number = 0;  // element size of a run of numbers, 0 for bytes that go out as they stand
+    uint32_t from = 0;   // offset in the record
+    uint32_t length = 0; // bytes, a whole number of elements
+    uint32_t number = 0; // element size of a run of numbers, 0 for bytes that go out as they stand
 };
 
 struct ZvScanSelection {
-  int set = 0;                  // 0-based
-  int offs = 0, cnt = 0;        // window of elements
-  std::vector<uint8_t> bitmap;  // (cnt + 7) / 8 bytes
-  uint32_t rec_size = 0;        // bytes of the selected elements
-  std::vector<ZvScanRun> runs;  // copy plan with number runs marked
-  std::vector<ZvScanRun> bytes; // copy plan of plain bytes, adjacent runs merged
+    int set = 0;                  // 0-based
+    int offs = 0, cnt = 0;        // window of elements
+    std::vector<uint8_t> bitmap;  // (cnt + 7) / 8 bytes
+    uint32_t rec_size = 0;        // bytes of the selected elements
+    std::vector<ZvScanRun> runs;  // copy plan with number runs marked
+    std::vector<ZvScanRun> bytes; // copy plan of plain bytes, adjacent runs merged
 };
 
 // Checks the window against the set, computes rec_size and the copy plans. False when the

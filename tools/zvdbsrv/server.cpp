@@ -11,10 +11,10 @@
 
 #include "common/gdebug.h"
 #include "common/tcputil.h"
-#include "zvdbsrv/session.h"
 #include "zvdbsrv/locks.h"
-#include "zvdbsrv/trans.h"
 #include "zvdbsrv/scan_requests.h"
+#include "zvdbsrv/session.h"
+#include "zvdbsrv/trans.h"
 
 namespace {
 
@@ -28,14 +28,17 @@ uint32_t be32(const uint8_t* p) {
 
 void set_nonblocking(int fd) {
     int fl = fcntl(fd, F_GETFL, 0);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+    if (fl >= 0)
+        fcntl(fd, F_SETFL, fl | O_NONBLOCK);
 }
 
-}  // namespace
+} // namespace
 
 ZvServer::~ZvServer() {
-    for (auto& c : conns_) net_disconnect(c->fd);
-    for (int fd : listeners_) net_disconnect(fd);
+    for (auto& c : conns_)
+        net_disconnect(c->fd);
+    for (int fd : listeners_)
+        net_disconnect(fd);
 }
 
 bool ZvServer::listen(std::string& err) {
@@ -55,7 +58,7 @@ bool ZvServer::listen(std::string& err) {
                 return false;
             }
             port_ = port;
-            service = std::to_string(port_);  // every further address takes the same port
+            service = std::to_string(port_); // every further address takes the same port
         }
     }
     return true;
@@ -63,7 +66,8 @@ bool ZvServer::listen(std::string& err) {
 
 void ZvServer::accept_from(int listen_fd) {
     int fd = net_accept(listen_fd);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     set_nonblocking(fd);
     auto conn = std::make_unique<ZvConn>();
     conn->fd = fd;
@@ -76,8 +80,8 @@ void ZvServer::accept_from(int listen_fd) {
 
 void ZvServer::close_conn(ZvConn& conn) {
     gdebug_printf('D', 1, "conn %u: closed", conn.id);
-    zv_tx_conn_ended(conn.id);  // what the connection left open is rolled back
-    zv_locks_conn_ended(shared_, conn);  // its locks go, and whoever waited for them is answered
+    zv_tx_conn_ended(conn.id);          // what the connection left open is rolled back
+    zv_locks_conn_ended(shared_, conn); // its locks go, and whoever waited for them is answered
     zv_scan_conn_ended(conn.id);
     net_disconnect(conn.fd);
     conn.fd = -1;
@@ -91,18 +95,20 @@ void ZvServer::handle_input(ZvConn& conn) {
             zv_refuse(shared_, conn, 0, 2, "request too large");
             break;
         }
-        if (conn.in.size() - pos - 4 < len) break;  // the rest of the frame has not arrived
+        if (conn.in.size() - pos - 4 < len)
+            break; // the rest of the frame has not arrived
         zv_handle_frame(shared_, conn, conn.in.data() + pos + 4, len);
         pos += 4 + size_t{len};
     }
     conn.in.erase(conn.in.begin(), conn.in.begin() + static_cast<std::ptrdiff_t>(pos));
-    if (conn.closing) conn.in.clear();
+    if (conn.closing)
+        conn.in.clear();
 }
 
 void ZvServer::read_from(ZvConn& conn) {
     uint8_t chunk[kReadChunk];
     ssize_t n = ::recv(conn.fd, chunk, sizeof chunk, MSG_DONTWAIT);
-    if (n == 0) {  // end of stream: replies already queued still go out
+    if (n == 0) { // end of stream: replies already queued still go out
         conn.closing = true;
         conn.in.clear();
         return;
@@ -111,7 +117,8 @@ void ZvServer::read_from(ZvConn& conn) {
         close_conn(conn);
         return;
     }
-    if (n < 0) return;
+    if (n < 0)
+        return;
     conn.in.insert(conn.in.end(), chunk, chunk + n);
     handle_input(conn);
 }
@@ -120,8 +127,10 @@ void ZvServer::write_to(ZvConn& conn) {
     while (!conn.out.empty()) {
         ssize_t n = ::send(conn.fd, conn.out.data(), conn.out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) close_conn(conn);
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                close_conn(conn);
             return;
         }
         conn.out.erase(conn.out.begin(), conn.out.begin() + n);
@@ -134,37 +143,48 @@ int ZvServer::run(int stop_fd) {
         // Send what is pending first; finished closing connections go away.
         for (auto& c : conns_) {
             // A connection whose lock was granted goes on with requests that arrived meanwhile.
-            if (c->fd >= 0 && !c->waiting && !c->closing && !c->in.empty()) handle_input(*c);
-            if (c->fd >= 0 && !c->out.empty()) write_to(*c);
-            if (c->fd >= 0 && c->closing && c->out.empty()) close_conn(*c);
+            if (c->fd >= 0 && !c->waiting && !c->closing && !c->in.empty())
+                handle_input(*c);
+            if (c->fd >= 0 && !c->out.empty())
+                write_to(*c);
+            if (c->fd >= 0 && c->closing && c->out.empty())
+                close_conn(*c);
         }
         conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const auto& c) { return c->fd < 0; }),
                      conns_.end());
         fds.clear();
         fds.push_back({stop_fd, POLLIN, 0});
-        for (int fd : listeners_) fds.push_back({fd, POLLIN, 0});
+        for (int fd : listeners_)
+            fds.push_back({fd, POLLIN, 0});
         for (auto& c : conns_) {
             short ev = 0;
-            if (!c->closing && c->out.size() < kOutputHighWater) ev |= POLLIN;
-            if (!c->out.empty()) ev |= POLLOUT;
+            if (!c->closing && c->out.size() < kOutputHighWater)
+                ev |= POLLIN;
+            if (!c->out.empty())
+                ev |= POLLOUT;
             fds.push_back({c->fd, ev, 0});
         }
         int n = ::poll(fds.data(), fds.size(), -1);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             gdebug_syserr('D', 0, static_cast<unsigned>(errno), "zvdbsrv: poll failed");
             return -1;
         }
-        if (fds[0].revents & POLLIN) return 0;
+        if (fds[0].revents & POLLIN)
+            return 0;
         for (size_t i = 0; i < listeners_.size(); ++i)
-            if (fds[1 + i].revents & POLLIN) accept_from(listeners_[i]);
+            if (fds[1 + i].revents & POLLIN)
+                accept_from(listeners_[i]);
         const size_t first = 1 + listeners_.size();
-        const size_t count = fds.size() - first;  // connections accepted just now are polled next round
+        const size_t count = fds.size() - first; // connections accepted just now are polled next round
         for (size_t i = 0; i < count; ++i) {
             ZvConn& c = *conns_[i];
             short re = fds[first + i].revents;
-            if (c.fd >= 0 && (re & POLLOUT)) write_to(c);
-            if (c.fd >= 0 && (re & (POLLIN | POLLHUP | POLLERR))) read_from(c);
+            if (c.fd >= 0 && (re & POLLOUT))
+                write_to(c);
+            if (c.fd >= 0 && (re & (POLLIN | POLLHUP | POLLERR)))
+                read_from(c);
         }
     }
 }

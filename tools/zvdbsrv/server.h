@@ -13,7 +13,7 @@
 #include "zvdbsrv/state.h"
 
 class ZvServer {
-public:
+  public:
     explicit ZvServer(ZvShared& shared) : shared_(shared) {}
     ~ZvServer();
     ZvServer(const ZvServer&) = delete;
@@ -26,7 +26,7 @@ public:
     // Serves until stop_fd becomes readable. Returns 0, or -1 when polling fails.
     int run(int stop_fd);
 
-private:
+  private:
     void accept_from(int listen_fd);
     void read_from(ZvConn& conn);
     void write_to(ZvConn& conn);

@@ -14,15 +14,19 @@ namespace {
 
 constexpr char kMagic[8] = {'Z', 'V', '.', 'D', 'B', 'S', 'R', 'V'};
 constexpr uint16_t kMalformed = 2;
-constexpr uint32_t kHandshakeKey = 0xFFFFFFFFu;  // occurrence key of the handshake
+constexpr uint32_t kHandshakeKey = 0xFFFFFFFFu; // occurrence key of the handshake
 
 // Bytes in [hide_from, hide_to) carry a password or logon response and are written as "**".
 void capture(ZvShared& shared, const uint8_t* body, uint32_t len, size_t hide_from, size_t hide_to) {
-    if (shared.capture == nullptr) return;
-    std::fprintf(shared.capture, "%02x %02x %02x %02x", len >> 24, (len >> 16) & 0xFF, (len >> 8) & 0xFF, len & 0xFF);
+    if (shared.capture == nullptr)
+        return;
+    std::fprintf(shared.capture, "%02x %02x %02x %02x", len >> 24, (len >> 16) & 0xFF, (len >> 8) & 0xFF,
+                 len & 0xFF);
     for (uint32_t i = 0; i < len; ++i) {
-        if (i >= hide_from && i < hide_to) std::fputs(" **", shared.capture);
-        else std::fprintf(shared.capture, " %02x", body[i]);
+        if (i >= hide_from && i < hide_to)
+            std::fputs(" **", shared.capture);
+        else
+            std::fprintf(shared.capture, " %02x", body[i]);
     }
     std::fputc('\n', shared.capture);
     std::fflush(shared.capture);
@@ -35,24 +39,31 @@ bool apply_fault(ZvShared& shared, ZvConn& conn, const ZvFault& f, uint32_t orde
     Buffer* b = shared.codec.get();
     gdebug_printf('D', 1, "conn %u: injected fault on request id %u", conn.id, reply_id);
     switch (f.kind) {
-    case ZvFaultKind::Drop: conn.closing = true; return true;
+    case ZvFaultKind::Drop:
+        conn.closing = true;
+        return true;
     case ZvFaultKind::Refuse:
         zv_refuse(shared, conn, reply_id, static_cast<uint16_t>(f.value), f.text.c_str());
         return true;
     case ZvFaultKind::Warn:
         zv_message_frame(b, order, reply_id, 1, f.text, conn.out);
         return false;
-    case ZvFaultKind::BadId: return false;
+    case ZvFaultKind::BadId:
+        return false;
     case ZvFaultKind::Cond:
         zv_reply_begin(b, order, reply_id, 0);
-        if (put_condition) put_condition(b, static_cast<int32_t>(f.value));
-        else zv_put_condition(b, static_cast<int32_t>(f.value));
+        if (put_condition)
+            put_condition(b, static_cast<int32_t>(f.value));
+        else
+            zv_put_condition(b, static_cast<int32_t>(f.value));
         zv_reply_finish(b, conn.out);
         return true;
     case ZvFaultKind::Size:
         zv_reply_begin(b, order, reply_id, 0);
-        if (uint8_t* p = Buffer_Put_raw(b, static_cast<uint32_t>(f.value - 4))) std::memset(p, 0, f.value - 4);
-        if (!zv_reply_finish(b, conn.out)) zv_refuse(shared, conn, reply_id, kMalformed, "reply too large");
+        if (uint8_t* p = Buffer_Put_raw(b, static_cast<uint32_t>(f.value - 4)))
+            std::memset(p, 0, f.value - 4);
+        if (!zv_reply_finish(b, conn.out))
+            zv_refuse(shared, conn, reply_id, kMalformed, "reply too large");
         return true;
     }
     return false;
@@ -66,9 +77,11 @@ bool apply_faults(ZvShared& shared, ZvConn& conn, bool handshake, uint16_t cls, 
     uint32_t key = handshake ? kHandshakeKey : (uint32_t{cls} << 16 | code);
     auto faults = zv_find_faults(shared.options.faults, handshake, cls, code, ++conn.occurrences[key]);
     for (const ZvFault* f : faults)
-        if (f->kind == ZvFaultKind::BadId) reply_id = static_cast<uint16_t>(reply_id - 1);
+        if (f->kind == ZvFaultKind::BadId)
+            reply_id = static_cast<uint16_t>(reply_id - 1);
     for (const ZvFault* f : faults)
-        if (f->kind == ZvFaultKind::Warn) apply_fault(shared, conn, *f, order, put_condition, reply_id);
+        if (f->kind == ZvFaultKind::Warn)
+            apply_fault(shared, conn, *f, order, put_condition, reply_id);
     for (const ZvFault* f : faults)
         if (f->kind != ZvFaultKind::Warn && f->kind != ZvFaultKind::BadId)
             return apply_fault(shared, conn, *f, order, put_condition, reply_id);
@@ -87,14 +100,16 @@ void handle_handshake(ZvShared& shared, ZvConn& conn) {
     Buffer_Get_cstr(b, &platform);
     Buffer_Get_cstr(b, &charset);
     Buffer_Get_cstr(b, &user);
-    if (!zv_request_done(b) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || (order != 1234 && order != 4321)) {
+    if (!zv_request_done(b) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 ||
+        (order != 1234 && order != 4321)) {
         zv_refuse(shared, conn, 0, kMalformed, "malformed handshake");
         return;
     }
     gdebug_printf('D', 2, "conn %u: handshake version %u order %u platform \"%s\" charset \"%s\" user \"%s\"",
                   conn.id, version, order, platform, charset, user);
     uint16_t reply_id = 0;
-    if (apply_faults(shared, conn, true, 0, 0, 4321, nullptr, reply_id)) return;
+    if (apply_faults(shared, conn, true, 0, 0, 4321, nullptr, reply_id))
+        return;
     zv_reply_begin(b, 4321, reply_id, 0);
     Buffer_Put_ui16(b, static_cast<uint16_t>(o.revision));
     Buffer_Put_ui16(b, static_cast<uint16_t>(o.byte_order));
@@ -125,7 +140,8 @@ void handle_request(ZvShared& shared, ZvConn& conn) {
     gdebug_printf('D', 2, "conn %u: request id %u %u/%u", conn.id, id, cls, code);
     const ZvRequest* req = zv_find_request(cls, code);
     uint16_t reply_id = id;
-    if (apply_faults(shared, conn, false, cls, code, order, req ? req->put_condition : nullptr, reply_id)) return;
+    if (apply_faults(shared, conn, false, cls, code, order, req ? req->put_condition : nullptr, reply_id))
+        return;
     if (!zv_logon_allows(shared, conn, cls, code)) {
         zv_refuse(shared, conn, id, kMalformed, "not logged on");
         return;
@@ -143,23 +159,26 @@ void handle_request(ZvShared& shared, ZvConn& conn) {
         zv_refuse(shared, conn, reply_id, kMalformed, text);
         return;
     }
-    if (conn.waiting) return;  // a waiting lock is answered when it is granted
-    if (!zv_reply_finish(b, conn.out)) zv_refuse(shared, conn, reply_id, kMalformed, "reply cannot be built");
-    zv_locks_wake(shared);     // what the request released may let parked locks through
+    if (conn.waiting)
+        return; // a waiting lock is answered when it is granted
+    if (!zv_reply_finish(b, conn.out))
+        zv_refuse(shared, conn, reply_id, kMalformed, "reply cannot be built");
+    zv_locks_wake(shared); // what the request released may let parked locks through
 }
 
-}  // namespace
+} // namespace
 
 void zv_refuse(ZvShared& shared, ZvConn& conn, uint16_t id, uint16_t status, const char* text) {
     gdebug_printf('D', 1, "conn %u: refused (status %u): %s", conn.id, status, text);
-    uint32_t order = conn.handshaken ? shared.options.byte_order : 4321;  // the handshake is big-endian
+    uint32_t order = conn.handshaken ? shared.options.byte_order : 4321; // the handshake is big-endian
     zv_message_frame(shared.codec.get(), order, id, status, text, conn.out);
     conn.closing = true;
 }
 
 void zv_handle_frame(ZvShared& shared, ZvConn& conn, const uint8_t* body, uint32_t len) {
     size_t hide_from = len, hide_to = len;
-    if (conn.handshaken) zv_frame_secret_span(body, len, shared.options.byte_order, hide_from, hide_to);
+    if (conn.handshaken)
+        zv_frame_secret_span(body, len, shared.options.byte_order, hide_from, hide_to);
     capture(shared, body, len, hide_from, hide_to);
     Buffer* b = shared.codec.get();
     Buffer_FreeRecv(b);
@@ -168,12 +187,16 @@ void zv_handle_frame(ZvShared& shared, ZvConn& conn, const uint8_t* body, uint32
         zv_refuse(shared, conn, 0, kMalformed, "request cannot be received");
         return;
     }
-    if (len > 0) std::memcpy(area, body, len);
+    if (len > 0)
+        std::memcpy(area, body, len);
     Buffer_SetLocalCharset(b, -1);
     Buffer_SetRemoteCharset(b, -1);
     Buffer_SetLocalByteOrder(b, BUFFER_ORDER_LITTLE);
-    Buffer_SetRemoteByteOrder(b, conn.handshaken ? static_cast<int32_t>(shared.options.byte_order) : BUFFER_ORDER_BIG);
-    if (conn.handshaken) handle_request(shared, conn);
-    else handle_handshake(shared, conn);
+    Buffer_SetRemoteByteOrder(b, conn.handshaken ? static_cast<int32_t>(shared.options.byte_order)
+                                                 : BUFFER_ORDER_BIG);
+    if (conn.handshaken)
+        handle_request(shared, conn);
+    else
+        handle_handshake(shared, conn);
     Buffer_FreeRecv(b);
 }

@@ -26,28 +26,28 @@ class ZvLockTable;
 
 struct ZvShared {
     ZvOptions options;
-    ZvCatalog catalog;            // empty without --root
-    ZvUserList users;             // --users list; empty: every logon is refused
-    BufferPtr codec;              // request decoding and reply building, one request at a time
-    FILE* capture = nullptr;      // --capture file, or null
+    ZvCatalog catalog;       // empty without --root
+    ZvUserList users;        // --users list; empty: every logon is refused
+    BufferPtr codec;         // request decoding and reply building, one request at a time
+    FILE* capture = nullptr; // --capture file, or null
     uint32_t next_conn_id = 1;
-    uint32_t next_root_id = 1;    // ids of the roots sent, unique in the process
-    std::shared_ptr<ZvRecordsShared> records;  // record stores of the databases (records.h)
-    std::shared_ptr<ZvLockTable> locks;        // locks of every connection (locks.h)
+    uint32_t next_root_id = 1;                // ids of the roots sent, unique in the process
+    std::shared_ptr<ZvRecordsShared> records; // record stores of the databases (records.h)
+    std::shared_ptr<ZvLockTable> locks;       // locks of every connection (locks.h)
 };
 
 struct ZvConn {
     int fd = -1;
-    uint32_t id = 0;              // sequence number, shown in trace lines
-    std::string peer;             // peer address text
-    std::vector<uint8_t> in;      // received bytes not yet handled
-    std::vector<uint8_t> out;     // reply bytes not yet sent
+    uint32_t id = 0;          // sequence number, shown in trace lines
+    std::string peer;         // peer address text
+    std::vector<uint8_t> in;  // received bytes not yet handled
+    std::vector<uint8_t> out; // reply bytes not yet sent
     bool handshaken = false;
-    bool closing = false;         // close once out is sent; read nothing more
-    bool waiting = false;         // a lock request waits: answered later, no request handled till then
-    std::map<uint32_t, uint32_t> occurrences;  // requests seen per (class << 16 | code)
-    ZvConnLogon logon;            // logon state (3/14, 3/30, 3/31)
+    bool closing = false; // close once out is sent; read nothing more
+    bool waiting = false; // a lock request waits: answered later, no request handled till then
+    std::map<uint32_t, uint32_t> occurrences; // requests seen per (class << 16 | code)
+    ZvConnLogon logon;                        // logon state (3/14, 3/30, 3/31)
     std::vector<std::vector<uint8_t>> audit;  // audit records (3/20)
     std::shared_ptr<ZvConnRecords> records;   // databases open on the connection (records.h)
-    ZvSentRoots roots;            // roots sent and still held, for references
+    ZvSentRoots roots;                        // roots sent and still held, for references
 };

@@ -18,15 +18,15 @@
 struct ZvStoreImage {
     struct SetPart {
         int set = -1;
-        std::vector<uint32_t> free;   // the free list as it was
+        std::vector<uint32_t> free; // the free list as it was
         uint32_t live = 0;
-        size_t slot_count = 0;        // slots beyond this were added by the write
+        size_t slot_count = 0; // slots beyond this were added by the write
         uint64_t stamp_before = 0, stamp_after = 0;
     };
     struct SlotPart {
         int set = -1;
         uint32_t recno = 0;
-        bool fresh = false;           // the slot did not exist before
+        bool fresh = false; // the slot did not exist before
         ZvSlot before;
     };
     std::vector<SetPart> sets;

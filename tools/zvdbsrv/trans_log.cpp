@@ -3,12 +3,14 @@
 
 int ZvTxStack::find(uint32_t id) const {
     for (int i = level() - 1; i >= 0; --i)
-        if (levels_[static_cast<size_t>(i)].id == id) return i;
+        if (levels_[static_cast<size_t>(i)].id == id)
+            return i;
     return -1;
 }
 
 void ZvTxStack::run(std::vector<std::function<void()>>& undo) {
-    for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it)
+        (*it)();
     undo.clear();
 }
 
@@ -18,8 +20,10 @@ void ZvTxStack::begin(uint32_t id) {
 }
 
 void ZvTxStack::add_undo(std::function<void()> undo) {
-    if (!levels_.empty()) levels_.back().undo.push_back(std::move(undo));
-    else if (prepared_) prepared_undo_.push_back(std::move(undo));
+    if (!levels_.empty())
+        levels_.back().undo.push_back(std::move(undo));
+    else if (prepared_)
+        prepared_undo_.push_back(std::move(undo));
 }
 
 void ZvTxStack::rollback_to(int level) {
@@ -35,9 +39,11 @@ void ZvTxStack::commit(int count, bool final) {
         levels_.pop_back();
         std::vector<std::function<void()>>& into = levels_.empty() ? prepared_undo_ : levels_.back().undo;
         into.insert(into.end(), std::make_move_iterator(undo.begin()), std::make_move_iterator(undo.end()));
-        if (levels_.empty()) prepared_ = true;
+        if (levels_.empty())
+            prepared_ = true;
     }
-    if (final) finish_prepared();
+    if (final)
+        finish_prepared();
 }
 
 void ZvTxStack::finish_prepared() {

@@ -9,7 +9,7 @@
 #include <vector>
 
 class ZvTxStack {
-public:
+  public:
     int level() const { return static_cast<int>(levels_.size()); }
     bool prepared() const { return prepared_; }
     bool active() const { return !levels_.empty() || prepared_; }
@@ -31,7 +31,7 @@ public:
     // Rolls back everything, prepared work included.
     void abandon();
 
-private:
+  private:
     struct Level {
         uint32_t id = 0;
         std::vector<std::function<void()>> undo;

@@ -18,7 +18,7 @@
 
 // Records one write of a connection on a store while the connection has a transaction open.
 class ZvTxWrite {
-public:
+  public:
     ZvTxWrite(uint32_t conn_id, ZvStore& store);
     ~ZvTxWrite();
     ZvTxWrite(const ZvTxWrite&) = delete;
@@ -28,8 +28,8 @@ public:
     // write back logically when the exact image can no longer be restored.
     void done(std::function<void()> fallback);
 
-private:
+  private:
     uint32_t conn_id_;
     ZvStore& store_;
-    std::shared_ptr<ZvStoreImage> image_;  // null outside a transaction
+    std::shared_ptr<ZvStoreImage> image_; // null outside a transaction
 };

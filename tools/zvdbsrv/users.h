@@ -27,16 +27,16 @@
 enum class ZvUserForm { kPassword, kMd5, kPbkdf2, kOpen, kRaw };
 
 struct ZvUser {
-  std::string name;
-  ZvUserForm form = ZvUserForm::kOpen;
-  std::string password;         // kPassword only
-  uint8_t salt[8] = {};         // kPbkdf2 only
-  uint32_t iterations = 0;      // kPbkdf2 only
-  uint8_t key[20] = {};         // derived key: MD5 (16 bytes) or PBKDF2 (20 bytes)
-  std::size_t key_len = 0;
-  std::vector<uint8_t> raw_form;  // kRaw only
+    std::string name;
+    ZvUserForm form = ZvUserForm::kOpen;
+    std::string password;    // kPassword only
+    uint8_t salt[8] = {};    // kPbkdf2 only
+    uint32_t iterations = 0; // kPbkdf2 only
+    uint8_t key[20] = {};    // derived key: MD5 (16 bytes) or PBKDF2 (20 bytes)
+    std::size_t key_len = 0;
+    std::vector<uint8_t> raw_form; // kRaw only
 
-  ~ZvUser();                    // wipes password and key
+    ~ZvUser(); // wipes password and key
 };
 
 using ZvUserList = std::vector<ZvUser>;

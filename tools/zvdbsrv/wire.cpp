@@ -1,7 +1,9 @@
 // zvdbsrv reply forms (see wire.h).
 #include "zvdbsrv/wire.h"
 
-bool zv_request_done(const Buffer* b) { return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size; }
+bool zv_request_done(const Buffer* b) {
+    return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size;
+}
 
 void zv_reply_begin(Buffer* b, uint32_t byte_order, uint16_t id, uint16_t status) {
     Buffer_SetLocalCharset(b, -1);
@@ -15,7 +17,8 @@ void zv_reply_begin(Buffer* b, uint32_t byte_order, uint16_t id, uint16_t status
 
 void zv_put_status_block(Buffer* b, uint16_t mask, const int32_t values[10]) {
     Buffer_Put_ui16(b, mask);
-    for (int i = 0; i < 10; ++i) Buffer_Put_i32(b, values[i]);
+    for (int i = 0; i < 10; ++i)
+        Buffer_Put_i32(b, values[i]);
 }
 
 void zv_put_condition(Buffer* b, int32_t condition) {
@@ -24,7 +27,8 @@ void zv_put_condition(Buffer* b, int32_t condition) {
 }
 
 bool zv_reply_finish(Buffer* b, std::vector<uint8_t>& out) {
-    if (Buffer_SendFailed(b) || Buffer_SetLengthPrefix(b) != 0) return false;
+    if (Buffer_SendFailed(b) || Buffer_SetLengthPrefix(b) != 0)
+        return false;
     const uint8_t* data = Buffer_SendData(b);
     out.insert(out.end(), data, data + Buffer_SendLength(b));
     return true;

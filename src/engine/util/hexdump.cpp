@@ -11,8 +11,8 @@
 namespace {
 
 constexpr unsigned kLineBytes = 64;
-constexpr unsigned kDumpWhole = 2048;  // shorter buffers are dumped whole
-constexpr unsigned kEdgeBytes = 256;   // head and tail of a longer one
+constexpr unsigned kDumpWhole = 2048; // shorter buffers are dumped whole
+constexpr unsigned kEdgeBytes = 256;  // head and tail of a longer one
 
 bool is_terminal_console(FILE* out) {
     return (out == stderr || out == stdout) && isatty(fileno(out));
@@ -65,7 +65,7 @@ void write_dump(FILE* out, void* arg) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void debug_hexdump(const char* title, const void* data, unsigned length) {
     // Other threads of the process trace at the same time: the dump goes out as one block, and

@@ -29,13 +29,12 @@ size_t catgets_size = 0;
 
 const char* find_resource(const NlsCatalog* catalog, int number) {
     const MsgResource* end = catalog->resources + catalog->count;
-    const MsgResource* it = std::lower_bound(
-        catalog->resources, end, number,
-        [](const MsgResource& r, int n) { return r.number < n; });
+    const MsgResource* it = std::lower_bound(catalog->resources, end, number,
+                                             [](const MsgResource& r, int n) { return r.number < n; });
     return it != end && it->number == number ? it->text : nullptr;
 }
 
-}  // namespace
+} // namespace
 
 int nls_init() {
     table_catalog.resources = msgcat_resources(&table_catalog.count);
@@ -43,7 +42,9 @@ int nls_init() {
     return 0;
 }
 
-const NlsCatalog* nls_catalog() { return current_catalog; }
+const NlsCatalog* nls_catalog() {
+    return current_catalog;
+}
 
 const char* nls_catgets(const NlsCatalog* catalog, int set, int id, const char* default_text) {
     if (catalog == nullptr || set != NLS_MSG_SET || id < 0 || id > INT_MAX - kResourceBase)

@@ -12,8 +12,8 @@ inline constexpr int NLS_MSG_SET = 100;
 
 // One compiled-in string resource.
 struct MsgResource {
-    int number;        // 20000 + id
-    const char* text;  // verbatim
+    int number;       // 20000 + id
+    const char* text; // verbatim
 };
 
 // Opaque name of an open catalogue.

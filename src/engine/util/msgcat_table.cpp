@@ -206,7 +206,7 @@ constexpr bool sorted_by_number() {
 }
 static_assert(sorted_by_number(), "catalogue lookups use binary search");
 
-}  // namespace
+} // namespace
 
 const MsgResource* msgcat_resources(int* count) {
     *count = static_cast<int>(sizeof kResources / sizeof kResources[0]);

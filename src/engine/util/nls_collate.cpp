@@ -79,15 +79,14 @@ CollationPtr read_collation(const std::string& path) {
         refuse(path, "incomplete file header");
         return nullptr;
     }
-    if (header[0] != 'Z' || header[1] != 'V' || (header[2] != 'B' && header[2] != 'L') ||
-        header[3] != '1') {
+    if (header[0] != 'Z' || header[1] != 'V' || (header[2] != 'B' && header[2] != 'L') || header[3] != '1') {
         refuse(path, "invalid file header");
         return nullptr;
     }
     const uint8_t* s = header + 84;
     uint32_t map_size = header[2] == 'B'
-        ? (uint32_t{s[0]} << 24) | (uint32_t{s[1]} << 16) | (uint32_t{s[2]} << 8) | s[3]
-        : (uint32_t{s[3]} << 24) | (uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0];
+                            ? (uint32_t{s[0]} << 24) | (uint32_t{s[1]} << 16) | (uint32_t{s[2]} << 8) | s[3]
+                            : (uint32_t{s[3]} << 24) | (uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0];
     if (map_size > kMaxMapSize) {
         refuse(path, "invalid map size");
         return nullptr;
@@ -116,7 +115,7 @@ CollationPtr read_collation(const std::string& path) {
 
 // Walks one string's weights from a starting byte on, one weight at a time.
 class WeightCursor {
-public:
+  public:
     WeightCursor(const Collation& c, const uint8_t* s, size_t len) : c_(c), s_(s), len_(len) {}
 
     // The next weight; false when the string has none left. Empty sequences are skipped.
@@ -133,7 +132,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const Collation& c_;
     const uint8_t* s_;
     size_t len_;
@@ -148,7 +147,7 @@ int length_order(size_t alen, size_t blen) {
     return alen < blen ? -1 : 1;
 }
 
-}  // namespace
+} // namespace
 
 int nls_load_collation(const char* name, const char* dir) {
     if (name == nullptr || dir == nullptr)
@@ -160,9 +159,13 @@ int nls_load_collation(const char* name, const char* dir) {
     return 0;
 }
 
-void nls_unload_collation() { current.reset(); }
+void nls_unload_collation() {
+    current.reset();
+}
 
-const char* nls_collation_name() { return current ? current->name : nullptr; }
+const char* nls_collation_name() {
+    return current ? current->name : nullptr;
+}
 
 int nls_collate_cmp(const void* a, size_t alen, const void* b, size_t blen) {
     const auto* pa = static_cast<const uint8_t*>(a);

@@ -33,7 +33,7 @@ char* shift(char* dst, const char* src, const unsigned char* table) {
     return dst;
 }
 
-}  // namespace
+} // namespace
 
 const char* nls_set_charset(const char* name) {
     if (name != nullptr && strcasecmp(name, "HPROMAN8") == 0) {
@@ -53,7 +53,9 @@ const char* nls_set_charset(const char* name) {
     return charset_name;
 }
 
-const char* nls_charset_name() { return charset_name; }
+const char* nls_charset_name() {
+    return charset_name;
+}
 
 char* nls_upshift(char* dst, const char* src) {
     return shift(dst, src, require(ctype_upshift, "ctype_upshift"));

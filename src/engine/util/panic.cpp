@@ -11,7 +11,7 @@ namespace {
 
 PanicHandler panic_handler = nullptr;
 
-}  // namespace
+} // namespace
 
 PanicHandler panic_set_handler(PanicHandler handler) {
     PanicHandler previous = panic_handler;

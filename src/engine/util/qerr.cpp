@@ -15,7 +15,7 @@ namespace {
 char last_file[256] = "";
 int last_line = 0;
 
-}  // namespace
+} // namespace
 
 int qerr(int status, const char* name, const char* source_path, int line) {
     const char* file = srcname_file(source_path);
@@ -29,6 +29,10 @@ int qerr(int status, const char* name, const char* source_path, int line) {
     return status;
 }
 
-const char* qerr_last_file() { return last_file; }
+const char* qerr_last_file() {
+    return last_file;
+}
 
-int qerr_last_line() { return last_line; }
+int qerr_last_line() {
+    return last_line;
+}

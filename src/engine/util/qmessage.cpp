@@ -43,7 +43,7 @@ const char* append_details(int status, size_t pos) {
     return first;
 }
 
-}  // namespace
+} // namespace
 
 const char* qerr_message(int status, const char** message, const char** detail, const char** info,
                          const char** file, int* line) {
@@ -53,8 +53,7 @@ const char* qerr_message(int status, const char** message, const char** detail, 
     } else {
         const char* main = status <= kMaxCatalogStatus ? lookup(100 * status) : nullptr;
         if (main == nullptr) {
-            std::snprintf(message_area, kAreaSize, "unable to obtain message #%d:%d", NLS_MSG_SET,
-                          status);
+            std::snprintf(message_area, kAreaSize, "unable to obtain message #%d:%d", NLS_MSG_SET, status);
         } else {
             int n = std::snprintf(message_area, kAreaSize, "%s (#%d)", main, status);
             size_t end = std::min(static_cast<size_t>(n), kAreaSize - 1);

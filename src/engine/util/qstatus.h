@@ -9,26 +9,26 @@
 // Threads: all of this is process-global and unguarded; one thread at a time uses the engine.
 #pragma once
 
-inline constexpr int Q_NOTFOUND = -9;   // end of data: no row, no more rows
-inline constexpr int Q_INVSTMT = 1;     // syntax error or empty statement
+inline constexpr int Q_NOTFOUND = -9; // end of data: no row, no more rows
+inline constexpr int Q_INVSTMT = 1;   // syntax error or empty statement
 inline constexpr int Q_INVFLD = 2;
 inline constexpr int Q_FLDEXPR = 4;
-inline constexpr int Q_FILERR = 12;     // repository file or statement buffer failure
+inline constexpr int Q_FILERR = 12; // repository file or statement buffer failure
 inline constexpr int Q_NOMEMORY = 14;
 inline constexpr int Q_NOFIELD = 30;
-inline constexpr int Q_INVREL = 32;     // unresolved table or view, unsupported relation
+inline constexpr int Q_INVREL = 32; // unresolved table or view, unsupported relation
 inline constexpr int Q_TOOBIG = 35;
 inline constexpr int Q_INVEXPR = 48;
-inline constexpr int Q_INVVAL = 54;     // invalid literal, handle or argument
+inline constexpr int Q_INVVAL = 54; // invalid literal, handle or argument
 inline constexpr int Q_DISTINCT = 60;
 inline constexpr int Q_COLREF = 76;
 inline constexpr int Q_DIVBYZERO = 79;
 inline constexpr int Q_DBNOTOPEN = 84;
-inline constexpr int Q_INVARG = 87;     // invalid parameter index
-inline constexpr int Q_UNION = 88;      // UNION segments do not match (no catalogue entry)
-inline constexpr int Q_SORRY = 97;      // not supported (no catalogue entry)
-inline constexpr int Q_READONLY = 98;   // read-only database or operation not offered (no entry)
-inline constexpr int Q_FAILED = 99;     // internal failure or failed database operation
+inline constexpr int Q_INVARG = 87;   // invalid parameter index
+inline constexpr int Q_UNION = 88;    // UNION segments do not match (no catalogue entry)
+inline constexpr int Q_SORRY = 97;    // not supported (no catalogue entry)
+inline constexpr int Q_READONLY = 98; // read-only database or operation not offered (no entry)
+inline constexpr int Q_FAILED = 99;   // internal failure or failed database operation
 
 // Size of the info text, its terminating NUL included.
 inline constexpr int Q_INFO_SIZE = 256;

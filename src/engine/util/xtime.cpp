@@ -8,9 +8,13 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t floor_div(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
-bool is_leap(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 // Days before the first of each month (0-11) in a common year.
 constexpr int kDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -22,7 +26,7 @@ int64_t days_to_year(int64_t year) {
            (1969 / 4 - 1969 / 100 + 1969 / 400);
 }
 
-}  // namespace
+} // namespace
 
 struct tm* time_to_tm(const xtime_t* t) {
     static struct tm result;
@@ -35,12 +39,15 @@ struct tm* time_to_tm(const xtime_t* t) {
 
     // The year: estimate from the mean year, then correct by at most one either way.
     int64_t year = 1970 + floor_div(days * 400, 146097);
-    while (days_to_year(year) > days) --year;
-    while (days_to_year(year + 1) <= days) ++year;
+    while (days_to_year(year) > days)
+        --year;
+    while (days_to_year(year + 1) <= days)
+        ++year;
     int yday = static_cast<int>(days - days_to_year(year));
     int leap = is_leap(year) ? 1 : 0;
     int month = 11;
-    while (month > 0 && yday < kDaysBeforeMonth[month] + (month > 1 ? leap : 0)) --month;
+    while (month > 0 && yday < kDaysBeforeMonth[month] + (month > 1 ? leap : 0))
+        --month;
 
     result = {};
     result.tm_sec = static_cast<int>(secs % 60);
@@ -49,7 +56,7 @@ struct tm* time_to_tm(const xtime_t* t) {
     result.tm_mday = yday - kDaysBeforeMonth[month] - (month > 1 ? leap : 0) + 1;
     result.tm_mon = month;
     result.tm_year = static_cast<int>(year - 1900);
-    result.tm_wday = static_cast<int>(days + 4 - floor_div(days + 4, 7) * 7);  // 1970-01-01: Thursday
+    result.tm_wday = static_cast<int>(days + 4 - floor_div(days + 4, 7) * 7); // 1970-01-01: Thursday
     result.tm_yday = yday;
     result.tm_isdst = 0;
     return &result;

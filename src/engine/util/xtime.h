@@ -14,8 +14,8 @@
 using xtime_t = int64_t;
 inline constexpr xtime_t XTIME_NULL = -9999999999LL;
 
-inline constexpr xtime_t XTIME_MIN = -2208988800LL;  // 1900-01-01 00:00:00
-inline constexpr xtime_t XTIME_MAX = 32535244799LL;  // 3001-01-01 07:59:59
+inline constexpr xtime_t XTIME_MIN = -2208988800LL; // 1900-01-01 00:00:00
+inline constexpr xtime_t XTIME_MAX = 32535244799LL; // 3001-01-01 07:59:59
 
 // The broken-down time of *t (day of week and day of year filled, daylight-saving flag 0) in a
 // static object that the next call overwrites; null with errno EINVAL for a null pointer or a
