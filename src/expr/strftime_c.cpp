@@ -1,0 +1,38 @@
+// strftime_c: strftime_l with one "C" locale object kept for the life of the process.
+#include "expr/strftime_c.h"
+
+#include <locale.h>
+
+#include <algorithm>
+
+#include "engine/util/panic.h"
+
+namespace {
+
+locale_t c_locale() {
+    static const locale_t locale = [] {
+        locale_t l = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        if (l == static_cast<locale_t>(nullptr))
+            PANIC("newlocale");
+        return l;
+    }();
+    return locale;
+}
+
+} // namespace
+
+size_t strftime_c(char* out, size_t size, const char* format, const struct tm* tm) {
+    return strftime_l(out, size, format, tm, c_locale());
+}
+
+int widest_strftime_c(const char* format, const xtime_t* seconds, int count) {
+    int widest = 0;
+    for (int i = 0; i < count; ++i) {
+        const struct tm* tm = time_to_tm(&seconds[i]);
+        if (tm == nullptr)
+            PANIC("widest_strftime_c: date out of range");
+        char text[80];
+        widest = std::max(widest, static_cast<int>(strftime_c(text, sizeof text, format, tm)));
+    }
+    return widest;
+}
