@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/util/panic.h"
+#include "expr/calendar.h"
 
 namespace {
 
@@ -35,4 +36,18 @@ int widest_strftime_c(const char* format, const xtime_t* seconds, int count) {
         widest = std::max(widest, static_cast<int>(strftime_c(text, sizeof text, format, tm)));
     }
     return widest;
+}
+
+int widest_over_week_1999(const char* format) {
+    xtime_t days[7];
+    for (int i = 0; i < 7; ++i)
+        make_time(&days[i], 1999, 1, 1 + i, 0, 0, 0);
+    return widest_strftime_c(format, days, 7);
+}
+
+int widest_over_months_1999(const char* format) {
+    xtime_t months[12];
+    for (int i = 0; i < 12; ++i)
+        make_time(&months[i], 1999, 1 + i, 1, 0, 0, 0);
+    return widest_strftime_c(format, months, 12);
 }

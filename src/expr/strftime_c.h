@@ -17,3 +17,9 @@ size_t strftime_c(char* out, size_t size, const char* format, const struct tm* t
 // The greatest strftime_c length of format over the given seconds (each broken down with
 // time_to_tm), in an 80-byte buffer.
 int widest_strftime_c(const char* format, const xtime_t* seconds, int count);
+
+// The fixed days that name widths are measured over: the seven days from 1999-01-01.
+int widest_over_week_1999(const char* format);
+
+// The first day of each month of 1999.
+int widest_over_months_1999(const char* format);
