@@ -1,18 +1,39 @@
 # Helpers that keep each module's CMakeLists.txt to a line or two.
 
-# vrex_add_module(<name> [DEPS <targets>...] [SYSTEM_LIBS <libs>...])
+# vrex_add_module(<name> [DEPS <targets>...] [SYSTEM_LIBS <libs>...] [EXCLUDE <regex>...]
+#                 [GRAMMARS <file.y>...])
 # Builds every .cpp/.c below the current folder into the static library vrex_<name>. Headers are
 # included from src/ ("common/gdebug.h"); tools/ folders are on the path as well.
+# GRAMMARS names bison grammars (paths relative to the current folder); each is generated into the
+# build folder as C++ (<stem>.cpp and <stem>.h under generated/, mirroring src/), compiled into the
+# library and regenerated when the .y changes. Generated files are never part of the source tree;
+# bison runs with -Wall -Werror (-Wno-other: a %expect-rr that guards an LALR grammar is not a fault);
+# include a grammar's header as "<folder under src>/<stem>.h", e.g. "engine/parser/sql_grammar.h".
 function(vrex_add_module name)
-  cmake_parse_arguments(M "" "" "DEPS;SYSTEM_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;SYSTEM_LIBS;EXCLUDE;GRAMMARS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(ex IN LISTS M_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
+  set(gen_root ${PROJECT_BINARY_DIR}/generated)
+  foreach(grammar IN LISTS M_GRAMMARS)
+    find_package(BISON 3.8 REQUIRED)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/${grammar})
+    get_filename_component(rel_dir ${rel} DIRECTORY)
+    get_filename_component(stem ${rel} NAME_WE)
+    string(MAKE_C_IDENTIFIER ${rel} target_id)
+    file(MAKE_DIRECTORY ${gen_root}/${rel_dir})
+    bison_target(${target_id} ${CMAKE_CURRENT_SOURCE_DIR}/${grammar} ${gen_root}/${rel_dir}/${stem}.cpp
+                 DEFINES_FILE ${gen_root}/${rel_dir}/${stem}.h COMPILE_FLAGS "-Wall -Werror -Wno-other")
+    list(APPEND srcs ${BISON_${target_id}_OUTPUT_SOURCE})
+  endforeach()
   if(srcs)
     add_library(vrex_${name} STATIC ${srcs})
     target_include_directories(vrex_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+    if(M_GRAMMARS)
+      target_include_directories(vrex_${name} PUBLIC ${gen_root})
+    endif()
     target_link_libraries(vrex_${name} PUBLIC ${M_DEPS} ${M_SYSTEM_LIBS})
   else()
     add_library(vrex_${name} INTERFACE)
