@@ -1,0 +1,17 @@
+// The parse entry points: one statement text into one statement object, and a repository file of
+// ';'-ended statements run one after the other.
+//
+// Threads: one parse at a time per process (the scanner and the parser state are process-wide).
+#pragma once
+
+#include <memory>
+
+class SQLStmt;
+
+// Scans text and runs the parser once: q_status afterwards (0 when a statement, a lone ';' or
+// nothing was read; the statement, if any, is pending in the installed actions).
+int qparse(const char* text);
+
+// Parses one statement text. A further complete statement after a ';' replaces the first; a lone
+// ';' or the end may follow. Null on failure, with q_status and q_info set.
+std::unique_ptr<SQLStmt> parse_statement(const char* text);
