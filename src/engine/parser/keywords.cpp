@@ -204,9 +204,13 @@ const KeywordMap& keyword_map() {
 
 } // namespace
 
-std::span<const KeywordEntry> keyword_table() { return kKeywords; }
+std::span<const KeywordEntry> keyword_table() {
+    return kKeywords;
+}
 
-void init_keyword_map() { (void)keyword_map(); }
+void init_keyword_map() {
+    (void)keyword_map();
+}
 
 int keyword_lookup(std::string_view word) {
     const KeywordMap& m = keyword_map();

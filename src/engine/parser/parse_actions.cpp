@@ -10,4 +10,6 @@ ParseActions* parser_set_actions(ParseActions* actions) {
     return previous;
 }
 
-ParseActions* parser_actions() { return g_actions; }
+ParseActions* parser_actions() {
+    return g_actions;
+}

@@ -13,7 +13,9 @@ namespace {
 
 // Failures are reported under the tag of the step that found them: "scanner" while scanning and
 // in the first run, "act" for the statement as a whole.
-int fail_as(const char* tag, int line) { return qerr(Q_INVSTMT, "Q_INVSTMT", tag, line); }
+int fail_as(const char* tag, int line) {
+    return qerr(Q_INVSTMT, "Q_INVSTMT", tag, line);
+}
 
 // One run of the parser over the rest of the token list; a failure without a status of its own
 // is a syntax error.

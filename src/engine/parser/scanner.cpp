@@ -39,12 +39,22 @@ Scanner& S() {
     return s;
 }
 
-bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool is_ascii_letter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_word_char(int c) { return is_ascii_letter(c) || is_digit(c) || c == '_'; }
+bool is_blank(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool is_ascii_letter(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_digit(int c) {
+    return c >= '0' && c <= '9';
+}
+bool is_word_char(int c) {
+    return is_ascii_letter(c) || is_digit(c) || c == '_';
+}
 
-int quote_char() { return S().quote != 0 ? S().quote : '|'; }
+int quote_char() {
+    return S().quote != 0 ? S().quote : '|';
+}
 
 int name_too_long(std::string_view name) {
     std::snprintf(q_info, Q_INFO_SIZE, "Identifier longer than %d characters: %.40s", SCAN_NAME_MAX,
@@ -232,7 +242,9 @@ int read_token(ScanToken& t) {
     return 0;
 }
 
-bool is_code(const ScanToken& t, int code) { return t.type == SCAN_CODE && t.ival == code; }
+bool is_code(const ScanToken& t, int code) {
+    return t.type == SCAN_CODE && t.ival == code;
+}
 
 // A word next to '.' or ':' is a name part, never a keyword.
 void classify_words() {
@@ -301,7 +313,9 @@ int scan_tokens(const char* text) {
     return 0;
 }
 
-const std::vector<ScanToken>& scan_token_list() { return S().tokens; }
+const std::vector<ScanToken>& scan_token_list() {
+    return S().tokens;
+}
 
 int yylex() {
     Scanner& s = S();
@@ -335,8 +349,8 @@ int yylex() {
             break;
         }
         if (t.type == SCAN_STRING || t.type == SCAN_IDENT)
-            gdebug_printf('Y', 3, "yylex: %3d \"%.*s\" %s \"%s\"", index, static_cast<int>(src.size()), src.data(),
-                          t.type == SCAN_STRING ? "String" : "Ident", t.text.c_str());
+            gdebug_printf('Y', 3, "yylex: %3d \"%.*s\" %s \"%s\"", index, static_cast<int>(src.size()),
+                          src.data(), t.type == SCAN_STRING ? "String" : "Ident", t.text.c_str());
         else
             gdebug_printf('Y', 3, "yylex: %3d \"%.*s\"%s", index, static_cast<int>(src.size()), src.data(),
                           detail[0] != '\0' ? detail : " ???");
@@ -439,6 +453,10 @@ char* qgetexpr_text() {
     return copy;
 }
 
-void scanner_set_escape(int c) { S().escape = c; }
+void scanner_set_escape(int c) {
+    S().escape = c;
+}
 
-void scanner_set_quote(int c) { S().quote = c; }
+void scanner_set_quote(int c) {
+    S().quote = c;
+}

@@ -131,8 +131,12 @@ int RecordingActions::AddDouble(double x) {
     return Record("AddDouble", {text});
 }
 
-ScopedRecorder::ScopedRecorder() : previous_(parser_set_actions(&actions_)) { nls_set_charset("ISO8859-1"); }
+ScopedRecorder::ScopedRecorder() : previous_(parser_set_actions(&actions_)) {
+    nls_set_charset("ISO8859-1");
+}
 
-ScopedRecorder::~ScopedRecorder() { parser_set_actions(previous_); }
+ScopedRecorder::~ScopedRecorder() {
+    parser_set_actions(previous_);
+}
 
 } // namespace parser_test

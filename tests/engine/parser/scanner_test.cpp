@@ -35,7 +35,8 @@ std::string show(const ScanToken& t) {
     case SCAN_CODE:
         if (t.ival == 0)
             return "end @" + std::to_string(t.offset);
-        v = t.ival < 128 && t.ival > 32 ? std::string("'") + char(t.ival) + "'" : "code " + std::to_string(t.ival);
+        v = t.ival < 128 && t.ival > 32 ? std::string("'") + char(t.ival) + "'"
+                                        : "code " + std::to_string(t.ival);
         break;
     default:
         v = "?";
@@ -77,7 +78,8 @@ TEST_F(ScannerTest, TokensWithValuesOffsetsAndLengths) {
         {"user.t", {"id USER @0+4", "'.' @4+1", "id T @5+1", "end @6"}},
         {"db:from", {"id DB @0+2", "':' @2+1", "id FROM @3+4", "end @7"}},
         {"abc_1 x9", {"id ABC_1 @0+5", "id X9 @6+2", "end @8"}},
-        {"Ceil CEILING int integer", {"code 290 @0+4", "code 290 @5+7", "code 337 @13+3", "code 337 @17+7", "end @24"}},
+        {"Ceil CEILING int integer",
+         {"code 290 @0+4", "code 290 @5+7", "code 337 @13+3", "code 337 @17+7", "end @24"}},
         // Quoted names: never keywords, offsets without the quotes.
         {"|Order Lines|", {"id ORDER LINES @1+11", "end @13"}},
         {"|select|", {"id SELECT @1+6", "end @8"}},
@@ -91,12 +93,14 @@ TEST_F(ScannerTest, TokensWithValuesOffsetsAndLengths) {
         // Numbers.
         {"2147483647", {"int 2147483647 @0+10", "end @10"}},
         {"2147483648", {"real 2147483648 @0+10", "end @10"}},
-        {"1.5E3 .5 5. 2e-2", {"real 1500 @0+5", "real 0.5 @6+2", "real 5 @9+2", "real 0.02 @12+4", "end @16"}},
+        {"1.5E3 .5 5. 2e-2",
+         {"real 1500 @0+5", "real 0.5 @6+2", "real 5 @9+2", "real 0.02 @12+4", "end @16"}},
         {"1e", {"int 1 @0+1", "id E @1+1", "end @2"}},
         {"1E+x", {"int 1 @0+1", "id E @1+1", "'+' @2+1", "id X @3+1", "end @4"}},
         {"007", {"int 7 @0+3", "end @3"}},
         // Operators and markers.
-        {"a <> b != c", {"id A @0+1", "code 267 @2+2", "id B @5+1", "code 267 @7+2", "id C @10+1", "end @11"}},
+        {"a <> b != c",
+         {"id A @0+1", "code 267 @2+2", "id B @5+1", "code 267 @7+2", "id C @10+1", "end @11"}},
         {"< <= > >= =",
          {"code 262 @0+1", "code 264 @2+2", "code 263 @5+1", "code 265 @7+2", "code 266 @10+1", "end @11"}},
         {"!a", {"code 360 @0+1", "id A @1+1", "end @2"}},
@@ -124,7 +128,8 @@ TEST_F(ScannerTest, QuotedNamesUpperCasedThroughTheCharacterSet) {
 
 TEST_F(ScannerTest, OtherQuoteAndEscapeCharacters) {
     scanner_set_quote('"');
-    EXPECT_EQ(scan("\"Order Lines\" |x"), (std::vector<std::string>{"id ORDER LINES @1+11", "'|' @14+1", "id X @15+1", "end @16"}));
+    EXPECT_EQ(scan("\"Order Lines\" |x"),
+              (std::vector<std::string>{"id ORDER LINES @1+11", "'|' @14+1", "id X @15+1", "end @16"}));
     scanner_set_escape('!');
     EXPECT_EQ(scan("'a!'b' 'c\\d'"), (std::vector<std::string>{"str a'b @0+6", "str c\\d @7+5", "end @12"}));
     scanner_set_escape(0);
@@ -148,7 +153,8 @@ TEST_F(ScannerTest, Refusals) {
         {"", Q_INVSTMT, "empty statement"},
         {" \t\n ", Q_INVSTMT, "empty statement"},
         {name32, Q_INVVAL, "Identifier longer than 31 characters: bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},
-        {std::string(40, 'c'), Q_INVVAL, "Identifier longer than 31 characters: cccccccccccccccccccccccccccccccccccccccc"},
+        {std::string(40, 'c'), Q_INVVAL,
+         "Identifier longer than 31 characters: cccccccccccccccccccccccccccccccccccccccc"},
         {"|" + std::string(45, 'q') + "|", Q_INVVAL,
          "Identifier longer than 31 characters: qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq"},
         {"|abc", Q_INVVAL, ""},
