@@ -1,0 +1,1 @@
+vrex_add_bench(engine_parse DEPS vrex_engine)

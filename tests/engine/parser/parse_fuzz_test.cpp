@@ -1,0 +1,95 @@
+// Bounded fuzz loops over the scanner and the parser: mutated case-file statements and soups of
+// tokens. Every text is refused or accepted cleanly: no crash (the sanitizers watch), a refusal
+// always carries a status, and the info text stays within its 255 characters.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/parser/case_file.h"
+#include "engine/parser/parse_entry.h"
+#include "engine/parser/recording_actions.h"
+#include "engine/util/qstatus.h"
+
+namespace {
+
+using parser_test::ScopedRecorder;
+
+const char* const kVocabulary[] = {
+    "SELECT", "FROM",    "WHERE",   "GROUP",  "BY",     "HAVING",   "ORDER",  "UNION",  "ALL",   "DISTINCT",
+    "INSERT", "INTO",    "VALUES",  "UPDATE", "SET",    "DELETE",   "CREATE", "VIEW",   "DROP",  "TABLE",
+    "FIELD",  "CONVERT", "TO",      "BEGIN",  "COMMIT", "ROLLBACK", "WORK",   "AND",    "OR",    "XOR",
+    "NOT",    "IN",      "BETWEEN", "LIKE",   "ESCAPE", "IS",       "NULL",   "EXISTS", "ANY",   "COUNT",
+    "SUM",    "MIN",     "IF",      "CAST",   "AS",     "CHAR",     "DATE",   "LEFT",   "OUTER", "JOIN",
+    "ON",     "OJ",      "FN",      "USER",   "LIMIT",  "CURRENT",  "OF",     "a",      "t",     "|q x|",
+    "'s'",    "'it''s'", "1",       "-2",     "2.5",    "1e3",      "?",      "(",      ")",     ",",
+    ".",      "*",       "+",       "-",      "/",      "&",        "=",      "<>",     "<",     ">=",
+    "!",      "{",       "}",       ";",      "d",      "\xe9",
+};
+
+// One random edit of text.
+void mutate(std::string& text, std::mt19937& rng) {
+    auto pick = [&](size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
+    size_t at = pick(text.size() + 1);
+    switch (pick(5)) {
+    case 0: // cut a range
+        text.erase(at, pick(8) + 1);
+        break;
+    case 1: // insert a token
+        text.insert(at, std::string(" ") + kVocabulary[pick(std::size(kVocabulary))] + " ");
+        break;
+    case 2: // repeat a range
+        if (at < text.size())
+            text.insert(at, text.substr(at, pick(20) + 1));
+        break;
+    case 3: // one byte, any value but NUL
+        text.insert(at, 1, static_cast<char>(pick(255) + 1));
+        break;
+    default: // truncate
+        text.resize(at);
+        break;
+    }
+}
+
+void expect_clean(const std::string& text, int rc) {
+    EXPECT_EQ(rc, q_status) << text;
+    EXPECT_GE(rc, 0) << text; // a refusal is a positive Q_* code
+    EXPECT_LE(std::strlen(q_info), 255u) << text;
+}
+
+TEST(ParseFuzz, MutatedCaseStatements) {
+    std::vector<parser_test::SqlCase> cases = parser_test::read_sql_cases(VREX_SOURCE_DIR "/tests/sql/parse");
+    ASSERT_FALSE(cases.empty());
+    std::mt19937 rng(20261214);
+    ScopedRecorder r;
+    for (int i = 0; i < 6000; ++i) {
+        std::string text = cases[i % cases.size()].text;
+        if (text.size() > 2000)
+            continue; // the stack cases: long and slow under the sanitizers, no new shapes
+        int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e)
+            mutate(text, rng);
+        expect_clean(text, qparse(text.c_str()));
+    }
+}
+
+TEST(ParseFuzz, TokenSoups) {
+    std::mt19937 rng(7);
+    ScopedRecorder r;
+    for (int i = 0; i < 6000; ++i) {
+        std::string text;
+        // Mostly statements that start like one, so the parser gets past the first keyword.
+        if (rng() % 2 == 0)
+            text = i % 3 == 0 ? "SELECT " : i % 3 == 1 ? "SELECT a FROM t WHERE " : "INSERT INTO t VALUES (";
+        int count = 1 + static_cast<int>(rng() % 60);
+        for (int k = 0; k < count; ++k) {
+            text += kVocabulary[rng() % std::size(kVocabulary)];
+            text += ' ';
+        }
+        expect_clean(text, qparse(text.c_str()));
+    }
+}
+
+} // namespace
