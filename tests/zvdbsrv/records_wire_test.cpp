@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "srv_bytes.h"
 #include "srv_raw_client.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
@@ -33,57 +34,7 @@ set DT detail
   path K to M
 )";
 
-// Request and expected-reply bytes written out field by field in one byte order.
-struct W {
-    bool big = false;
-    Bytes b;
-    W& u8(uint8_t v) {
-        b.push_back(v);
-        return *this;
-    }
-    W& u16(uint16_t v) {
-        if (big) {
-            b.push_back(static_cast<uint8_t>(v >> 8));
-            b.push_back(static_cast<uint8_t>(v));
-        } else {
-            b.push_back(static_cast<uint8_t>(v));
-            b.push_back(static_cast<uint8_t>(v >> 8));
-        }
-        return *this;
-    }
-    W& u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<uint8_t>(v >> (big ? 24 - 8 * i : 8 * i)));
-        return *this;
-    }
-    W& text(const std::string& s) {
-        b.insert(b.end(), s.begin(), s.end());
-        return *this;
-    }
-    W& str(const std::string& s) {
-        u16(static_cast<uint16_t>(s.size() + 1));
-        text(s);
-        return u8(0);
-    }
-    W& align() {
-        const size_t pad = 4 - b.size() % 4;
-        b.insert(b.end(), pad, 0);
-        return *this;
-    }
-    // Status block: mask and all ten values.
-    W& sb(uint16_t mask, std::initializer_list<int32_t> values) {
-        u16(mask);
-        int n = 0;
-        for (int32_t v : values) {
-            u32(static_cast<uint32_t>(v));
-            ++n;
-        }
-        for (; n < 10; ++n)
-            u32(0);
-        return *this;
-    }
-    Bytes frame() const { return ::frame(b); }
-};
+using W = WireBytes;
 
 class RecordsWire : public ::testing::TestWithParam<bool> {
   protected:

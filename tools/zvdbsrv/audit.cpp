@@ -47,8 +47,13 @@ bool zv_audit(ZvRequestCtx& ctx) {
         return true;
     }
     std::size_t kept = mode == 2 ? kept_bytes(ctx.conn) : 0;
-    if (kept + length > ZV_AUDIT_MAX_BYTES)
-        return false;
+    if (kept + length > ZV_AUDIT_MAX_BYTES) {
+        // The connection stays usable: only this record is refused, and what is kept stays.
+        gdebug_printf('D', 1, "conn %u: audit record of %u bytes refused: %zu bytes kept already",
+                      ctx.conn.id, length, kept);
+        zv_reply_condition(ctx, S_BAD);
+        return true;
+    }
     if (mode != 2)
         ctx.conn.audit.clear();
     ctx.conn.audit.emplace_back(data, data + length);

@@ -11,7 +11,7 @@
 
 #include "zvdbsrv/requests.h"
 
-// Most record bytes one connection may keep; a request beyond it is refused.
+// Most record bytes one connection may keep; a record beyond it gets condition -21.
 inline constexpr std::size_t ZV_AUDIT_MAX_BYTES = 1u << 20;
 
 bool zv_audit(ZvRequestCtx& ctx);

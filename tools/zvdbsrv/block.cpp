@@ -1,14 +1,13 @@
 // zvdbsrv's block read 3/21 (see block.h).
 #include "zvdbsrv/block.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbclient/server.h"
 #include "zvdbsrv/records_codec.h"
 #include "zvdbsrv/records_internal.h"
 #include "zvdbsrv/wire.h"
-
-namespace {} // namespace
 
 int32_t zv_block_collect(ZvStore& store, ZvCursor& cur, int set, int mode, uint32_t wanted, uint32_t area,
                          ZvBlock& out) {
@@ -66,7 +65,11 @@ bool zv_db_block_get(ZvRequestCtx& ctx) {
         ZvCursor& cur = ref.open->cursor;
         if (cur.sets[static_cast<size_t>(set)].current != position)
             ref.store->resync(cur, set, position);
-        cond = zv_block_collect(*ref.store, cur, set, mode, wanted, area, block);
+        // The entries follow the header, the status block and its pad: together within the maximum.
+        const uint32_t max_reply = zv_max_reply(ctx.shared.options);
+        cond = zv_block_collect(
+            *ref.store, cur, set, mode, wanted,
+            std::min(area, max_reply > ZV_STATUS_REPLY_HEAD ? max_reply - ZV_STATUS_REPLY_HEAD : 0), block);
     }
     if (cond != 0) {
         zv_reply_condition(ctx, cond);

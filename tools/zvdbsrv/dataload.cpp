@@ -123,8 +123,12 @@ bool load_set(const std::string& dir, const ZvSchema& schema, int set, ZvStore& 
             return false;
         }
     }
-    for (; trailing_free > 0; --trailing_free)
-        store.add_free_slot(set);
+    for (; trailing_free > 0; --trailing_free) {
+        if (store.add_free_slot(set) != 0) {
+            err = path + ": free record slots beyond the database's slot limit";
+            return false;
+        }
+    }
     return true;
 }
 

@@ -93,6 +93,10 @@ int32_t zv_lock_decode_list(const uint8_t* p, size_t n, const ZvSchema& schema, 
             // A shorter character value stands for the item's value padded with blanks.
             if ((it.type == 'X' || it.type == 'U') && lock.value.size() < static_cast<size_t>(it.size))
                 lock.value.resize(static_cast<size_t>(it.size), ' ');
+            // B, P and Z values are taken as sent: an empty one would reach the comparisons as no
+            // bytes at all.
+            if (lock.value.empty())
+                return IDB_LOCK_LIST_BAD;
             lock.kind = ZvLock::Kind::Entries;
         }
         locks.push_back(std::move(lock));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zvdbsrv/fault.h"
+#include "zvdbsrv/store.h"
 
 struct ZvOptions {
     std::vector<std::string> listen; // addresses to listen on (default 127.0.0.1)
@@ -25,7 +26,9 @@ struct ZvOptions {
     uint32_t suggested_size = 32768;
     uint32_t max_size = 1048576; // largest reply body announced (0 means 1 MiB to clients)
     std::string challenge = "zvdbsrv";
-    uint32_t max_request = 4u * 1024 * 1024; // largest request body accepted
+    uint32_t max_request = 4u * 1024 * 1024;   // largest request body accepted
+    uint32_t max_buffered = 64u * 1024 * 1024; // request bytes held for all connections together
+    uint32_t max_slots = ZV_MAX_SLOTS;         // record slots of one database, all its sets together
     std::vector<ZvFault> faults;
     std::string trace_flags = "*0";
     std::string log_file;     // trace output (default standard error)

@@ -8,6 +8,7 @@ bool zv_records_load(ZvShared& shared, std::string& err) {
     auto records = std::make_shared<ZvRecordsShared>();
     for (const ZvDatabase& db : shared.catalog.databases) {
         auto store = std::make_unique<ZvStore>(db.schema);
+        store->set_slot_limit(shared.options.max_slots);
         if (!zv_load_data(db.dir, db.schema, *store, err))
             return false;
         records->stores.push_back(std::move(store));

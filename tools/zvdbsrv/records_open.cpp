@@ -72,6 +72,16 @@ bool zv_db_open(ZvRequestCtx& ctx) {
         zv_put_condition(ctx.b, kCannotOpen);
         return true;
     }
+    // The reply must stay within the maximum announced: status block, pad to 4, the root object.
+    const uint64_t after_sb = uint64_t{ctx.b->send_len} + ZV_STATUS_BLOCK_BYTES;
+    const uint64_t reply = after_sb + (4 - after_sb % 4) + 4 + root.size();
+    if (reply > zv_max_reply(ctx.shared.options)) {
+        gdebug_printf('D', 1, "conn %u: root of %s (%zu bytes) does not fit the reply maximum %u",
+                      ctx.conn.id, db->name.c_str(), root.size(), zv_max_reply(ctx.shared.options));
+        zv_close_root(ctx.conn.roots, dbpos, open->user);
+        zv_put_condition(ctx.b, kCannotOpen);
+        return true;
+    }
     if (slot == recs.open.size())
         recs.open.emplace_back();
     recs.open[slot] = std::move(open);
@@ -176,8 +186,8 @@ bool zv_db_word(ZvRequestCtx& ctx) {
         zv_reply_condition(ctx, cond);
         return true;
     }
-    if (word.size() > size)
-        word.resize(size); // never more than the caller's buffer takes
+    // The whole word goes out whatever the caller's buffer size: the client copies what fits, and
+    // a cut word (or an empty one, for size 0) could not be told from the real one.
     int32_t values[10] = {0, static_cast<int32_t>(word.size())};
     zv_reply_status(ctx, 0x3, values);
     if (!word.empty())

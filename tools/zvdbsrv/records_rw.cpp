@@ -55,20 +55,58 @@ bool read_record(ZvRequestCtx& ctx, const ZvDbRef& ref, int set, uint32_t len, s
     return true;
 }
 
+struct KeyElement {
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+};
+
+// The key of a key read: every element of the key item by itself, each aligned to 4 and led by
+// its u32 length. Read to the end of the request; a damaged form sets the receive latch.
+void read_key_elements(Buffer* b, std::vector<KeyElement>& key) {
+    while (!Buffer_RecvFailed(b) && b->recv_offset < b->recv_size) {
+        KeyElement e;
+        Buffer_Get_align(b, 4);
+        Buffer_Get_ui32(b, &e.length);
+        if (e.length > 0)
+            Buffer_Get_raw(b, &e.data, e.length);
+        key.push_back(e);
+    }
+}
+
+// The key in the store's form: the elements joined, numbers turned into the host's order one
+// element at a time. Empty (no entry matches) when the elements do not match the key item.
+std::vector<uint8_t> key_to_store(ZvRequestCtx& ctx, const ZvDbRef& ref, int set,
+                                  const std::vector<KeyElement>& key) {
+    const ZvSet& s = ref.schema->sets[static_cast<size_t>(set)];
+    if (s.key < 0)
+        return {};
+    const ZvItem& it = ref.schema->items[static_cast<size_t>(s.items[static_cast<size_t>(s.key)])];
+    if (key.size() != static_cast<size_t>(it.count))
+        return {};
+    const bool number = it.type == 'E' || it.type == 'I' || it.type == 'K';
+    std::vector<uint8_t> out(key.size() * static_cast<size_t>(it.size));
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (key[i].length != static_cast<uint32_t>(it.size) || key[i].data == nullptr)
+            return {};
+        uint8_t* at = out.data() + i * static_cast<size_t>(it.size);
+        if (number)
+            Buffer_CopyNumber(ctx.b, at, key[i].data, key[i].length);
+        else
+            std::memcpy(at, key[i].data, key[i].length);
+    }
+    return out;
+}
+
 bool handle_get(ZvRequestCtx& ctx, bool resync) {
     Head h;
     read_head(ctx.b, true, resync, h);
-    uint32_t rec_len = 0, recno = 0, key_len = 0;
-    const uint8_t* key = nullptr;
+    uint32_t rec_len = 0, recno = 0;
+    std::vector<KeyElement> key;
     Buffer_Get_ui32(ctx.b, &rec_len);
-    if (zv_get_mode_takes_recno(h.mode)) {
+    if (zv_get_mode_takes_recno(h.mode))
         Buffer_Get_ui32(ctx.b, &recno);
-    } else if (h.mode == ZV_GET_KEY) {
-        Buffer_Get_align(ctx.b, 4);
-        Buffer_Get_ui32(ctx.b, &key_len);
-        if (key_len > 0)
-            Buffer_Get_raw(ctx.b, &key, key_len);
-    }
+    else if (h.mode == ZV_GET_KEY)
+        read_key_elements(ctx.b, key);
     if (!zv_request_done(ctx.b))
         return false;
     ZvDbRef ref;
@@ -82,19 +120,22 @@ bool handle_get(ZvRequestCtx& ctx, bool resync) {
     if (resync)
         ref.store->resync(cur, set, h.client_recno);
     std::vector<uint8_t> key_value;
-    if (key != nullptr) { // a numeric key arrives in the server's order
-        key_value.assign(key, key + key_len);
-        const ZvSet& s = ref.schema->sets[static_cast<size_t>(set)];
-        const ZvItem& it =
-            ref.schema->items[static_cast<size_t>(s.items[static_cast<size_t>(std::max(s.key, 0))])];
-        if (ctx.shared.options.byte_order == 4321 && (it.type == 'E' || it.type == 'I' || it.type == 'K'))
-            std::reverse(key_value.begin(), key_value.end());
-    }
+    if (h.mode == ZV_GET_KEY)
+        key_value = key_to_store(ctx, ref, set, key);
     ZvRead r;
     cond = ref.store->get(cur, set, h.mode, recno, key_value.data(), key_value.size(), r);
     if (cond != 0) {
         zv_reply_condition(ctx, cond);
         return true;
+    }
+    if (r.data != nullptr) {
+        // Header, status block, pad to 4 and the record must stay within the reply maximum.
+        const uint32_t need = ZV_STATUS_REPLY_HEAD + static_cast<uint32_t>(ref.store->record_length(set));
+        if (need > zv_max_reply(ctx.shared.options)) {
+            int32_t short_values[10] = {IDB_SHORT_BUFFER, static_cast<int32_t>(need)};
+            zv_reply_status(ctx, 0x3, short_values);
+            return true;
+        }
     }
     const bool master = ref.schema->sets[static_cast<size_t>(set)].type != 'D';
     int32_t values[10] = {};

@@ -22,7 +22,6 @@ namespace {
 constexpr uint32_t kBlockHeader = 12;
 // Contexts one connection may hold at once: a peer must not grow the server without bound.
 constexpr size_t kMaxScansPerConn = 4096;
-constexpr uint32_t kDefaultMaxReply = 1048576;
 // Reply bytes ahead of the block's records: header 4, scan status 4, align 4, block header 12.
 constexpr uint32_t kReplyOverhead = 4 + 4 + 4 + kBlockHeader;
 
@@ -70,7 +69,7 @@ bool scan_and_db(ZvRequestCtx& ctx, uint32_t handle, ZvScanState*& scan, ZvDbRef
 
 // Entries of fixed size that fit both the caller's data size and the largest reply.
 size_t capacity(ZvRequestCtx& ctx, uint32_t data_size, uint32_t entry) {
-    const uint32_t max_reply = ctx.shared.options.max_size ? ctx.shared.options.max_size : kDefaultMaxReply;
+    const uint32_t max_reply = zv_max_reply(ctx.shared.options);
     uint32_t room = data_size < kBlockHeader ? 0 : data_size - kBlockHeader;
     room = std::min(room, max_reply > kReplyOverhead ? max_reply - kReplyOverhead : 0);
     return room / entry;
@@ -106,6 +105,12 @@ uint8_t* put_block(ZvRequestCtx& ctx, uint32_t next, size_t count, size_t bytes)
 }
 
 void put_batch(ZvRequestCtx& ctx, const ZvScanState& scan, const ZvScanBatch& batch) {
+    // No entry while records are left: the data size (or the reply maximum) holds not even one,
+    // and n = 0 would tell the client the scan has ended.
+    if (batch.recnos.empty() && batch.next != 0) {
+        fail(ctx, IDB_SHORT_BUFFER, "no entry fits the data size");
+        return;
+    }
     const size_t count = batch.recnos.size();
     uint8_t* at = put_block(ctx, batch.next, count, count * (4 + size_t{scan.sel.rec_size}));
     if (at == nullptr)
@@ -305,6 +310,8 @@ bool zv_scan_records(ZvRequestCtx& ctx) {
             recnos[taken] = 0;
         records.push_back(rec);
     }
+    if (taken == 0 && !recnos.empty())
+        return fail(ctx, IDB_SHORT_BUFFER, "no entry fits the data size");
     uint8_t* at = put_block(ctx, 0, taken, used);
     if (at == nullptr)
         return true;

@@ -78,8 +78,18 @@ void ZvServer::accept_from(int listen_fd) {
     conns_.push_back(std::move(conn));
 }
 
+void ZvServer::count_input(ZvConn& conn) {
+    // A large frame's area goes once the frame is handled, so idle connections hold little.
+    if (conn.in.empty() && conn.in.capacity() > 2 * kReadChunk)
+        std::vector<uint8_t>().swap(conn.in);
+    buffered_ = buffered_ - conn.in_counted + conn.in.size();
+    conn.in_counted = conn.in.size();
+}
+
 void ZvServer::close_conn(ZvConn& conn) {
     gdebug_printf('D', 1, "conn %u: closed", conn.id);
+    conn.in.clear();
+    count_input(conn);
     zv_tx_conn_ended(conn.id);          // what the connection left open is rolled back
     zv_locks_conn_ended(shared_, conn); // its locks go, and whoever waited for them is answered
     zv_scan_conn_ended(conn.id);
@@ -111,6 +121,7 @@ void ZvServer::read_from(ZvConn& conn) {
     if (n == 0) { // end of stream: replies already queued still go out
         conn.closing = true;
         conn.in.clear();
+        count_input(conn);
         return;
     }
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -121,6 +132,14 @@ void ZvServer::read_from(ZvConn& conn) {
         return;
     conn.in.insert(conn.in.end(), chunk, chunk + n);
     handle_input(conn);
+    count_input(conn);
+    // What is left is part of a frame: the connection that would take the server's input past
+    // its limit goes, so many half-sent frames cannot exhaust memory.
+    if (buffered_ > shared_.options.max_buffered) {
+        gdebug_printf('D', 0, "conn %u: closed: %zu request bytes held would pass the limit of %u", conn.id,
+                      buffered_, shared_.options.max_buffered);
+        close_conn(conn);
+    }
 }
 
 void ZvServer::write_to(ZvConn& conn) {
@@ -143,8 +162,10 @@ int ZvServer::run(int stop_fd) {
         // Send what is pending first; finished closing connections go away.
         for (auto& c : conns_) {
             // A connection whose lock was granted goes on with requests that arrived meanwhile.
-            if (c->fd >= 0 && !c->waiting && !c->closing && !c->in.empty())
+            if (c->fd >= 0 && !c->waiting && !c->closing && !c->in.empty()) {
                 handle_input(*c);
+                count_input(*c);
+            }
             if (c->fd >= 0 && !c->out.empty())
                 write_to(*c);
             if (c->fd >= 0 && c->closing && c->out.empty())

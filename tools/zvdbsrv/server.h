@@ -32,9 +32,12 @@ class ZvServer {
     void write_to(ZvConn& conn);
     void handle_input(ZvConn& conn);
     void close_conn(ZvConn& conn);
+    // Brings the total of buffered input up to date with conn's input bytes.
+    void count_input(ZvConn& conn);
 
     ZvShared& shared_;
     std::vector<int> listeners_;
     std::vector<std::unique_ptr<ZvConn>> conns_;
     int port_ = 0;
+    size_t buffered_ = 0; // input bytes held for all connections together (--max-buffered)
 };

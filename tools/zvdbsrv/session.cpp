@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/gdebug.h"
+#include "dbclient/conditions.h"
 #include "zvdbsrv/fault.h"
 #include "zvdbsrv/locks.h"
 #include "zvdbsrv/logon.h"
@@ -161,6 +162,17 @@ void handle_request(ZvShared& shared, ZvConn& conn) {
     }
     if (conn.waiting)
         return; // a waiting lock is answered when it is granted
+    if (b->send_len > zv_max_reply(shared.options)) {
+        // The handlers keep their replies within the maximum announced; should one not, the
+        // client is told by a condition rather than sent a frame it must refuse.
+        gdebug_printf('D', 0, "conn %u: reply to %u/%u (%u bytes) passes the maximum %u", conn.id, cls, code,
+                      b->send_len, zv_max_reply(shared.options));
+        zv_reply_begin(b, order, reply_id, 0);
+        if (req->put_condition)
+            req->put_condition(b, IDB_SHORT_BUFFER);
+        else
+            zv_put_condition(b, IDB_SHORT_BUFFER);
+    }
     if (!zv_reply_finish(b, conn.out))
         zv_refuse(shared, conn, reply_id, kMalformed, "reply cannot be built");
     zv_locks_wake(shared); // what the request released may let parked locks through

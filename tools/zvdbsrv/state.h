@@ -41,6 +41,7 @@ struct ZvConn {
     uint32_t id = 0;          // sequence number, shown in trace lines
     std::string peer;         // peer address text
     std::vector<uint8_t> in;  // received bytes not yet handled
+    size_t in_counted = 0;    // bytes of `in` counted in the server's total of buffered input
     std::vector<uint8_t> out; // reply bytes not yet sent
     bool handshaken = false;
     bool closing = false; // close once out is sent; read nothing more

@@ -57,32 +57,56 @@ uint32_t ZvStore::Impl::find_master(int mset, const std::string& key) const {
     return it == sets[mset].keys.end() ? 0 : it->second;
 }
 
+bool ZvStore::Impl::room_for_slots(uint64_t n) const {
+    uint64_t held = 0;
+    for (const ZvSetData& d : sets)
+        held += d.slots.size();
+    return held + n <= slot_limit;
+}
+
+uint32_t ZvStore::Impl::capacity(int set) const {
+    return def(set).capacity != 0 ? def(set).capacity : ZV_MAX_RECORDS;
+}
+
+bool ZvStore::Impl::put_number_in_bounds(int set, uint32_t at) const {
+    return at <= capacity(set) && at - 1 <= sets[set].slots.size() + ZV_MAX_PUT_GAP;
+}
+
+uint64_t ZvStore::Impl::slots_for_put(int set, uint32_t at) const {
+    const ZvSetData& d = sets[set];
+    if (at == 0)
+        return d.free.empty() ? 1 : 0;
+    if (!put_number_in_bounds(set, at))
+        return 0; // refused by its number
+    return at > d.slots.size() ? at - d.slots.size() : 0;
+}
+
 int32_t ZvStore::Impl::take_slot(int set, uint32_t at, uint32_t& recno) {
     before_change(set, 0);
     ZvSetData& d = sets[set];
-    const uint32_t cap = def(set).capacity != 0 ? def(set).capacity : ZV_MAX_RECORDS;
     if (at == 0) {
         if (!d.free.empty()) {
-            recno = d.free.back();
-            d.free.pop_back();
+            recno = d.free.pop_newest();
         } else {
-            if (d.slots.size() >= cap)
+            if (d.slots.size() >= capacity(set) || !room_for_slots(1))
                 return ZV_COND_SET_FULL;
             d.slots.emplace_back();
             recno = static_cast<uint32_t>(d.slots.size());
         }
     } else {
         // The number comes from a request: never make more slots than the bounds allow.
-        if (at > cap || at - 1 > d.slots.size() + ZV_MAX_PUT_GAP)
+        if (!put_number_in_bounds(set, at))
             return ZV_COND_DIRECTED_END;
         if (at <= d.slots.size() && d.slots[at - 1].used)
             return ZV_COND_DUPLICATE;
+        if (!room_for_slots(slots_for_put(set, at)))
+            return ZV_COND_SET_FULL;
         while (d.slots.size() < at) {
             d.slots.emplace_back();
             if (d.slots.size() < at)
-                d.free.push_back(static_cast<uint32_t>(d.slots.size()));
+                d.free.push_newest(static_cast<uint32_t>(d.slots.size()));
         }
-        d.free.erase(std::remove(d.free.begin(), d.free.end(), at), d.free.end());
+        d.free.remove(at);
         recno = at;
     }
     before_change(set, recno);
@@ -100,7 +124,7 @@ void ZvStore::Impl::free_slot(int set, uint32_t recno) {
     ZvSetData& d = sets[set];
     ZvSlot& s = d.slots[recno - 1];
     s = ZvSlot{};
-    d.free.push_back(recno);
+    d.free.push_newest(recno);
     --d.live;
 }
 
@@ -183,7 +207,7 @@ void ZvStore::Impl::drop_if_unused(int mset, uint32_t recno) {
     notify(mset, recno, nullptr);
 }
 
-int32_t ZvStore::Impl::check_masters(int set, const uint8_t* rec) const {
+int32_t ZvStore::Impl::check_masters(int set, const uint8_t* rec, uint64_t own_slots) const {
     const ZvSet& s = def(set);
     std::vector<uint32_t> wanted(schema.sets.size(), 0);
     for (size_t p = 0; p < s.paths.size(); ++p) {
@@ -194,16 +218,18 @@ int32_t ZvStore::Impl::check_masters(int set, const uint8_t* rec) const {
             return ZV_COND_NO_ENTRY;
         ++wanted[mset];
     }
+    uint64_t new_slots = own_slots;
     for (size_t m = 0; m < wanted.size(); ++m) {
         if (wanted[m] == 0)
             continue;
         const ZvSetData& d = sets[m];
-        const uint32_t cap =
-            def(static_cast<int>(m)).capacity != 0 ? def(static_cast<int>(m)).capacity : ZV_MAX_RECORDS;
+        const uint32_t cap = capacity(static_cast<int>(m));
         if (d.free.size() < wanted[m] && d.slots.size() + wanted[m] - d.free.size() > cap)
             return ZV_COND_SET_FULL;
+        if (d.free.size() < wanted[m])
+            new_slots += wanted[m] - d.free.size();
     }
-    return 0;
+    return room_for_slots(new_slots) ? 0 : ZV_COND_SET_FULL;
 }
 
 void ZvStore::Impl::attach(int set, int p, uint32_t recno) {
@@ -258,10 +284,17 @@ uint32_t ZvStore::last_recno(int set) const {
     return static_cast<uint32_t>(impl_->sets[set].slots.size());
 }
 
-void ZvStore::add_free_slot(int set) {
+int32_t ZvStore::add_free_slot(int set) {
+    if (!impl_->room_for_slots(1))
+        return ZV_COND_SET_FULL;
     ZvSetData& d = impl_->sets[set];
     d.slots.emplace_back();
-    d.free.insert(d.free.begin(), static_cast<uint32_t>(d.slots.size()));
+    d.free.push_oldest(static_cast<uint32_t>(d.slots.size()));
+    return 0;
+}
+
+void ZvStore::set_slot_limit(uint64_t slots) {
+    impl_->slot_limit = slots;
 }
 
 void ZvStore::set_observer(Observer observer) {

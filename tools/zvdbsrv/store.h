@@ -45,6 +45,8 @@ inline constexpr int32_t ZV_COND_HAS_CHAINS = 44;     // delete of a master entr
 // slot a put at a given record number may reach (every slot up to it is made).
 inline constexpr uint32_t ZV_MAX_RECORDS = 16u * 1024 * 1024;
 inline constexpr uint32_t ZV_MAX_PUT_GAP = 65536;
+// Default bound of the record slots (live and free) of all sets of one database together.
+inline constexpr uint32_t ZV_MAX_SLOTS = 16u * 1024 * 1024;
 
 // Get modes.
 inline constexpr int ZV_GET_REREAD = 1;
@@ -116,8 +118,12 @@ class ZvStore {
     void resync(ZvCursor& cur, int set, uint32_t recno);
     // Forgets the cursor's positions in one set.
     void close_set(ZvCursor& cur, int set) const;
-    // Leaves a free slot at the end of a set (data files mark one with "-").
-    void add_free_slot(int set);
+    // Leaves a free slot at the end of a set (data files mark one with "-"): 0, or 16 when the
+    // database holds its most slots.
+    int32_t add_free_slot(int set);
+    // Bounds the slots, live and free, of all sets together (ZV_MAX_SLOTS until set): a write
+    // that needs more gives 16.
+    void set_slot_limit(uint64_t slots);
     // Called after every record that is added, changed or removed (rec null), automatic master
     // entries included, so indexes over the records can follow.
     using Observer = std::function<void(int set, uint32_t recno, const uint8_t* rec)>;

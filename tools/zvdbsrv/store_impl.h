@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zvdbsrv/store.h"
+#include "zvdbsrv/store_free.h"
 
 struct ZvChain { // one chain of a master entry
     uint32_t head = 0, tail = 0;
@@ -29,7 +30,7 @@ struct ZvSlot {
 
 struct ZvSetData {
     std::vector<ZvSlot> slots;                      // record number n lives at n - 1
-    std::vector<uint32_t> free;                     // freed numbers, reused last-freed first
+    ZvFreeSlots free;                               // freed numbers, reused last-freed first
     std::unordered_map<std::string, uint32_t> keys; // masters: key bytes -> record number
     uint32_t live = 0;
     std::vector<int> offsets; // per item of the set's list
@@ -42,7 +43,8 @@ struct ZvStore::Impl {
     const ZvSchema& schema;
     std::vector<ZvSetData> sets;
     ZvStore::Observer observer;
-    ZvStoreImage* image = nullptr; // before-images being recorded (trans_image.h), or null
+    ZvStoreImage* image = nullptr;      // before-images being recorded (trans_image.h), or null
+    uint64_t slot_limit = ZV_MAX_SLOTS; // slots, live and free, of every set together
 
     explicit Impl(const ZvSchema& s);
 
@@ -72,6 +74,8 @@ struct ZvStore::Impl {
 
     // Master entry for a key: its number, or 0.
     uint32_t find_master(int mset, const std::string& key) const;
+    // True when n more slots keep the database within its slot limit.
+    bool room_for_slots(uint64_t n) const;
     // Claims a slot: at = 0 any free one. 0 with the number, or a condition.
     int32_t take_slot(int set, uint32_t at, uint32_t& recno);
     void free_slot(int set, uint32_t recno);
@@ -83,8 +87,16 @@ struct ZvStore::Impl {
     // Removes an automatic master entry whose chains are all empty.
     void drop_if_unused(int mset, uint32_t recno);
     // Finds (or, for automatic masters, notes as to be created) the masters of a detail record.
-    // 0 when every manual master exists and room is left for the automatic ones.
-    int32_t check_masters(int set, const uint8_t* rec) const;
+    // 0 when every manual master exists and room is left for the automatic ones, together with
+    // own_slots new slots the record itself needs.
+    int32_t check_masters(int set, const uint8_t* rec, uint64_t own_slots) const;
+    // The most records the set holds: its capacity, or ZV_MAX_RECORDS without one.
+    uint32_t capacity(int set) const;
+    // True when a put at record number at (not 0) stays within the set's capacity and reaches at
+    // most ZV_MAX_PUT_GAP slots beyond its last.
+    bool put_number_in_bounds(int set, uint32_t at) const;
+    // New slots a put at record number at (0: any free one) makes in the set.
+    uint64_t slots_for_put(int set, uint32_t at) const;
     // Links a detail record on path p, creating its automatic master entry when missing.
     void attach(int set, int p, uint32_t recno);
     // Sets the cursor's chain of a detail set to the record's chain on path p.

@@ -9,7 +9,7 @@ int32_t ZvStore::put(ZvCursor& cur, int set, const uint8_t* rec, uint32_t at, ui
     const ZvSet& def = im.def(set);
     recno = 0;
     if (def.type == 'D') {
-        int32_t cond = im.check_masters(set, rec);
+        int32_t cond = im.check_masters(set, rec, im.slots_for_put(set, at));
         if (cond != 0)
             return cond;
     } else if (im.find_master(set, im.master_key(set, rec)) != 0) {
@@ -57,7 +57,7 @@ int32_t ZvStore::update(ZvCursor& cur, int set, const uint8_t* rec) {
             im.compare_sort(set, pi, rec, s.bytes.data()) != 0)
             moved.push_back(pi);
     }
-    int32_t cond = im.check_masters(set, rec);
+    int32_t cond = im.check_masters(set, rec, 0);
     if (cond != 0)
         return cond;
     im.before_change(set, r);

@@ -18,7 +18,7 @@
 struct ZvStoreImage {
     struct SetPart {
         int set = -1;
-        std::vector<uint32_t> free; // the free list as it was
+        ZvFreeSlots free; // the free list as it was
         uint32_t live = 0;
         size_t slot_count = 0; // slots beyond this were added by the write
         uint64_t stamp_before = 0, stamp_after = 0;

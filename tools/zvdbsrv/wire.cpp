@@ -1,6 +1,18 @@
 // zvdbsrv reply forms (see wire.h).
 #include "zvdbsrv/wire.h"
 
+#include "zvdbsrv/options.h"
+
+namespace {
+
+constexpr uint32_t kDefaultMaxReply = 1048576;
+
+} // namespace
+
+uint32_t zv_max_reply(const ZvOptions& options) {
+    return options.max_size != 0 ? options.max_size : kDefaultMaxReply;
+}
+
 bool zv_request_done(const Buffer* b) {
     return !Buffer_RecvFailed(b) && b->recv_offset == b->recv_size;
 }

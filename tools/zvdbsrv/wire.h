@@ -11,6 +11,12 @@
 
 #include "dbclient/buffer.h"
 
+struct ZvOptions;
+
+// The largest reply body the server announced and must keep to: --max-size, where 0 stands for
+// 1 MiB as clients read it.
+uint32_t zv_max_reply(const ZvOptions& options);
+
 // True when the request in b has been read to its end without a decoding failure.
 bool zv_request_done(const Buffer* b);
 
@@ -18,6 +24,9 @@ bool zv_request_done(const Buffer* b);
 void zv_reply_begin(Buffer* b, uint32_t byte_order, uint16_t id, uint16_t status);
 
 // Status block: u16 mask, then all ten u32 values.
+inline constexpr uint32_t ZV_STATUS_BLOCK_BYTES = 2 + 10 * 4;
+// Where the aligned data of a reply starts: header 4, status block, pad 2.
+inline constexpr uint32_t ZV_STATUS_REPLY_HEAD = 4 + ZV_STATUS_BLOCK_BYTES + 2;
 void zv_put_status_block(Buffer* b, uint16_t mask, const int32_t values[10]);
 
 // A status block carrying only condition [0].
