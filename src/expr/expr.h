@@ -1,0 +1,142 @@
+// EXPR: the base of every node of an SQL expression tree (operators, column references, values,
+// function calls, predicates, aggregates, subqueries, full-text conditions).
+//
+// A node owns its result value and its operands; the value object is kept from row to row and
+// only replaced when its type changes. The protocol every node follows: the 28 virtual operations
+// below in this order, the copy modes of expr_codes.h, the result-type derivation with an
+// optional forced type (Info/SetInfo), and the result setters (SetValue) of the function nodes.
+// Failures return a status (q_info holds the message, q_status the code); broken internal
+// invariants panic.
+//
+// Threads: a tree belongs to one statement and is used by the one thread that runs it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/util/field_info.h"
+#include "engine/util/field_type.h"
+#include "engine/util/handles.h"
+#include "engine/util/xtime.h"
+#include "expr/expr_codes.h"
+
+class EXPR;
+class VAL_ENTRY;
+class FIELD_VALUE;
+class EXPR_FTS;
+class EXPR_UNARY_CALC;
+class QuerySpec;
+class SQLStmt;
+struct OptimKeyInfo;
+struct FtsSetupState;
+
+using ValPtr = std::unique_ptr<VAL_ENTRY>;
+using ExprPtr = std::unique_ptr<EXPR>;
+
+// The parser's node stack: nodes in postfix order, owned until the build pops them.
+using ExprStack = std::vector<ExprPtr>;
+
+// Tags that tell the result setters which kind of value a number is.
+struct NullVal {
+    FieldType type; // the type of the NULL
+};
+struct DateVal {
+    xtime_t secs; // midnight of the day
+};
+struct TimeVal {
+    xtime_t secs; // seconds since midnight
+};
+struct TimestampVal {
+    xtime_t secs;
+};
+
+class EXPR {
+  public:
+    struct Meta {
+        uint16_t expr_type = Expr_NONE;
+        uint16_t info_type = FldType_Invalid; // forced result type, 0 for none
+        int32_t info_size = 0;                // forced size (String: storage length), 0 for none
+    };
+
+    explicit EXPR(uint16_t code) { meta.expr_type = code; }
+    EXPR(const EXPR&) = delete;
+    EXPR& operator=(const EXPR&) = delete;
+
+    // --- The virtual operations, in slot order. ---
+
+    // Address of the node's result member, through which the setters create or replace it.
+    virtual ValPtr* ResultAddr();
+    // Whether SetInfo may force a result type on this node (value-producing nodes).
+    virtual bool AcceptsResultType();
+    virtual ~EXPR();
+    // Copies the subtree into *out in the given mode; no forced type and no result are copied.
+    virtual int Copy(ExprPtr* out, uint32_t mode) = 0;
+    // Prepares the tree for a new execution with the statement's parameters.
+    virtual void Reset(SQLStmt* params) = 0;
+    virtual void ResetCalc(bool combine);
+    virtual void ClearCalcDone();
+    // Evaluates the node into its result.
+    virtual int Eval() = 0;
+    // The current value; composites panic when they have none yet.
+    virtual VAL_ENTRY* Result() = 0;
+    // Writes the node's natural result type into *info; called only through Info.
+    virtual int DeriveInfo(FieldInfo* info) = 0;
+    virtual bool IsConstExpr();
+    virtual bool IsResultConst();
+    virtual bool HasFieldRef();
+    virtual bool NeedsFieldData();
+    // Whether the subtree refers to the FROM entry occ; a null occ means any.
+    virtual bool RefersToOcc(const IdxHdl* occ);
+    virtual bool IsCorrelated();
+    virtual void SetupFieldList(std::vector<FIELD_VALUE*>& list);
+    virtual void SetupOccList(std::vector<IdxHdl>& list);
+    virtual void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list);
+    virtual EXPR* DistinctCalcExpr();
+    virtual bool SetupFtsList(std::vector<EXPR_FTS*>& list, FtsSetupState* state);
+    // A replacement for this node, or null when it stays; composites rewrite their children.
+    virtual ExprPtr Rewrite(EXPR* parent);
+    virtual bool Optimize(QuerySpec* query, IdxHdl occ);
+    virtual bool GetKeyInfo(OptimKeyInfo* key, IdxHdl occ);
+    // Pops the node's operands from the stack; answers the node that stands in the tree.
+    virtual EXPR* BuildExprItem(ExprStack& stack);
+    virtual EXPR* FoldNot(ExprStack& stack);
+    virtual EXPR* Negate(ExprStack& stack, EXPR* not_node);
+    // Appends the node's SQL text at buffer + *length (nothing written for a null buffer) and
+    // advances *length.
+    virtual void Dump(char* buffer, int* length) = 0;
+
+    // --- Non-virtual operations. ---
+
+    uint16_t ExprType() const { return meta.expr_type; }
+    // The name of the node's type code; a code outside 0..104 panics.
+    static const char* ExprTypeVerbose(const EXPR* node);
+
+    // The node's result type with its forced type applied.
+    int Info(FieldInfo* info);
+    // Forces a result type on the node (once) and adjusts info; false when refused.
+    bool SetInfo(FieldType type, int32_t size, FieldInfo* info);
+    // Creates or reuses the result as a NULL value of the type info describes.
+    int SetupResult(const FieldInfo* info);
+
+    // Result setters: store one value form in the result, converted to a forced type. The
+    // numeric forms panic when the value cannot be set up; the string forms report Q_NOMEMORY.
+    int SetValue(NullVal null_of);
+    int SetValue(int v);
+    int SetValue(double v);
+    int SetValue(DateVal v);
+    int SetValue(TimeVal v);
+    int SetValue(TimestampVal v);
+    int SetValue(const char* text);
+    int SetValue(const char* buffer, uint64_t n);
+    int SetValue(char fill, uint64_t n);
+
+    // Rewrites the tree whose root *root holds, replacing the root when it asks to.
+    static void RewriteRoot(ExprPtr* root);
+
+    Meta meta;
+    ValPtr result; // the node's current value (a value's own: its conversion to a forced type)
+};
+
+// Deletes the previous node in *slot and stores replacement when it is not null.
+void expr_replace(ExprPtr* slot, ExprPtr replacement);

@@ -1,0 +1,168 @@
+// EXPR_BINARY: evaluation, copy and the recursive operations over two operands.
+#include "expr/expr_binary.h"
+
+#include "engine/util/panic.h"
+#include "expr/val_entry.h"
+
+EXPR_BINARY::~EXPR_BINARY() {
+    result.reset();
+}
+
+EXPR& EXPR_BINARY::Left() {
+    if (left == nullptr)
+        PANIC("left");
+    return *left;
+}
+
+EXPR& EXPR_BINARY::Right() {
+    if (right == nullptr)
+        PANIC("right");
+    return *right;
+}
+
+void EXPR_BINARY::SetLeft(ExprPtr node) {
+    if (node == nullptr)
+        PANIC("pleft");
+    left = std::move(node);
+}
+
+void EXPR_BINARY::SetRight(ExprPtr node) {
+    if (node == nullptr)
+        PANIC("pright");
+    right = std::move(node);
+}
+
+ValPtr* EXPR_BINARY::ResultAddr() {
+    return &result;
+}
+
+int EXPR_BINARY::CopyOperands(ExprPtr* out, uint32_t mode) {
+    if (mode == COPY_PREPARE) {
+        ExprPtr none;
+        if (int rc = Left().Copy(&none, mode))
+            return rc;
+        return Right().Copy(&none, mode);
+    }
+    auto* copy = static_cast<EXPR_BINARY*>(out->get());
+    int rc = Left().Copy(&copy->left, mode);
+    if (rc == 0)
+        rc = Right().Copy(&copy->right, mode);
+    if (rc != 0)
+        out->reset();
+    return rc;
+}
+
+void EXPR_BINARY::Reset(SQLStmt* params) {
+    Left().Reset(params);
+    Right().Reset(params);
+}
+
+void EXPR_BINARY::ResetCalc(bool combine) {
+    Left().ResetCalc(combine);
+    Right().ResetCalc(combine);
+}
+
+void EXPR_BINARY::ClearCalcDone() {
+    Left().ClearCalcDone();
+    Right().ClearCalcDone();
+}
+
+int EXPR_BINARY::Eval() {
+    EXPR& l = Left();
+    EXPR& r = Right();
+    bool lconst = l.IsResultConst();
+    bool rconst = r.IsResultConst();
+    if (!lconst) {
+        if (int rc = l.Eval())
+            return rc;
+    } else if (rconst && result != nullptr && result->evaluated) {
+        return 0;
+    }
+    VAL_ENTRY* lval = l.Result();
+    if (lval == nullptr)
+        PANIC("lval");
+    if (!rconst) {
+        if (int rc = r.Eval())
+            return rc;
+    }
+    VAL_ENTRY* rval = r.Result();
+    if (rval == nullptr)
+        PANIC("rval");
+    if (int rc = Apply(resolve_param(lval), resolve_param(rval)))
+        return rc;
+    if (result == nullptr)
+        PANIC("result");
+    result->evaluated = true;
+    return 0;
+}
+
+VAL_ENTRY* EXPR_BINARY::Result() {
+    if (result == nullptr)
+        PANIC("result");
+    return result.get();
+}
+
+bool EXPR_BINARY::IsConstExpr() {
+    return Left().IsConstExpr() && Right().IsConstExpr();
+}
+
+bool EXPR_BINARY::IsResultConst() {
+    EXPR& l = Left();
+    EXPR& r = Right();
+    return result != nullptr && result->evaluated && l.IsResultConst() && r.IsResultConst();
+}
+
+bool EXPR_BINARY::HasFieldRef() {
+    return Left().HasFieldRef() || Right().HasFieldRef();
+}
+
+bool EXPR_BINARY::NeedsFieldData() {
+    return Left().NeedsFieldData() || Right().NeedsFieldData();
+}
+
+bool EXPR_BINARY::RefersToOcc(const IdxHdl* occ) {
+    EXPR& l = Left();
+    EXPR& r = Right();
+    return occ == nullptr || l.RefersToOcc(occ) || r.RefersToOcc(occ);
+}
+
+bool EXPR_BINARY::IsCorrelated() {
+    return Left().IsCorrelated() || Right().IsCorrelated();
+}
+
+void EXPR_BINARY::SetupFieldList(std::vector<FIELD_VALUE*>& list) {
+    Left().SetupFieldList(list);
+    Right().SetupFieldList(list);
+}
+
+void EXPR_BINARY::SetupOccList(std::vector<IdxHdl>& list) {
+    Left().SetupOccList(list);
+    Right().SetupOccList(list);
+}
+
+void EXPR_BINARY::SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) {
+    Left().SetupCalcList(list);
+    Right().SetupCalcList(list);
+}
+
+EXPR* EXPR_BINARY::DistinctCalcExpr() {
+    EXPR& r = Right();
+    if (EXPR* found = Left().DistinctCalcExpr())
+        return found;
+    return r.DistinctCalcExpr();
+}
+
+ExprPtr EXPR_BINARY::Rewrite(EXPR*) {
+    Left();
+    Right();
+    expr_replace(&left, left->Rewrite(this));
+    expr_replace(&right, right->Rewrite(this));
+    return nullptr;
+}
+
+bool EXPR_BINARY::Optimize(QuerySpec* query, IdxHdl occ) {
+    // Every operand is asked, so that each can offer its candidates.
+    bool l = Left().Optimize(query, occ);
+    bool r = Right().Optimize(query, occ);
+    return l || r;
+}

@@ -1,0 +1,66 @@
+// EXPR_BINARY: the base of the nodes with two operands (arithmetic, concatenation, logical
+// operators, comparisons). It owns left and right, evaluates them only when their inputs changed,
+// hands their values to Apply and visits them in every recursive operation, left first.
+//
+// Threads: as every node, one thread per tree.
+#pragma once
+
+#include <new>
+
+#include "expr/expr.h"
+#include "expr/expr_status.h"
+
+class EXPR_BINARY : public EXPR {
+  public:
+    ~EXPR_BINARY() override;
+
+    ValPtr* ResultAddr() override;
+    void Reset(SQLStmt* params) override;
+    void ResetCalc(bool combine) override;
+    void ClearCalcDone() override;
+    int Eval() override;
+    VAL_ENTRY* Result() override;
+    bool IsConstExpr() override;
+    bool IsResultConst() override;
+    bool HasFieldRef() override;
+    bool NeedsFieldData() override;
+    bool RefersToOcc(const IdxHdl* occ) override;
+    bool IsCorrelated() override;
+    void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
+    void SetupOccList(std::vector<IdxHdl>& list) override;
+    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
+    EXPR* DistinctCalcExpr() override;
+    ExprPtr Rewrite(EXPR* parent) override;
+    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+
+    // Computes the result from the operands' values; called only by Eval.
+    virtual int Apply(VAL_ENTRY* lval, VAL_ENTRY* rval) = 0;
+
+    // Store an operand, deleting the previous one; a null operand panics "pleft" / "pright".
+    void SetLeft(ExprPtr node);
+    void SetRight(ExprPtr node);
+
+    ExprPtr left;
+    ExprPtr right;
+
+  protected:
+    explicit EXPR_BINARY(uint16_t code) : EXPR(code) {}
+
+    // The Copy of a concrete class T: a fresh T in *out (except COPY_PREPARE), then the operands.
+    template <class T> int CopyAs(ExprPtr* out, uint32_t mode) {
+        if (mode == COPY_PREPARE)
+            return CopyOperands(nullptr, mode);
+        out->reset();
+        T* node = new (std::nothrow) T();
+        if (node == nullptr)
+            return EXPR_FAIL(Q_NOMEMORY, nullptr);
+        out->reset(node);
+        return CopyOperands(out, mode);
+    }
+
+  private:
+    // Copies both operands into the node in *out; on failure deletes it and leaves *out null.
+    int CopyOperands(ExprPtr* out, uint32_t mode);
+    EXPR& Left();
+    EXPR& Right();
+};

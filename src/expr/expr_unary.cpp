@@ -1,0 +1,131 @@
+// EXPR_UNARY: evaluation, copy and the recursive operations over one operand.
+#include "expr/expr_unary.h"
+
+#include "engine/util/panic.h"
+#include "expr/val_entry.h"
+
+EXPR_UNARY::~EXPR_UNARY() {
+    result.reset();
+}
+
+ValPtr* EXPR_UNARY::ResultAddr() {
+    return &result;
+}
+
+int EXPR_UNARY::CopyOperand(ExprPtr* out, uint32_t mode) {
+    if (expr == nullptr)
+        return 0;
+    if (mode == COPY_PREPARE) {
+        ExprPtr none;
+        return expr->Copy(&none, mode);
+    }
+    int rc = expr->Copy(&static_cast<EXPR_UNARY*>(out->get())->expr, mode);
+    if (rc != 0)
+        out->reset();
+    return rc;
+}
+
+void EXPR_UNARY::Reset(SQLStmt* params) {
+    if (expr)
+        expr->Reset(params);
+}
+
+void EXPR_UNARY::ResetCalc(bool combine) {
+    if (expr)
+        expr->ResetCalc(combine);
+}
+
+void EXPR_UNARY::ClearCalcDone() {
+    if (expr)
+        expr->ClearCalcDone();
+}
+
+int EXPR_UNARY::Eval() {
+    if (expr == nullptr)
+        PANIC("expr");
+    if (IsResultConst()) {
+        if (result == nullptr)
+            PANIC("result");
+        return 0;
+    }
+    if (!expr->IsResultConst()) {
+        if (int rc = expr->Eval())
+            return rc;
+    }
+    VAL_ENTRY* val = expr->Result();
+    if (val == nullptr)
+        PANIC("tval");
+    if (int rc = Apply(resolve_param(val)))
+        return rc;
+    if (result == nullptr)
+        PANIC("result");
+    result->evaluated = true;
+    return 0;
+}
+
+VAL_ENTRY* EXPR_UNARY::Result() {
+    if (result == nullptr)
+        PANIC("result");
+    return result.get();
+}
+
+int EXPR_UNARY::DeriveInfo(FieldInfo* info) {
+    if (info == nullptr)
+        PANIC("info");
+    if (expr == nullptr)
+        PANIC("expr");
+    return expr->Info(info);
+}
+
+bool EXPR_UNARY::IsConstExpr() {
+    return expr != nullptr && expr->IsConstExpr();
+}
+
+bool EXPR_UNARY::IsResultConst() {
+    return result != nullptr && result->evaluated && expr != nullptr && expr->IsResultConst();
+}
+
+bool EXPR_UNARY::HasFieldRef() {
+    return expr != nullptr && expr->HasFieldRef();
+}
+
+bool EXPR_UNARY::NeedsFieldData() {
+    return expr != nullptr && expr->NeedsFieldData();
+}
+
+bool EXPR_UNARY::RefersToOcc(const IdxHdl* occ) {
+    return occ == nullptr || (expr != nullptr && expr->RefersToOcc(occ));
+}
+
+bool EXPR_UNARY::IsCorrelated() {
+    return expr != nullptr && expr->IsCorrelated();
+}
+
+void EXPR_UNARY::SetupFieldList(std::vector<FIELD_VALUE*>& list) {
+    if (expr)
+        expr->SetupFieldList(list);
+}
+
+void EXPR_UNARY::SetupOccList(std::vector<IdxHdl>& list) {
+    if (expr)
+        expr->SetupOccList(list);
+}
+
+void EXPR_UNARY::SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) {
+    if (expr)
+        expr->SetupCalcList(list);
+}
+
+EXPR* EXPR_UNARY::DistinctCalcExpr() {
+    return expr ? expr->DistinctCalcExpr() : nullptr;
+}
+
+ExprPtr EXPR_UNARY::Rewrite(EXPR*) {
+    if (expr)
+        expr_replace(&expr, expr->Rewrite(this));
+    return nullptr;
+}
+
+bool EXPR_UNARY::Optimize(QuerySpec* query, IdxHdl occ) {
+    return expr != nullptr && expr->Optimize(query, occ);
+}

@@ -1,0 +1,61 @@
+// EXPR_UNARY: the base of the nodes with one operand (negation, NOT, IS NULL, LIKE, aggregates,
+// function nodes). It owns expr, evaluates it only when its inputs changed, hands its value to
+// Apply and visits it in every recursive operation; an absent operand answers false.
+//
+// Threads: as every node, one thread per tree.
+#pragma once
+
+#include <new>
+
+#include "expr/expr.h"
+#include "expr/expr_status.h"
+
+class EXPR_UNARY : public EXPR {
+  public:
+    ~EXPR_UNARY() override;
+
+    ValPtr* ResultAddr() override;
+    void Reset(SQLStmt* params) override;
+    void ResetCalc(bool combine) override;
+    void ClearCalcDone() override;
+    int Eval() override;
+    VAL_ENTRY* Result() override;
+    // The operand's result type.
+    int DeriveInfo(FieldInfo* info) override;
+    bool IsConstExpr() override;
+    bool IsResultConst() override;
+    bool HasFieldRef() override;
+    bool NeedsFieldData() override;
+    bool RefersToOcc(const IdxHdl* occ) override;
+    bool IsCorrelated() override;
+    void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
+    void SetupOccList(std::vector<IdxHdl>& list) override;
+    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
+    EXPR* DistinctCalcExpr() override;
+    ExprPtr Rewrite(EXPR* parent) override;
+    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+
+    // Computes the result from the operand's value; called only by Eval.
+    virtual int Apply(VAL_ENTRY* val) = 0;
+
+    ExprPtr expr;
+
+  protected:
+    explicit EXPR_UNARY(uint16_t code) : EXPR(code) {}
+
+    // The Copy of a concrete class T: a fresh T in *out (except COPY_PREPARE), then the operand.
+    template <class T> int CopyAs(ExprPtr* out, uint32_t mode) {
+        if (mode == COPY_PREPARE)
+            return CopyOperand(nullptr, mode);
+        out->reset();
+        T* node = new (std::nothrow) T();
+        if (node == nullptr)
+            return EXPR_FAIL(Q_NOMEMORY, nullptr);
+        out->reset(node);
+        return CopyOperand(out, mode);
+    }
+
+  private:
+    // Copies the operand into the node in *out; on failure deletes it and leaves *out null.
+    int CopyOperand(ExprPtr* out, uint32_t mode);
+};

@@ -1,0 +1,43 @@
+// Creation and reuse of values in a value pointer (usually a node's result).
+//
+// The NULL form of a type reuses a value of that very type (made NULL through its SetNull) and
+// otherwise replaces whatever *p holds by a new value in its created state. The forms with a
+// value store it after that. A value that cannot be allocated leaves *p null and answers
+// Q_NOMEMORY; a string buffer that cannot be allocated leaves the string NULL.
+//
+// Threads: as the values themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "expr/val_entry.h"
+
+int SetupINT_VAL(ValPtr* p);
+int SetupINT_VAL(ValPtr* p, int32_t v);
+int SetupDOUBLE_VAL(ValPtr* p);
+int SetupDOUBLE_VAL(ValPtr* p, double v);
+int SetupDATE_VAL(ValPtr* p);
+int SetupDATE_VAL(ValPtr* p, xtime_t v);
+int SetupTIME_VAL(ValPtr* p);
+int SetupTIME_VAL(ValPtr* p, xtime_t seconds);
+int SetupTIMESTAMP_VAL(ValPtr* p);
+int SetupTIMESTAMP_VAL(ValPtr* p, xtime_t v);
+int SetupSTRING_VAL(ValPtr* p);
+// A copy of text (null: the empty text).
+int SetupSTRING_VAL(ValPtr* p, const char* text);
+// At most n bytes of buffer, up to the first NUL among them.
+int SetupSTRING_VAL(ValPtr* p, const char* buffer, uint64_t n);
+// n copies of fill (none when fill is the NUL byte).
+int SetupSTRING_VAL(ValPtr* p, char fill, uint64_t n);
+// Always a new plain value (FldType_Invalid, NULL).
+int SetupINVALID_VAL(ValPtr* p);
+// Always a new unbound placeholder.
+int SetupPARAM_VAL(ValPtr* p);
+
+// A non-NULL value of info->type (Int to Timestamp) taken from source through the getter of that
+// type, or 0 / 0.0 / the no-date value without a source; a NULL source gives the NULL form.
+// Another type fails with Q_INVEXPR "Unexpected type (%d)".
+int SetupVAL_Convert(ValPtr* p, const FieldInfo* info, VAL_ENTRY* source);
+// SetupVAL_Convert, except for String: the NULL form without a source, a copy of a String source
+// with the info's display width, Q_INVEXPR "string argument required" for another source.
+int SetupVAL_Copy(ValPtr* p, const FieldInfo* info, VAL_ENTRY* source);
