@@ -8,6 +8,8 @@
 // Threads: a statement is used by the one thread that runs it.
 #pragma once
 
+#include <memory>
+
 class VAL_ENTRY;
 
 class SQLStmt {
@@ -15,8 +17,8 @@ class SQLStmt {
     virtual ~SQLStmt();
 
     // Converts the client's value of parameter param_no (1-based) of the executing statement into
-    // a new value of the matching type (NULL when the client sent NULL), stores it in *out (which
-    // the caller then owns) and returns 0. Outside an execution, or for a number the statement
-    // does not have, it records the failure and returns nonzero with *out left null.
-    virtual int GetParamValue(int param_no, VAL_ENTRY** out);
+    // a new value of the matching type (NULL when the client sent NULL), stores it in *out and
+    // returns 0. Outside an execution, or for a number the statement does not have, it records
+    // the failure and returns nonzero with *out left null.
+    virtual int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out);
 };

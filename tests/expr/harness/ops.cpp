@@ -1,0 +1,62 @@
+// The registry of operator tables and the building of operator nodes.
+#include "expr/harness/ops.h"
+
+#include "expr/harness/test_nodes.h"
+
+namespace expr_test {
+namespace {
+
+struct Table {
+    const OpEntry* entries;
+    size_t count;
+};
+
+std::vector<Table>& tables() {
+    static std::vector<Table> all;
+    return all;
+}
+
+} // namespace
+
+OpRegistration::OpRegistration(const OpEntry* entries, size_t count) {
+    tables().push_back({entries, count});
+}
+
+const OpEntry* find_op(const std::string& name) {
+    for (const Table& t : tables())
+        for (size_t i = 0; i < t.count; i++)
+            if (name == t.entries[i].name)
+                return &t.entries[i];
+    return nullptr;
+}
+
+bool build_op(const OpEntry& op, const std::string& arg, std::vector<ExprPtr> operands, ExprPtr* out,
+              std::string* err) {
+    ExprPtr node;
+    if (op.make != nullptr) {
+        node = op.make(op, arg);
+    } else if (op.arity == 1) {
+        auto* u = new TestUnary();
+        u->op = &op;
+        u->arg = arg;
+        node.reset(u);
+    } else {
+        auto* b = new TestBinary();
+        b->op = &op;
+        b->arg = arg;
+        node.reset(b);
+    }
+    if (auto* b = dynamic_cast<EXPR_BINARY*>(node.get()); b != nullptr && operands.size() == 2) {
+        b->SetLeft(std::move(operands[0]));
+        b->SetRight(std::move(operands[1]));
+    } else if (auto* u = dynamic_cast<EXPR_UNARY*>(node.get()); u != nullptr && operands.size() == 1) {
+        u->expr = std::move(operands[0]);
+    } else {
+        *err = std::string("operator ") + op.name + " cannot take its operands";
+        return false;
+    }
+    *out = std::move(node);
+    return true;
+}
+
+} // namespace expr_test

@@ -1,0 +1,54 @@
+// Doubles of the engine hooks that expression nodes call, linked into test_expr instead of the
+// engine: a subquery that serves the values of a vector, a recorder of index-access candidates,
+// and a statement with parameters.
+//
+// Threads: test-only, one thread.
+#pragma once
+
+#include <vector>
+
+#include "engine/query/query_spec.h"
+#include "engine/stmt/sql_stmt.h"
+#include "engine/util/field_info.h"
+#include "engine/util/handles.h"
+#include "expr/val_entry.h"
+
+namespace expr_test {
+
+// A query whose subquery hooks serve rows (the first column's values) from a vector. While it
+// lives, QuerySpec's hooks called on spec() answer from it.
+class SubqueryDouble {
+  public:
+    SubqueryDouble();
+    ~SubqueryDouble();
+    SubqueryDouble(const SubqueryDouble&) = delete;
+    SubqueryDouble& operator=(const SubqueryDouble&) = delete;
+
+    QuerySpec* spec() { return &spec_; }
+
+    std::vector<ValPtr> rows;       // first column value of each row
+    FieldInfo first_info;           // GetFirstColumnInfo copies it
+    bool correlated = false;        // the correlated mark
+    bool links_loaded = true;       // LinksUnchanged answers it
+    int fail_status = 0;            // nonzero: SubqueryFirst/Next fail with it
+    bool open = false;              // between a successful SubqueryFirst and the end of data
+    int first_calls = 0;            // SubqueryFirst calls
+    int fetches = 0;                // rows handed out
+    size_t pos = 0;                 // next row
+    std::vector<IdxHdl> candidates; // occurrences offered to AddOptimCandidate, in order
+
+  private:
+    QuerySpec spec_;
+};
+
+// A statement whose parameters (1-based) are the values of a vector; GetParamValue hands out a
+// copy. With executing false it fails as a statement outside its execution does.
+class ParamStmt : public SQLStmt {
+  public:
+    int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) override;
+
+    std::vector<ValPtr> params;
+    bool executing = true;
+};
+
+} // namespace expr_test

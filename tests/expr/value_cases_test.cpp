@@ -1,0 +1,32 @@
+// The case tables of the values, each run through the postfix harness.
+#include <gtest/gtest.h>
+
+#include "expr/harness/case_file.h"
+
+namespace {
+
+TEST(ValueCases, Compare) {
+    expr_test::run_case_file("compare.txt");
+}
+
+TEST(ValueCases, NullOperations) {
+    expr_test::run_case_file("nulls.txt");
+}
+
+TEST(ValueCases, Getters) {
+    expr_test::run_case_file("getters.txt");
+}
+
+TEST(ValueCases, AssignAndSetResult) {
+    expr_test::run_case_file("assign.txt");
+}
+
+TEST(ValueCases, ConvertAndCopy) {
+    expr_test::run_case_file("convert.txt");
+}
+
+TEST(ValueCases, Texts) {
+    expr_test::run_case_file("text.txt");
+}
+
+} // namespace
