@@ -1,4 +1,6 @@
-// EXPR_BINARY: evaluation, copy and the recursive operations over two operands.
+// EXPR_BINARY: evaluation, copy and the recursive operations over two operands. Every operation
+// checks that both operands exist before it asks the first, so a missing operand is found even
+// where the first answer decides.
 #include "expr/expr_binary.h"
 
 #include "engine/util/panic.h"
@@ -103,7 +105,9 @@ VAL_ENTRY* EXPR_BINARY::Result() {
 }
 
 bool EXPR_BINARY::IsConstExpr() {
-    return Left().IsConstExpr() && Right().IsConstExpr();
+    EXPR& l = Left();
+    EXPR& r = Right();
+    return l.IsConstExpr() && r.IsConstExpr();
 }
 
 bool EXPR_BINARY::IsResultConst() {
@@ -113,11 +117,15 @@ bool EXPR_BINARY::IsResultConst() {
 }
 
 bool EXPR_BINARY::HasFieldRef() {
-    return Left().HasFieldRef() || Right().HasFieldRef();
+    EXPR& l = Left();
+    EXPR& r = Right();
+    return l.HasFieldRef() || r.HasFieldRef();
 }
 
 bool EXPR_BINARY::NeedsFieldData() {
-    return Left().NeedsFieldData() || Right().NeedsFieldData();
+    EXPR& l = Left();
+    EXPR& r = Right();
+    return l.NeedsFieldData() || r.NeedsFieldData();
 }
 
 bool EXPR_BINARY::RefersToOcc(const IdxHdl* occ) {
@@ -127,7 +135,9 @@ bool EXPR_BINARY::RefersToOcc(const IdxHdl* occ) {
 }
 
 bool EXPR_BINARY::IsCorrelated() {
-    return Left().IsCorrelated() || Right().IsCorrelated();
+    EXPR& l = Left();
+    EXPR& r = Right();
+    return l.IsCorrelated() || r.IsCorrelated();
 }
 
 void EXPR_BINARY::SetupFieldList(std::vector<FIELD_VALUE*>& list) {

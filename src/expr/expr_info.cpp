@@ -25,6 +25,8 @@ void describe_string(FieldInfo* info, int32_t storage) {
 int EXPR::Info(FieldInfo* info) {
     if (int rc = DeriveInfo(info))
         return rc;
+    if (meta.info_type > FldType_Timestamp)
+        PANIC("EXPR::Info invalid type");
     FieldType forced = static_cast<FieldType>(meta.info_type);
     if (forced == FldType_Invalid)
         return 0;

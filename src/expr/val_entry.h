@@ -97,6 +97,10 @@ class VAL_ENTRY : public EXPR {
     FieldType val_type;
 };
 
+// The longest text a string value holds: its storage length must fit the int of a FieldInfo. A
+// longer text is refused as memory the engine does not have.
+inline constexpr uint64_t STRING_VAL_MAX_LENGTH = INT32_MAX - 1;
+
 class STRING_VAL_ENTRY : public VAL_ENTRY {
   public:
     STRING_VAL_ENTRY() : VAL_ENTRY(FldType_String) {}

@@ -20,7 +20,7 @@ bool STRING_VAL_ENTRY::Reserve(uint64_t n) {
     capacity = 0;
     length = 0;
     null_flag = 1;
-    if (n >= SIZE_MAX) {
+    if (n > STRING_VAL_MAX_LENGTH) {
         EXPR_FAIL(Q_NOMEMORY, nullptr);
         return false;
     }
