@@ -259,7 +259,8 @@ void run_case_file(const std::string& name) {
         std::string err;
         Case c;
         if (!tokenize(line, &tokens, &err) || !parse_case(tokens, &c, &err) || !run_case(c, &err))
-            ADD_FAILURE_AT(path.c_str(), number) << err << "\n  case: " << line;
+            ADD_FAILURE_AT(path.c_str(), number)
+                << name << ":" << number << ": " << err << "\n  case: " << line;
     }
     EXPECT_GT(cases, 0) << path << " holds no case";
 }

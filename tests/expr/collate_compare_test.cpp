@@ -1,0 +1,67 @@
+// String comparison of values with and without a loaded collating sequence.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/trace_capture.h"
+#include "engine/util/nls_collate.h"
+#include "engine/util/nls_ctype.h"
+#include "expr/val_setup.h"
+
+namespace {
+
+// A sequence file in which ASCII letters weigh the same in either case.
+std::string case_folding_file() {
+    std::string map;
+    for (int c = 0; c < 256; ++c) {
+        int w = (c >= 'a' && c <= 'z') ? std::toupper(c) : c;
+        map += static_cast<char>(1);
+        map += static_cast<char>(w);
+    }
+    std::string h = "ZVB1seq";
+    h.resize(84, '\0');
+    size_t n = map.size();
+    h += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+          static_cast<char>(n)};
+    return h + map;
+}
+
+int compare(const char* a, const char* b) {
+    ValPtr l, r;
+    SetupSTRING_VAL(&l, a);
+    SetupSTRING_VAL(&r, b);
+    int out = 99;
+    EXPECT_EQ(l->Compare(r.get(), &out), 0);
+    return out;
+}
+
+class CollatedCompare : public testing::Test {
+  protected:
+    void SetUp() override {
+        nls_set_charset("ISO8859-1");
+        nls_unload_collation();
+        std::filesystem::create_directories(dir_.path() + "/nls/collate");
+        std::ofstream(dir_.path() + "/nls/collate/fold." + nls_charset_name(), std::ios::binary)
+            << case_folding_file();
+    }
+    void TearDown() override { nls_unload_collation(); }
+
+    engine_test::ScratchDir dir_;
+};
+
+TEST_F(CollatedCompare, SequenceDecidesWhereBytesDiffer) {
+    EXPECT_EQ(compare("abc", "ABC"), 1);
+    EXPECT_EQ(compare("abc", "ABD"), 1);
+    EXPECT_EQ(compare("\xE0", "b"), 1);
+    ASSERT_EQ(nls_load_collation("fold", dir_.path().c_str()), 0);
+    EXPECT_EQ(compare("abc", "ABC"), 0);
+    EXPECT_EQ(compare("abc", "ABD"), -1);
+    EXPECT_EQ(compare("ABD", "abc"), 1);
+    EXPECT_EQ(compare("ab", "ABC"), -1);
+    EXPECT_EQ(compare("", ""), 0);
+}
+
+} // namespace
