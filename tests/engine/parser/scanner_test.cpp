@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/parser/parse_entry.h"
+#include "engine/parser/recording_actions.h"
 #include "engine/parser/scanner.h"
+#include "engine/trace_capture.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 
@@ -184,6 +187,25 @@ TEST_F(ScannerTest, Refusals) {
     scan(num4095.c_str(), &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(scan_token_list()[0].type, SCAN_REAL);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScannerTrace, TokensHandedOutAndErrors) {
+    parser_test::ScopedRecorder r;
+    engine_test::TraceCapture trace("Y3");
+    EXPECT_EQ(qparse("SELECT a, 'x', 1, 2.5, ? FROM t WHERE"), Q_INVSTMT);
+    const std::string text = trace.text();
+    for (const char* line :
+         {"yylex:   0 \"SELECT\" Token 389\n", "yylex:   1 \"a\" Ident \"A\"\n",
+          "yylex:   3 \"'x'\" String \"x\"\n", "yylex:   5 \"1\" INT 1\n", "yylex:   7 \"2.5\" DBL 2.5\n",
+          "yylex:   9 \"?\" Param 1\n", "yylex:  13 \"\" Token 0\n", "yyerror: syntax error\n",
+          "qgetexpr_text: (1) 'a'\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(qparse("  "), Q_INVSTMT);
+    EXPECT_NE(trace.text().find("scanner: empty statement\n"), std::string::npos);
 }
 
 } // namespace
