@@ -349,3 +349,19 @@ TEST(GrammarOrder, PendingStatusStopsSearchedDeleteAndUpdate) {
 }
 
 } // namespace
+
+namespace {
+
+// A state reduces without reading a token only when it can do nothing else: no action runs for a
+// construct that the next token shows to be wrong.
+TEST(GrammarOrder, NoActionBeforeASyntaxErrorShows) {
+    ScopedRecorder r;
+    EXPECT_EQ(qparse("SELECT a FROM t WHERE x IN (SELECT b FROM u v w)"), Q_INVSTMT);
+    EXPECT_STREQ(q_info, "syntax error near \"w\"");
+    EXPECT_EQ(r->texts().back(), "SetCorrelationName(V)");
+    EXPECT_TRUE(r->named("EndSubquery").empty());
+    EXPECT_EQ(qparse("BEGIN COMMIT"), Q_INVSTMT);
+    EXPECT_TRUE(r->named("BeginWork").empty());
+}
+
+} // namespace
