@@ -1,1 +1,1 @@
-vrex_add_bench(codec DEPS vrex_dbclient)
+vrex_add_bench(codec DEPS vrex_dbproto)

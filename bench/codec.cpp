@@ -1,7 +1,7 @@
 // Message codec throughput: building and reading a 32 KB batch of records the way the client
 // library moves them (numbers in the server's byte order, blank-padded names and text items
 // converted between ISO 8859-1 and HP Roman-8), inside the 32 KB shared area.
-#include "dbclient/buffer.h"
+#include "dbproto/buffer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,9 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "dbclient/open.h"
-#include "dbclient/record.h"
-#include "dbclient/scan.h"
+#include "dbclient/idb.h"
 
 namespace {
 

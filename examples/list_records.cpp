@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "dbclient/info.h"
-#include "dbclient/open.h"
-#include "dbclient/record.h"
+#include "dbclient/idb.h"
 #include "record_text.h"
 #include "set_layout.h"
 

@@ -20,13 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/info.h"
-#include "dbclient/open.h"
-#include "dbclient/record.h"
-#include "dbclient/remote_status.h"
-#include "dbclient/scan.h"
-#include "dbclient/status_text.h"
-#include "dbclient/trans.h"
+#include "dbclient/idb.h"
 #include "record_text.h"
 #include "set_layout.h"
 
@@ -84,7 +78,7 @@ int print_scan(const Scan& scan, const SetLayout& layout, const std::vector<std:
             if (recno == 0)
                 continue;
             std::printf("    %s\n", example::record_line(layout, recno, area.data() + at, names).c_str());
-            at += scan.ctx->rec_size;
+            at += idb_scan_record_size(scan.ctx);
             ++shown;
         }
         if (example::int_at(area.data()) == 0)

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dbclient/info.h"
+#include "dbclient/idb.h"
 
 namespace example {
 

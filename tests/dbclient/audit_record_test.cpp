@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "dbclient/audit_list.h"
-#include "dbclient/audit_record.h"
+#include "dbclient/audit/audit_list.h"
+#include "dbclient/audit/audit_record.h"
 
 namespace {
 

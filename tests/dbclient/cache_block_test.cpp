@@ -6,11 +6,11 @@
 #include <cstring>
 #include <random>
 
-#include "dbclient/buffer.h"
-#include "dbclient/cache.h"
-#include "dbclient/cache_block.h"
-#include "dbclient/remote_status.h"
-#include "dbclient/root_global.h"
+#include "dbclient/cache/cache.h"
+#include "dbclient/cache/cache_block.h"
+#include "dbclient/conn/remote_status.h"
+#include "dbclient/schema/root_global.h"
+#include "dbproto/buffer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "cache_test_util.h"
-#include "dbclient/lock.h"
-#include "dbclient/trans.h"
+#include "dbclient/lock/lock.h"
+#include "dbclient/trans/trans.h"
 
 namespace {
 

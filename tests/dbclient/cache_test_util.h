@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "dbclient/cache.h"
+#include "dbclient/cache/cache.h"
 #include "record_test_util.h"
 
 namespace cache_test {

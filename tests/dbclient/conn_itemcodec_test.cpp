@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/gdebug.h"
-#include "dbclient/context.h"
-#include "dbclient/itemcodec.h"
-#include "dbclient/settings.h"
+#include "dbclient/conn/itemcodec.h"
+#include "dbclient/control/settings.h"
+#include "dbclient/open/context.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Connection reuse: by name without regard to case, by address, and through the local-alias
 // table; release and freeing of unused connections; server-name parsing.
 #include "conn_test_util.h"
-#include "dbclient/server_name.h"
+#include "dbclient/conn/server_name.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "common/gdebug.h"
-#include "dbclient/client.h"
-#include "dbclient/control.h"
-#include "dbclient/remote_status.h"
-#include "dbclient/server.h"
-#include "dbclient/settings.h"
+#include "dbclient/conn/remote_status.h"
+#include "dbclient/conn/server.h"
+#include "dbclient/control/client.h"
+#include "dbclient/control/control.h"
+#include "dbclient/control/settings.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dbclient/cred_choose.h"
+#include "dbclient/logon/cred_choose.h"
 #include "logon_trace_capture.h"
 #include "passwd_testkey.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "dbclient/cred_restrict.h"
+#include "dbclient/logon/cred_restrict.h"
 #include "logon_trace_capture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "conn_test_util.h"
-#include "dbclient/context.h"
+#include "dbclient/open/context.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // agree on the set description, and the open mode decides the access marks.
 #include <gtest/gtest.h>
 
-#include "dbclient/info.h"
+#include "dbclient/info/info.h"
 #include "record_test_util.h"
 
 namespace {

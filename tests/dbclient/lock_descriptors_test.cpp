@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/buffer.h"
-#include "dbclient/lock.h"
-#include "dbclient/root_global.h"
+#include "dbclient/lock/lock.h"
 #include "dbclient/root_test_util.h"
-#include "dbclient/root_unpack.h"
+#include "dbclient/schema/root_global.h"
+#include "dbclient/schema/root_unpack.h"
+#include "dbproto/buffer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "dbclient/lock.h"
+#include "dbclient/lock/lock.h"
 #include "record_test_util.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dbclient/passwd_aes.h"
+#include "dbclient/logon/passwd_aes.h"
 #include "passwd_testkey.h"
 
 namespace {

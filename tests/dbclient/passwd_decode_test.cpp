@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "dbclient/passwd_aes.h"
-#include "dbclient/passwd_decode.h"
+#include "dbclient/logon/passwd_aes.h"
+#include "dbclient/logon/passwd_decode.h"
 #include "passwd_testkey.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/client.h"
-#include "dbclient/context.h"
-#include "dbclient/control.h"
-#include "dbclient/open.h"
-#include "dbclient/record.h"
-#include "dbclient/remote_status.h"
-#include "dbclient/server.h"
-#include "dbclient/settings.h"
+#include "dbclient/conn/remote_status.h"
+#include "dbclient/conn/server.h"
+#include "dbclient/control/client.h"
+#include "dbclient/control/control.h"
+#include "dbclient/control/settings.h"
+#include "dbclient/idb.h"
+#include "dbclient/open/context.h"
+#include "dbclient/records/record.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
 

@@ -1,6 +1,6 @@
 // Record writes inside transactions against zvdbsrv: a rollback takes back puts, updates and
 // deletes in the store; a commit keeps them.
-#include "dbclient/trans.h"
+#include "dbclient/trans/trans.h"
 #include "record_test_util.h"
 
 TEST_F(RecordTest, RollbackTakesBackRecordWritesCommitKeepsThem) {

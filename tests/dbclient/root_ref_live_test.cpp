@@ -1,8 +1,8 @@
 // Root references against a live zvdbsrv: opens of one base on one connection share one schema
 // description, closing one keeps it, the last close frees it (the connection's table forgets it)
 // and a later open receives a whole root again; roots below major 11 are never shared.
-#include "dbclient/logon.h"
-#include "dbclient/root_global.h"
+#include "dbclient/logon/logon.h"
+#include "dbclient/schema/root_global.h"
 #include "record_test_util.h"
 
 namespace {

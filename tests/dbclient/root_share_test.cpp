@@ -2,11 +2,11 @@
 // lives until the last context releases it; unknown ids and wrong open counts are refused.
 #include <gtest/gtest.h>
 
-#include "dbclient/buffer.h"
-#include "dbclient/root_global.h"
-#include "dbclient/root_table.h"
 #include "dbclient/root_test_util.h"
-#include "dbclient/root_unpack.h"
+#include "dbclient/schema/root_global.h"
+#include "dbclient/schema/root_table.h"
+#include "dbclient/schema/root_unpack.h"
+#include "dbproto/buffer.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <random>
 
-#include "dbclient/global_lookup.h"
-#include "dbclient/root_global.h"
-#include "dbclient/root_table.h"
 #include "dbclient/root_test_util.h"
-#include "dbclient/root_unpack.h"
+#include "dbclient/schema/global_lookup.h"
+#include "dbclient/schema/root_global.h"
+#include "dbclient/schema/root_table.h"
+#include "dbclient/schema/root_unpack.h"
 
 namespace {
 

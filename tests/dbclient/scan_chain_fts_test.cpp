@@ -1,7 +1,7 @@
 // Chain and full-text scans against zvdbsrv: chains in chain order over several batches, a
 // missing master, a chain broken under a running scan (18), queries with AND, OR, NOT and truncation marks on
 // the server's word index, and the index following records that are put, updated and deleted.
-#include "dbclient/record.h"
+#include "dbclient/records/record.h"
 #include "dbclient/scan_test_util.h"
 
 namespace {

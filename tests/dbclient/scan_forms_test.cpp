@@ -2,7 +2,7 @@
 // either integer byte order and either charset. Characters of the selected elements are mapped
 // run by run and numbers reversed element by element only where the forms differ; the record
 // layout and the area's header words stay as they are.
-#include "dbclient/settings.h"
+#include "dbclient/control/settings.h"
 #include "scan_test_util.h"
 
 TEST_F(ScanTest, SelectedElementsArriveInTheCallersForms) {

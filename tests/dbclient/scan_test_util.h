@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/control.h"
-#include "dbclient/open.h"
-#include "dbclient/remote_status.h"
-#include "dbclient/scan.h"
+#include "dbclient/conn/remote_status.h"
+#include "dbclient/control/control.h"
+#include "dbclient/idb.h"
+#include "dbclient/scan/scan.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
 

@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "dbclient/context.h"
-#include "dbclient/itemcodec.h"
-#include "dbclient/remote_status.h"
-#include "dbclient/root_global.h"
-#include "dbclient/scan.h"
+#include "dbclient/conn/itemcodec.h"
+#include "dbclient/conn/remote_status.h"
+#include "dbclient/open/context.h"
+#include "dbclient/scan/scan.h"
+#include "dbclient/schema/root_global.h"
 
 namespace {
 

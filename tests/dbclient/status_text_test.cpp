@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "dbclient/status_text.h"
+#include "dbclient/status/status_text.h"
 
 namespace {
 

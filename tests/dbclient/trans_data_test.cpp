@@ -3,7 +3,7 @@
 // rollback takes the writes back on the others, and later transactions go on with those.
 #include <memory>
 
-#include "dbclient/trans.h"
+#include "dbclient/trans/trans.h"
 #include "record_test_util.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <sstream>
 
-#include "dbclient/trans.h"
+#include "dbclient/trans/trans.h"
 #include "record_test_util.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/client.h"
-#include "dbclient/control.h"
-#include "dbclient/remote_status.h"
-#include "dbclient/server.h"
-#include "dbclient/trans.h"
+#include "dbclient/conn/remote_status.h"
+#include "dbclient/conn/server.h"
+#include "dbclient/control/client.h"
+#include "dbclient/control/control.h"
+#include "dbclient/trans/trans.h"
 #include "support/zvdbsrv_process.h"
 
 class TxClientTest : public ::testing::Test {

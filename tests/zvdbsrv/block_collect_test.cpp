@@ -87,7 +87,7 @@ TEST_F(BlockCollect, ChainedBlocksCarryLinksAndEndWithTheChain) {
     ASSERT_EQ(zv_block_collect(*store_, cur_, 1, ZV_GET_CHAIN_FWD, 10, 32000, b), 0);
     EXPECT_EQ(b.entry_size, 18);
     ASSERT_EQ(recnos(b), (std::vector<uint32_t>{1, 2, 3}));
-    EXPECT_EQ(b.end, ZV_COND_END_OF_CHAIN);
+    EXPECT_EQ(b.end, IDB_END_OF_CHAIN);
     for (size_t i = 0; i < b.entries.size(); ++i) {
         EXPECT_EQ(b.entries[i].prev, i == 0 ? 0u : b.entries[i - 1].recno);
         EXPECT_EQ(b.entries[i].next, i + 1 == b.entries.size() ? 0u : b.entries[i + 1].recno);
@@ -104,10 +104,10 @@ TEST_F(BlockCollect, NothingToReadGivesTheConditionAlone) {
         int32_t cond;
     };
     const Case cases[] = {
-        {0, ZV_GET_SERIAL_FWD, 5, 32000, ZV_COND_END_OF_FILE},
-        {1, ZV_GET_CHAIN_FWD, 0, 32000, ZV_COND_END_OF_CHAIN}, // no chain chosen yet
-        {0, ZV_GET_CHAIN_FWD, 0, 32000, IDB_BAD_MODE},         // masters have no chain
-        {0, ZV_GET_SERIAL_FWD, 0, 7, IDB_BAD_MODE},            // not even one entry fits
+        {0, ZV_GET_SERIAL_FWD, 5, 32000, IDB_END_OF_FILE},
+        {1, ZV_GET_CHAIN_FWD, 0, 32000, IDB_END_OF_CHAIN}, // no chain chosen yet
+        {0, ZV_GET_CHAIN_FWD, 0, 32000, IDB_BAD_MODE},     // masters have no chain
+        {0, ZV_GET_SERIAL_FWD, 0, 7, IDB_BAD_MODE},        // not even one entry fits
     };
     for (const Case& c : cases) {
         cur_ = store_->new_cursor();

@@ -2,8 +2,8 @@
 // information-only open mode 13 list plain set numbers) and on what older roots carry.
 #include <gtest/gtest.h>
 
-#include "dbclient/info.h"
-#include "dbclient/settings.h"
+#include "dbclient/control/settings.h"
+#include "dbclient/info/info.h"
 #include "zvdbsrv/info_test_util.h"
 
 namespace {

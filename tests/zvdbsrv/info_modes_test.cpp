@@ -3,9 +3,9 @@
 // for roots of major 12 and 10; then the short-buffer conventions for every answer.
 #include <gtest/gtest.h>
 
-#include "dbclient/control.h"
-#include "dbclient/info.h"
-#include "dbclient/settings.h"
+#include "dbclient/control/control.h"
+#include "dbclient/control/settings.h"
+#include "dbclient/info/info.h"
 #include "zvdbsrv/info_test_util.h"
 
 namespace {

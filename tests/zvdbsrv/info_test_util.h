@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/client.h"
-#include "dbclient/context.h"
-#include "dbclient/root_global.h"
-#include "dbclient/root_unpack.h"
-#include "dbclient/server.h"
+#include "dbclient/conn/server.h"
+#include "dbclient/control/client.h"
+#include "dbclient/open/context.h"
+#include "dbclient/schema/root_global.h"
+#include "dbclient/schema/root_unpack.h"
 #include "zvdbsrv/rootpack.h"
 #include "zvdbsrv/schema.h"
 

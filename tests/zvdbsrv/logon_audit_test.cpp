@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/audit.h"
-#include "dbclient/server.h"
+#include "dbclient/audit/audit.h"
+#include "dbclient/conn/server.h"
 #include "support/zvdbsrv_process.h"
 
 namespace {

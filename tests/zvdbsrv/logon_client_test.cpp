@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/client.h"
-#include "dbclient/logon.h"
-#include "dbclient/logon_response.h"
-#include "dbclient/server.h"
+#include "dbclient/conn/server.h"
+#include "dbclient/control/client.h"
+#include "dbclient/logon/logon.h"
+#include "dbproto/logon_response.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
 

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "dbclient/root_global.h"
-#include "dbclient/root_table.h"
-#include "dbclient/root_unpack.h"
+#include "dbclient/schema/root_global.h"
+#include "dbclient/schema/root_table.h"
+#include "dbclient/schema/root_unpack.h"
 #include "zvdbsrv/catalog.h"
 
 namespace {

@@ -37,7 +37,7 @@ TEST_F(StoreChains, SortedChainKeepsSortOrderAndInsertionOrderForTies) {
     }
     int32_t end = 0;
     EXPECT_TRUE(walk(kOrders, ZV_GET_CHAIN_FWD, &end).empty());
-    EXPECT_EQ(end, ZV_COND_END_OF_CHAIN);
+    EXPECT_EQ(end, IDB_END_OF_CHAIN);
     EXPECT_EQ(walk(kOrders, ZV_GET_CHAIN_BACK), (std::vector<uint32_t>{d20b, d20a, d10, dm5}));
 }
 
@@ -120,7 +120,7 @@ TEST_F(StoreChains, UpdateMovesRecordBetweenChainsAndWithinSortOrder) {
     EXPECT_EQ(store->live_records(kOrdNos), 3u); // orders 1, 3, 5
     // A move to a missing manual master is refused and changes nothing.
     ASSERT_EQ(directed(kOrders, c), 0);
-    EXPECT_EQ(store->update(cur, kOrders, rec(kOrders, "3|C3|15|1|x").data()), ZV_COND_NO_ENTRY);
+    EXPECT_EQ(store->update(cur, kOrders, rec(kOrders, "3|C3|15|1|x").data()), IDB_NO_ENTRY);
     ASSERT_EQ(key_read("B2  "), 0);
     EXPECT_EQ(walk(kOrders, ZV_GET_CHAIN_FWD), (std::vector<uint32_t>{b, c}));
 }
@@ -145,7 +145,7 @@ TEST_F(StoreChains, ResyncMakesRecordAndItsChainCurrent) {
 
 TEST_F(StoreChains, NoChainYetEndsAtOnce) {
     ZvRead r;
-    EXPECT_EQ(store->get(cur, kOrders, ZV_GET_CHAIN_FWD, 0, nullptr, 0, r), ZV_COND_END_OF_CHAIN);
+    EXPECT_EQ(store->get(cur, kOrders, ZV_GET_CHAIN_FWD, 0, nullptr, 0, r), IDB_END_OF_CHAIN);
 }
 
 TEST_F(StoreChains, WordListOfTheSetLastRead) {
@@ -153,7 +153,7 @@ TEST_F(StoreChains, WordListOfTheSetLastRead) {
     put_ok(kOrders, "1|A1|1|1|red apple, kiwi");
     put_ok(kOrders, "2|A1|1|1|Apple pie zucchinis");
     std::string w;
-    EXPECT_EQ(store->next_word(cur, 1, w), ZV_COND_NO_ENTRY); // nothing read yet
+    EXPECT_EQ(store->next_word(cur, 1, w), IDB_NO_ENTRY); // nothing read yet
     ASSERT_EQ(directed(kOrders, 1), 0);
     std::vector<std::string> words;
     while (store->next_word(cur, 1, w) == 0)

@@ -111,7 +111,7 @@ TEST_F(StoreFixture, LoadsFilesMastersFirstWithFreeSlots) {
     ASSERT_TRUE(zv_load_data(dir.path(), schema, *store, err)) << err;
     EXPECT_EQ(store->live_records(kCustomers), 2u);
     EXPECT_EQ(directed(kCustomers, 3), 0);
-    EXPECT_EQ(directed(kCustomers, 2), ZV_COND_NO_ENTRY);
+    EXPECT_EQ(directed(kCustomers, 2), IDB_NO_ENTRY);
     EXPECT_EQ(directed(kOrders, 3), 0);
     EXPECT_EQ(store->live_records(kOrdNos), 2u);
     ASSERT_EQ(key_read("A1  "), 0);

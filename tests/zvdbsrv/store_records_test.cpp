@@ -12,10 +12,10 @@ TEST_F(StoreRecords, SerialReadsBothWaysEndWithEndOfFile) {
     store->close_set(cur, kCustomers);
     int32_t end = 0;
     EXPECT_EQ(walk(kCustomers, ZV_GET_SERIAL_FWD, &end), (std::vector<uint32_t>{1, 2, 3}));
-    EXPECT_EQ(end, ZV_COND_END_OF_FILE);
+    EXPECT_EQ(end, IDB_END_OF_FILE);
     store->close_set(cur, kCustomers);
     EXPECT_EQ(walk(kCustomers, ZV_GET_SERIAL_BACK, &end), (std::vector<uint32_t>{3, 2, 1}));
-    EXPECT_EQ(end, ZV_COND_END_OF_FILE);
+    EXPECT_EQ(end, IDB_END_OF_FILE);
 }
 
 TEST_F(StoreRecords, DirectedReadConditionsAndPositionOnMissingRecord) {
@@ -28,8 +28,8 @@ TEST_F(StoreRecords, DirectedReadConditionsAndPositionOnMissingRecord) {
         uint32_t recno;
         int32_t cond;
     };
-    for (const Case& c : {Case{0, ZV_COND_DIRECTED_BEGIN}, Case{2, ZV_COND_NO_ENTRY},
-                          Case{4, ZV_COND_DIRECTED_END}, Case{3, 0}}) {
+    for (const Case& c :
+         {Case{0, IDB_DIRECTED_BEGIN}, Case{2, IDB_NO_ENTRY}, Case{4, IDB_DIRECTED_END}, Case{3, 0}}) {
         ZvRead r;
         EXPECT_EQ(store->get(cur, kCustomers, ZV_GET_DIRECTED, c.recno, nullptr, 0, r), c.cond) << c.recno;
         if (c.cond == 0) {
@@ -38,7 +38,7 @@ TEST_F(StoreRecords, DirectedReadConditionsAndPositionOnMissingRecord) {
         }
     }
     // A directed read of a missing record still moves the position: serial goes on from there.
-    EXPECT_EQ(directed(kCustomers, 2), ZV_COND_NO_ENTRY);
+    EXPECT_EQ(directed(kCustomers, 2), IDB_NO_ENTRY);
     EXPECT_EQ(walk(kCustomers, ZV_GET_SERIAL_FWD), (std::vector<uint32_t>{3}));
 }
 
@@ -64,10 +64,10 @@ TEST_F(StoreRecords, PutConditions) {
         int32_t cond;
     };
     const Case cases[] = {
-        {kCustomers, "A1|Again", 0, ZV_COND_DUPLICATE},  // key exists
-        {kCustomers, "Z9|Zed", 1, ZV_COND_DUPLICATE},    // number in use
-        {kCustomers, "Z9|Zed", 7, ZV_COND_DIRECTED_END}, // beyond capacity 6
-        {kOrders, "5|NONE|1|1|x", 0, ZV_COND_NO_ENTRY},  // no such customer (manual master)
+        {kCustomers, "A1|Again", 0, ZV_COND_DUPLICATE}, // key exists
+        {kCustomers, "Z9|Zed", 1, ZV_COND_DUPLICATE},   // number in use
+        {kCustomers, "Z9|Zed", 7, IDB_DIRECTED_END},    // beyond capacity 6
+        {kOrders, "5|NONE|1|1|x", 0, IDB_NO_ENTRY},     // no such customer (manual master)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(put(c.set, c.line, c.at), c.cond) << c.line;
@@ -94,9 +94,9 @@ TEST_F(StoreRecords, KeyReadFindsMasterAndChecksKeyLength) {
               0);
     EXPECT_EQ(r.recno, b);
     EXPECT_EQ(r.chain_count, 2);
-    EXPECT_EQ(key_read("B3  "), ZV_COND_NO_ENTRY);
+    EXPECT_EQ(key_read("B3  "), IDB_NO_ENTRY);
     EXPECT_EQ(store->get(cur, kCustomers, ZV_GET_KEY, 0, reinterpret_cast<const uint8_t*>(key.data()), 3, r),
-              ZV_COND_NO_ENTRY);
+              IDB_NO_ENTRY);
     EXPECT_EQ(store->get(cur, kOrders, ZV_GET_KEY, 0, reinterpret_cast<const uint8_t*>(key.data()), 4, r),
               IDB_BAD_MODE);
     EXPECT_EQ(store->get(cur, kCustomers, ZV_GET_CHAIN_FWD, 0, nullptr, 0, r), IDB_BAD_MODE);
@@ -113,8 +113,8 @@ TEST_F(StoreRecords, DeleteMasterWithChainsIsRefused) {
     ASSERT_EQ(store->remove(cur, kOrders), 0);
     ASSERT_EQ(key_read("A1  "), 0);
     EXPECT_EQ(store->remove(cur, kCustomers), 0);
-    EXPECT_EQ(key_read("A1  "), ZV_COND_NO_ENTRY);
-    EXPECT_EQ(store->remove(cur, kCustomers), ZV_COND_NO_ENTRY); // the current record is gone
+    EXPECT_EQ(key_read("A1  "), IDB_NO_ENTRY);
+    EXPECT_EQ(store->remove(cur, kCustomers), IDB_NO_ENTRY); // the current record is gone
 }
 
 TEST_F(StoreRecords, UpdateReplacesRecordButNotAMasterKey) {
@@ -125,7 +125,7 @@ TEST_F(StoreRecords, UpdateReplacesRecordButNotAMasterKey) {
     EXPECT_EQ(store->update(cur, kCustomers, rec(kCustomers, "A2|Anne").data()), ZV_COND_KEY_CHANGE);
     EXPECT_EQ(key_read("A1  "), 0);
     store->close_set(cur, kCustomers);
-    EXPECT_EQ(store->update(cur, kCustomers, rec(kCustomers, "A1|X").data()), ZV_COND_NO_ENTRY);
+    EXPECT_EQ(store->update(cur, kCustomers, rec(kCustomers, "A1|X").data()), IDB_NO_ENTRY);
 }
 
 TEST_F(StoreRecords, CursorsKeepTheirOwnPositions) {
@@ -142,7 +142,7 @@ TEST_F(StoreRecords, CursorsKeepTheirOwnPositions) {
     // Another cursor deleting this one's current record: a re-read reports no entry.
     ASSERT_EQ(store->get(other, kCustomers, ZV_GET_DIRECTED, 2, nullptr, 0, r), 0);
     ASSERT_EQ(store->remove(other, kCustomers), 0);
-    EXPECT_EQ(store->get(cur, kCustomers, ZV_GET_REREAD, 0, nullptr, 0, r), ZV_COND_NO_ENTRY);
+    EXPECT_EQ(store->get(cur, kCustomers, ZV_GET_REREAD, 0, nullptr, 0, r), IDB_NO_ENTRY);
     EXPECT_EQ(store->get(cur, kCustomers, ZV_GET_SERIAL_FWD, 0, nullptr, 0, r), 0);
     EXPECT_EQ(r.recno, 3u);
 }
@@ -159,9 +159,9 @@ TEST_F(StoreRecords, PositioningModes) {
     const Case cases[] = {
         {11, 0, 0, 1},
         {12, 2, 0, 3},
-        {12, 4, ZV_COND_DIRECTED_END, 0},
+        {12, 4, IDB_DIRECTED_END, 0},
         {13, 1, 0, 2},
-        {13, 0, ZV_COND_DIRECTED_BEGIN, 0},
+        {13, 0, IDB_DIRECTED_BEGIN, 0},
         {21, 0, IDB_BAD_MODE, 0},
         {22, 1, IDB_BAD_MODE, 0},
     };
@@ -179,8 +179,8 @@ TEST_F(StoreRecords, PositioningModes) {
 TEST_F(StoreRecords, PutAtARecordNumberFarBeyondTheSetIsRefused) {
     put_ok(kCustomers, "A1");
     // A set without a capacity: a number from a request must not make billions of slots.
-    EXPECT_EQ(put(kOrders, "1|A1|1|1|x", 0x9e000007u), ZV_COND_DIRECTED_END);
-    EXPECT_EQ(put(kOrders, "1|A1|1|1|x", ZV_MAX_PUT_GAP + 2), ZV_COND_DIRECTED_END);
+    EXPECT_EQ(put(kOrders, "1|A1|1|1|x", 0x9e000007u), IDB_DIRECTED_END);
+    EXPECT_EQ(put(kOrders, "1|A1|1|1|x", ZV_MAX_PUT_GAP + 2), IDB_DIRECTED_END);
     EXPECT_EQ(put(kOrders, "1|A1|1|1|x", ZV_MAX_PUT_GAP + 1), 0);
     EXPECT_EQ(store->live_records(kOrders), 1u);
     EXPECT_EQ(put_ok(kOrders, "2|A1|1|1|x"), ZV_MAX_PUT_GAP); // the gaps below are free slots
@@ -193,7 +193,7 @@ TEST_F(StoreRecords, ResyncToANumberBeyondTheSetEndsSerialReads) {
         store->resync(cur, kCustomers, far);
         int32_t end = 0;
         EXPECT_TRUE(walk(kCustomers, ZV_GET_SERIAL_FWD, &end).empty()) << far;
-        EXPECT_EQ(end, ZV_COND_END_OF_FILE);
+        EXPECT_EQ(end, IDB_END_OF_FILE);
         store->resync(cur, kCustomers, far);
         EXPECT_EQ(walk(kCustomers, ZV_GET_SERIAL_BACK), (std::vector<uint32_t>{2, 1})) << far;
     }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "common/gdebug.h"
-#include "dbclient/conditions.h"
+#include "dbproto/conditions.h"
 #include "zvdbsrv/wire.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbclient/server.h"
+#include "dbproto/protocol.h"
 #include "zvdbsrv/records_codec.h"
 #include "zvdbsrv/records_internal.h"
 #include "zvdbsrv/wire.h"

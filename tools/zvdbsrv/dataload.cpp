@@ -116,10 +116,10 @@ bool load_set(const std::string& dir, const ZvSchema& schema, int set, ZvStore& 
         const int32_t cond = store.put(cur, set, rec.data(), recno, got);
         if (cond != 0) {
             err = path + ":" + std::to_string(lineno) + ": refused with condition " + std::to_string(cond) +
-                  (cond == ZV_COND_DUPLICATE                                  ? " (duplicate key)"
-                   : cond == ZV_COND_NO_ENTRY                                 ? " (no master entry)"
-                   : cond == ZV_COND_SET_FULL || cond == ZV_COND_DIRECTED_END ? " (capacity)"
-                                                                              : "");
+                  (cond == ZV_COND_DUPLICATE                              ? " (duplicate key)"
+                   : cond == IDB_NO_ENTRY                                 ? " (no master entry)"
+                   : cond == ZV_COND_SET_FULL || cond == IDB_DIRECTED_END ? " (capacity)"
+                                                                          : "");
             return false;
         }
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dbclient/conditions.h"
+#include "dbproto/conditions.h"
 #include "zvdbsrv/locks.h"
 
 namespace {

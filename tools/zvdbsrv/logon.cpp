@@ -5,15 +5,14 @@
 #include <cstring>
 #include <memory>
 
+#include "cipher/passwd_secret.h"
+#include "common/bytes.h"
 #include "common/gdebug.h"
-#include "dbclient/logon_response.h"
-#include "dbclient/passwd_secret.h"
-#include "dbclient/server.h"
+#include "dbproto/logon_response.h"
+#include "dbproto/protocol.h"
 #include "zvdbsrv/wire.h"
 
 namespace {
-
-constexpr uint16_t kLegacy = 14, kStep2 = 31;
 
 // Compares without an early exit, so the time taken tells nothing about where bytes differ.
 bool same_bytes(const void* a, const void* b, std::size_t n) {
@@ -163,34 +162,33 @@ bool zv_logon_step2(ZvRequestCtx& ctx) {
 }
 
 bool zv_logon_allows(const ZvShared& shared, const ZvConn& conn, uint16_t req_class, uint16_t code) {
-    constexpr uint16_t kStep1 = 30, kAudit = 20;
     if (!(shared.options.capabilities & IDB_CAP_LOGON) || conn.logon.logged_on)
         return true;
     if (req_class == IDB_CLASS_DATABASE)
-        return code == kLegacy || code == kStep1 || code == kStep2 || code == kAudit;
+        return code == IDB_REQ_LOGON_LEGACY || code == IDB_REQ_LOGON_STEP1 || code == IDB_REQ_LOGON_STEP2 ||
+               code == IDB_REQ_AUDIT;
     return req_class != IDB_CLASS_SCAN;
 }
 
 bool zv_frame_secret_span(const uint8_t* body, std::size_t len, uint32_t byte_order, std::size_t& from,
                           std::size_t& to) {
-    constexpr uint16_t kOpen = 1;
     constexpr std::size_t kHeader = 6;
     if (len < kHeader)
         return false;
     auto u16 = [&](std::size_t at) -> std::size_t {
         if (at + 2 > len)
             return len; // a count that is not there reaches to the end
-        return byte_order == 4321 ? body[at] << 8 | body[at + 1] : body[at + 1] << 8 | body[at];
+        return load16(body + at, static_cast<int32_t>(byte_order));
     };
     if (u16(2) != IDB_CLASS_DATABASE)
         return false;
     std::size_t code = u16(4);
-    if (code == kLegacy || code == kStep2) {
+    if (code == IDB_REQ_LOGON_LEGACY || code == IDB_REQ_LOGON_STEP2) {
         from = kHeader;
         to = len;
         return true;
     }
-    if (code != kOpen)
+    if (code != IDB_REQ_OPEN)
         return false;
     std::size_t password_at = kHeader + 2 + u16(kHeader); // after the database name string
     from = std::min(password_at, len);

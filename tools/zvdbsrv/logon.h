@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dbclient/conditions.h"
+#include "dbproto/conditions.h"
 #include "zvdbsrv/requests.h"
 #include "zvdbsrv/users.h"
 

@@ -50,14 +50,10 @@ int32_t zv_check_set(const ZvDbRef& ref, int16_t setno, int& set) {
     return 0;
 }
 
-bool zv_open_mode_writes(int mode) {
-    return mode == 1 || mode == 3 || mode == 4;
-}
-
 int32_t zv_check_write(const ZvDbRef& ref, int set) {
     if (ref.schema->sets[static_cast<size_t>(set)].type == 'A')
         return IDB_AUTOMATIC_MASTER;
-    if (!zv_open_mode_writes(ref.open->mode))
+    if (!idb_open_mode_writes(ref.open->mode))
         return IDB_NOT_WRITABLE;
     if (zvdb_set_access(*ref.schema, set, ref.open->user) != ZvAccess::Write)
         return IDB_READ_ONLY_SET;

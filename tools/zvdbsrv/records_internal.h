@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "dbclient/conditions.h"
-#include "dbclient/open.h"
+#include "dbproto/conditions.h"
+#include "dbproto/modes.h"
 #include "zvdbsrv/records.h"
 
 struct ZvDbRef {
@@ -25,4 +25,3 @@ int32_t zv_check_set(const ZvDbRef& ref, int16_t setno, int& set);
 // The write checks after the set: automatic master -24, open mode without writing -14, read
 // access only -23.
 int32_t zv_check_write(const ZvDbRef& ref, int set);
-bool zv_open_mode_writes(int mode);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/gdebug.h"
-#include "dbclient/server.h"
+#include "dbproto/protocol.h"
 #include "zvdbsrv/locks.h"
 #include "zvdbsrv/records_internal.h"
 #include "zvdbsrv/records_open_roots.h"

@@ -103,7 +103,7 @@ bool handle_get(ZvRequestCtx& ctx, bool resync) {
     uint32_t rec_len = 0, recno = 0;
     std::vector<KeyElement> key;
     Buffer_Get_ui32(ctx.b, &rec_len);
-    if (zv_get_mode_takes_recno(h.mode))
+    if (idb_get_mode_takes_recno(h.mode))
         Buffer_Get_ui32(ctx.b, &recno);
     else if (h.mode == ZV_GET_KEY)
         read_key_elements(ctx.b, key);
@@ -293,7 +293,7 @@ bool zv_db_put(ZvRequestCtx& ctx) {
         return false;
     uint32_t recno = 0;
     if (cond == 0 && h.mode == 3 && at == 0)
-        cond = ZV_COND_DIRECTED_BEGIN;
+        cond = IDB_DIRECTED_BEGIN;
     if (cond == 0)
         cond = zv_locks_check_write(ctx, ref, set, nullptr, rec.data());
     std::unique_ptr<ZvTxWrite> undo;

@@ -1,6 +1,7 @@
 // The request table of zvdbsrv (see requests.h).
 #include "zvdbsrv/requests.h"
 
+#include "dbproto/protocol.h"
 #include "zvdbsrv/audit.h"
 #include "zvdbsrv/block.h"
 #include "zvdbsrv/locks.h"
@@ -13,37 +14,37 @@
 namespace {
 
 const ZvRequest kRequests[] = {
-    {10, 3, "api compatibility", zv_api_compat, zv_api_compat_condition},
-    {3, 1, "open", zv_db_open, nullptr},
-    {3, 2, "close", zv_db_close, nullptr},
-    {3, 3, "set information", zv_db_info, nullptr},
-    {3, 4, "lock", zv_db_lock, nullptr},
-    {3, 5, "unlock", zv_db_unlock, nullptr},
-    {3, 6, "put", zv_db_put, nullptr},
-    {3, 8, "get", zv_db_get, nullptr},
-    {3, 9, "update", zv_db_update, nullptr},
-    {3, 10, "delete", zv_db_delete, nullptr},
-    {3, 14, "logon", zv_logon_legacy, nullptr},
-    {3, 15, "begin", zv_tx_begin, nullptr},
-    {3, 16, "rollback", zv_tx_rollback, nullptr},
-    {3, 17, "pre-commit", zv_tx_precommit, nullptr},
-    {3, 18, "final commit", zv_tx_final_commit, nullptr},
-    {3, 20, "audit", zv_audit, nullptr},
-    {3, 21, "block get", zv_db_block_get, nullptr},
-    {3, 22, "get, resync", zv_db_get_resync, nullptr},
-    {3, 23, "update, resync", zv_db_update_resync, nullptr},
-    {3, 24, "delete, resync", zv_db_delete_resync, nullptr},
-    {3, 29, "full-text word", zv_db_word, nullptr},
-    {3, 30, "logon step 1", zv_logon_step1, nullptr},
-    {3, 31, "logon step 2", zv_logon_step2, nullptr},
-    {5, 1, "scan: new context", zv_scan_new, zv_scan_condition},
-    {5, 2, "scan: delete context", zv_scan_delete, zv_scan_condition},
-    {5, 3, "scan: sequential", zv_scan_seq, zv_scan_condition},
-    {5, 4, "scan: by record numbers", zv_scan_records, zv_scan_condition},
-    {5, 5, "scan: next block", zv_scan_next, zv_scan_condition},
-    {5, 6, "scan: key", zv_scan_key, zv_scan_condition},
-    {5, 7, "scan: chain", zv_scan_chain, zv_scan_condition},
-    {5, 8, "scan: full-text", zv_scan_fts, zv_scan_condition},
+    {IDB_CLASS_CONTROL, IDB_CTL_API_COMPAT, "api compatibility", zv_api_compat, zv_api_compat_condition},
+    {IDB_CLASS_DATABASE, IDB_REQ_OPEN, "open", zv_db_open, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_CLOSE, "close", zv_db_close, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_INFO, "set information", zv_db_info, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_LOCK, "lock", zv_db_lock, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_UNLOCK, "unlock", zv_db_unlock, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_PUT, "put", zv_db_put, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_GET, "get", zv_db_get, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_UPDATE, "update", zv_db_update, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_DELETE, "delete", zv_db_delete, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_LOGON_LEGACY, "logon", zv_logon_legacy, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_BEGIN, "begin", zv_tx_begin, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_ROLLBACK, "rollback", zv_tx_rollback, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_PRECOMMIT, "pre-commit", zv_tx_precommit, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_FINAL_COMMIT, "final commit", zv_tx_final_commit, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_AUDIT, "audit", zv_audit, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_BLOCK_GET, "block get", zv_db_block_get, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_GET_RESYNC, "get, resync", zv_db_get_resync, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_UPDATE_RESYNC, "update, resync", zv_db_update_resync, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_DELETE_RESYNC, "delete, resync", zv_db_delete_resync, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_WORD, "full-text word", zv_db_word, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_LOGON_STEP1, "logon step 1", zv_logon_step1, nullptr},
+    {IDB_CLASS_DATABASE, IDB_REQ_LOGON_STEP2, "logon step 2", zv_logon_step2, nullptr},
+    {IDB_CLASS_SCAN, IDB_SCAN_NEW, "scan: new context", zv_scan_new, zv_scan_condition},
+    {IDB_CLASS_SCAN, IDB_SCAN_DELETE, "scan: delete context", zv_scan_delete, zv_scan_condition},
+    {IDB_CLASS_SCAN, IDB_SCAN_SEQ, "scan: sequential", zv_scan_seq, zv_scan_condition},
+    {IDB_CLASS_SCAN, IDB_SCAN_RECORDS, "scan: by record numbers", zv_scan_records, zv_scan_condition},
+    {IDB_CLASS_SCAN, IDB_SCAN_NEXT, "scan: next block", zv_scan_next, zv_scan_condition},
+    {IDB_CLASS_SCAN, IDB_SCAN_KEY, "scan: key", zv_scan_key, zv_scan_condition},
+    {IDB_CLASS_SCAN, IDB_SCAN_CHAIN, "scan: chain", zv_scan_chain, zv_scan_condition},
+    {IDB_CLASS_SCAN, IDB_SCAN_FTS, "scan: full-text", zv_scan_fts, zv_scan_condition},
 };
 
 } // namespace

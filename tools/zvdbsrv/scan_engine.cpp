@@ -1,7 +1,7 @@
 // zvdbsrv scan engine: sequential, list and chain batches (see scan_engine.h).
 #include "zvdbsrv/scan_engine.h"
 
-#include "dbclient/conditions.h"
+#include "dbproto/conditions.h"
 
 void zv_scan_seq_batch(ZvStore& store, const ZvScanState& scan, uint32_t start, size_t max_entries,
                        ZvScanBatch& out) {
@@ -41,7 +41,7 @@ int32_t zv_scan_start_chain(ZvStore& store, ZvScanState& scan, uint32_t mrecno, 
     const int mset = det.paths[static_cast<size_t>(path)].set;
     const uint8_t* master = store.record(mset, mrecno);
     if (master == nullptr)
-        return ZV_COND_NO_ENTRY;
+        return IDB_NO_ENTRY;
     // A key read of the master makes its chain the current chain of the detail set.
     const ZvSet& m = schema.sets[static_cast<size_t>(mset)];
     const ZvItem& key_item = schema.items[static_cast<size_t>(m.items[static_cast<size_t>(m.key)])];

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "common/gdebug.h"
-#include "dbclient/conditions.h"
-#include "dbclient/server.h"
+#include "dbproto/conditions.h"
+#include "dbproto/protocol.h"
 #include "zvdbsrv/ftindex_db.h"
 #include "zvdbsrv/ftindex_query.h"
 #include "zvdbsrv/records_internal.h"

@@ -11,6 +11,7 @@
 
 #include "common/gdebug.h"
 #include "common/tcputil.h"
+#include "dbproto/frame.h"
 #include "zvdbsrv/locks.h"
 #include "zvdbsrv/scan_requests.h"
 #include "zvdbsrv/session.h"
@@ -21,10 +22,6 @@ namespace {
 constexpr size_t kReadChunk = 65536;
 // A connection whose unsent replies exceed this is not read until they drain.
 constexpr size_t kOutputHighWater = 4u * 1024 * 1024;
-
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 void set_nonblocking(int fd) {
     int fl = fcntl(fd, F_GETFL, 0);
@@ -99,16 +96,16 @@ void ZvServer::close_conn(ZvConn& conn) {
 
 void ZvServer::handle_input(ZvConn& conn) {
     size_t pos = 0;
-    while (!conn.closing && !conn.waiting && conn.in.size() - pos >= 4) {
-        uint32_t len = be32(conn.in.data() + pos);
+    while (!conn.closing && !conn.waiting && conn.in.size() - pos >= IDB_FRAME_PREFIX) {
+        uint32_t len = idb_frame_body_length(conn.in.data() + pos);
         if (len > shared_.options.max_request) {
             zv_refuse(shared_, conn, 0, 2, "request too large");
             break;
         }
-        if (conn.in.size() - pos - 4 < len)
+        if (conn.in.size() - pos - IDB_FRAME_PREFIX < len)
             break; // the rest of the frame has not arrived
-        zv_handle_frame(shared_, conn, conn.in.data() + pos + 4, len);
-        pos += 4 + size_t{len};
+        zv_handle_frame(shared_, conn, conn.in.data() + pos + IDB_FRAME_PREFIX, len);
+        pos += IDB_FRAME_PREFIX + size_t{len};
     }
     conn.in.erase(conn.in.begin(), conn.in.begin() + static_cast<std::ptrdiff_t>(pos));
     if (conn.closing)

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/gdebug.h"
-#include "dbclient/conditions.h"
+#include "dbproto/conditions.h"
 #include "zvdbsrv/fault.h"
 #include "zvdbsrv/locks.h"
 #include "zvdbsrv/logon.h"

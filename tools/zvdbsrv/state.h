@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/buffer.h"
+#include "dbproto/buffer.h"
 #include "zvdbsrv/catalog.h"
 #include "zvdbsrv/logon_state.h"
 #include "zvdbsrv/options.h"

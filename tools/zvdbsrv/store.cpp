@@ -96,7 +96,7 @@ int32_t ZvStore::Impl::take_slot(int set, uint32_t at, uint32_t& recno) {
     } else {
         // The number comes from a request: never make more slots than the bounds allow.
         if (!put_number_in_bounds(set, at))
-            return ZV_COND_DIRECTED_END;
+            return IDB_DIRECTED_END;
         if (at <= d.slots.size() && d.slots[at - 1].used)
             return ZV_COND_DUPLICATE;
         if (!room_for_slots(slots_for_put(set, at)))
@@ -215,7 +215,7 @@ int32_t ZvStore::Impl::check_masters(int set, const uint8_t* rec, uint64_t own_s
         if (find_master(mset, path_key(set, static_cast<int>(p), rec)) != 0)
             continue;
         if (def(mset).type != 'A')
-            return ZV_COND_NO_ENTRY;
+            return IDB_NO_ENTRY;
         ++wanted[mset];
     }
     uint64_t new_slots = own_slots;

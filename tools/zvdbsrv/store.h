@@ -24,22 +24,19 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/conditions.h"
+#include "dbproto/conditions.h"
+#include "dbproto/modes.h"
 #include "zvdbsrv/schema.h"
 
 struct ZvStoreImage; // before-images of writes (trans_image.h)
 
-// Conditions the store answers with.
-inline constexpr int32_t ZV_COND_END_OF_FILE = 11;    // serial read passed the first or last record
-inline constexpr int32_t ZV_COND_DIRECTED_BEGIN = 12; // record number 0
-inline constexpr int32_t ZV_COND_DIRECTED_END = 13;   // record number beyond the set
-inline constexpr int32_t ZV_COND_END_OF_CHAIN = 15;   // chained read passed either end, or no chain
-inline constexpr int32_t ZV_COND_SET_FULL = 16;       // the set's capacity is used up
-inline constexpr int32_t ZV_COND_NO_ENTRY = 17;       // no record there / no master with that key
-inline constexpr int32_t ZV_COND_BROKEN_CHAIN = 18;   // chain links do not lead back (never by design)
-inline constexpr int32_t ZV_COND_KEY_CHANGE = 41;     // update would change a master's key
-inline constexpr int32_t ZV_COND_DUPLICATE = 43;      // master key exists, or put at a used number
-inline constexpr int32_t ZV_COND_HAS_CHAINS = 44;     // delete of a master entry with details
+// Conditions only the store answers with (the positional ones, 11 to 17, are the protocol's:
+// dbproto/conditions.h).
+inline constexpr int32_t ZV_COND_SET_FULL = 16;     // the set's capacity is used up
+inline constexpr int32_t ZV_COND_BROKEN_CHAIN = 18; // chain links do not lead back (never by design)
+inline constexpr int32_t ZV_COND_KEY_CHANGE = 41;   // update would change a master's key
+inline constexpr int32_t ZV_COND_DUPLICATE = 43;    // master key exists, or put at a used number
+inline constexpr int32_t ZV_COND_HAS_CHAINS = 44;   // delete of a master entry with details
 
 // Bounds for sets without a capacity: the most records a set holds, and how far beyond its last
 // slot a put at a given record number may reach (every slot up to it is made).
@@ -56,11 +53,6 @@ inline constexpr int ZV_GET_DIRECTED = 4;
 inline constexpr int ZV_GET_CHAIN_FWD = 5;
 inline constexpr int ZV_GET_CHAIN_BACK = 6;
 inline constexpr int ZV_GET_KEY = 7;
-
-// True for the modes that only position (no record is returned).
-bool zv_get_mode_positions_only(int mode);
-// True for the modes whose argument is a record number.
-bool zv_get_mode_takes_recno(int mode);
 
 struct ZvSetCursor {
     uint32_t current = 0;      // current record, 0 none

@@ -1,14 +1,6 @@
 // zvdbsrv record storage: reads and positioning by get mode (see store.h and README.md).
 #include "zvdbsrv/store_impl.h"
 
-bool zv_get_mode_positions_only(int mode) {
-    return (mode >= 11 && mode <= 13) || (mode >= 21 && mode <= 23);
-}
-
-bool zv_get_mode_takes_recno(int mode) {
-    return mode == 4 || mode == 12 || mode == 13 || mode == 22 || mode == 23;
-}
-
 namespace {
 
 // Delivers a live record and makes it current. A non-chained read makes the record's chain on
@@ -42,7 +34,7 @@ int32_t serial(const ZvStore::Impl& im, ZvSetCursor& c, int set, bool forward, Z
             if (im.live(set, r))
                 return deliver(im, c, set, r, 0, out);
     }
-    return ZV_COND_END_OF_FILE;
+    return IDB_END_OF_FILE;
 }
 
 int32_t chained(const ZvStore::Impl& im, ZvSetCursor& c, int set, bool forward, ZvRead& out) {
@@ -50,10 +42,10 @@ int32_t chained(const ZvStore::Impl& im, ZvSetCursor& c, int set, bool forward, 
         return IDB_BAD_MODE;
     const int p = c.chain_path;
     if (p < 0 || c.chain_master == 0)
-        return ZV_COND_END_OF_CHAIN;
+        return IDB_END_OF_CHAIN;
     const int mset = im.def(set).paths[p].set;
     if (!im.live(mset, c.chain_master))
-        return ZV_COND_END_OF_CHAIN;
+        return IDB_END_OF_CHAIN;
     const ZvChain& chain = im.slot(mset, c.chain_master).chains[im.sets[set].master_path[p]];
     uint32_t r;
     if (c.current == 0) {
@@ -65,7 +57,7 @@ int32_t chained(const ZvStore::Impl& im, ZvSetCursor& c, int set, bool forward, 
         r = forward ? c.chain_next : c.chain_prev; // the current record left the chain
     }
     if (r == 0)
-        return ZV_COND_END_OF_CHAIN;
+        return IDB_END_OF_CHAIN;
     if (!im.live(set, r) || im.slot(set, r).links[p].master != c.chain_master)
         return ZV_COND_BROKEN_CHAIN;
     return deliver(im, c, set, r, p, out);
@@ -78,10 +70,10 @@ int32_t keyed(const ZvStore::Impl& im, ZvCursor& cur, int set, const uint8_t* ke
         return IDB_BAD_MODE;
     const ZvSetData& d = im.sets[set];
     if (key == nullptr || key_len != static_cast<size_t>(d.lengths[def.key]))
-        return ZV_COND_NO_ENTRY;
+        return IDB_NO_ENTRY;
     const uint32_t r = im.find_master(set, std::string(reinterpret_cast<const char*>(key), key_len));
     if (r == 0)
-        return ZV_COND_NO_ENTRY;
+        return IDB_NO_ENTRY;
     // Every detail set with a path to this master now walks this entry's chain from its start.
     for (const ZvPath& mp : def.paths) {
         const ZvSet& det = im.def(mp.set);
@@ -109,7 +101,7 @@ int32_t position(const ZvStore::Impl& im, ZvSetCursor& c, int set, int mode, uin
         break;
     case 12:
         if (recno > n)
-            return ZV_COND_DIRECTED_END;
+            return IDB_DIRECTED_END;
         c.current = recno;
         break;
     case 21:
@@ -122,11 +114,11 @@ int32_t position(const ZvStore::Impl& im, ZvSetCursor& c, int set, int mode, uin
         if ((mode == 22 || mode == 23) && im.def(set).type != 'D')
             return IDB_BAD_MODE;
         if (recno == 0)
-            return ZV_COND_DIRECTED_BEGIN;
+            return IDB_DIRECTED_BEGIN;
         if (recno > n)
-            return ZV_COND_DIRECTED_END;
+            return IDB_DIRECTED_END;
         if (!im.live(set, recno))
-            return ZV_COND_NO_ENTRY;
+            return IDB_NO_ENTRY;
         c.current = recno;
         im.follow(c, set, mode == 22 && c.chain_path >= 0 ? c.chain_path : 0, recno);
     }
@@ -146,19 +138,19 @@ int32_t ZvStore::get(ZvCursor& cur, int set, int mode, uint32_t recno, const uin
     switch (mode) {
     case ZV_GET_REREAD:
         if (!im.live(set, c.current))
-            return ZV_COND_NO_ENTRY;
+            return IDB_NO_ENTRY;
         return deliver(im, c, set, c.current, c.chain_path >= 0 ? c.chain_path : 0, out);
     case ZV_GET_SERIAL_FWD:
     case ZV_GET_SERIAL_BACK:
         return serial(im, c, set, mode == ZV_GET_SERIAL_FWD, out);
     case ZV_GET_DIRECTED:
         if (recno == 0)
-            return ZV_COND_DIRECTED_BEGIN;
+            return IDB_DIRECTED_BEGIN;
         if (recno > im.sets[set].slots.size())
-            return ZV_COND_DIRECTED_END;
+            return IDB_DIRECTED_END;
         if (!im.live(set, recno)) {
             c.current = recno; // as the client does: a missing record still becomes the position
-            return ZV_COND_NO_ENTRY;
+            return IDB_NO_ENTRY;
         }
         return deliver(im, c, set, recno, 0, out);
     case ZV_GET_CHAIN_FWD:
@@ -167,7 +159,7 @@ int32_t ZvStore::get(ZvCursor& cur, int set, int mode, uint32_t recno, const uin
     case ZV_GET_KEY:
         return keyed(im, cur, set, key, key_len, out);
     default:
-        if (zv_get_mode_positions_only(mode))
+        if (idb_get_mode_positions_only(mode))
             return position(im, c, set, mode, recno, out);
         return IDB_BAD_MODE;
     }

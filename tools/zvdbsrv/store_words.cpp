@@ -50,7 +50,7 @@ int32_t ZvStore::next_word(ZvCursor& cur, int mode, std::string& word) const {
     if (mode != 1 && mode != 2)
         return IDB_BAD_MODE;
     if (cur.last_set < 0 || impl_->def(cur.last_set).fts.empty())
-        return ZV_COND_NO_ENTRY;
+        return IDB_NO_ENTRY;
     if (cur.word_set != cur.last_set) {
         std::set<std::string> words;
         collect_words(*impl_, cur.last_set, words);
@@ -61,7 +61,7 @@ int32_t ZvStore::next_word(ZvCursor& cur, int mode, std::string& word) const {
     const long n = static_cast<long>(cur.words.size());
     long next = mode == 1 ? cur.word_idx + 1 : (cur.word_idx < 0 ? n - 1 : cur.word_idx - 1);
     if (next < 0 || next >= n)
-        return ZV_COND_END_OF_FILE;
+        return IDB_END_OF_FILE;
     cur.word_idx = next;
     word = cur.words[static_cast<size_t>(next)];
     return 0;

@@ -39,7 +39,7 @@ int32_t ZvStore::update(ZvCursor& cur, int set, const uint8_t* rec) {
     ZvSetCursor& c = cur.sets[set];
     const uint32_t r = c.current;
     if (!im.live(set, r))
-        return ZV_COND_NO_ENTRY;
+        return IDB_NO_ENTRY;
     ZvSlot& s = im.slot(set, r);
     if (def.type != 'D') {
         if (im.master_key(set, rec) != im.master_key(set, s.bytes.data()))
@@ -82,7 +82,7 @@ int32_t ZvStore::remove(ZvCursor& cur, int set) {
     ZvSetCursor& c = cur.sets[set];
     const uint32_t r = c.current;
     if (!im.live(set, r))
-        return ZV_COND_NO_ENTRY;
+        return IDB_NO_ENTRY;
     ZvSlot& s = im.slot(set, r);
     if (def.type != 'D') {
         for (const ZvChain& ch : s.chains)

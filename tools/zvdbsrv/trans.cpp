@@ -4,7 +4,7 @@
 #include <map>
 
 #include "common/gdebug.h"
-#include "dbclient/conditions.h"
+#include "dbproto/conditions.h"
 #include "zvdbsrv/trans_log.h"
 #include "zvdbsrv/wire.h"
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dbclient/cipher/md5.h"
-#include "dbclient/passwd_hex.h"
-#include "dbclient/passwd_secret.h"
+#include "cipher/md5.h"
+#include "cipher/passwd_hex.h"
+#include "cipher/passwd_secret.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dbclient/buffer.h"
+#include "dbproto/buffer.h"
 
 struct ZvOptions;
 

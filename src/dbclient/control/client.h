@@ -1,0 +1,48 @@
+// The client-library state: one per process, created on first use and never freed. It owns the
+// one message buffer that every request shares (with a 32 KiB area preset for both directions),
+// the credentials, the transaction stack, the audit list, the open database contexts and the
+// server connections.
+//
+// Threads: one thread uses the library; nothing here is locked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbproto/buffer.h"
+
+struct idb_context;
+struct idb_server;
+
+inline constexpr uint32_t IDB_SHARED_AREA_SIZE = 32768;
+inline constexpr int IDB_MAX_TX_LEVELS = 20;
+
+struct idb_client {
+    BufferPtr buffer;                 // the one message buffer of the library
+    std::vector<uint8_t> shared_area; // preset send and receive area of the buffer, not fixed
+    std::string user;                 // logon user
+    std::string password;             // logon password
+    uint32_t last_tx_id = 9;          // so the first transaction id is 10
+    uint32_t tx_ids[IDB_MAX_TX_LEVELS] = {};
+    int32_t tx_level = 0;                         // open transaction levels, 0 = none
+    std::vector<std::vector<uint8_t>> audit_list; // audit records to replay on new connections
+    idb_context* contexts = nullptr;              // open database contexts, newest first
+    idb_server* servers = nullptr;                // connections, newest first
+    uint32_t next_server_id = 1;                  // sequence number of the next connection
+};
+
+// Steps that other parts of the library run when the client state is created and when a new
+// connection joins (credentials, audit replay, logon, transaction replay). A null step is one
+// whose module is not part of this build; the connection layer then goes on without it.
+struct idb_join_steps {
+    int (*set_credentials)(idb_client* client, const char* user, const char* password) = nullptr;
+    int (*replay_audit)(idb_server* server, int32_t* status) = nullptr;
+    int (*logon)(idb_server* server, int32_t* status) = nullptr;
+    int (*sync_transactions)(idb_server* server, int32_t* status) = nullptr;
+};
+idb_join_steps& idb__join_steps();
+
+// The client state; created on the first call with create set. Null when it does not exist
+// (without create) or cannot be made (S_REMOTE -3 recorded; a later call tries again).
+idb_client* idb__get_client(bool create);
