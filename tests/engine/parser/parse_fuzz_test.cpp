@@ -12,6 +12,7 @@
 #include "engine/parser/parse_entry.h"
 #include "engine/parser/recording_actions.h"
 #include "engine/util/qstatus.h"
+#include "support/fuzz_loop.h"
 
 namespace {
 
@@ -29,27 +30,13 @@ const char* const kVocabulary[] = {
     "!",      "{",       "}",       ";",      "d",      "\xe9",
 };
 
-// One random edit of text.
+// One random edit of text: a whole token inserted, or the shared byte-level mutation.
 void mutate(std::string& text, std::mt19937& rng) {
-    auto pick = [&](size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-    size_t at = pick(text.size() + 1);
-    switch (pick(5)) {
-    case 0: // cut a range
-        text.erase(at, pick(8) + 1);
-        break;
-    case 1: // insert a token
-        text.insert(at, std::string(" ") + kVocabulary[pick(std::size(kVocabulary))] + " ");
-        break;
-    case 2: // repeat a range
-        if (at < text.size())
-            text.insert(at, text.substr(at, pick(20) + 1));
-        break;
-    case 3: // one byte, any value but NUL
-        text.insert(at, 1, static_cast<char>(pick(255) + 1));
-        break;
-    default: // truncate
-        text.resize(at);
-        break;
+    if (rng() % 3 == 0) {
+        size_t at = text.empty() ? 0 : rng() % (text.size() + 1);
+        text.insert(at, std::string(" ") + kVocabulary[rng() % std::size(kVocabulary)] + " ");
+    } else {
+        text = vrex_test::mutate(text, rng);
     }
 }
 
