@@ -123,40 +123,11 @@ int VAL_ENTRY::GetTimestamp(xtime_t*) {
     return EXPR_FAIL(Q_INVEXPR, "timestamp argument required");
 }
 
-// A value without a number (the plain value, an unbound placeholder) refuses arithmetic; the
-// value classes with numbers answer for themselves.
-int VAL_ENTRY::Add(VAL_ENTRY* right, ValPtr*, FieldType) {
-    if (right == nullptr)
-        PANIC("right");
-    return EXPR_FAIL(Q_INVEXPR, "'+' operator requires numeric arguments");
-}
-
-int VAL_ENTRY::Sub(VAL_ENTRY* right, ValPtr*, FieldType) {
-    if (right == nullptr)
-        PANIC("right");
-    return EXPR_FAIL(Q_INVEXPR, "'-' operator requires numeric arguments");
-}
-
-int VAL_ENTRY::Mul(VAL_ENTRY* right, ValPtr*, FieldType) {
-    if (right == nullptr)
-        PANIC("right");
-    return EXPR_FAIL(Q_INVEXPR, "'*' operator requires numeric arguments");
-}
-
-int VAL_ENTRY::Div(VAL_ENTRY* right, ValPtr*, FieldType) {
-    if (right == nullptr)
-        PANIC("right");
-    return EXPR_FAIL(Q_INVEXPR, "'/' operator requires numeric arguments");
-}
-
+// Add, Sub, Mul, Div and Neg: val_arith.cpp. Only strings concatenate (val_string_ops.cpp).
 int VAL_ENTRY::Cat(VAL_ENTRY* right, ValPtr*, FieldType) {
     if (right == nullptr)
         PANIC("right");
     return EXPR_FAIL(Q_INVEXPR, "'&' operator requires string arguments");
-}
-
-int VAL_ENTRY::Neg(ValPtr*, FieldType) {
-    return EXPR_FAIL(Q_INVEXPR, "negation operator requires numeric argument");
 }
 
 int VAL_ENTRY::AssignTo(ValPtr* result, FieldType type) {

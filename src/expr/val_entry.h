@@ -119,6 +119,34 @@ class STRING_VAL_ENTRY : public VAL_ENTRY {
     int SetData(const char* buffer, uint64_t n);
     // Stores n copies of fill (none for a NUL fill).
     int SetFill(char fill, uint64_t n);
+
+    // In-place operations of the string functions. A null text counts as empty; positions and
+    // lengths are bytes; Q_NOMEMORY leaves the value unchanged.
+    int Cat(VAL_ENTRY* right, ValPtr* result, FieldType type) override;
+    // Appends text.
+    int Append(const char* text);
+    // Replaces the n bytes from pos by text (appends when pos is at or beyond the end).
+    int Replace(uint64_t pos, uint64_t n, const char* text);
+    // Replaces every non-overlapping occurrence of pattern, from the left.
+    int ReplaceAll(const char* pattern, const char* replacement);
+    // Keeps the first n bytes; answers the buffer (null when there is none).
+    const char* Truncate(uint64_t n);
+    // Keeps the last n bytes.
+    void KeepRight(uint64_t n);
+    // Keeps n bytes from pos (nothing when pos is at or beyond the end).
+    void Substring(uint64_t pos, uint64_t n);
+    // Remove leading / trailing blanks (0x20 only).
+    void TrimLeft();
+    void TrimRight();
+    // The first position of text at or after start, or -1.
+    int32_t Find(const char* text, uint64_t start);
+    // Case conversion through the character set's tables.
+    void Upshift();
+    void Downshift();
+    // The declared width, else the length.
+    uint64_t DisplayWidth() const { return width != 0 ? width : length; }
+    // LIKE pattern match of the text (escape: the escape byte, NUL for none).
+    bool Like(const char* pattern, char escape);
     // The text, "" when there is no buffer.
     const char* Text() const { return sv ? sv : ""; }
 
@@ -134,6 +162,9 @@ class STRING_VAL_ENTRY : public VAL_ENTRY {
   private:
     // Makes room for a text of n bytes by the buffer rule; false after Q_NOMEMORY.
     bool Reserve(uint64_t n);
+    // Makes room for needed bytes (terminator included) keeping the text; false after Q_NOMEMORY
+    // with the value unchanged.
+    bool Grow(uint64_t needed);
 
     std::unique_ptr<char[]> buf_;
 };

@@ -29,4 +29,12 @@ TEST(ValueCases, Texts) {
     expr_test::run_case_file("text.txt");
 }
 
+TEST(ValueCases, Arithmetic) {
+    expr_test::run_case_file("arith.txt");
+}
+
+TEST(ValueCases, Concatenation) {
+    expr_test::run_case_file("cat.txt");
+}
+
 } // namespace

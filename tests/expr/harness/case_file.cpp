@@ -176,6 +176,8 @@ bool tokenize(const std::string& line, std::vector<std::string>* tokens, std::st
                 i += line[i] == '\'' ? 2 : 1;
             }
             i++;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') // a suffix such as /4
+                i++;
         } else {
             while (i < line.size() && line[i] != ' ' && line[i] != '\t')
                 i++;

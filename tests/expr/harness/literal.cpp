@@ -117,7 +117,42 @@ bool looks_like_literal(const std::string& t) {
     return false;
 }
 
+namespace {
+
+// A string literal may end in "/N": its declared width N.
+bool split_width(const std::string& t, std::string* body, uint64_t* width) {
+    size_t slash = t.rfind('/');
+    bool is_string = !t.empty() && (t[0] == '\'' || t.rfind("null:string", 0) == 0);
+    if (!is_string || slash == std::string::npos || slash + 1 >= t.size() || t[slash - 1] == '\\' ||
+        (t[0] == '\'' && t[slash - 1] != '\''))
+        return false;
+    for (size_t i = slash + 1; i < t.size(); i++)
+        if (!std::isdigit(static_cast<unsigned char>(t[i])))
+            return false;
+    *body = t.substr(0, slash);
+    *width = std::stoull(t.substr(slash + 1));
+    return true;
+}
+
+bool parse_plain_literal(const std::string& t, ValPtr* out, std::string* err);
+
+} // namespace
+
 bool parse_literal(const std::string& t, ValPtr* out, std::string* err) {
+    std::string body;
+    uint64_t width = 0;
+    if (split_width(t, &body, &width)) {
+        if (!parse_plain_literal(body, out, err))
+            return false;
+        static_cast<STRING_VAL_ENTRY*>(out->get())->width = width;
+        return true;
+    }
+    return parse_plain_literal(t, out, err);
+}
+
+namespace {
+
+bool parse_plain_literal(const std::string& t, ValPtr* out, std::string* err) {
     *err = "bad literal " + t;
     if (t == "invalid")
         return SetupINVALID_VAL(out) == 0;
@@ -178,6 +213,8 @@ bool parse_literal(const std::string& t, ValPtr* out, std::string* err) {
         return SetupDOUBLE_VAL(out, x) == 0;
     return false;
 }
+
+} // namespace
 
 std::string canonical(VAL_ENTRY* v) {
     if (v == nullptr)

@@ -5,7 +5,7 @@
 // t:12:30:05, ts:2000-01-31T12:30:05, d#-3600 t#5 ts#86400 (raw seconds), null:T (a value
 // created NULL; T one of int double string date time ts), nodate:T (a date type holding the
 // no-date value, not flagged NULL), xnull:T (a date type made NULL by SetNull), invalid (the
-// plain value of no type).
+// plain value of no type). A string literal or null:string may end in /N, its declared width.
 //
 // Threads: test-only, one thread.
 #pragma once

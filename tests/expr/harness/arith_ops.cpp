@@ -1,0 +1,56 @@
+// Operators of the case tables for the value arithmetic: add, sub, mul, div, cat (two operands)
+// and neg (one), each calling the left value's operation with the requested type of the token's
+// argument ("add:string"; none: the natural type).
+#include <string>
+
+#include "expr/expr.h"
+#include "expr/harness/literal.h"
+#include "expr/harness/ops.h"
+#include "expr/val_entry.h"
+
+namespace expr_test {
+namespace {
+
+FieldType requested(const std::string& arg) {
+    FieldType t = FldType_Invalid;
+    parse_type_word(arg, &t);
+    return t;
+}
+
+int op_add(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
+    return l->Add(r, node.ResultAddr(), requested(arg));
+}
+
+int op_sub(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
+    return l->Sub(r, node.ResultAddr(), requested(arg));
+}
+
+int op_mul(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
+    return l->Mul(r, node.ResultAddr(), requested(arg));
+}
+
+int op_div(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
+    return l->Div(r, node.ResultAddr(), requested(arg));
+}
+
+int op_cat(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
+    return l->Cat(r, node.ResultAddr(), requested(arg));
+}
+
+int op_neg(EXPR& node, VAL_ENTRY* v, const std::string& arg) {
+    return v->Neg(node.ResultAddr(), requested(arg));
+}
+
+const OpEntry kArithOps[] = {
+    {"add", 2, nullptr, nullptr, op_add, FldType_Invalid},
+    {"sub", 2, nullptr, nullptr, op_sub, FldType_Invalid},
+    {"mul", 2, nullptr, nullptr, op_mul, FldType_Invalid},
+    {"div", 2, nullptr, nullptr, op_div, FldType_Invalid},
+    {"cat", 2, nullptr, nullptr, op_cat, FldType_String},
+    {"neg", 1, nullptr, op_neg, nullptr, FldType_Invalid},
+};
+
+const OpRegistration kRegistration(kArithOps, sizeof kArithOps / sizeof kArithOps[0]);
+
+} // namespace
+} // namespace expr_test
