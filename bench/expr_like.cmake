@@ -1,0 +1,1 @@
+vrex_add_bench(expr_like DEPS vrex_expr)
