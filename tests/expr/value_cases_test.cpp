@@ -33,6 +33,10 @@ TEST(ValueCases, Arithmetic) {
     expr_test::run_case_file("arith.txt");
 }
 
+TEST(ValueCases, ArithmeticOverEveryPairOfKinds) {
+    expr_test::run_case_file("arith_matrix.txt");
+}
+
 TEST(ValueCases, Concatenation) {
     expr_test::run_case_file("cat.txt");
 }
