@@ -160,6 +160,15 @@ TEST(StringOpsDeathTest, TextWithoutBufferPanics) {
     EXPECT_DEATH(str(v)->Append("x"), "panic: sv");
 }
 
+TEST(StringOpsDeathTest, ConcatenationToAnotherTypePanics) {
+    ValPtr l = make("a");
+    ValPtr r = make("b");
+    ValPtr out;
+    EXPECT_DEATH(l->Cat(r.get(), &out, FldType_Int), "panic: type == FldType_String");
+    EXPECT_DEATH(l->Cat(nullptr, &out, FldType_Invalid), "panic: right");
+    EXPECT_DEATH(l->Add(nullptr, &out, FldType_Invalid), "panic: right");
+}
+
 struct LikeCase {
     const char* subject;
     const char* pattern;
