@@ -34,8 +34,9 @@ int convert(int (*conversion)(ExprPtr*, FieldInfo*), const uint8_t* data, size_t
     return conversion(expr, info);
 }
 
-// The recursive definition of LIKE, for short inputs only.
-bool like_reference(const char* s, const char* p, char esc) {
+} // namespace
+
+bool like_match_reference(const char* s, const char* p, char esc) {
     for (;;) {
         if (*p == '\0')
             return *s == '\0';
@@ -45,7 +46,7 @@ bool like_reference(const char* s, const char* p, char esc) {
             if (*p == '\0')
                 return true;
             for (const char* t = s;; t++) {
-                if (like_reference(t, p, esc))
+                if (like_match_reference(t, p, esc))
                     return true;
                 if (*t == '\0')
                     return false;
@@ -66,8 +67,6 @@ bool like_reference(const char* s, const char* p, char esc) {
         s++;
     }
 }
-
-} // namespace
 
 int fuzz_convert_literal_number(const uint8_t* data, size_t size) {
     ExprPtr expr;
@@ -138,7 +137,7 @@ int fuzz_like_match(const uint8_t* data, size_t size) {
     bool answer = like_match(subject.get(), pattern.get(), esc);
     std::string p(pattern.get()), s(subject.get());
     if (s.size() <= 10 && p.size() <= 10)
-        FUZZ_CHECK(answer == like_reference(s.c_str(), p.c_str(), esc));
+        FUZZ_CHECK(answer == like_match_reference(s.c_str(), p.c_str(), esc));
 
     // The subject with every byte escaped matches exactly the subject.
     std::string exact;

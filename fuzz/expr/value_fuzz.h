@@ -21,3 +21,7 @@ int fuzz_convert_literal_datetime(const uint8_t* data, size_t size);
 // like_match never reads past either; the subject matches itself with every byte escaped and
 // does not match it with a byte more; short inputs agree with the recursive definition.
 int fuzz_like_match(const uint8_t* data, size_t size);
+
+// LIKE by its recursive definition (time exponential in the '%' runs: short inputs only), the
+// reference that like_match is checked against.
+bool like_match_reference(const char* subject, const char* pattern, char escape);

@@ -10,6 +10,7 @@
 #include "engine/util/qstatus.h"
 #include "expr/like_match.h"
 #include "expr/val_setup.h"
+#include "fuzz/expr/value_fuzz.h"
 
 namespace {
 
@@ -219,39 +220,6 @@ TEST(LikeMatch, Table) {
     EXPECT_TRUE(like_match(nullptr, "%", '\0'));
 }
 
-// The matcher as the recursive definition describes it, for comparison on random inputs.
-bool reference(const char* s, const char* p, char esc) {
-    for (;;) {
-        if (*p == '\0')
-            return *s == '\0';
-        if (*p == '%') {
-            while (*p == '%' && esc != '%')
-                p++;
-            if (*p == '\0')
-                return true;
-            for (const char* t = s;; t++) {
-                if (reference(t, p, esc))
-                    return true;
-                if (*t == '\0')
-                    return false;
-            }
-        }
-        if (*s == '\0')
-            return false;
-        if (esc != '\0' && *p == esc) {
-            char lit = p[1] != '\0' ? p[1] : *p;
-            if (*s != lit)
-                return false;
-            p += p[1] != '\0' ? 2 : 1;
-        } else if (*p == '_' || *p == *s) {
-            p++;
-        } else {
-            return false;
-        }
-        s++;
-    }
-}
-
 TEST(LikeMatch, AgreesWithTheRecursiveDefinition) {
     std::mt19937 rng(1234);
     const char alphabet[] = "ab%_!";
@@ -262,7 +230,7 @@ TEST(LikeMatch, AgreesWithTheRecursiveDefinition) {
         for (int n = rng() % 8; n > 0; n--)
             p += alphabet[rng() % 5];
         char esc = (rng() % 2) ? '!' : '\0';
-        ASSERT_EQ(like_match(s.c_str(), p.c_str(), esc), reference(s.c_str(), p.c_str(), esc))
+        ASSERT_EQ(like_match(s.c_str(), p.c_str(), esc), like_match_reference(s.c_str(), p.c_str(), esc))
             << "'" << s << "' LIKE '" << p << "' escape " << int(esc);
     }
 }
