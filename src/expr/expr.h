@@ -131,6 +131,13 @@ class EXPR {
     int SetValue(const char* buffer, uint64_t n);
     int SetValue(char fill, uint64_t n);
 
+    // Builds one tree from the top of the parser's node stack, which must then be empty; null
+    // for an empty stack.
+    static ExprPtr BuildExpr(ExprStack& stack);
+    // Pops one node, folds a NOT into the node beneath it, builds the node's operands; null when
+    // the stack is empty or its top entry is null.
+    static ExprPtr PopExprItem(ExprStack& stack);
+
     // Rewrites the tree whose root *root holds, replacing the root when it asks to.
     static void RewriteRoot(ExprPtr* root);
 

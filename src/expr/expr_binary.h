@@ -46,6 +46,14 @@ class EXPR_BINARY : public EXPR {
   protected:
     explicit EXPR_BINARY(uint16_t code) : EXPR(code) {}
 
+    // Derives left into linfo and right into rinfo; the first nonzero status is returned.
+    int DeriveOperands(FieldInfo* linfo, FieldInfo* rinfo);
+    // Writes the build trace line "<prefix><name>", then builds right and left from the stack
+    // (a missing one panics "nexpr"); answers this node.
+    EXPR* BuildOperands(ExprStack& stack, const char* name);
+    // Writes "(" left " op " right ")".
+    void DumpInfix(char* buffer, int* length, const char* op);
+
     // The Copy of a concrete class T: a fresh T in *out (except COPY_PREPARE), then the operands.
     template <class T> int CopyAs(ExprPtr* out, uint32_t mode) {
         if (mode == COPY_PREPARE)

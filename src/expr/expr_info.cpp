@@ -62,6 +62,9 @@ bool EXPR::SetInfo(FieldType type, int32_t size, FieldInfo* info) {
             describe_string(info, size);
         }
     } else if (type >= FldType_Int && type <= FldType_Timestamp) {
+        // A concatenation always holds a string; it never reports another type.
+        if (meta.expr_type == Expr_BINARY_CAT)
+            return false;
         if (info != nullptr) {
             if (info->type == type)
                 return true;

@@ -43,6 +43,12 @@ class EXPR_UNARY : public EXPR {
   protected:
     explicit EXPR_UNARY(uint16_t code) : EXPR(code) {}
 
+    // Writes the build trace line "<prefix><name>", then builds the operand from the stack (a
+    // missing one panics "nexpr"); answers this node.
+    EXPR* BuildOperand(ExprStack& stack, const char* name);
+    // Writes prefix, then the operand's text.
+    void DumpPrefix(char* buffer, int* length, const char* prefix);
+
     // The Copy of a concrete class T: a fresh T in *out (except COPY_PREPARE), then the operand.
     template <class T> int CopyAs(ExprPtr* out, uint32_t mode) {
         if (mode == COPY_PREPARE)

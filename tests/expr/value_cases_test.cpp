@@ -41,4 +41,12 @@ TEST(ValueCases, Concatenation) {
     expr_test::run_case_file("cat.txt");
 }
 
+TEST(OperatorCases, ArithmeticNodes) {
+    expr_test::run_case_file("operators.txt");
+}
+
+TEST(OperatorCases, LogicalNodes) {
+    expr_test::run_case_file("logic.txt");
+}
+
 } // namespace
