@@ -6,21 +6,8 @@
 #include <algorithm>
 
 #include "engine/util/panic.h"
+#include "expr/c_number.h"
 #include "expr/calendar.h"
-
-namespace {
-
-locale_t c_locale() {
-    static const locale_t locale = [] {
-        locale_t l = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        if (l == static_cast<locale_t>(nullptr))
-            PANIC("newlocale");
-        return l;
-    }();
-    return locale;
-}
-
-} // namespace
 
 size_t strftime_c(char* out, size_t size, const char* format, const struct tm* tm) {
     return strftime_l(out, size, format, tm, c_locale());

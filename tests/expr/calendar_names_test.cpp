@@ -12,8 +12,7 @@
 
 #include "date_format_support.h"
 #include "expr/calendar_names.h"
-#include "support/child_process.h"
-#include "support/temp_dir.h"
+#include "support/german_locale.h"
 
 namespace {
 
@@ -37,28 +36,14 @@ TEST(CalendarNames, LongestNamesAndWidthsInTheCLocale) {
     }
 }
 
-constexpr const char* kGerman = "de_DE.ISO-8859-1";
+constexpr const char* kGerman = vrex_test::kGermanLocale;
 
-// A German locale built for the test (the machine may have none installed), reached through
-// LOCPATH. Tests skip when localedef or the locale sources are missing.
+// A German locale built for the test (the machine may have none installed). Tests skip when
+// localedef or the locale sources are missing.
 class OtherLocale : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        dir_ = std::make_unique<vrex_test::TempDir>("vrex-locale");
-        vrex_test::ChildProcess localedef;
-        if (!localedef.start("/usr/bin/localedef", {"-i", "de_DE", "-f", "ISO-8859-1", dir_->file(kGerman)},
-                             dir_->file("localedef.log")))
-            return;
-        int status = localedef.wait_exit();
-        built_ = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (built_)
-            setenv("LOCPATH", dir_->path().c_str(), 1);
-    }
-    static void TearDownTestSuite() {
-        std::setlocale(LC_ALL, "C");
-        unsetenv("LOCPATH");
-        dir_.reset();
-    }
+    static void SetUpTestSuite() { built_ = vrex_test::german_locale_available(); }
+    static void TearDownTestSuite() { std::setlocale(LC_ALL, "C"); }
     void SetUp() override {
         if (!built_)
             GTEST_SKIP() << "no German locale could be built (localedef or /usr/share/i18n missing)";
@@ -74,11 +59,9 @@ class OtherLocale : public ::testing::Test {
         ASSERT_STREQ(name, "Freitag");
     }
 
-    static std::unique_ptr<vrex_test::TempDir> dir_;
     static bool built_;
 };
 
-std::unique_ptr<vrex_test::TempDir> OtherLocale::dir_;
 bool OtherLocale::built_ = false;
 
 TEST_F(OtherLocale, NamesAndWidthsStayThoseOfTheCLocaleAfterASwitch) {

@@ -1,0 +1,79 @@
+// ImageConv: the conversions between the bytes of database item elements and the engine's
+// values, as members that the IMAGE binding (ImageDb6) inherits: stores of texts, numbers, dates,
+// times and timestamps into an element, reads of an element as a number, date, time, timestamp or
+// text, and the classification of a text bound for a numeric item.
+//
+// Stores answer 0, or -1 when the value cannot be stored (the reason goes to the trace, class 'K'
+// level 2). Reads never fail: what cannot be read is NULL. Element sizes that no item has are
+// panics naming the conversion. A column's FIELD definition, when there is one, arrives as the
+// FieldInfo it gives (type, date_format, date_base_year); null means none.
+//
+// Threads: no state of its own; one thread at a time uses the engine.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/image/item_desc.h"
+#include "engine/util/field_info.h"
+#include "engine/util/xtime.h"
+
+// Classes of a text bound for a numeric item.
+enum TextClass {
+    TextClass_Text = 2,
+    TextClass_Int = 3,
+    TextClass_Double = 4,
+    TextClass_Date = 5,
+    TextClass_Time = 6,
+    TextClass_Timestamp = 7,
+};
+
+struct ClassifiedText {
+    int cls = TextClass_Text;
+    int i = 0;     // class 3
+    double d = 0;  // class 4
+    xtime_t t = 0; // classes 5-7 (seconds; a time: of the day)
+};
+
+// Room for the text of a numeric element read as a string.
+struct NumberText {
+    char text[48];
+};
+
+class ImageConv {
+  public:
+    // --- Stores (dst holds one element of item). ---
+
+    // Character items: text (length bytes) into min(item.size, room) bytes, cut or padded.
+    static int cvstr2db(const ItemDesc& item, const char* text, int length, void* dst, int room);
+    static int cvint2db(const ItemDesc& item, const FieldInfo* def, int v, void* dst);
+    static int cvdbl2db(const ItemDesc& item, const FieldInfo* def, double x, void* dst);
+    static int cvdate2db(const ItemDesc& item, const FieldInfo* def, xtime_t s, void* dst);
+    static int cvtime2db(const ItemDesc& item, const FieldInfo* def, xtime_t s, void* dst);
+    static int cvdatetime2db(const ItemDesc& item, const FieldInfo* def, xtime_t s, void* dst);
+
+    // --- Reads (src holds one element of item); false or XTIME_NULL for NULL. ---
+
+    static bool cvdb2int(const ItemDesc& item, const void* src, int* out);
+    static bool cvdb2dbl(const ItemDesc& item, const void* src, double* out);
+    static xtime_t cvdb2date(const ItemDesc& item, const void* src, int kind, int base);
+    static bool cvdb2time(const ItemDesc& item, const void* src, int kind, xtime_t* out);
+    static xtime_t cvdb2datetime(const ItemDesc& item, const void* src);
+    // The element as text: a character element without its trailing blanks (pointing into src),
+    // a numeric element as its number's text in scratch. False when the number cannot be read.
+    static bool cvdb2str(const ItemDesc& item, const void* src, NumberText* scratch, const char** text,
+                         int* length);
+
+    // --- Text classification for numeric items. ---
+    static ClassifiedText ClassifyText(const char* text);
+
+  protected:
+    // The integer v into the element: the range of an integer item, the digits of a packed or
+    // zoned one; into a character item as decimal text when text_what names the value ("date
+    // value" in the trace "ImageDb6::<who> - date value '...' exceeds item ..."), else refused
+    // with the "unable to convert" trace.
+    static int StoreInteger(const ItemDesc& item, int64_t v, void* dst, const char* who,
+                            const char* text_what);
+    // The stored number of a date, time or timestamp read: numeric elements as an Int read,
+    // character elements by the number at the start of their text (0 when none).
+    static bool StoredNumber(const ItemDesc& item, const void* src, const char* who, int64_t* n);
+};
