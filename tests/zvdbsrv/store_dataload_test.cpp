@@ -57,6 +57,18 @@ TEST(StoreDataLoad, ElementEncodings) {
         {"Z2 scale 1", "9.9", "3939"},
         {"I2", "12a", nullptr},
         {"I2", "-", nullptr},
+        // Dates in date items: the day number, 1972-01-01 being 1; plain numbers stay numbers.
+        {"I2 date", "1972-01-01", "01000000"},
+        {"I2 date", "2000-01-01", "f4270000"},
+        {"I2 date", "2024-02-29", "6d4a0000"},
+        {"I2 date", "1971-12-31", "00000000"},
+        {"I2 date", "1971-12-30", "ffffffff"},
+        {"I2 date", "20240108", "ecd63401"},
+        {"I2 date", "2023-02-29", nullptr},
+        {"I2 date", "2024-13-01", nullptr},
+        {"Z8 date", "2024-01-08", "3030303139303031"},
+        {"Z8 date", "1960-01-01", nullptr}, // zoned items hold no sign
+        {"I2", "2024-01-08", nullptr},      // only date items read dates
     };
     for (const EncodeCase& c : cases) {
         ZvSchema schema;

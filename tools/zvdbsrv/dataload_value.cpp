@@ -103,6 +103,40 @@ bool encode_zoned(const ZvItem& it, bool neg, unsigned long long mag, uint8_t* o
     return mag == 0;
 }
 
+// Days from 1970-01-01 to a proleptic Gregorian date (negative before).
+long long days_from_epoch(int y, int m, int d) {
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return static_cast<long long>(era) * 146097 + doe - 719468;
+}
+
+// "YYYY-MM-DD" in a date item: the day number the engine reads (1972-01-01 is 1). Answers false
+// when the text has another form; a calendar date that does not exist is an error.
+bool parse_day_number(const std::string& text, bool& negative, unsigned long long& value, bool& bad) {
+    bad = false;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    const int y = std::atoi(text.substr(0, 4).c_str());
+    const int m = std::atoi(text.substr(5, 2).c_str());
+    const int d = std::atoi(text.substr(8, 2).c_str());
+    static const int month_days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (m < 1 || m > 12 || d < 1 || d > month_days[m - 1] || (m == 2 && d == 29 && !leap)) {
+        bad = true;
+        return true;
+    }
+    const long long n = days_from_epoch(y, m, d) - days_from_epoch(1972, 1, 1) + 1;
+    negative = n < 0;
+    value = static_cast<unsigned long long>(negative ? -n : n);
+    return true;
+}
+
 int hex_value(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -164,7 +198,13 @@ bool zv_encode_element(const ZvItem& it, const std::string& text, uint8_t* out, 
     }
     bool neg = false;
     unsigned long long mag = 0;
-    if (!text.empty() && !parse_scaled(text, item_scale(it), neg, mag)) {
+    bool bad_date = false;
+    const bool is_date = (it.flags & 6u) == 2u && parse_day_number(text, neg, mag, bad_date);
+    if (bad_date) {
+        err = "no such date \"" + text + "\"";
+        return false;
+    }
+    if (!is_date && !text.empty() && !parse_scaled(text, item_scale(it), neg, mag)) {
         err = "bad number \"" + text + "\" for " + it.type + " item with scale " +
               std::to_string(item_scale(it));
         return false;
