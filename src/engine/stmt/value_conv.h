@@ -1,0 +1,44 @@
+// Conversions between the engine's typed values and the client forms of parameters and results
+// (the value type codes of value_codes.h), the date, time and timestamp literal texts of the
+// parser, the common type of two operands and the text length of a type.
+//
+// Every number is read and written in the "C" locale, whatever the process locale is. No time
+// zone is ever applied: dates and times are zone-less calendar seconds.
+//
+// Threads: one thread at a time uses the engine (the status and trace are process-wide).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/util/field_type.h"
+#include "engine/util/value_codes.h"
+#include "engine/util/xtime.h"
+#include "expr/val_entry.h"
+
+// Fixed data sizes of the codes BIT .. TIMESTAMP; 0 for the character codes and unknown codes.
+int value_code_size(int type);
+
+// Parameter n (1-based, for the trace) of the given code, NULL flag and data bytes into *value
+// (created or reused): 0, or Q_INVVAL (recorded through qerr) for an unknown code, a size that is
+// not the code's fixed size, or a date the calendar refuses; *value is then unchanged.
+int conv_param(int n, int null_flag, int type, const void* data, int size, ValPtr* value);
+
+// The value in client form, converted to target (0: the value's own type), into out. The data is
+// copied into *buffer, which is replaced by one of exactly the needed size when *buffer_size is
+// too small. Never fails on data; value types outside String .. Timestamp panic.
+void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::unique_ptr<char[]>* buffer,
+                 int* buffer_size);
+
+// The literal texts "y-m-d", "h:m[:s]" and "y-m-d h:m:s": 0 with the seconds in *out, or
+// Q_INVVAL (recorded through qerr) with *out XTIME_NULL.
+int conv_date(const char* text, xtime_t* out);
+int conv_time(const char* text, xtime_t* out);
+int conv_timestamp(const char* text, xtime_t* out);
+
+// The type two operands are compared in (or a UNION column is built in); FldType_Invalid when
+// there is none.
+FieldType common_field_type(int a, int b);
+
+// The text length of a value of type, terminator included (Int .. Timestamp; others panic).
+int conv_string_len(FieldType type);

@@ -1,0 +1,69 @@
+// value_conv_literal: the date, time and timestamp literal texts.
+#include <cstdio>
+
+#include "engine/stmt/value_conv.h"
+#include "engine/util/qstatus.h"
+#include "expr/calendar.h"
+
+namespace {
+
+// Two-digit years: 0-69 are 20YY, 70-99 19YY; other years are taken as given.
+int full_year(int y) {
+    if (y >= 0 && y < 70)
+        return y + 2000;
+    if (y >= 70 && y <= 99)
+        return y + 1900;
+    return y;
+}
+
+bool valid_day(int year, int month, int day) {
+    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > days[month - 1])
+        return false;
+    return month != 2 || day <= 28 || is_leap_year(year);
+}
+
+bool valid_time(int h, int m, int s) {
+    return static_cast<unsigned>(h) <= 24 && static_cast<unsigned>(m) <= 59 && static_cast<unsigned>(s) <= 59;
+}
+
+} // namespace
+
+int conv_date(const char* text, xtime_t* out) {
+    *out = XTIME_NULL;
+    int y, m, d;
+    if (std::sscanf(text, "%d-%d-%d", &y, &m, &d) != 3)
+        return QERR(Q_INVVAL);
+    y = full_year(y);
+    if (!valid_day(y, m, d))
+        return QERR(Q_INVVAL);
+    if (!make_time(out, y, m, d, 0, 0, 0))
+        return QERR(Q_INVVAL);
+    return 0;
+}
+
+int conv_time(const char* text, xtime_t* out) {
+    *out = XTIME_NULL;
+    int h, m, s = 0;
+    if (std::sscanf(text, "%d:%d:%d", &h, &m, &s) < 2)
+        return QERR(Q_INVVAL);
+    if (!valid_time(h, m, s))
+        return QERR(Q_INVVAL);
+    *out = static_cast<xtime_t>(h) * 3600 + m * 60 + s;
+    return 0;
+}
+
+int conv_timestamp(const char* text, xtime_t* out) {
+    *out = XTIME_NULL;
+    int y, mo, d, h, mi, s;
+    if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6)
+        return QERR(Q_INVVAL);
+    y = full_year(y);
+    if (!valid_day(y, mo, d))
+        return QERR(Q_INVVAL);
+    if (!valid_time(h, mi, s))
+        return QERR(Q_INVVAL);
+    if (!make_time(out, y, mo, d, h, mi, s))
+        return QERR(Q_INVVAL);
+    return 0;
+}
