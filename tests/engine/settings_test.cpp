@@ -79,6 +79,18 @@ TEST_F(Settings, RecordNumberNameSeparatorDirectoryQuote) {
     EXPECT_EQ(vrex_get_default_qual(), nullptr);
 }
 
+void ignore_panic(const char*, const char*, int) {}
+
+TEST_F(Settings, InitClearsThePanicCallbackAndTraces) {
+    vrex_hdlr(ignore_panic);
+    TraceCapture cap("K2");
+    EXPECT_EQ(vrex_init(), 0);
+    EXPECT_EQ(panic_set_handler(nullptr), nullptr);
+    EXPECT_NE(cap.text().find("vrex_init()"), std::string::npos);
+    EXPECT_EQ(vrex_exit(), 0);
+    EXPECT_NE(cap.text().find("vrex_exit()"), std::string::npos);
+}
+
 TEST_F(Settings, SettersTrace) {
     TraceCapture cap("K2");
     vrex_set_tmpdir(nullptr);
