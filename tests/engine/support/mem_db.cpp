@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/mgmt/engine_type.h"
 #include "engine/mgmt/mgmt.h"
 #include "engine/mgmt/settings.h"
 #include "engine/util/qstatus.h"
