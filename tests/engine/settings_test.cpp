@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/mgmt/settings.h"
+#include "engine/parser/scanner.h"
 #include "engine/trace_capture.h"
 #include "engine/vrex.h"
 
@@ -89,6 +90,17 @@ TEST_F(Settings, InitClearsThePanicCallbackAndTraces) {
     EXPECT_NE(cap.text().find("vrex_init()"), std::string::npos);
     EXPECT_EQ(vrex_exit(), 0);
     EXPECT_NE(cap.text().find("vrex_exit()"), std::string::npos);
+}
+
+TEST_F(Settings, QuoteCharacterReachesTheScanner) {
+    vrex_set_quote_char('`');
+    ASSERT_EQ(scan_tokens("`a b`"), 0);
+    ASSERT_FALSE(scan_token_list().empty());
+    EXPECT_EQ(scan_token_list()[0].type, SCAN_IDENT);
+    EXPECT_EQ(scan_token_list()[0].text, "A B");
+    vrex_set_quote_char(0);
+    ASSERT_EQ(scan_tokens("|x|"), 0);
+    EXPECT_EQ(scan_token_list()[0].type, SCAN_IDENT);
 }
 
 TEST_F(Settings, SettersTrace) {

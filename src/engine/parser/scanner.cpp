@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/gdebug.h"
+#include "engine/mgmt/settings.h"
 #include "engine/parser/keywords.h"
 #include "engine/parser/sql_grammar.h"
 #include "engine/util/nls_ctype.h"
@@ -30,7 +31,6 @@ struct Scanner {
     Mark mark;
     Mark stack[SCAN_POSITION_DEPTH];
     int depth = 0;
-    int quote = 0;     // identifier quote; 0 means '|'
     int escape = '\\'; // string escape; 0 means none
 };
 
@@ -52,8 +52,9 @@ bool is_word_char(int c) {
     return is_ascii_letter(c) || is_digit(c) || c == '_';
 }
 
+// The identifier quote is an engine-wide setting (vrex_set_quote_char).
 int quote_char() {
-    return S().quote != 0 ? S().quote : '|';
+    return static_cast<unsigned char>(settings::quote_char());
 }
 
 int name_too_long(std::string_view name) {
@@ -458,5 +459,5 @@ void scanner_set_escape(int c) {
 }
 
 void scanner_set_quote(int c) {
-    S().quote = c;
+    settings::set_quote_char(static_cast<char>(c));
 }
