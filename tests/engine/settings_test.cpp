@@ -6,6 +6,7 @@
 #include "engine/mgmt/settings.h"
 #include "engine/parser/scanner.h"
 #include "engine/trace_capture.h"
+#include "engine/util/nls_ctype.h"
 #include "engine/vrex.h"
 
 namespace engine_test {
@@ -93,6 +94,7 @@ TEST_F(Settings, InitClearsThePanicCallbackAndTraces) {
 }
 
 TEST_F(Settings, QuoteCharacterReachesTheScanner) {
+    nls_set_charset("ISO8859-1");
     vrex_set_quote_char('`');
     ASSERT_EQ(scan_tokens("`a b`"), 0);
     ASSERT_FALSE(scan_token_list().empty());

@@ -8,6 +8,8 @@
 #include "engine/support/engine_fixture.h"
 #include "engine/util/qstatus.h"
 #include "engine/vrex.h"
+#include "expr/val_entry.h"
+#include "expr/val_setup.h"
 
 namespace engine_test {
 namespace {
@@ -160,6 +162,19 @@ TEST_F(Fields, ALaterDefinitionReplacesTheEarlierOne) {
     ASSERT_EQ(vrex_columns(4, 2, &col), 0);
     EXPECT_STREQ(col.name, "DESCR");
     EXPECT_EQ(col.display, 40);
+}
+
+TEST_F(Fields, TheExpressionFormIsRefused) {
+    OpenBoth();
+    auto def = Redefinition(nullptr);
+    def->hdl = FieldHdl{};
+    ValPtr value;
+    ASSERT_EQ(SetupINT_VAL(&value, 1), 0);
+    def->expr = std::move(value);
+    EXPECT_EQ(run_and_drop((new FieldStmt(def))->handle), -1);
+    EXPECT_EQ(q_status, Q_SORRY);
+    EXPECT_STREQ(q_info, "Sorry - not implemented yet");
+    EXPECT_EQ(mgmt().FindFieldInfo(FieldHdl{}), nullptr);
 }
 
 TEST_F(Fields, CloseDbDropsTheDefinitions) {

@@ -2,7 +2,7 @@
 #include "engine/mgmt/field_def.h"
 
 #include "common/gdebug.h"
-#include "expr/expr.h"
+#include "expr/val_entry.h"
 
 FieldDef::FieldDef() = default;
 FieldDef::~FieldDef() = default;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/util/field_info.h"
-#include "expr/expr.h"
+#include "expr/val_entry.h"
 
 class VAL_ENTRY;
 struct IdxHdl;
