@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "dbproto/conditions.h" // conditions status[0] carries
 #include "dbproto/modes.h"      // IDB_OPEN_INFO_ONLY
@@ -140,6 +141,12 @@ int idb_rollback(uint32_t id, int mode, int32_t* status);
 // mode 2 appends to it. Returns 0, or -1 with the condition in status[0] (-31 bad mode, -21 bad
 // length or data, S_REMOTE after a failed start-up or exchange).
 int idb_audit(int mode, int32_t* status, int length, const void* data);
+
+// Writes the escaped form of data into out (a backslash, '{' and '}' each preceded by a backslash,
+// a NUL byte as a backslash and the digit 0) while at least 3 bytes of room are left. Returns the
+// bytes written; *consumed (when not null) gets the input used. The SQL engine renders its audit
+// items with it.
+std::size_t idb__audit_escape(std::string_view data, char* out, std::size_t room, std::size_t* consumed);
 
 // ---- record scans -------------------------------------------------------------------------------
 // A scan context lives on the server for one set and one selection of its fields. Result area

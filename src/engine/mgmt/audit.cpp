@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/gdebug.h"
-#include "dbclient/audit_record.h"
+#include "dbclient/idb.h"
 #include "engine/util/panic.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::string render(const AuditItem& item) {
     out += '{';
     // Room for every byte escaped plus the three bytes the escaper keeps free.
     std::string escaped(item.value_len * 2 + 3, '\0');
-    escaped.resize(idb__audit_escape(item.value(), escaped.data(), escaped.size()));
+    escaped.resize(idb__audit_escape(item.value(), escaped.data(), escaped.size(), nullptr));
     out += escaped;
     out += '}';
     return out;
