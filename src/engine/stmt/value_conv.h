@@ -14,6 +14,7 @@
 #include "engine/util/field_type.h"
 #include "engine/util/value_codes.h"
 #include "engine/util/xtime.h"
+#include "engine/vrex.h"
 #include "expr/val_entry.h"
 
 // Fixed data sizes of the codes BIT .. TIMESTAMP; 0 for the character codes and unknown codes.
@@ -23,6 +24,8 @@ int value_code_size(int type);
 // (created or reused): 0, or Q_INVVAL (recorded through qerr) for an unknown code, a size that is
 // not the code's fixed size, or a date the calendar refuses; *value is then unchanged.
 int conv_param(int n, int null_flag, int type, const void* data, int size, ValPtr* value);
+// The same for a parameter as the client sent it.
+int conv_param(int n, const ParamDesc& param, ValPtr* value);
 
 // The value in client form, converted to target (0: the value's own type), into out. The data is
 // copied into *buffer, which is replaced by one of exactly the needed size when *buffer_size is

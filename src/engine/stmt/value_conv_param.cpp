@@ -110,3 +110,7 @@ int conv_param(int n, int null_flag, int type, const void* data, int size, ValPt
     }
     }
 }
+
+int conv_param(int n, const ParamDesc& param, ValPtr* value) {
+    return conv_param(n, param.null, param.type, param.data, param.size, value);
+}

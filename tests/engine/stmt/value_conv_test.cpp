@@ -160,6 +160,20 @@ TEST(ConvParam, EachCode) {
     }
 }
 
+TEST(ConvParam, FromAParamDesc) {
+    int16_t two = 2;
+    ParamDesc p;
+    p.number = 3;
+    p.type = VREX_SMALLINT;
+    p.data = &two;
+    p.size = 2;
+    ValPtr v;
+    ASSERT_EQ(conv_param(3, p, &v), 0);
+    EXPECT_EQ(seen(v.get()).number, 2);
+    p.size = 4;
+    EXPECT_EQ(conv_param(3, p, &v), Q_INVVAL);
+}
+
 TEST(ConvParam, TracesStringsNullsAndBadCodes) {
     engine_test::TraceCapture trace("K3");
     ValPtr v;
