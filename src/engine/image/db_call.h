@@ -1,0 +1,28 @@
+// The IMAGE binding's way to the client library: every DBINFO call of the schema load goes
+// through image_dbinfo, whose function tests can replace (to refuse a mode or alter an answer the
+// stand-in server cannot be made to give); ReportDbError turns a failed client call into the
+// engine's Q_FAILED with the library's status text.
+//
+// Threads: the hook is process-global; one thread at a time uses the engine.
+#pragma once
+
+#include <cstdint>
+
+// The signature of idb_info.
+using DbInfoFn = int (*)(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* status, void* buffer);
+
+// DBINFO through the current function (idb_info unless replaced).
+int image_dbinfo(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* status, void* buffer);
+
+// Replaces the function image_dbinfo calls (null restores idb_info); returns the previous one. A
+// replacement may call idb_info itself and then change the answer.
+DbInfoFn image_set_dbinfo_fn(DbInfoFn fn);
+
+// Reports the failed client call whose status array is status: the library's text for it (cut to
+// the info text's 255 characters; "< invalid >" when there is none) becomes q_info, the trace
+// (class 'S', level 0) says "Database operation failed status %d:%d - %s", with " [module:line]"
+// when class 'S' level 2 is on; the location is remembered for the client's message; q_status
+// becomes Q_FAILED, which is returned.
+int ReportDbError(const int32_t* status, const char* source_path, int line);
+
+#define REPORT_DB_ERROR(status) ReportDbError((status), __FILE__, __LINE__)
