@@ -1,0 +1,85 @@
+// EXPR_UNARY_MULTPARAM: the base of the nodes with more than one argument (multi-argument
+// functions, CONVERT, IF, IFNULL, BETWEEN, IN). The first argument is the operand expr; the
+// further ones sit in typed slots that are checked when the statement is prepared (against the
+// derived type; an unbound "?" passes) and when it is evaluated (against the value's type).
+//
+// Threads: as every node, one thread per tree.
+#pragma once
+
+#include <memory>
+
+#include "expr/expr_unary.h"
+#include "expr/val_entry.h"
+
+struct PARAM {
+    // The type a slot requires of its argument.
+    enum : int32_t {
+        Type_Invalid = 0, // not set up
+        Type_Any = 1,
+        Type_String = 2,
+        Type_Numeric = 3, // Int, Double, Date, Time, Timestamp
+        Type_Int = 4,
+        Type_Double = 5, // Double only
+        Type_Date = 6,
+        Type_Time = 7,
+        Type_Timestamp = 8,
+    };
+
+    ExprPtr expr;
+    int32_t type = Type_Invalid;
+};
+
+class EXPR_UNARY_MULTPARAM : public EXPR_UNARY {
+  public:
+    EXPR_UNARY_MULTPARAM(uint16_t code, int32_t n);
+
+    void Reset(SQLStmt* params) override;
+    void ResetCalc(bool combine) override;
+    void ClearCalcDone() override;
+    // Comparison mode (first slot Type_Any) or function mode, by the first slot.
+    int DeriveInfo(FieldInfo* info) override;
+    bool IsConstExpr() override;
+    bool IsResultConst() override;
+    bool HasFieldRef() override;
+    bool NeedsFieldData() override;
+    bool RefersToOcc(const IdxHdl* occ) override;
+    bool IsCorrelated() override;
+    void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
+    void SetupOccList(std::vector<IdxHdl>& list) override;
+    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
+    EXPR* DistinctCalcExpr() override;
+    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    int Apply(VAL_ENTRY* val) override;
+
+    EXPR* Param(int32_t idx);
+    // The slot's value, a bound placeholder giving its bound value.
+    VAL_ENTRY* ParamValue(int32_t idx);
+    void SetParam(int32_t idx, ExprPtr node);
+    void SetParamType(int32_t idx, int32_t type);
+    // Evaluates every slot in order and checks its value; stops at the first failure.
+    int EvalParam();
+    bool AnyParamNull();
+    bool AllParamsConst();
+    bool AnyParamCorrelated();
+    bool AnyParamRefersToOcc(const IdxHdl* occ);
+
+    std::unique_ptr<PARAM[]> param; // null when count is 0
+    int32_t count = 0;
+
+  protected:
+    // The Copy of a concrete class T: a fresh T (made by make) in *out, then slots and operand.
+    int CopySlots(ExprPtr* out, uint32_t mode);
+    // Writes the build trace line, pops the slots last to first, then the operand.
+    EXPR* BuildSlots(ExprStack& stack, const char* name);
+
+  private:
+    PARAM& Slot(int32_t idx);
+    // The slot's expression; an empty slot panics "param[idx].expr".
+    EXPR& Filled(int32_t idx);
+    int DeriveCompare(FieldInfo* info);
+    int DeriveFunction(FieldInfo* info);
+};
+
+// Whether a value or derived type t is accepted by a slot of the given PARAM type; the message
+// for a refusal in *message.
+bool param_type_accepts(int32_t slot_type, FieldType t, const char** message);

@@ -1,0 +1,143 @@
+// Column references. A FIELD_VALUE stands for one column of a query (or a named expression: a
+// view column or a select-list alias) and holds that column's value for the current row, which
+// the access paths load. Trees never hold it directly: every use is a FIELD_LINK to it, so all
+// uses share one value and one load.
+//
+// Ownership: a column is owned by its strong links and deleted with the last one, until a holder
+// outside the trees takes it over with WeakenLinks; then the links turn weak and the column lives
+// while a holder reference (ref_unlinked) or a weak link remains, so a tree evaluated after its
+// holder let go reads a stale value, never freed memory.
+//
+// Threads: as every node, one thread per tree.
+#pragma once
+
+#include <vector>
+
+#include "expr/expr.h"
+#include "expr/val_entry.h"
+
+class FIELD_LINK;
+
+class FIELD_VALUE : public EXPR {
+  public:
+    // An unresolved stored column.
+    FIELD_VALUE();
+    ~FIELD_VALUE() override;
+
+    ValPtr* ResultAddr() override { return &result; }
+    bool AcceptsResultType() override { return true; }
+    int Copy(ExprPtr* out, uint32_t mode) override;
+    void Reset(SQLStmt* params) override;
+    void ResetCalc(bool combine) override;
+    void ClearCalcDone() override;
+    int Eval() override;
+    VAL_ENTRY* Result() override;
+    int DeriveInfo(FieldInfo* info) override;
+    bool IsConstExpr() override;
+    bool IsResultConst() override;
+    bool HasFieldRef() override;
+    bool NeedsFieldData() override;
+    bool RefersToOcc(const IdxHdl* occ) override;
+    bool IsCorrelated() override { return false; }
+    void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
+    void SetupOccList(std::vector<IdxHdl>& list) override;
+    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
+    EXPR* DistinctCalcExpr() override;
+    ExprPtr Rewrite(EXPR* parent) override;
+    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool GetKeyInfo(OptimKeyInfo*, IdxHdl) override { return false; }
+    // Answers a new strong link to this column; the column stays outside the tree.
+    EXPR* BuildExprItem(ExprStack& stack) override;
+    void Dump(char* buffer, int* length) override;
+
+    // Removes a strong link; the column is deleted when nothing holds it any more.
+    void RemoveFromLinkList(FIELD_LINK* link);
+    // A holder outside the trees takes one reference; the first one turns every link weak.
+    void WeakenLinks();
+    // The holder gives its reference back.
+    void ReleaseUnlinked();
+    bool IsLinked() const { return ref_count != 0; }
+    // Attaches a computed expression (the column becomes Expr_REF) or an alias link / nothing
+    // (Expr_FIELD); the links follow. A shared expression is not owned.
+    void SetExpr(EXPR* node, bool shared);
+
+    // Through the alias chain, at the stored column.
+    FieldHdl& FieldId();
+    void SetFieldId(FieldHdl hdl);
+    IdxHdl& OccIdx();
+    void SetOccIdx(IdxHdl occ);
+    FieldInfo& FldInfo();
+    using EXPR::SetInfo;
+    // Stores the column's description and creates its NULL result; answers the result.
+    VAL_ENTRY* SetInfo(const FieldInfo& info);
+    // Readies the stored column for a new row's value; answers its result.
+    VAL_ENTRY* PrepareResult();
+    // Whether a and b stand for the same column of the same FROM entry.
+    static bool SameField(FIELD_VALUE* a, FIELD_VALUE* b);
+
+    std::vector<FIELD_LINK*> links; // the strong links (not owned)
+    int32_t ref_count = 0;          // entries of links
+    int32_t link_max = 0;           // room in links
+    int32_t ref_unlinked = 0;       // holder references outside the links
+    int32_t weak_count = 0;         // weak links that still point here
+    bool expr_shared = false;
+    EXPR* expr = nullptr; // the named expression or alias link; null for a stored column
+    FIELD_VALUE* copy = nullptr;
+    FieldInfo fld_info;
+    FieldHdl fld_hdl;
+    IdxHdl occ_idx;
+    bool value_loaded = false;
+
+  private:
+    friend class FIELD_LINK;
+    ExprPtr expr_owned; // holds expr unless expr_shared
+    // The stored column at the end of the alias chain.
+    FIELD_VALUE* Stored();
+    void AddLink(FIELD_LINK* link);
+    // Deletes the column when no strong link, holder or weak link is left.
+    void DeleteIfFree();
+    void ClearLinkMarks();
+};
+
+class FIELD_LINK : public EXPR {
+  public:
+    FIELD_LINK(FIELD_VALUE* target, uint16_t kind);
+    ~FIELD_LINK() override;
+
+    ValPtr* ResultAddr() override { return &result; }
+    bool AcceptsResultType() override { return true; }
+    int Copy(ExprPtr* out, uint32_t mode) override;
+    void Reset(SQLStmt* params) override;
+    void ResetCalc(bool combine) override;
+    void ClearCalcDone() override;
+    int Eval() override;
+    VAL_ENTRY* Result() override;
+    int DeriveInfo(FieldInfo* info) override;
+    bool IsConstExpr() override;
+    bool IsResultConst() override;
+    bool HasFieldRef() override;
+    bool NeedsFieldData() override;
+    bool RefersToOcc(const IdxHdl* occ) override;
+    bool IsCorrelated() override { return false; }
+    void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
+    void SetupOccList(std::vector<IdxHdl>& list) override;
+    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
+    EXPR* DistinctCalcExpr() override;
+    ExprPtr Rewrite(EXPR* parent) override;
+    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    EXPR* BuildExprItem(ExprStack& stack) override;
+    void Dump(char* buffer, int* length) override;
+
+    // Re-points a strong link; the previous target loses it.
+    void SetTarget(FIELD_VALUE* target);
+    // The stored column behind the link and its alias chain.
+    static FIELD_VALUE* Target(FIELD_LINK* link);
+
+    FIELD_VALUE* link = nullptr;
+    bool weak_link = false;
+    bool link_evaluated = false;
+    bool link_converted = false;
+
+  private:
+    FIELD_VALUE& To();
+};
