@@ -20,9 +20,12 @@ int VAL_ENTRY::Copy(ExprPtr* out, uint32_t mode) {
         return 0;
     out->reset();
     ValPtr copy;
-    int rc = AssignTo(&copy, FldType_Invalid);
+    // A copy that failed half-way (a string without its text, a placeholder without its value)
+    // is not handed out.
+    if (int rc = AssignTo(&copy, FldType_Invalid))
+        return rc;
     *out = std::move(copy);
-    return rc;
+    return 0;
 }
 
 void VAL_ENTRY::Reset(SQLStmt*) {}

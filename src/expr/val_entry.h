@@ -16,6 +16,10 @@
 
 class STRING_VAL_ENTRY;
 
+// The flag byte of a value in a record field.
+inline constexpr uint8_t Expr_NOT_NULL = 0;
+inline constexpr uint8_t Expr_NULL_FLAG = 1;
+
 // The plain value: type FldType_Invalid, always NULL.
 class VAL_ENTRY : public EXPR {
   public:
@@ -69,6 +73,13 @@ class VAL_ENTRY : public EXPR {
 
     // Creates or reuses *p as a NULL value of the type info describes.
     static int SetupVAL(ValPtr* p, const FieldInfo* info);
+
+    // The record encoding: one field of 1 + size bytes at buf + *offset, a flag byte
+    // (Expr_NOT_NULL or Expr_NULL_FLAG) and then size bytes (a string cut or zero-padded to size,
+    // an Int in 4, a Double or a date type in 8, native byte order); *offset advances past it.
+    // GetValue reads into val, which already has the field's type, and marks it loaded.
+    static void PutValue(const VAL_ENTRY* val, uint8_t* buf, uint64_t* offset, uint64_t size);
+    static void GetValue(VAL_ENTRY* val, const uint8_t* buf, uint64_t* offset, uint64_t size);
 
     // Stores a value of type (0: the form's natural type) in *result; panics when the value
     // cannot be set up. The NULL form has no natural type.
@@ -280,26 +291,57 @@ class TIMESTAMP_VAL_ENTRY : public XTIME_VAL_ENTRY {
     const char* ClassName() const override;
 };
 
-// A statement parameter placeholder. Unbound it is NULL and refuses every conversion; bound, the
-// NULL operations and Result answer for the bound value.
+// A statement parameter placeholder ("?"), numbered by the parser and bound to the client's value
+// at each execution. Bound, every value operation answers for the bound value; unbound it is NULL,
+// refuses every conversion and operator, and describes itself as FldType_Param. null_flag is 1
+// until the placeholder has a number.
 class PARAM_VAL_ENTRY : public VAL_ENTRY {
   public:
     PARAM_VAL_ENTRY() : VAL_ENTRY(FldType_Param) {}
 
+    // Drops the bound value and binds the statement's value of param_no; a value the statement
+    // cannot supply leaves the placeholder unbound. Nothing without a statement.
+    void Reset(SQLStmt* params) override;
     VAL_ENTRY* Result() override;
+    int DeriveInfo(FieldInfo* info) override;
+    void Dump(char* buffer, int* length) override;
+
     bool Null() override;
     bool IsNullAgainst(VAL_ENTRY* partner) override;
     void SetNull() override;
     void ClearToZero() override;
     bool IsFalse() override;
-    void Dump(char* buffer, int* length) override;
+    int GetString(VAL_ENTRY** out) override;
+    int GetInt(int32_t* out) override;
+    int GetDouble(double* out) override;
+    int GetDate(xtime_t* out) override;
+    int GetTime(xtime_t* out) override;
+    int GetTimestamp(xtime_t* out) override;
+    int Add(VAL_ENTRY* right, ValPtr* result, FieldType type) override;
+    int Sub(VAL_ENTRY* right, ValPtr* result, FieldType type) override;
+    int Mul(VAL_ENTRY* right, ValPtr* result, FieldType type) override;
+    int Div(VAL_ENTRY* right, ValPtr* result, FieldType type) override;
+    int Cat(VAL_ENTRY* right, ValPtr* result, FieldType type) override;
+    int Neg(ValPtr* result, FieldType type) override;
+    // A placeholder of the same number, bound to its own copy (converted to type) of the bound
+    // value; unbound when this one is.
+    int AssignTo(ValPtr* result, FieldType type) override;
+    int Compare(VAL_ENTRY* right, int* out) override;
 
-    ValPtr bound; // the value bound to the placeholder, or null
+    void SetParamNo(int32_t n);
+
+    ValPtr bound; // the value bound for the current execution, or null
     int32_t param_no = 0;
 
   protected:
     void TraceItem() override;
 };
+
+// Null of a value handed in as const: Null does not change a value, but the value classes do not
+// declare it const.
+inline bool value_is_null(const VAL_ENTRY* v) {
+    return const_cast<VAL_ENTRY*>(v)->Null();
+}
 
 // The bound value of a bound placeholder, else v itself.
 VAL_ENTRY* resolve_param(VAL_ENTRY* v);

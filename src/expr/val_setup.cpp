@@ -2,10 +2,9 @@
 // type.
 #include "expr/val_setup.h"
 
-#include <new>
-
 #include "engine/util/panic.h"
 #include "expr/expr_status.h"
+#include "expr/val_alloc.h"
 
 namespace {
 
@@ -17,7 +16,7 @@ template <class T> int null_form(ValPtr* p, FieldType code, T** out) {
         return 0;
     }
     p->reset();
-    T* v = new (std::nothrow) T();
+    T* v = val_new<T>();
     if (v == nullptr) {
         *out = nullptr;
         return EXPR_FAIL(Q_NOMEMORY, nullptr);
@@ -45,7 +44,7 @@ template <class T> int xtime_form(ValPtr* p, FieldType code, xtime_t v) {
 }
 
 template <class T> int new_value(ValPtr* p) {
-    p->reset(new (std::nothrow) T());
+    p->reset(val_new<T>());
     return *p == nullptr ? EXPR_FAIL(Q_NOMEMORY, nullptr) : 0;
 }
 
@@ -129,6 +128,10 @@ int SetupINVALID_VAL(ValPtr* p) {
 }
 
 int SetupPARAM_VAL(ValPtr* p) {
+    if (*p != nullptr && (*p)->ValType() == FldType_Param) {
+        (*p)->SetNull();
+        return 0;
+    }
     return new_value<PARAM_VAL_ENTRY>(p);
 }
 

@@ -31,7 +31,8 @@ int SetupSTRING_VAL(ValPtr* p, const char* buffer, uint64_t n);
 int SetupSTRING_VAL(ValPtr* p, char fill, uint64_t n);
 // Always a new plain value (FldType_Invalid, NULL).
 int SetupINVALID_VAL(ValPtr* p);
-// Always a new unbound placeholder.
+// A placeholder: one already in *p stays (its SetNull reaches its bound value), anything else is
+// replaced by a new unbound placeholder without a number.
 int SetupPARAM_VAL(ValPtr* p);
 
 // A non-NULL value of info->type (Int to Timestamp) taken from source through the getter of that

@@ -1,13 +1,13 @@
 // STRING_VAL_ENTRY: NUL-terminated text in a buffer that only grows, to exactly what the longest
 // text needs, and is kept from row to row.
 #include <cstring>
-#include <new>
 
 #include "common/gdebug.h"
 #include "engine/util/panic.h"
 #include "expr/build_trace.h"
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
+#include "expr/val_alloc.h"
 #include "expr/val_compare.h"
 #include "expr/val_entry.h"
 #include "expr/val_setup.h"
@@ -24,7 +24,7 @@ bool STRING_VAL_ENTRY::Reserve(uint64_t n) {
         EXPR_FAIL(Q_NOMEMORY, nullptr);
         return false;
     }
-    char* fresh = new (std::nothrow) char[n + 1];
+    char* fresh = val_new_chars(n + 1);
     if (fresh == nullptr) {
         EXPR_FAIL(Q_NOMEMORY, nullptr);
         return false;

@@ -202,7 +202,7 @@ bool parse_postfix(const std::vector<std::string>& tokens, const std::vector<Val
             ValPtr p;
             SetupPARAM_VAL(&p);
             auto* param = static_cast<PARAM_VAL_ENTRY*>(p.get());
-            param->param_no = n;
+            param->SetParamNo(n);
             if (n >= 1 && static_cast<size_t>(n) <= params.size())
                 params[n - 1]->AssignTo(&param->bound, FldType_Invalid);
             stack.push_back(std::move(p));
