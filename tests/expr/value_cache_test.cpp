@@ -173,8 +173,9 @@ TEST(ValueCache, DoublesAndDateTypes) {
     for (const TypeCase& t : kTypeCases) {
         SCOPED_TRACE(std::string(t.first) + " " + t.second + (t.hashed ? " hashed" : ""));
         ValueCache c;
-        if (t.hashed)
+        if (t.hashed) {
             ASSERT_EQ(c.use_hash(), 0);
+        }
         fill(&c, {t.first, t.second});
         EXPECT_EQ(c.val_fixed_size, 8u);
         EXPECT_EQ(bytes(c), t.bytes);
