@@ -31,6 +31,23 @@ unsigned trace_number(uint64_t n) {
     return static_cast<unsigned>(std::min<uint64_t>(n, UINT_MAX));
 }
 
+// Whether the data bytes of two values of size bytes are equal; the fixed sizes compare as words.
+bool same_bytes(const uint8_t* a, const uint8_t* b, uint64_t size) {
+    if (size == 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        return x == y;
+    }
+    if (size == 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        return x == y;
+    }
+    return std::memcmp(a, b, size) == 0;
+}
+
 } // namespace
 
 ValueCache::~ValueCache() {
@@ -47,8 +64,11 @@ uint32_t ValueCache::fnv1a(const uint8_t* data, size_t size) {
 }
 
 void ValueCache::value_data(const VAL_ENTRY* val, Data* d) {
-    d->null = value_is_null(val);
-    switch (val->ValType()) {
+    // Strings and numbers are NULL exactly by their flag; the date types also by the no-date
+    // value, which their Null knows.
+    FieldType type = val->ValType();
+    d->null = type >= FldType_Date ? value_is_null(val) : val->null_flag != 0;
+    switch (type) {
     case FldType_String: {
         auto* s = static_cast<const STRING_VAL_ENTRY*>(val);
         d->bytes = reinterpret_cast<const uint8_t*>(s->Text());
@@ -72,16 +92,38 @@ void ValueCache::value_data(const VAL_ENTRY* val, Data* d) {
 }
 
 uint32_t ValueCache::bucket_of(const Data& d) {
-    uint32_t h = d.null ? NULL_HASH : fnv1a(d.bytes, d.size);
+    uint32_t h;
+    if (d.null)
+        h = NULL_HASH;
+    else if (d.size == sizeof(int32_t)) // the common sizes with a loop the compiler unrolls
+        h = fnv1a(d.bytes, sizeof(int32_t));
+    else if (d.size == sizeof(double))
+        h = fnv1a(d.bytes, sizeof(double));
+    else
+        h = fnv1a(d.bytes, d.size);
     return h & (BUCKETS - 1);
 }
 
 bool ValueCache::find(const Data& d) const {
-    for (uint32_t i = hash[bucket_of(d)]; i != 0;) {
+    uint32_t i = hash[bucket_of(d)];
+    if (val_fixed_size != 0) {
+        // Entries of one size: chain word, null byte, data. Walked in place while every entry
+        // lies inside the used bytes; anything else takes the checked decoding below.
+        const uint64_t entry_size = WORD + 1 + uint64_t{val_fixed_size};
+        while (i != 0 && i - 1 + entry_size <= bf_used) {
+            const uint8_t* p = bf.get() + (i - 1);
+            bool null = p[WORD] != 0;
+            if (null ? d.null
+                     : !d.null && val_fixed_size == d.size && same_bytes(p + WORD + 1, d.bytes, d.size))
+                return true;
+            i = read_word(p);
+        }
+    }
+    while (i != 0) {
         Entry e;
         if (NextEntry(&e, i - 1) == 0)
             PANIC("i != 0");
-        if (e.null ? d.null : !d.null && e.size == d.size && std::memcmp(e.data, d.bytes, d.size) == 0)
+        if (e.null ? d.null : !d.null && e.size == d.size && same_bytes(e.data, d.bytes, d.size))
             return true;
         i = e.chain;
     }
