@@ -17,10 +17,7 @@ namespace {
 using expr_test::canonical;
 
 ValPtr literal(const char* text) {
-    ValPtr v;
-    std::string err;
-    EXPECT_TRUE(expr_test::parse_literal(text, &v, &err)) << text << ": " << err;
-    return v;
+    return expr_test::literal_value(text);
 }
 
 PARAM_VAL_ENTRY* param(const ValPtr& p) {

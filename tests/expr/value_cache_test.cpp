@@ -10,6 +10,7 @@
 #include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
 #include "expr/harness/literal.h"
+#include "expr/support/hex_bytes.h"
 #include "expr/val_alloc.h"
 #include "expr/val_setup.h"
 #include "expr/value_cache.h"
@@ -17,22 +18,10 @@
 namespace {
 
 using expr_test::canonical;
+constexpr auto hex = expr_test::hex_bytes;
 
 ValPtr literal(const char* text) {
-    ValPtr v;
-    std::string err;
-    EXPECT_TRUE(expr_test::parse_literal(text, &v, &err)) << text << ": " << err;
-    return v;
-}
-
-std::string hex(const uint8_t* p, size_t n) {
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < n; i++) {
-        std::snprintf(b, sizeof b, i ? " %02x" : "%02x", p[i]);
-        s += b;
-    }
-    return s;
+    return expr_test::literal_value(text);
 }
 
 std::string bytes(const ValueCache& c) {

@@ -1,6 +1,8 @@
 // Literal tokens and canonical value texts of the case tables.
 #include "expr/harness/literal.h"
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -215,6 +217,16 @@ bool parse_plain_literal(const std::string& t, ValPtr* out, std::string* err) {
 }
 
 } // namespace
+
+ValPtr literal_value(const std::string& token) {
+    ValPtr v;
+    std::string err;
+    if (!parse_literal(token, &v, &err)) {
+        ADD_FAILURE() << token << ": " << err;
+        v.reset();
+    }
+    return v;
+}
 
 std::string canonical(VAL_ENTRY* v) {
     if (v == nullptr)

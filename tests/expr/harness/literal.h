@@ -19,6 +19,9 @@ namespace expr_test {
 // Parses one literal token into *out; false (with *err) when it is none.
 bool parse_literal(const std::string& token, ValPtr* out, std::string* err);
 
+// The value of a literal written in a test; a malformed one fails the test and gives null.
+ValPtr literal_value(const std::string& token);
+
 // Whether token has the form of a literal (it may still be malformed).
 bool looks_like_literal(const std::string& token);
 
