@@ -1,13 +1,13 @@
 // The in-place operations of string values used by the string functions, LIKE and the
 // concatenation operator. The buffer grows to exactly what a text needs and keeps the old text.
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "engine/util/nls_ctype.h"
 #include "engine/util/panic.h"
 #include "expr/expr_status.h"
 #include "expr/like_match.h"
+#include "expr/val_alloc.h"
 #include "expr/val_entry.h"
 
 namespace {
@@ -23,7 +23,7 @@ bool STRING_VAL_ENTRY::Grow(uint64_t needed) {
         return true;
     if (length != 0 && sv == nullptr)
         PANIC("sv");
-    char* fresh = needed > STRING_VAL_MAX_LENGTH + 1 ? nullptr : new (std::nothrow) char[needed];
+    char* fresh = needed > STRING_VAL_MAX_LENGTH + 1 ? nullptr : val_new_chars(needed);
     if (fresh == nullptr) {
         EXPR_FAIL(Q_NOMEMORY, nullptr);
         return false;

@@ -408,3 +408,39 @@ TEST(Placeholder, ACopyThatCannotBeAllocatedIsNotHandedOut) {
 }
 
 } // namespace
+
+namespace {
+
+// The placeholder itself as an operand of the value arithmetic, on either side.
+TEST(Placeholder, TakesPartInArithmeticAsItsBoundValue) {
+    expr_test::ParamStmt stmt;
+    for (const char* v : {"1", "2", "7"})
+        stmt.params.push_back(literal(v));
+    ValPtr p = placeholder(3), one = literal("1"), result;
+    p->Reset(&stmt);
+    ASSERT_EQ(p->Add(one.get(), &result, FldType_Invalid), 0);
+    EXPECT_EQ(canonical(result.get()), "int:8");
+    ASSERT_EQ(one->Sub(p.get(), &result, FldType_Invalid), 0);
+    EXPECT_EQ(canonical(result.get()), "int:-6");
+    ASSERT_EQ(p->Mul(p.get(), &result, FldType_Double), 0);
+    EXPECT_EQ(canonical(result.get()), "double:49");
+    ASSERT_EQ(p->Neg(&result, FldType_Invalid), 0);
+    EXPECT_EQ(canonical(result.get()), "int:-7");
+    EXPECT_EQ(dump(p.get()), "7");
+
+    stmt.params[2] = literal("null:int");
+    p->Reset(&stmt);
+    EXPECT_EQ(dump(p.get()), "NULL");
+    ASSERT_EQ(p->Add(one.get(), &result, FldType_Invalid), 0);
+    EXPECT_EQ(canonical(result.get()), "null:int");
+
+    stmt.params.resize(2);
+    p->Reset(&stmt);
+    EXPECT_EQ(dump(p.get()), "?");
+    EXPECT_EQ(status(p->Add(one.get(), &result, FldType_Invalid)),
+              "48 ''+' operator requires numeric arguments'");
+    EXPECT_EQ(status(one->Add(p.get(), &result, FldType_Invalid)),
+              "48 ''+' operator requires numeric arguments'");
+}
+
+} // namespace
