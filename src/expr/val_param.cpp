@@ -22,7 +22,10 @@ void PARAM_VAL_ENTRY::SetParamNo(int32_t n) {
     null_flag = 0;
 }
 
-void PARAM_VAL_ENTRY::Reset(SQLStmt* params) {
+// The statement class belongs to the engine, which alone defines its type information; the
+// sanitizer's dynamic-type check of this call would make every program that links values link
+// the engine's statements as well.
+__attribute__((no_sanitize("vptr"))) void PARAM_VAL_ENTRY::Reset(SQLStmt* params) {
     if (params == nullptr)
         return;
     bound.reset();
