@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+struct IndexDesc;
 
 // Item type codes, from the type letter the schema gives.
 enum ItemType {
@@ -33,6 +36,9 @@ struct ItemDesc {
     int size = 0;  // bytes of one element
     int count = 1; // elements
     int flags = 0;
+    // The indexes whose first segment is this item from its first byte, longest first segment
+    // first (see schema_indexes.h).
+    std::vector<IndexDesc*> indexes;
 
     bool is_char() const { return type >= ItemType_X && type <= ItemType_B; }
     bool is_date_item() const { return (flags & ItemFlag_KindMask) == ItemFlag_Date; }
