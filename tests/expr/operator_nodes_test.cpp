@@ -100,6 +100,13 @@ const DeriveCase kDeriveCases[] = {
     {"0.5 NOT", {}, FldType_Int, 11, 4, nullptr, "NOT 0.5"},
     {"d:2020-01-01 NOT", {}, FldType_Int, 11, 4, nullptr, ""},
     {"'x' NOT", {}, FldType_Invalid, -1, -1, "NOT operator requires numeric argument", ""},
+    // Placeholders: unbound ones are left alone by the literal conversion; a bound one converts.
+    {"?1 ?2 +", {}, FldType_Invalid, -1, -1, "'+' operator requires numeric arguments", ""},
+    {"?1 1 +", {"'7'"}, FldType_Int, -1, -1, nullptr, ""},
+    {"?1 ?2 &", {}, FldType_Param, -1, -1, nullptr, ""},
+    {"?1 1 AND", {}, FldType_Int, 11, 4, nullptr, ""},
+    {"?1 ?2 AND", {}, FldType_Invalid, -1, -1, "'AND' operator requires integer arguments", ""},
+    {"?1 NOT", {}, FldType_Int, 11, 4, nullptr, ""},
 };
 
 TEST(OperatorNodes, DerivationTable) {
