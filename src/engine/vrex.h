@@ -155,6 +155,16 @@ int vrex_close_db();
 
 // --- Statements ---
 
+// Parses text into a new statement: *hdl its handle and *num_params its '?' count; q_status is
+// the statement's kind (0 for a query, -100 otherwise). On failure *hdl is -1, *num_params is left
+// alone and the result is -1. The text is dumped to the trace at K level 2.
+int vrex_prepare(const char* text, int* hdl, int* num_params);
+// Parses and runs text at once with the parameter values (null: none); *hdl the new statement's
+// handle, q_status its kind. A statement that fails to run is deleted: *hdl -1, result -1.
+int vrex_exec_direct(const char* text, ParamList* params, int* hdl);
+// Runs every ';'-ended statement of a repository file; 0, or -1 with Q_FILERR (the first failure
+// ends the file; the detail stays in q_info; statements run before it stay in effect).
+int vrex_repository(const char* file_name);
 // Runs the statement with the parameter values; 0, or -1 with q_status the failure's code.
 int vrex_execute(int hdl, ParamList* params);
 // Number of result columns (0 without a result set), -1 for an unknown handle.

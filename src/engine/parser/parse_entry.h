@@ -15,3 +15,9 @@ int qparse(const char* text);
 // Parses one statement text. A further complete statement after a ';' replaces the first; a lone
 // ';' or the end may follow. Null on failure, with q_status and q_info set.
 std::unique_ptr<SQLStmt> parse_statement(const char* text);
+
+// Runs the statements of a repository file: lines are joined (blanks and tabs at their start
+// skipped, blank lines and '#' lines dropped) until one ends with ';', and that statement is
+// parsed, run without parameters, closed and deleted. A last statement without ';' is not run.
+// 0, or -1 with Q_FILERR at the first failure (q_info keeps the parse or run detail).
+int parse_statement_file(const char* file_name);

@@ -1,9 +1,11 @@
-// The parser cases of tests/sql/parse, run through the recording actions.
+// The parser cases of tests/sql/parse, parsed as the engine parses a statement text, through the
+// recording actions.
 #include <gtest/gtest.h>
 
 #include "engine/parser/case_file.h"
 #include "engine/parser/parse_entry.h"
 #include "engine/parser/recording_actions.h"
+#include "engine/stmt/sql_stmt.h"
 #include "engine/util/qstatus.h"
 
 namespace {
@@ -17,7 +19,8 @@ TEST(SqlParseCases, EveryCaseAcceptedOrRefusedAsWritten) {
         SCOPED_TRACE(c.file + ":" + std::to_string(c.line));
         ASSERT_NE(c.status, -1) << c.info;
         parser_test::ScopedRecorder r;
-        int rc = qparse(c.text.c_str());
+        std::unique_ptr<SQLStmt> stmt = parse_statement(c.text.c_str());
+        int rc = q_status;
         if (c.ok) {
             EXPECT_EQ(rc, 0) << c.text << "\n" << q_info;
         } else {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/parser/case_file.h"
 #include "engine/parser/parse_entry.h"
 #include "engine/parser/recording_actions.h"
+#include "engine/stmt/sql_stmt.h"
 #include "engine/util/qstatus.h"
 #include "support/fuzz_loop.h"
 
@@ -40,9 +42,11 @@ void mutate(std::string& text, std::mt19937& rng) {
     }
 }
 
-void expect_clean(const std::string& text, int rc) {
-    EXPECT_EQ(rc, q_status) << text;
-    EXPECT_GE(rc, 0) << text; // a refusal is a positive Q_* code
+// Parses text as a statement text is parsed (both runs).
+void expect_clean(const std::string& text) {
+    std::unique_ptr<SQLStmt> stmt = parse_statement(text.c_str());
+    EXPECT_EQ(stmt == nullptr, q_status != 0) << text;
+    EXPECT_GE(q_status, 0) << text; // a refusal is a positive Q_* code
     EXPECT_LE(std::strlen(q_info), 255u) << text;
 }
 
@@ -58,7 +62,7 @@ TEST(ParseFuzz, MutatedCaseStatements) {
         int edits = 1 + static_cast<int>(rng() % 4);
         for (int e = 0; e < edits; ++e)
             mutate(text, rng);
-        expect_clean(text, qparse(text.c_str()));
+        expect_clean(text);
     }
 }
 
@@ -75,7 +79,7 @@ TEST(ParseFuzz, TokenSoups) {
             text += kVocabulary[rng() % std::size(kVocabulary)];
             text += ' ';
         }
-        expect_clean(text, qparse(text.c_str()));
+        expect_clean(text);
     }
 }
 

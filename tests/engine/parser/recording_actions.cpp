@@ -1,12 +1,43 @@
 #include "engine/parser/recording_actions.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "engine/mgmt/mgmt.h"
 #include "engine/stmt/sql_stmt.h"
+#include "engine/stmt/work_stmts.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 
 namespace parser_test {
+
+namespace {
+
+// A statement of the kinds whose building actions do not exist yet.
+class TestStmt : public SQLStmt {
+  public:
+    TestStmt(int kind, int params) : kind_(kind), params_(params) { mgmt().AddStmt(this); }
+    ~TestStmt() override { mgmt().DeleteStmt(handle); }
+    int kind() override { return kind_; }
+    int num_params() override { return params_; }
+    int execute(ParamList*) override { return 0; }
+
+  private:
+    int kind_;
+    int params_;
+};
+
+std::unique_ptr<SQLStmt> make_statement(const std::string& kind, int params) {
+    if (kind == "BeginWork")
+        return std::make_unique<BeginWorkStmt>();
+    if (kind == "CommitWork")
+        return std::make_unique<CommitWorkStmt>();
+    if (kind == "RollbackWork")
+        return std::make_unique<RollbackWorkStmt>();
+    return std::make_unique<TestStmt>(kind == "Select" ? 0 : -100, params);
+}
+
+} // namespace
 
 RecordingActions::RecordingActions() = default;
 RecordingActions::~RecordingActions() = default;
@@ -48,6 +79,8 @@ int RecordingActions::Reset() {
     if (!pending.empty())
         deleted.push_back(pending);
     pending.clear();
+    stmt_.reset();
+    max_param_ = 0;
     saved_flags_.clear();
     ResetState();
     return rc;
@@ -57,6 +90,7 @@ int RecordingActions::Statement(const char* kind) {
     if (int rc = Record(kind, {}); rc != 0)
         return rc;
     pending = kind;
+    stmt_ = make_statement(kind, max_param_);
     return 0;
 }
 
@@ -72,8 +106,19 @@ int RecordingActions::PendingStatus() {
 }
 
 std::unique_ptr<SQLStmt> RecordingActions::TakeStatement() {
+    taken = pending;
     pending.clear();
-    return nullptr;
+    return std::move(stmt_);
+}
+
+int RecordingActions::AddParam(int n) {
+    max_param_ = std::max(max_param_, n);
+    return Record("AddParam", {N(n)});
+}
+
+int RecordingActions::AddFtsMatchesParam(int n) {
+    max_param_ = std::max(max_param_, n);
+    return Record("AddFtsMatchesParam", {N(n)});
 }
 
 int RecordingActions::AddSelectColumn(const char* title) {

@@ -1,7 +1,9 @@
 // Parser actions for tests: every call is recorded with its arguments, the argument counter and
 // the clause context at the time of the call. Statement actions leave a pending statement whose
 // kind names the action; Reset deletes a pending statement and empties the state, as the real
-// parser's reset will. One action can be told to fail with a status and message.
+// parser's reset will. BEGIN, COMMIT and ROLLBACK WORK build the real statements; the others a
+// small statement that runs without effect (kind 0 for SELECT, its '?' count as parameter count).
+// One action can be told to fail with a status and message.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +34,10 @@ class RecordingActions : public ParseActions {
     std::string fail_message;
     // What PendingStatus answers.
     int pending_status = 0;
-    // Kind of the pending statement ("" when none); statements deleted by Reset, in order.
+    // Kind of the pending statement ("" when none) and of the last one taken; statements deleted
+    // by Reset, in order.
     std::string pending;
+    std::string taken;
     std::vector<std::string> deleted;
     // Titles passed to AddSelectColumn, in order.
     std::vector<std::string> titles;
@@ -113,7 +117,7 @@ class RecordingActions : public ParseActions {
     int AddLike() override { return Predicate("AddLike", {}); }
     int AddIsNull() override { return Predicate("AddIsNull", {}); }
     int AddFtsMatches(const char* text) override { return Record("AddFtsMatches", {text}); }
-    int AddFtsMatchesParam(int n) override { return Record("AddFtsMatchesParam", {N(n)}); }
+    int AddFtsMatchesParam(int n) override;
 
     int AddBinaryOperator(int op) override { return Record("AddBinaryOperator", {std::string(1, char(op))}); }
     int SetUnaryMinusFlag(int minus) override { return Record("SetUnaryMinusFlag", {N(minus)}); }
@@ -138,13 +142,15 @@ class RecordingActions : public ParseActions {
     int AddDouble(double x) override;
     int AddNull() override { return Record("AddNull", {}); }
     int AddUser() override { return Record("AddUser", {}); }
-    int AddParam(int n) override { return Record("AddParam", {N(n)}); }
+    int AddParam(int n) override;
     int AddDateTimeLiteral(const char* kind, const char* text) override {
         return Record("AddDateTimeLiteral", {kind, text});
     }
 
   private:
     std::vector<uint32_t> saved_flags_;
+    std::unique_ptr<SQLStmt> stmt_; // the pending statement
+    int max_param_ = 0;
     static std::string N(int n) { return std::to_string(n); }
     int Record(const char* name, const std::vector<std::string>& args);
     int Statement(const char* kind);
