@@ -457,7 +457,3 @@ char* qgetexpr_text() {
 void scanner_set_escape(int c) {
     S().escape = c;
 }
-
-void scanner_set_quote(int c) {
-    settings::set_quote_char(static_cast<char>(c));
-}

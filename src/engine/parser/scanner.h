@@ -60,7 +60,6 @@ void scan_pop_position();
 // out), from malloc; the caller frees it.
 char* qgetexpr_text();
 
-// The string escape character (0: none); initially backslash.
+// The string escape character (0: none); initially backslash. The identifier quote character is the
+// engine-wide setting that vrex_set_quote_char sets.
 void scanner_set_escape(int c);
-// The identifier quote character (0 means '|').
-void scanner_set_quote(int c);

@@ -10,6 +10,7 @@
 #include "engine/trace_capture.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
+#include "engine/vrex.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class ScannerTest : public ::testing::Test {
   protected:
     void SetUp() override { nls_set_charset("ISO8859-1"); }
     void TearDown() override {
-        scanner_set_quote(0);
+        vrex_set_quote_char(0);
         scanner_set_escape('\\');
     }
 };
@@ -130,7 +131,7 @@ TEST_F(ScannerTest, QuotedNamesUpperCasedThroughTheCharacterSet) {
 }
 
 TEST_F(ScannerTest, OtherQuoteAndEscapeCharacters) {
-    scanner_set_quote('"');
+    vrex_set_quote_char('"');
     EXPECT_EQ(scan("\"Order Lines\" |x"),
               (std::vector<std::string>{"id ORDER LINES @1+11", "'|' @14+1", "id X @15+1", "end @16"}));
     scanner_set_escape('!');
