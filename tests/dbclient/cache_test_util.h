@@ -16,6 +16,15 @@ inline int64_t test_clock() {
     return g_now;
 }
 
+// ZV_DBCACHE for the next open (null: unset).
+inline void set_dbcache(const char* value) {
+    if (value != nullptr)
+        setenv("ZV_DBCACHE", value, 1);
+    else
+        unsetenv("ZV_DBCACHE");
+    idb__cache_forget_setting();
+}
+
 } // namespace cache_test
 
 class CacheTest : public RecordTest {
@@ -44,14 +53,7 @@ class CacheTest : public RecordTest {
         set_dbcache(nullptr);
     }
 
-    // ZV_DBCACHE for the next open (null: unset).
-    static void set_dbcache(const char* value) {
-        if (value != nullptr)
-            setenv("ZV_DBCACHE", value, 1);
-        else
-            unsetenv("ZV_DBCACHE");
-        idb__cache_forget_setting();
-    }
+    static void set_dbcache(const char* value) { cache_test::set_dbcache(value); }
 
     // Block reads, scans and transactions offered; extra settings follow.
     bool start_cached(std::vector<std::string> settings = {}) {

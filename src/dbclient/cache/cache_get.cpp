@@ -76,6 +76,18 @@ int fetch_block(idb_context* ctx, int set, idb_set_ctx& sc, int mode, int32_t co
     return 0;
 }
 
+// Drops a chained block of the set in ctx and in every other context of its ring: the set's
+// current chain moved, and such a block follows the chain it was read from.
+void drop_chained(idb_context* ctx, int set) {
+    idb_context* c = ctx;
+    do {
+        idb_set_ctx* sc = set_ctx(c, set);
+        if (sc != nullptr && sc->cache_mode == IDB_CACHE_CHAINED)
+            idb__cache_reset(*sc);
+        c = c->ring;
+    } while (c != nullptr && c != ctx);
+}
+
 uint32_t record_argument(const void* argument) {
     uint32_t v = 0;
     if (argument != nullptr)
@@ -153,16 +165,32 @@ bool idb__cache_get(idb_context* ctx, int set, int mode, int32_t* status, const 
     return true;
 }
 
-void idb__cache_after_get(idb_context* ctx, int set, int mode, const int32_t* status, const void* argument) {
+void idb__cache_after_get(idb_context* ctx, int set, int mode, const int32_t* status, const void* argument,
+                          bool resynced) {
     idb_set_ctx* sc = set_ctx(ctx, set);
     if (sc == nullptr)
         return;
+    const idb_set& def = ctx->global->sets[set];
     if (status[0] == 0) {
-        idb__cache_count_access(*sc, ctx->global->sets[set], mode);
+        idb__cache_count_access(*sc, def, mode);
         sc->client_pos = sc->server_pos = static_cast<uint32_t>(status[3]);
         ++ctx->cache->no;
     } else if (mode == 4 && status[0] == IDB_NO_ENTRY) {
         sc->client_pos = sc->server_pos = record_argument(argument);
+    }
+    if (status[0] == 0 && mode == 7 && def.type != 'D') {
+        // A key read makes the entry's chains the current chains of its detail sets, before their
+        // first record: no block of the old chains may answer, nor their positions be sent.
+        for (const idb_path& p : def.path) {
+            drop_chained(ctx, p.set);
+            if (idb_set_ctx* dc = set_ctx(ctx, p.set)) {
+                idb__cache_reset(*dc);
+                dc->client_pos = dc->server_pos = 0;
+            }
+        }
+    } else if (def.type == 'D' && (resynced || (mode != 1 && mode != 5 && mode != 6))) {
+        // The read (or the resync before it) moved the set to the chain of the record it reached.
+        drop_chained(ctx, set);
     }
 }
 

@@ -20,8 +20,13 @@ void idb__cache_enable(idb_context* ctx);
 bool idb__cache_get(idb_context* ctx, int set, int mode, int32_t* status, const char* list, void* buffer,
                     const void* argument, int* result);
 // After a plain get that the server answered: counts the access and the plain read and takes the
-// server's position ([3], or the requested record of a mode-4 read that found no entry).
-void idb__cache_after_get(idb_context* ctx, int set, int mode, const int32_t* status, const void* argument);
+// server's position ([3], or the requested record of a mode-4 read that found no entry). A read
+// that moves a detail set's current chain (a key read of its master, a read of the detail in
+// another mode than 1, 5 and 6, or one the server was resynchronised for first) drops that
+// set's chained blocks in every context of the ring; after a key read the detail sets stand
+// before the first record of the new chain, as the server's do.
+void idb__cache_after_get(idb_context* ctx, int set, int mode, const int32_t* status, const void* argument,
+                          bool resynced);
 
 // True when the client and server positions in the set agree (always without a cache); *position
 // gets the client's record number.

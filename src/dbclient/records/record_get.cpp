@@ -67,6 +67,6 @@ int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
             return idb__set_status(-1, status);
         }
     }
-    idb__cache_after_get(ctx, s, mode, status, argument);
+    idb__cache_after_get(ctx, s, mode, status, argument, !in_sync);
     return status[0];
 }
