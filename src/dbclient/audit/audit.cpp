@@ -107,8 +107,12 @@ int idb_audit(int mode, int32_t* status, int length, const void* data) {
     char built[IDB_AUDIT_RECORD_MAX];
     IdbAuditRecord record{static_cast<const uint8_t*>(data), static_cast<uint32_t>(length)};
     if (mode != 0) {
+        bool whole = false;
         std::size_t n = idb__build_appinfo_record(
-            {static_cast<const char*>(data), static_cast<std::size_t>(length)}, built);
+            {static_cast<const char*>(data), static_cast<std::size_t>(length)}, built, &whole);
+        // Escaping may double the data: a record cut to fit would tell the server something else.
+        if (!whole)
+            return refuse(status, S_BAD);
         record = {reinterpret_cast<const uint8_t*>(built), static_cast<uint32_t>(n)};
     }
     if (idb__init() != 0) {

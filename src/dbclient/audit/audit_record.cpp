@@ -14,12 +14,13 @@ namespace {
 
 char g_default_record[IDB_AUDIT_RECORD_MAX];
 
-// Appends "word{" escaped text "}" at out+pos; the escaped text may use `room` bytes.
-std::size_t put_braced(char* out, std::size_t pos, const char* word, std::string_view text,
-                       std::size_t room) {
+// Appends "word{" escaped text "}" at out+pos; the escaped text may use `room` bytes. *consumed
+// (when given) gets the characters of text that fitted.
+std::size_t put_braced(char* out, std::size_t pos, const char* word, std::string_view text, std::size_t room,
+                       std::size_t* consumed = nullptr) {
     std::size_t start = pos;
     pos += std::snprintf(out + pos, IDB_AUDIT_RECORD_MAX - pos, "%s{", word);
-    pos += idb__audit_escape(text, out + pos, room);
+    pos += idb__audit_escape(text, out + pos, room, consumed);
     out[pos++] = '}';
     return pos - start;
 }
@@ -75,8 +76,12 @@ std::size_t idb__build_audit_record(long pid, std::string_view cmdline, std::str
     return pos;
 }
 
-std::size_t idb__build_appinfo_record(std::string_view data, char* out) {
-    return put_braced(out, 0, "appinfo", data, IDB_AUDIT_RECORD_MAX - 9);
+std::size_t idb__build_appinfo_record(std::string_view data, char* out, bool* whole) {
+    std::size_t consumed = 0;
+    const std::size_t n = put_braced(out, 0, "appinfo", data, IDB_AUDIT_RECORD_MAX - 9, &consumed);
+    if (whole != nullptr)
+        *whole = consumed == data.size();
+    return n;
 }
 
 int idb__collect_audit_data(IdbAuditRecord* record) {

@@ -30,8 +30,8 @@ std::size_t idb__audit_escape(std::string_view data, char* out, std::size_t room
 std::size_t idb__build_audit_record(long pid, std::string_view cmdline, std::string_view info, char* out);
 
 // Builds "appinfo{" escaped data "}" into out (IDB_AUDIT_RECORD_MAX bytes); returns its length
-// (no terminator counted).
-std::size_t idb__build_appinfo_record(std::string_view data, char* out);
+// (no terminator counted). *whole (when given) tells whether all of data fitted escaped.
+std::size_t idb__build_appinfo_record(std::string_view data, char* out, bool* whole = nullptr);
 
 // Builds the default record of this process (process id, command line with its arguments joined
 // by blanks, ZV_AUDIT_INFO) into a process-wide area and returns it in *record. Returns 0, or -1
