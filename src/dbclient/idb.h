@@ -181,8 +181,9 @@ idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_o
                                    const void* bitmap);
 // Bytes of one record's selected elements in a result entry (after its record number).
 uint32_t idb_scan_record_size(const idb_scan_ctx* scan);
-// Deletes the context on the server and frees it: 0. -1 when the server refuses (the context is
-// kept), or when the database or its connection is gone (the context is freed: nothing holds it).
+// Deletes the context on the server and frees it: 0. When the database or its connection is gone
+// the context is freed as well and 0 returned, with the failure in the last status (-11 or
+// S_REMOTE). -1 only when the server refuses: the context is kept and may be deleted again.
 int idb_scan_del_context(idb_scan_ctx* scan);
 int idb_scan_seq(idb_scan_ctx* scan, uint32_t data_size, void* area);
 int idb_scan_next(idb_scan_ctx* scan, uint32_t data_size, void* area);

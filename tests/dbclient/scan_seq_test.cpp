@@ -160,11 +160,14 @@ TEST_F(ScanTest, ConnectionDyingMidScanFailsTheScan) {
     EXPECT_EQ(idb__last_status, S_REMOTE);
     EXPECT_EQ(idb__last_subcode, IDB_SUB_RECV);
     // The connection stays dead: the database no longer finds it, so the scan's calls are refused,
-    // and deleting the context frees what is left of it on this side (nothing is left to keep).
+    // and deleting the context frees what is left of it on this side (nothing is left to keep):
+    // it says so by 0, the failure staying in the last status.
     EXPECT_EQ(idb_scan_seq(s, 12 + 3 * 10, area_.data()), -1);
     EXPECT_EQ(idb__last_status, S_BADID);
     forget(s);
-    EXPECT_EQ(idb_scan_del_context(s), -1);
+    idb__last_status = 0;
+    EXPECT_EQ(idb_scan_del_context(s), 0);
+    EXPECT_EQ(idb__last_status, S_BADID);
 }
 
 } // namespace

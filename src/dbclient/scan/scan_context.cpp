@@ -101,17 +101,15 @@ int idb_scan_del_context(idb_scan_ctx* scan) {
         return IDB_SCAN_BAD();
     idb_context* ctx = idb__scan_db(scan);
     // Without its database or its connection the server's context is gone already: nothing could
-    // ever delete this one, so it is freed and the failure still reported.
+    // ever delete this one, so it is freed. The caller must not use it again, so the result says
+    // freed (0) and the failure stays in the last status.
     if (ctx == nullptr) {
         delete scan;
-        return -1;
+        return 0;
     }
     Buffer_Put_ui32(idb__scan_request(ctx, IDB_SCAN_DELETE, "idb_scan_del_context()"), scan->handle);
-    if (idb__scan_call(ctx->server) != 0) {
-        if (ctx->server->dead)
-            delete scan; // the server refused: it still holds the context
-        return -1;
-    }
+    if (idb__scan_call(ctx->server) != 0 && !ctx->server->dead)
+        return -1; // the server refused and still holds the context: so does the caller
     delete scan;
     return 0;
 }
