@@ -61,7 +61,7 @@ inline RootBytes order_root(bool big, int major = 12, uint32_t root_id = 5) {
         .u32(root_id);
     w.mark("item0").name("CUST-NO").u32('X').u32(1).u32(8).u32(0);
     w.name("NAME").u32('X').u32(1).u32(20).u32(2);
-    w.name("QTY").mark("item2.type").u32('I').u32(1).mark("item2.size").u32(4).u32(0);
+    w.name("QTY").mark("item2.type").u32('I').mark("item2.count").u32(1).mark("item2.size").u32(4).u32(0);
     w.name("NOTE").u32('X').u32(1).u32(10).u32(0);
     w.mark("index0").name("NAME-IX").u32(0x10).mark("index0.seg_cnt").u32(2);
     w.mark("index0.seg0").u32(1).u32(0).u32(10).u32(0).u32(0).mark("index0.seg1.offset").u32(2).u32(6).u32(0);

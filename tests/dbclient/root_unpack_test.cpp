@@ -154,6 +154,8 @@ TEST(RootUnpack, RefusesPositionsAndCountsOutsideTheirTables) {
         {"item type unknown", "item2.type", 'Q'},
         {"item type with high bits", "item2.type", 0x158},
         {"item size 0", "item2.size", 0},
+        {"record of ORDERS longer than 65535 bytes", "item2.count", 16380},
+        {"item of 2^31 - 1 elements", "item2.count", 0x7FFFFFFF},
         {"index segment count 9", "index0.seg_cnt", 9},
         {"index segment count 0", "index0.seg_cnt", 0},
         {"index segment outside its item", "index0.seg1.offset", 3},
@@ -189,6 +191,14 @@ TEST(RootUnpack, RefusesPositionsAndCountsOutsideTheirTables) {
         std::vector<uint8_t> longer = base.bytes();
         longer.push_back(0);
         EXPECT_EQ(unpack(longer, big, &g), -7) << "byte after the last table";
+        // The longest record allowed: ORDERS of 4 x 16379 + 8 + 10 = 65534 bytes.
+        std::vector<uint8_t> longest = base.bytes();
+        RootBytes count(big);
+        count.u32(16379);
+        std::memcpy(&longest[base.marks.at("item2.count")], count.bytes().data(), 4);
+        ASSERT_EQ(unpack(longest, big, &g), 0);
+        EXPECT_EQ(g->sets[1].rec_len, 65534);
+        idb__release_root(&g);
     }
 }
 

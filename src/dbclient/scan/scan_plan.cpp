@@ -40,14 +40,18 @@ bool idb__scan_make_plan(const idb_global* g, const idb_set& set, int offs, int 
     if (offs < 0 || cnt < 0 || int64_t{offs} + cnt > elements)
         return false;
     out = idb_scan_plan{};
-    int element = 0;
+    // Only the elements of the window are visited: items before it are skipped whole.
+    int64_t first = 0; // element number of the item's first element
     for (int32_t pos : set.items) {
         const idb_item& item = g->items[static_cast<size_t>(pos)];
         const uint32_t size = static_cast<uint32_t>(item.size);
         const char kind = kind_of(item.type);
-        for (int e = 0; e < item.count; ++e, ++element) {
-            const int bit = element - offs;
-            if (bit < 0 || bit >= cnt || !((bitmap[bit / 8] >> (bit % 8)) & 1) || size == 0)
+        const int64_t from = std::max<int64_t>(first, offs),
+                      to = std::min<int64_t>(first + item.count, int64_t{offs} + cnt);
+        first += item.count;
+        for (int64_t element = from; element < to; ++element) {
+            const int64_t bit = element - offs;
+            if (!((bitmap[bit / 8] >> (bit % 8)) & 1) || size == 0)
                 continue;
             const auto at = static_cast<uint32_t>(out.size);
             out.size += size;

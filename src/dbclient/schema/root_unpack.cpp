@@ -27,6 +27,8 @@
 
 namespace {
 
+constexpr int64_t kMaxRecordBytes = 65535;
+
 // Bounds-checked reader over the object. The first failure sticks; later reads give zeros.
 class RootReader {
   public:
@@ -207,8 +209,10 @@ bool read_set(RootReader& r, idb_global& g, idb_set& s, std::vector<uint32_t>& v
             return r.fail("set item outside the item table");
         s.offsets[i] = static_cast<int32_t>(offset);
         offset += item_bytes(g, s.items[i]);
-        if (offset > INT32_MAX)
-            return r.fail("record too long");
+        // Records are read whole into the caller's buffer and walked element by element (scan
+        // plans): a root may not make them, or the element counts behind them, unbounded.
+        if (offset > kMaxRecordBytes)
+            return r.fail("record longer than 65535 bytes");
     }
     s.rec_len = static_cast<int32_t>(offset);
     if (!r.room(s.path_cnt, major >= 7 ? 16 : 12, "path count exceeds the object"))
