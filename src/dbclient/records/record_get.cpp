@@ -53,11 +53,13 @@ int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
     if (idb_get_mode_takes_recno(mode)) {
         ctx->pack_item(b, argument, 4, 'I', 0);
     } else if (mode == kKeyMode) {
-        const int pos = def.key_item;
-        const idb_item& key = ctx->global->items[def.items[pos]];
-        const bool number = key.type == 'E' || key.type == 'I' || key.type == 'K';
-        const uint32_t len = static_cast<uint32_t>(number ? key.size : key.size * key.count);
-        ctx->pack_item(b, argument, len, static_cast<char>(key.type), IDB_ITEM_LENGTH | IDB_ITEM_ALIGN);
+        // The whole key item, each element by itself as the item codec packs it: aligned, its
+        // length, its value.
+        const idb_item& key = ctx->global->items[def.items[def.key_item]];
+        const auto* element = static_cast<const uint8_t*>(argument);
+        for (int e = 0; e < key.count; ++e, element += key.size)
+            ctx->pack_item(b, element, static_cast<uint32_t>(key.size), static_cast<char>(key.type),
+                           IDB_ITEM_LENGTH | IDB_ITEM_ALIGN);
     }
     if (!idb__exchange(ctx, status))
         return -1;
