@@ -44,6 +44,24 @@ TEST_F(CacheInvalidateTest, WriteThroughAnotherContextOfTheRingDropsTheBlock) {
     EXPECT_EQ(requests_since(mark), std::vector<std::string>{"3/22"});
 }
 
+TEST_F(CacheInvalidateTest, KeyReadThroughAnotherContextOfTheRingDropsTheChainedBlock) {
+    ASSERT_TRUE(start_cached());
+    db_ = open();
+    const int other = open();
+    ASSERT_GT(other, 0);
+    CustomerRec c;
+    OrderRec o;
+    ASSERT_EQ(idb_get(db_, "CUSTOMERS", 7, status_, "@", &c, "C01 "), 0);
+    for (int i = 1; i <= 3; ++i) // the third read fetches the chained block {3, 4}
+        ASSERT_EQ(idb_get(db_, "ORDERS", 5, status_, "@", &o, nullptr), 0);
+    ASSERT_EQ(idb_get(other, "CUSTOMERS", 7, status_, "@", &c, "C01 "), 0);
+    const size_t mark = requests().size();
+    ASSERT_EQ(idb_get(db_, "ORDERS", 5, status_, "@", &o, nullptr), 0);
+    EXPECT_EQ(o.day, 40);
+    // The block is gone: the server is told the client's record (3) and reads on from there.
+    EXPECT_EQ(requests_since(mark), std::vector<std::string>{"3/22"});
+}
+
 TEST_F(CacheInvalidateTest, LockAndRollbackDropEveryBlock) {
     struct Action {
         const char* name;
