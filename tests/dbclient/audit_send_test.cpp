@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dbclient/audit.h"
+#include "dbclient/idb.h"
 #include "record_test_util.h"
 
 namespace {
@@ -31,6 +31,5 @@ TEST_F(AuditSendTest, RecordThatDoesNotFitEscapedIsRefusedAndNotSent) {
     std::string escaped;
     for (int i = 0; i < 100; ++i)
         escaped += "\\{";
-    EXPECT_NE(srv_.log().find("(mode 1, 1023 bytes): appinfo{" + escaped), std::string::npos)
-        << srv_.log();
+    EXPECT_NE(srv_.log().find("(mode 1, 1023 bytes): appinfo{" + escaped), std::string::npos) << srv_.log();
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cache_test_util.h"
-#include "dbclient/root_global.h"
+#include "dbclient/schema/root_global.h"
 
 namespace {
 
