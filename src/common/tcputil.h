@@ -102,6 +102,11 @@ int net_send(int socket, const void* data, int n, int dump);
 int net_send_msg(int socket, const void* data, int n); // dump set
 int net_send_raw(int socket, const void* data, int n); // dump clear
 
+// net_send_msg and net_recv_msg for bytes that carry a secret (a password, a logon response):
+// the dump shows the bytes from hide_from up to hide_to (clipped to n) as '*'.
+int net_send_msg_hidden(int socket, const void* data, int n, int hide_from, int hide_to);
+int net_recv_msg_hidden(int socket, void* buffer, int n, int hide_from, int hide_to);
+
 // Local or peer address of a socket as text ("host:port", "[v6host]:port"; see NET_ADDR_*), or
 // null. port (may be null) receives the port in host order, 0 for other families. Without an
 // area the text lies in the calling thread's area of the layer.

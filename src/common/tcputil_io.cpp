@@ -3,7 +3,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "common/tcputil.h"
 #include "common/tcputil_internal.h"
@@ -37,7 +39,22 @@ int net_poll(int n, const int* sockets, int timeout_ms, int* revents) {
     return rc;
 }
 
-int net_recv(int socket, void* buffer, int n, int dump) {
+namespace {
+
+// Dumps n bytes with [hide_from, hide_to) shown as '*' (a copy is dumped, the data stay as they are).
+void dump_hidden(const char* title, const void* data, int n, int hide_from, int hide_to) {
+    const int from = std::clamp(hide_from, 0, n), to = std::clamp(hide_to, from, n);
+    if (from == to) {
+        trace_dump(title, data, static_cast<unsigned>(n));
+        return;
+    }
+    std::vector<unsigned char> copy(static_cast<const unsigned char*>(data),
+                                    static_cast<const unsigned char*>(data) + n);
+    std::fill(copy.begin() + from, copy.begin() + to, '*');
+    trace_dump(title, copy.data(), static_cast<unsigned>(n));
+}
+
+int recv_exact(int socket, void* buffer, int n, int dump, int hide_from, int hide_to) {
     if (dump) {
         trace(2, "net_recv, expected %d bytes", n);
     } else {
@@ -66,20 +83,13 @@ int net_recv(int socket, void* buffer, int n, int dump) {
         got += static_cast<int>(r);
     }
     if (dump && trace_enabled(3))
-        trace_dump("net_recv", buffer, static_cast<unsigned>(n));
+        dump_hidden("net_recv", buffer, n, hide_from, hide_to);
     return 0;
 }
 
-int net_recv_msg(int socket, void* buffer, int n) {
-    return net_recv(socket, buffer, n, 1);
-}
-int net_recv_raw(int socket, void* buffer, int n) {
-    return net_recv(socket, buffer, n, 0);
-}
-
-int net_send(int socket, const void* data, int n, int dump) {
+int send_all(int socket, const void* data, int n, int dump, int hide_from, int hide_to) {
     if (dump && trace_enabled(3)) {
-        trace_dump("net_send", data, n > 0 ? static_cast<unsigned>(n) : 0u);
+        dump_hidden("net_send", data, n > 0 ? n : 0, hide_from, hide_to);
     } else {
         trace(2, "net_send");
     }
@@ -105,6 +115,27 @@ int net_send(int socket, const void* data, int n, int dump) {
     return 0;
 }
 
+} // namespace
+
+int net_recv(int socket, void* buffer, int n, int dump) {
+    return recv_exact(socket, buffer, n, dump, 0, 0);
+}
+int net_recv_msg(int socket, void* buffer, int n) {
+    return recv_exact(socket, buffer, n, 1, 0, 0);
+}
+int net_recv_raw(int socket, void* buffer, int n) {
+    return recv_exact(socket, buffer, n, 0, 0, 0);
+}
+int net_recv_msg_hidden(int socket, void* buffer, int n, int hide_from, int hide_to) {
+    return recv_exact(socket, buffer, n, 1, hide_from, hide_to);
+}
+
+int net_send(int socket, const void* data, int n, int dump) {
+    return send_all(socket, data, n, dump, 0, 0);
+}
+int net_send_msg_hidden(int socket, const void* data, int n, int hide_from, int hide_to) {
+    return send_all(socket, data, n, 1, hide_from, hide_to);
+}
 int net_send_msg(int socket, const void* data, int n) {
     return net_send(socket, data, n, 1);
 }

@@ -22,6 +22,10 @@
 //   reaches the server.
 // - The scan calls (idb_scan_*) fill no status array: they return 0 or -1 and leave the condition
 //   in idb__last_status and the sub-code in idb__last_subcode.
+// - There is no receive time-out: a request waits for its reply until it comes or the connection
+//   ends, so a server that stopped answering but keeps its connection open blocks the caller.
+// - A key read (idb_get mode 7) takes the whole key item as its argument, every element of an
+//   array key included.
 //
 // Threads: one thread uses the library per process; nothing is locked. idb_status_text uses
 // constant tables only and may be called from any thread.

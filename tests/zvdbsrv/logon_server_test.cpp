@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dbproto/secrets.h"
 #include "zvdbsrv/logon.h"
 #include "zvdbsrv/session.h"
 #include "zvdbsrv/state.h"
@@ -39,7 +40,7 @@ TEST(LogonServer, SecretSpans) {
     };
     for (const auto& c : cases) {
         std::size_t from = 99, to = 99;
-        bool secret = zv_frame_secret_span(c.body.data(), c.body.size(), c.order, from, to);
+        bool secret = idb_request_secret_span(c.body.data(), c.body.size(), c.order, from, to);
         EXPECT_EQ(secret, c.secret);
         if (c.secret) {
             EXPECT_EQ(from, c.from);

@@ -1,12 +1,10 @@
 // zvdbsrv's logon requests (see logon.h).
 #include "zvdbsrv/logon.h"
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "cipher/passwd_secret.h"
-#include "common/bytes.h"
 #include "common/gdebug.h"
 #include "dbproto/logon_response.h"
 #include "dbproto/protocol.h"
@@ -168,30 +166,4 @@ bool zv_logon_allows(const ZvShared& shared, const ZvConn& conn, uint16_t req_cl
         return code == IDB_REQ_LOGON_LEGACY || code == IDB_REQ_LOGON_STEP1 || code == IDB_REQ_LOGON_STEP2 ||
                code == IDB_REQ_AUDIT;
     return req_class != IDB_CLASS_SCAN;
-}
-
-bool zv_frame_secret_span(const uint8_t* body, std::size_t len, uint32_t byte_order, std::size_t& from,
-                          std::size_t& to) {
-    constexpr std::size_t kHeader = 6;
-    if (len < kHeader)
-        return false;
-    auto u16 = [&](std::size_t at) -> std::size_t {
-        if (at + 2 > len)
-            return len; // a count that is not there reaches to the end
-        return load16(body + at, static_cast<int32_t>(byte_order));
-    };
-    if (u16(2) != IDB_CLASS_DATABASE)
-        return false;
-    std::size_t code = u16(4);
-    if (code == IDB_REQ_LOGON_LEGACY || code == IDB_REQ_LOGON_STEP2) {
-        from = kHeader;
-        to = len;
-        return true;
-    }
-    if (code != IDB_REQ_OPEN)
-        return false;
-    std::size_t password_at = kHeader + 2 + u16(kHeader); // after the database name string
-    from = std::min(password_at, len);
-    to = std::min(from + 2 + u16(password_at), len);
-    return true;
 }

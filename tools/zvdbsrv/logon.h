@@ -38,9 +38,3 @@ bool zv_logon_step2(ZvRequestCtx& ctx);
 // With the logon capability announced, a connection must log on before any database or scan
 // request other than the logon and audit requests (audit records arrive before the logon).
 bool zv_logon_allows(const ZvShared& shared, const ZvConn& conn, uint16_t req_class, uint16_t code);
-
-// The bytes [from, to) of a request body that carry a password, a password text or a logon
-// response (the fields after the header of 3/14 and 3/31, the password string of the open 3/1),
-// so that captures and traces leave them out. False (from and to untouched) for other requests.
-bool zv_frame_secret_span(const uint8_t* body, std::size_t len, uint32_t byte_order, std::size_t& from,
-                          std::size_t& to);

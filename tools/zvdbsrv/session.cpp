@@ -5,6 +5,7 @@
 
 #include "common/gdebug.h"
 #include "dbproto/conditions.h"
+#include "dbproto/secrets.h"
 #include "zvdbsrv/fault.h"
 #include "zvdbsrv/locks.h"
 #include "zvdbsrv/logon.h"
@@ -190,7 +191,7 @@ void zv_refuse(ZvShared& shared, ZvConn& conn, uint16_t id, uint16_t status, con
 void zv_handle_frame(ZvShared& shared, ZvConn& conn, const uint8_t* body, uint32_t len) {
     size_t hide_from = len, hide_to = len;
     if (conn.handshaken)
-        zv_frame_secret_span(body, len, shared.options.byte_order, hide_from, hide_to);
+        idb_request_secret_span(body, len, shared.options.byte_order, hide_from, hide_to);
     capture(shared, body, len, hide_from, hide_to);
     Buffer* b = shared.codec.get();
     Buffer_FreeRecv(b);

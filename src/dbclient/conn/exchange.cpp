@@ -10,6 +10,7 @@
 #include "dbclient/control/client.h"
 #include "dbclient/control/settings.h"
 #include "dbproto/frame.h"
+#include "dbproto/secrets.h"
 
 namespace {
 
@@ -32,6 +33,17 @@ void set_wire_forms(Buffer* b, const idb_server* server) {
     Buffer_SetRemoteByteOrder(b, static_cast<int32_t>(server->byte_order));
 }
 
+// Sends a whole frame; the bytes of the request that carry a secret show masked in the dump of
+// the TCP layer.
+int send_frame(const idb_server* server, const uint8_t* frame, uint32_t n) {
+    size_t from = 0, to = 0;
+    if (n >= IDB_FRAME_PREFIX)
+        idb_request_secret_span(frame + IDB_FRAME_PREFIX, n - IDB_FRAME_PREFIX, server->byte_order, from, to);
+    return net_send_msg_hidden(server->socket, frame, static_cast<int>(n),
+                               static_cast<int>(IDB_FRAME_PREFIX + from),
+                               static_cast<int>(IDB_FRAME_PREFIX + to));
+}
+
 } // namespace
 
 void idb__new_request(idb_server* server, uint16_t request_class, uint16_t code) {
@@ -44,6 +56,7 @@ void idb__new_request(idb_server* server, uint16_t request_class, uint16_t code)
     set_wire_forms(b, server);
     Buffer_ResetSend(b);
     ++server->request_id; // wraps as a u16
+    server->reply_secret_from = idb_reply_secret_from(request_class, code);
     Buffer_Put_ui16(b, server->request_id);
     Buffer_Put_ui16(b, request_class);
     Buffer_Put_ui16(b, code);
@@ -56,8 +69,7 @@ int idb__send_request(idb_server* server) {
         gdebug_printf('P', 0, "Unable to allocate send buffer (%d bytes)",
                       static_cast<int>(Buffer_SendLength(b)));
         sub = IDB_SUB_SENDBUF;
-    } else if (net_send_msg(server->socket, Buffer_SendData(b), static_cast<int>(Buffer_SendLength(b))) !=
-               0) {
+    } else if (send_frame(server, Buffer_SendData(b), Buffer_SendLength(b)) != 0) {
         gdebug_printf('P', 2, "net_send(): failed");
         sub = IDB_SUB_DEAD;
     } else {
@@ -91,7 +103,10 @@ int idb__recv_reply(idb_server* server, uint32_t max_body) {
             gdebug_printf('P', 0, "unable to allocate receive buffer (%d bytes)", static_cast<int>(len));
             return FAIL_DEAD(server, IDB_SUB_RECV);
         }
-        if (len > 0 && net_recv_msg(server->socket, area, static_cast<int>(len)) != 0) {
+        // A reply carrying a secret shows it masked in the dump of the TCP layer.
+        const size_t hide_from = server->reply_secret_from != 0 ? server->reply_secret_from : len;
+        if (len > 0 && net_recv_msg_hidden(server->socket, area, static_cast<int>(len),
+                                           static_cast<int>(hide_from), static_cast<int>(len)) != 0) {
             gdebug_printf('P', 2, "net_recv(): failed");
             return FAIL_DEAD(server, IDB_SUB_RECV);
         }

@@ -44,6 +44,8 @@ struct idb_server {
     net_addrlist* addresses = nullptr; // owned
     int socket = -1;
     uint16_t request_id = 0; // id of the last request sent; 0 after connecting
+    // Where the secret of the reply to the last request starts (dumps mask it to the end), 0 none.
+    size_t reply_secret_from = 0;
     int32_t protocol_revision = 0;
     uint32_t byte_order = 0; // 1234 or 4321
     uint32_t capabilities = 0;
