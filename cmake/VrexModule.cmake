@@ -3,7 +3,8 @@
 # vrex_add_module(<name> [DEPS <targets>...] [SYSTEM_LIBS <libs>...] [EXCLUDE <regex>...]
 #                 [GRAMMARS <file.y>...])
 # Builds every .cpp/.c below the current folder into the static library vrex_<name>. Headers are
-# included from src/ ("common/gdebug.h"); tools/ folders are on the path as well.
+# included from src/ ("common/gdebug.h"). Only a module under tools/ (the stand-in server) gets tools/
+# on its include path too ("zvdbsrv/store.h"): product code never sees the tools.
 # GRAMMARS names bison grammars (paths relative to the current folder); each is generated into the
 # build folder as C++ (<stem>.cpp and <stem>.h under generated/, mirroring src/), compiled into the
 # library and regenerated when the .y changes. Generated files are never part of the source tree;
@@ -28,23 +29,29 @@ function(vrex_add_module name)
                  DEFINES_FILE ${gen_root}/${rel_dir}/${stem}.h COMPILE_FLAGS "-Wall -Werror -Wno-other")
     list(APPEND srcs ${BISON_${target_id}_OUTPUT_SOURCE})
   endforeach()
+  set(inc ${PROJECT_SOURCE_DIR}/src)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tools/")
+    list(APPEND inc ${PROJECT_SOURCE_DIR}/tools)
+  endif()
   if(srcs)
     add_library(vrex_${name} STATIC ${srcs})
-    target_include_directories(vrex_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+    target_include_directories(vrex_${name} PUBLIC ${inc})
     if(M_GRAMMARS)
       target_include_directories(vrex_${name} PUBLIC ${gen_root})
     endif()
     target_link_libraries(vrex_${name} PUBLIC ${M_DEPS} ${M_SYSTEM_LIBS})
   else()
     add_library(vrex_${name} INTERFACE)
-    target_include_directories(vrex_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+    target_include_directories(vrex_${name} INTERFACE ${inc})
     target_link_libraries(vrex_${name} INTERFACE ${M_DEPS} ${M_SYSTEM_LIBS})
   endif()
 endfunction()
 
 # vrex_add_test(<module> DEPS <targets>...)
 # One GoogleTest binary per module folder under tests/: every .cpp in tests/<module>/ (recursively)
-# becomes test_<module>. Tests are discovered when ctest runs, not at build time.
+# becomes test_<module>. Tests are discovered when ctest runs, not at build time. A parameterised
+# case is named by its name generator (tests/support/param_name.h), never by the printed bytes of
+# its parameter, so ctest names are the GoogleTest names and the same in every build.
 function(vrex_add_test module)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -58,7 +65,7 @@ function(vrex_add_test module)
                         GTest::gmock)
   target_compile_definitions(test_${module} PRIVATE
     VREX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VREX_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(test_${module} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(test_${module} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
                        PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -66,6 +73,6 @@ endfunction()
 function(vrex_add_bench name)
   cmake_parse_arguments(B "" "" "DEPS" ${ARGN})
   add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
-  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tools)
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(bench_${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

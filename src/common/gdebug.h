@@ -16,6 +16,38 @@
 #include <cstdarg>
 #include <cstdio>
 
+// Trace letters by subsystem, chosen once for every program (docs/ARCHITECTURE.md has the table).
+// Within one program a letter has one meaning; the drivers and the report programs are programs of
+// their own and reuse some letters for their own subsystems. New code names its letter with these
+// constants; a new subsystem picks its letter here first.
+enum gdebug_letter : int {
+    // The SQL server program (vrexodbcd) with the client library and the SQL engine it links.
+    GDEBUG_CONFIG = 'C',    // configuration, connection options, national-language files
+    GDEBUG_PROCESS = 'D',   // server process: listener, service, client handler; the stand-in server
+    GDEBUG_AUDIT = 'E',     // audit records
+    GDEBUG_HTTP = 'H',      // the HTTP status page
+    GDEBUG_DBSTATUS = 'I',  // client library: status and failure lines
+    GDEBUG_ENGINE = 'K',    // engine interface, query execution, value conversion, panics
+    GDEBUG_LDAP = 'L',      // LDAP logons
+    GDEBUG_OPTIMIZER = 'O', // index candidates and plan choice
+    GDEBUG_DBCALL = 'P',    // client library: intrinsic calls; the server's session protocol
+    GDEBUG_SESSION = 'S',   // sessions, database transactions, statement set-up
+    GDEBUG_STMT = 'T',      // statements and cursors
+    GDEBUG_TEMP = 'V',      // temporary tables
+    GDEBUG_TCP = 'X',       // TCP layer, crypto library loading, data that fails to decrypt
+    GDEBUG_EXPR = 'Y',      // expressions, the SQL parser, engine status lines (qerr)
+    GDEBUG_CACHE = 'Z',     // the client library's read-ahead cache
+    // The ODBC drivers.
+    GDEBUG_DRV_API = 'A',    // API calls with their arguments and return codes
+    GDEBUG_DRV_NET = 'N',    // network
+    GDEBUG_DRV_PROTO = 'P',  // protocol, encryption, diagnostics
+    GDEBUG_DRV_STRING = 'X', // string conversion failures
+    // The report engine and its programs.
+    GDEBUG_RPT_SESSION = 'O', // session and statements
+    GDEBUG_RPT_OUTPUT = 'Q',  // output devices and formats
+    GDEBUG_RPT_SCANNER = 'Y', // report scanner
+};
+
 // Level test: nonzero when a line of this letter and level would be written. Level 9 counts as
 // 0; a letter outside 'A'-'Z' gives 0. Cheap: callers use it before building costly texts.
 int gdebug_enabled(int letter, int level);

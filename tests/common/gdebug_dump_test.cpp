@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/gdebug.h"
-#include "gdebug_capture.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(GdebugDump, RowFormat) {
 }
 
 TEST(GdebugDump, HeaderWithTimeStamp) {
-    vrex_test::TraceCapture capture("", false);
+    vrex_test::TraceCapture capture("", vrex_test::TraceCapture::Stamps::On);
     gdebug_set_timefmt("STAMP");
     const unsigned char data[] = {1, 2, 3};
     gdebug_dump("net_recv", data, sizeof data);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/gdebug.h"
-#include "gdebug_capture.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -109,12 +109,12 @@ TEST(GdebugFlags, SilencedLetterDropsErrors) {
 }
 
 TEST(GdebugFlags, BannerIntoLogFileOnly) {
-    vrex_test::TraceCapture capture("", false);
+    vrex_test::TraceCapture capture("", vrex_test::TraceCapture::Stamps::On);
     gdebug_set_timefmt("STAMP");
     gdebug_set_flags("X2");
     EXPECT_EQ(capture.text(), "\n** STAMP   Flags = [X2]\n\n");
 
-    vrex_test::TraceCapture quiet("", false);
+    vrex_test::TraceCapture quiet("", vrex_test::TraceCapture::Stamps::On);
     gdebug_set_flags("");         // empty string: no banner
     gdebug_set_flags_ex("X2", 0); // banner not asked for
     EXPECT_EQ(quiet.text(), "");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/gdebug.h"
-#include "gdebug_capture.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(GdebugLines, ConsoleFormWithoutTimeStamp) {
 
 TEST(GdebugLines, FileFormWithTimeStamp) {
     for (const auto& c : kLineCases) {
-        vrex_test::TraceCapture capture("*3", false);
+        vrex_test::TraceCapture capture("*3", vrex_test::TraceCapture::Stamps::On);
         gdebug_set_timefmt("STAMP");
         gdebug_printf(c.letter, c.level, "%s", c.text);
         std::string expected = c.expected;
@@ -57,7 +57,7 @@ TEST(GdebugLines, FileFormWithTimeStamp) {
 }
 
 TEST(GdebugLines, DefaultTimeStampFormat) {
-    vrex_test::TraceCapture capture("*0", false);
+    vrex_test::TraceCapture capture("*0", vrex_test::TraceCapture::Stamps::On);
     gdebug_printf('D', 0, "started %d", 7);
     std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \( *\d+\) D0: started 7
 )");
@@ -65,7 +65,7 @@ TEST(GdebugLines, DefaultTimeStampFormat) {
 }
 
 TEST(GdebugLines, TimeStampCutTo64Characters) {
-    vrex_test::TraceCapture capture("*0", false);
+    vrex_test::TraceCapture capture("*0", vrex_test::TraceCapture::Stamps::On);
     // Cut whatever the length of the result, also far beyond any working area.
     for (std::size_t len : {100, 5000}) {
         capture.text();

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/gdebug.h"
-#include "gdebug_capture.h"
 #include "platform/eventlog.h"
+#include "support/trace_capture.h"
 
 namespace {
 

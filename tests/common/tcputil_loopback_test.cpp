@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/tcputil.h"
-#include "gdebug_capture.h"
+#include "support/trace_capture.h"
 #include "tcputil_pair.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/tcputil.h"
-#include "gdebug_capture.h"
+#include "support/trace_capture.h"
 
 namespace {
 

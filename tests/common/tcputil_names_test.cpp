@@ -13,7 +13,7 @@
 
 #include "common/gdebug.h"
 #include "common/tcputil.h"
-#include "gdebug_capture.h"
+#include "support/trace_capture.h"
 #include "tcputil_pair.h"
 
 namespace {

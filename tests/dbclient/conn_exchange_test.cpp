@@ -2,6 +2,7 @@
 // refusal and dead-connection marking, dropped connections, reply-id mismatch, the reply size
 // limit, and HP Roman-8 conversion of texts in both directions.
 #include "conn_test_util.h"
+#include "support/param_name.h"
 
 namespace {
 
@@ -10,6 +11,10 @@ struct DeadCase {
     int recv_result; // what idb__recv_reply gives
     const char* trace_text;
 };
+
+std::string param_name(const DeadCase& c) {
+    return c.fault;
+}
 
 class ConnDeadTest : public ConnTest, public ::testing::WithParamInterface<DeadCase> {};
 
@@ -41,7 +46,8 @@ TEST_P(ConnDeadTest, FailureMarksConnectionDead) {
 INSTANTIATE_TEST_SUITE_P(Faults, ConnDeadTest,
                          ::testing::Values(DeadCase{"3/77=refuse:7:go away", 7, "server: go away"},
                                            DeadCase{"3/77=badid", -1, "unexpected reply id 0 (expected 1)"},
-                                           DeadCase{"3/77=drop", -1, "idb__connection_is_dead()"}));
+                                           DeadCase{"3/77=drop", -1, "idb__connection_is_dead()"}),
+                         vrex_test::ParamName());
 
 TEST_F(ConnTest, WarningIsFollowedByTheReply) {
     ASSERT_TRUE(start({"--fault", "3/77=warn:careful", "--fault", "3/77=cond:17"}));

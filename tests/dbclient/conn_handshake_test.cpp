@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "conn_test_util.h"
+#include "support/param_name.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ struct OrderCase {
     const char* compat_frame; // 10/3 request as captured
 };
 
+std::string param_name(const OrderCase& c) {
+    return c.order;
+}
+
 class ConnOrderTest : public ConnTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(ConnOrderTest, CompatRequestAndStatusBlock) {
@@ -99,12 +104,21 @@ TEST_P(ConnOrderTest, CompatRequestAndStatusBlock) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, ConnOrderTest,
                          ::testing::Values(OrderCase{"4321", "00 00 00 0a 00 01 00 0a 00 03 00 18 23 28"},
-                                           OrderCase{"1234", "00 00 00 0a 01 00 0a 00 03 00 18 00 28 23"}));
+                                           OrderCase{"1234", "00 00 00 0a 01 00 0a 00 03 00 18 00 28 23"}),
+                         vrex_test::ParamName());
 
 struct RefusedHandshake {
     std::vector<std::string> settings;
     const char* trace_text;
 };
+
+// Named by the server settings that make the handshake fail.
+std::string param_name(const RefusedHandshake& c) {
+    std::string name;
+    for (const auto& s : c.settings)
+        name += s + " ";
+    return name;
+}
 
 class ConnHandshakeRefusalTest : public ConnTest, public ::testing::WithParamInterface<RefusedHandshake> {};
 
@@ -126,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedHandshake{{"--fault", "handshake=refuse:3:no thanks"}, "server: no thanks"},
                       RefusedHandshake{{"--fault", "handshake=drop"}, "idb__connection_is_dead()"},
                       RefusedHandshake{{"--challenge", std::string(300, 'c')},
-                                       "server message size exceeds limit"}));
+                                       "server message size exceeds limit"}),
+    vrex_test::ParamName());
 
 TEST_F(ConnTest, ServerCharsetSettingOverridesAnnouncement) {
     ASSERT_TRUE(start({"--charset", "KOI8-R"}));

@@ -2,6 +2,7 @@
 // table; release and freeing of unused connections; server-name parsing.
 #include "conn_test_util.h"
 #include "dbclient/conn/server_name.h"
+#include "support/param_name.h"
 
 namespace {
 
@@ -78,11 +79,16 @@ TEST_F(ConnTest, MarkRelogonFlagsEveryConnection) {
 }
 
 struct ParseCase {
+    const char* name;
     const char* text;
     const char* default_service;
     const char* host;
     const char* service;
 };
+
+std::string param_name(const ParseCase& c) {
+    return c.name;
+}
 
 class ServerNameTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -99,17 +105,19 @@ TEST_P(ServerNameTest, Splits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ServerNameTest,
-                         ::testing::Values(ParseCase{"dbhost", nullptr, "dbhost", "zelvdb"},
-                                           ParseCase{"dbhost:5000", nullptr, "dbhost", "5000"},
-                                           ParseCase{"dbhost:", nullptr, "dbhost", "zelvdb"},
-                                           ParseCase{":5000", nullptr, "localhost", "5000"},
-                                           ParseCase{"[::1]:5000", nullptr, "[::1]", "5000"},
-                                           ParseCase{"[::1]", "svc", "[::1]", "svc"},
-                                           ParseCase{"[::1]", nullptr, "[::1]", "zelvdb"},
-                                           ParseCase{"fe80::1", nullptr, "fe80", ":1"},
-                                           ParseCase{"", "svc", "localhost", "svc"},
-                                           ParseCase{nullptr, "svc", "localhost", "svc"},
-                                           ParseCase{"dbhost", "svc", "dbhost", "svc"}));
+                         ::testing::Values(ParseCase{"HostOnly", "dbhost", nullptr, "dbhost", "zelvdb"},
+                                           ParseCase{"HostAndPort", "dbhost:5000", nullptr, "dbhost", "5000"},
+                                           ParseCase{"EmptyPort", "dbhost:", nullptr, "dbhost", "zelvdb"},
+                                           ParseCase{"PortOnly", ":5000", nullptr, "localhost", "5000"},
+                                           ParseCase{"BracketedWithPort", "[::1]:5000", nullptr, "[::1]",
+                                                     "5000"},
+                                           ParseCase{"BracketedWithDefault", "[::1]", "svc", "[::1]", "svc"},
+                                           ParseCase{"Bracketed", "[::1]", nullptr, "[::1]", "zelvdb"},
+                                           ParseCase{"UnbracketedIpv6", "fe80::1", nullptr, "fe80", ":1"},
+                                           ParseCase{"EmptyWithDefault", "", "svc", "localhost", "svc"},
+                                           ParseCase{"NullWithDefault", nullptr, "svc", "localhost", "svc"},
+                                           ParseCase{"HostWithDefault", "dbhost", "svc", "dbhost", "svc"}),
+                         vrex_test::ParamName());
 
 TEST(ServerNameDefaultTest, DefaultServerRules) {
     std::string host, service;

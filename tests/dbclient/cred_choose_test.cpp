@@ -5,9 +5,9 @@
 #include <string>
 
 #include "dbclient/logon/cred_choose.h"
-#include "logon_trace_capture.h"
 #include "passwd_testkey.h"
 #include "support/temp_dir.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -121,7 +121,7 @@ TEST_F(CredChoose, Table) {
 
 TEST_F(CredChoose, TwoColonsSplitAtTheLast) {
     // "pa:ss:word:exp=1": the password is "pa:ss:word", the option exp=1 (1970) has expired.
-    logon_test::TraceCapture trace;
+    vrex_test::TraceCapture trace("P3I2");
     IdbCredentials out;
     EXPECT_EQ(idb__choose_credentials("bob", expand("@enc_colons").c_str(), nullptr, nullptr, &out), -1);
     EXPECT_TRUE(trace.contains("restricted password, expired")) << trace.text();
@@ -138,7 +138,7 @@ TEST_F(CredChoose, FailureTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.password);
-        logon_test::TraceCapture trace("P2");
+        vrex_test::TraceCapture trace("P2");
         IdbCredentials out;
         EXPECT_EQ(idb__choose_credentials("bob", expand(c.password).c_str(), nullptr, nullptr, &out), -1);
         EXPECT_TRUE(trace.contains(c.text)) << trace.text();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dbclient/logon/cred_restrict.h"
-#include "logon_trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(CredRestrict, EachOptionPassesAndFailsWithItsText) {
     };
     for (const RestrictCase& c : cases) {
         SCOPED_TRACE(c.options);
-        logon_test::TraceCapture trace("P0");
+        vrex_test::TraceCapture trace("P0");
         EXPECT_EQ(idb__check_restricted("/creds", c.options.c_str()), c.expected);
         if (c.failure != nullptr) {
             std::string text = trace.text();

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "conn_test_util.h"
 #include "dbclient/open/context.h"
+#include "support/param_name.h"
 
 namespace {
 
@@ -17,6 +19,12 @@ struct CtlCase {
     int get_cmd; // command that reads the changed setting back (0: none)
     int32_t readback;
 };
+
+// Named by command number and argument ("ctl1_arg_minus1"): each pair occurs once.
+std::string param_name(const CtlCase& c) {
+    return "ctl" + std::to_string(c.cmd) + "_arg_" + (c.arg < 0 ? "minus" : "") +
+           std::to_string(std::abs(c.arg));
+}
 
 class CtlTest : public ConnTest, public ::testing::WithParamInterface<CtlCase> {};
 
@@ -50,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CtlCase{IDBCTL_SET_BYTEORDER_IEEE, 4321, 0, IDBCTL_GET_BYTEORDER_IEEE, 4321},
                       CtlCase{IDBCTL_SET_BYTEORDER_IEEE, 0, 0, IDBCTL_GET_BYTEORDER_IEEE, 1234},
                       CtlCase{IDBCTL_SET_BYTEORDER_IEEE, 3412, -1, IDBCTL_GET_BYTEORDER_IEEE, 1234},
-                      CtlCase{4, 0, -1, 0, 0}, CtlCase{9, 0, -1, 0, 0}, CtlCase{14, 0, -1, 0, 0}));
+                      CtlCase{4, 0, -1, 0, 0}, CtlCase{9, 0, -1, 0, 0}, CtlCase{14, 0, -1, 0, 0}),
+    vrex_test::ParamName());
 
 TEST_F(ConnTest, SetByteOrderResetsIeeeOrder) {
     ASSERT_EQ(idb_ctl(IDBCTL_SET_BYTEORDER_IEEE, 4321), 0);

@@ -8,6 +8,7 @@
 
 #include "dbclient/lock/lock.h"
 #include "record_test_util.h"
+#include "support/param_name.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ TEST_P(LockOrderTest, DescriptorValuesCompareAsNumbers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, LockOrderTest, ::testing::Values("1234", "4321"));
+INSTANTIATE_TEST_SUITE_P(ByteOrders, LockOrderTest, ::testing::Values("1234", "4321"),
+                         vrex_test::ParamName());
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "record_test_util.h"
+#include "support/param_name.h"
 
 class RecordOrders : public RecordTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -72,7 +73,7 @@ TEST_P(RecordOrders, ReadsEveryModeAndWritesRoundTrip) {
     EXPECT_EQ(status_[3], 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, RecordOrders, ::testing::Values("1234", "4321"));
+INSTANTIATE_TEST_SUITE_P(ByteOrders, RecordOrders, ::testing::Values("1234", "4321"), vrex_test::ParamName());
 
 TEST_F(RecordTest, ServerConditions) {
     ASSERT_TRUE(start());

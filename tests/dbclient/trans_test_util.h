@@ -14,6 +14,7 @@
 #include "dbclient/control/client.h"
 #include "dbclient/control/control.h"
 #include "dbclient/trans/trans.h"
+#include "support/bytes.h"
 #include "support/zvdbsrv_process.h"
 
 class TxClientTest : public ::testing::Test {
@@ -87,9 +88,7 @@ class TxClientTest : public ::testing::Test {
         std::vector<unsigned char> body = {
             static_cast<unsigned char>(id & 0xFF), static_cast<unsigned char>(id >> 8), 3, 0, code, 0};
         body.insert(body.end(), fields.begin(), fields.end());
-        std::vector<unsigned char> all = {0, 0, 0, static_cast<unsigned char>(body.size())};
-        all.insert(all.end(), body.begin(), body.end());
-        return vrex_test::hex_bytes(all);
+        return vrex_test::hex_bytes(vrex_test::frame_of(body));
     }
 
     static idb_client* client() { return idb__get_client(false); }

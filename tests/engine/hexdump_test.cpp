@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/gdebug.h"
 #include "engine/util/hexdump.h"
-#include "trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::vector<unsigned char> buffer(size_t n) {
 }
 
 std::string dump(size_t n) {
-    engine_test::TraceCapture trace("K2", true);
+    vrex_test::TraceCapture trace("K2", vrex_test::TraceCapture::Stamps::On);
     std::vector<unsigned char> data = buffer(n);
     debug_hexdump("vrex_prepare", data.data(), static_cast<unsigned>(n));
     return trace.text();
@@ -74,7 +75,7 @@ TEST(DebugHexdump, TailStartsAtSixteenByteBoundary) {
 }
 
 TEST(DebugHexdump, NothingWithoutOutputStream) {
-    engine_test::TraceCapture trace("K2");
+    vrex_test::TraceCapture trace("K2");
     gdebug_set_output_ex(nullptr, 0);
     std::vector<unsigned char> data = buffer(100);
     debug_hexdump("none", data.data(), 100);
@@ -82,7 +83,7 @@ TEST(DebugHexdump, NothingWithoutOutputStream) {
 }
 
 TEST(DebugHexdump, EmptyBufferHeaderOnly) {
-    engine_test::TraceCapture trace("K2");
+    vrex_test::TraceCapture trace("K2");
     debug_hexdump("empty", nullptr, 0);
     EXPECT_THAT(trace.text(), testing::EndsWith(") empty: 0 bytes\n"));
     EXPECT_EQ(lines_of(trace.text()).size(), 1u);
@@ -91,7 +92,7 @@ TEST(DebugHexdump, EmptyBufferHeaderOnly) {
 // A dump is one block in the trace: lines other threads trace meanwhile come before or after it,
 // never between its lines.
 TEST(DebugHexdump, DumpIsNotMixedWithLinesOfOtherThreads) {
-    engine_test::TraceCapture trace("K2");
+    vrex_test::TraceCapture trace("K2");
     constexpr int kDumps = 200;
     std::vector<unsigned char> data = buffer(2048);
     std::thread other([] {

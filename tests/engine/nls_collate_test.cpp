@@ -12,7 +12,8 @@
 
 #include "engine/util/nls_collate.h"
 #include "engine/util/nls_ctype.h"
-#include "trace_capture.h"
+#include "support/temp_dir.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ class CollateTest : public testing::Test {
         return nls_load_collation(name.c_str(), dir_.path().c_str());
     }
 
-    engine_test::ScratchDir dir_;
+    vrex_test::TempDir dir_{"vrex-engine"};
 };
 
 TEST_F(CollateTest, ByteOrderWithoutSequence) {
@@ -191,7 +192,7 @@ TEST_F(CollateTest, BadFilesAreRefusedAndPreviousSequenceStays) {
     ASSERT_EQ(load("good", file_of(case_folding(), "previous")), 0);
     for (const BadFile& b : kBad) {
         SCOPED_TRACE(b.what);
-        engine_test::TraceCapture trace("C0");
+        vrex_test::TraceCapture trace("C0");
         EXPECT_EQ(load("bad", b.bytes), -1);
         EXPECT_EQ(trace.text(),
                   "C0: Failed to read collating sequence '" + path("bad.iso88591") + "': " + b.what + "\n");
@@ -201,7 +202,7 @@ TEST_F(CollateTest, BadFilesAreRefusedAndPreviousSequenceStays) {
 }
 
 TEST_F(CollateTest, MissingFileIsTracedWithSystemText) {
-    engine_test::TraceCapture trace("C0");
+    vrex_test::TraceCapture trace("C0");
     EXPECT_EQ(nls_load_collation("absent", dir_.path().c_str()), -1);
     EXPECT_EQ(trace.text(), "C0: Unable to open collating sequence '" + path("absent.iso88591") +
                                 "': No such file or directory (errno 2)\n");

@@ -9,8 +9,9 @@
 #include <new>
 #include <regex>
 
+#include "common/gdebug.h"
 #include "engine/vrex.h"
-#include "trace_capture.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST(PanicDeathTest, OutOfMemoryRemovesItselfThenPanics) {
 }
 
 TEST(VrexHdlr, TracesTheCallbackAddress) {
-    engine_test::TraceCapture trace("K2");
+    vrex_test::TraceCapture trace("K2");
     EXPECT_EQ(vrex_hdlr(exiting_handler), 0);
     EXPECT_EQ(panic_set_handler(nullptr), exiting_handler);
     char expected[64];

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "engine/util/qstatus.h"
-#include "trace_capture.h"
+#include "support/param_name.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -16,6 +17,10 @@ struct QerrCase {
     const char* last_file; // remembered location
 };
 
+std::string param_name(const QerrCase& c) {
+    return c.path;
+}
+
 class QerrTest : public testing::TestWithParam<QerrCase> {
   protected:
     void SetUp() override { q_info[0] = '\0'; }
@@ -24,7 +29,7 @@ class QerrTest : public testing::TestWithParam<QerrCase> {
 
 TEST_P(QerrTest, TracesShownNameAndRemembersFileName) {
     const QerrCase& c = GetParam();
-    engine_test::TraceCapture trace("Y2");
+    vrex_test::TraceCapture trace("Y2");
     q_status = 5;
     EXPECT_EQ(qerr(79, "Q_DIVBYZERO", c.path, c.line), 79);
     EXPECT_EQ(q_status, 5); // the engine interface stores the status, not qerr
@@ -38,10 +43,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, QerrTest,
                          testing::Values(QerrCase{"x/expr/exprnum.src", 1121, "exprnum", "exprnum.src"},
                                          QerrCase{"/a/b/a.b.src", 7, "a", "a.b.src"},
                                          QerrCase{"plain.cpp", 12, "plain", "plain.cpp"},
-                                         QerrCase{"dir.d/noext", 3, "noext", "noext"}));
+                                         QerrCase{"dir.d/noext", 3, "noext", "noext"}),
+                         vrex_test::ParamName());
 
 TEST(Qerr, AddsInfoLineWhenInfoIsSet) {
-    engine_test::TraceCapture trace("Y2");
+    vrex_test::TraceCapture trace("Y2");
     std::strcpy(q_info, "Table T1 does not exist");
     EXPECT_EQ(qerr(Q_INVREL, "Q_INVREL", "q/resolve.cpp", 40), Q_INVREL);
     q_info[0] = '\0';
@@ -50,7 +56,7 @@ TEST(Qerr, AddsInfoLineWhenInfoIsSet) {
 }
 
 TEST(Qerr, SilentBelowLevelTwoButStillRemembers) {
-    engine_test::TraceCapture trace("Y1");
+    vrex_test::TraceCapture trace("Y1");
     int line = __LINE__;
     EXPECT_EQ(QERR(Q_FAILED), Q_FAILED);
     EXPECT_EQ(trace.text(), "");

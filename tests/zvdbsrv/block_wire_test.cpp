@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "srv_raw_client.h"
+#include "support/mutator.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
 
@@ -116,16 +116,16 @@ TEST_F(BlockWire, RefusedWithoutTheCapabilityOrWhenMalformed) {
 TEST_F(BlockWire, DamagedBlockRequestsGetAnAnswerOrARefusal) {
     ASSERT_TRUE(open("0x210"));
     const Bytes valid = hex("0200 0300 1500 0100 0100 02 020040 00 02000000 00000000 007d0000");
-    std::mt19937 rng(21);
+    vrex_test::Mutator damage(21);
     int refused = 0;
     for (int i = 0; i < 300; ++i) {
         Bytes body = valid;
-        for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0; --flips)
-            body[6 + rng() % (body.size() - 6)] = static_cast<uint8_t>(rng()); // the header stays
-        if (rng() % 4 == 0)
-            body.resize(6 + rng() % (body.size() - 6));
-        if (rng() % 8 == 0)
-            body.push_back(static_cast<uint8_t>(rng()));
+        for (int flips = 1 + static_cast<int>(damage.below(3)); flips > 0; --flips)
+            damage.replace_byte(body, 6); // the header stays
+        if (damage.below(4) == 0)
+            damage.cut(body, 6);
+        if (damage.below(8) == 0)
+            damage.append(body, 1);
         ASSERT_TRUE(client_->send(frame(body)));
         const Bytes reply = client_->read_frame();
         ASSERT_GE(reply.size(), 8u) << "iteration " << i;

@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <random>
 
 #include "srv_raw_client.h"
+#include "support/mutator.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
 
@@ -134,7 +134,7 @@ TEST_F(ScanWire, DamagedScanRequestsNeverStopTheServer) {
     ASSERT_TRUE(keeper.send(new_context(2, kdb)));
     const uint32_t khandle = le32_at(keeper.read_frame(), 12);
     uint16_t kid = 2;
-    std::mt19937 rng(1214);
+    vrex_test::Mutator damage(1214);
     for (int i = 0; i < 120; ++i) {
         {
             RawClient c(srv_.port());
@@ -177,13 +177,13 @@ TEST_F(ScanWire, DamagedScanRequestsNeverStopTheServer) {
                 le32(body, 0);
             }
             }
-            const int flips = static_cast<int>(rng() % 4);
+            const int flips = static_cast<int>(damage.below(4));
             for (int f = 0; f < flips; ++f)
-                body[6 + rng() % (body.size() - 6)] ^= static_cast<uint8_t>(1u << (rng() % 8));
-            if (rng() % 3 == 0)
-                body.resize(6 + rng() % (body.size() - 6));
-            if (rng() % 5 == 0)
-                body.push_back(static_cast<uint8_t>(rng()));
+                damage.flip_bit(body, 6);
+            if (damage.below(3) == 0)
+                damage.cut(body, 6);
+            if (damage.below(5) == 0)
+                damage.append(body, 1);
             ASSERT_TRUE(c.send(frame(body)));
             c.read_frame(2000);
         }

@@ -1,6 +1,7 @@
 // Parsing of zvdbsrv's fault settings and the choice of the faults that apply to a request.
 #include <gtest/gtest.h>
 
+#include "support/param_name.h"
 #include "zvdbsrv/fault.h"
 
 namespace {
@@ -14,6 +15,10 @@ struct FaultCase {
     const char* text;
     uint32_t nth;
 };
+
+std::string param_name(const FaultCase& c) {
+    return c.spec;
+}
 
 class SrvFaultParseTest : public ::testing::TestWithParam<FaultCase> {};
 
@@ -44,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"5/3=refuse:2", false, 5, 3, ZvFaultKind::Refuse, 2, "", 0},
                       FaultCase{"3/8=badid@3", false, 3, 8, ZvFaultKind::BadId, 0, "", 3},
                       FaultCase{"3/8=size:4@1", false, 3, 8, ZvFaultKind::Size, 4, "", 1},
-                      FaultCase{"3/8=warn:at@home", false, 3, 8, ZvFaultKind::Warn, 0, "at@home", 0}));
+                      FaultCase{"3/8=warn:at@home", false, 3, 8, ZvFaultKind::Warn, 0, "at@home", 0}),
+    vrex_test::ParamName());
 
 TEST(SrvFaultParseTest, Refusals) {
     for (const char* spec : {"", "3/8", "3/8=", "x/8=drop", "3/8=drop:1", "3/8=cond:", "3/8=cond:1x",

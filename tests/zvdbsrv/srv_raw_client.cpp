@@ -1,6 +1,8 @@
 // A bare TCP client for zvdbsrv tests (see srv_raw_client.h).
 #include "srv_raw_client.h"
 
+#include "support/bytes.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -91,16 +93,11 @@ bool RawClient::handshake() {
 }
 
 Bytes frame(const Bytes& body) {
-    const uint32_t n = static_cast<uint32_t>(body.size());
-    Bytes out(4 + body.size());
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<uint8_t>(n >> (24 - 8 * i));
-    std::copy(body.begin(), body.end(), out.begin() + 4);
-    return out;
+    return vrex_test::frame_of(body);
 }
 
 uint32_t le32_at(const Bytes& b, size_t at) {
-    return b[at] | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
+    return vrex_test::load32(b, at, vrex_test::ByteOrder::Little);
 }
 
 Bytes handshake_request() {

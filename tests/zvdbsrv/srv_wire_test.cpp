@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include "srv_raw_client.h"
+#include "support/param_name.h"
 #include "support/zvdbsrv_process.h"
 
 namespace {
@@ -38,6 +39,10 @@ struct CompatCase {
     Bytes reply;
 };
 
+std::string param_name(const CompatCase& c) {
+    return c.order;
+}
+
 class SrvCompatTest : public SrvWireTest, public ::testing::WithParamInterface<CompatCase> {};
 
 TEST_P(SrvCompatTest, ApiCompatReply) {
@@ -56,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  {0, 0, 0, 10, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x23, 0x28}},
                       CompatCase{"1234",
                                  {0, 0, 0, 10, 0x01, 0x00, 0x0a, 0x00, 0x03, 0x00, 0x18, 0x00, 0x28, 0x23},
-                                 {0, 0, 0, 10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x28, 0x23}}));
+                                 {0, 0, 0, 10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x00, 0x28, 0x23}}),
+    vrex_test::ParamName());
 
 struct MalformedCase {
     const char* name;
@@ -149,6 +155,14 @@ void PrintTo(const BadOption& o, std::ostream* os) {
         *os << a << ' ';
 }
 
+// Named by the refused arguments.
+std::string param_name(const BadOption& o) {
+    std::string name;
+    for (const auto& a : o.args)
+        name += a + " ";
+    return name;
+}
+
 class SrvOptionTest : public ::testing::TestWithParam<BadOption> {};
 
 TEST_P(SrvOptionTest, RefusesToStart) {
@@ -171,6 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadOption{{"--fault", "3/77=explode"}, "zvdbsrv: bad fault \"3/77=explode\""},
                       BadOption{{"--fault", "3/77=refuse:1:x"}, "zvdbsrv: bad fault"},
                       BadOption{{"--fault", "70000/1=drop"}, "zvdbsrv: bad fault"},
-                      BadOption{{"--fault", "3/77=warn:\\xzz"}, "zvdbsrv: bad escape"}));
+                      BadOption{{"--fault", "3/77=warn:\\xzz"}, "zvdbsrv: bad escape"}),
+    vrex_test::ParamName());
 
 } // namespace

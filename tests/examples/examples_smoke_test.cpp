@@ -1,0 +1,75 @@
+// The example programs run against the demo database the way the demo runs them: zvdbsrv serves a
+// private copy of demo/ORDERS with the demo's capabilities, and each program must end with status 0
+// without reporting a failed call. Guards the examples (and the demo) against changes in the client
+// library they use.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class ExamplesSmoke : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_.file("root"));
+        std::filesystem::copy(VREX_SOURCE_DIR "/demo/ORDERS", dir_.file("root/ORDERS"),
+                              std::filesystem::copy_options::recursive);
+        // Capabilities as in the demo: transactions, scans, block reads, full-text words.
+        ASSERT_TRUE(server_.start(ZVDBSRV_PATH,
+                                  {"--root", dir_.file("root"), "--port", "0", "--port-file",
+                                   dir_.file("port"), "--capabilities", "0x4212"},
+                                  dir_.file("port"), dir_.file("zvdbsrv.err")))
+            << vrex_test::read_file(dir_.file("zvdbsrv.err"));
+    }
+
+    // Runs an example program on the demo database; its output (standard output and error).
+    std::string run(const char* program, const std::vector<std::string>& more_args = {}) {
+        std::vector<std::string> args = {server_.address() + "/ORDERS"};
+        args.insert(args.end(), more_args.begin(), more_args.end());
+        const std::string out = dir_.file(std::filesystem::path(program).filename().string() + ".out");
+        vrex_test::ChildProcess child;
+        EXPECT_TRUE(child.start(program, args, out));
+        const int status = child.wait_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << program << " ended with wait status " << status << ":\n"
+            << vrex_test::read_file(out);
+        return vrex_test::read_file(out);
+    }
+
+    vrex_test::TempDir dir_{"examples"};
+    vrex_test::ServerProcess server_;
+};
+
+TEST_F(ExamplesSmoke, ListRecordsShowsEverySetAndItsFirstRecords) {
+    const std::string out = "\n" + run(LIST_RECORDS_PATH, {"2"});
+    for (const char* set : {"CUSTOMERS (", "PRODUCTS (", "ORDER-NOS (", "ORDERS (", "ORDER-LINES ("})
+        EXPECT_NE(out.find(std::string("\n") + set), std::string::npos) << set << " missing:\n" << out;
+    // Two records of each of the five sets, numbered #1 and #2.
+    std::size_t records = 0;
+    for (std::size_t at = 0; (at = out.find("\n  #", at)) != std::string::npos; ++at)
+        ++records;
+    EXPECT_EQ(records, 10u) << out;
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+}
+
+TEST_F(ExamplesSmoke, OrderLookupRunsEveryStepAndRollsBack) {
+    const std::string out = run(ORDER_LOOKUP_PATH);
+    EXPECT_NE(out.find("== customer C1001 by key"), std::string::npos) << out;
+    EXPECT_EQ(out.find("failed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("did not come back"), std::string::npos) << out;
+    // The rolled-back line leaves the count where it was.
+    std::smatch before, after;
+    ASSERT_TRUE(std::regex_search(out, before, std::regex("before: +ORDER-LINES holds (\\d+) records")))
+        << out;
+    ASSERT_TRUE(std::regex_search(out, after, std::regex("after: +ORDER-LINES holds (\\d+) records"))) << out;
+    EXPECT_EQ(before[1].str(), after[1].str());
+}
+
+} // namespace
