@@ -1,1 +1,1 @@
-vrex_add_bench(records DEPS vrex_dbclient)
+vrex_add_bench(records DEPS vrex_dbclient vrex_testprocess)

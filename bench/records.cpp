@@ -7,20 +7,16 @@
 // build (../tools/zvdbsrv/zvdbsrv next to this program) unless ZVDBSRV names it.
 #include <benchmark/benchmark.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "dbclient/idb.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -34,17 +30,16 @@ struct Rec {
 };
 #pragma pack(pop)
 
-// A database root with one manual master of kRecords records, and zvdbsrv serving it.
+// A database root with one manual master of kRecords records, and zvdbsrv serving it, started and
+// stopped the way the tests start theirs (tests/support: port file, no polling).
 class Server {
   public:
     Server() {
         namespace fs = std::filesystem;
-        char tmpl[] = "/tmp/vrex-bench-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        fs::create_directory(dir_ + "/BENCH");
-        std::ofstream(dir_ + "/BENCH/schema") << "item K X8\nitem V I2\nitem T X20\n"
-                                                 "set BIG manual\n  items K V T\n  key K\n";
-        std::ofstream data(dir_ + "/BENCH/BIG.data");
+        fs::create_directory(dir_.file("BENCH"));
+        dir_.write("BENCH/schema", "item K X8\nitem V I2\nitem T X20\n"
+                                   "set BIG manual\n  items K V T\n  key K\n");
+        std::ofstream data(dir_.file("BENCH/BIG.data"));
         for (uint32_t i = 1; i <= kRecords; ++i)
             data << "K" << i << "|" << i << "|record " << i << "\n";
         data.close();
@@ -52,34 +47,18 @@ class Server {
         const std::string bin =
             env ? env
                 : (fs::read_symlink("/proc/self/exe").parent_path() / "../tools/zvdbsrv/zvdbsrv").string();
-        const std::string port_file = dir_ + "/port";
-        pid_ = fork();
-        if (pid_ == 0) {
-            // Scans (0x10) and block reads (0x200) offered.
-            execl(bin.c_str(), bin.c_str(), "--root", dir_.c_str(), "--port", "0", "--port-file",
-                  port_file.c_str(), "--capabilities", "0x210", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Wait for the port file; zvdbsrv writes it once it listens (loading the data first).
-        for (int i = 0; i < 600 && port_ == 0; ++i) {
-            std::ifstream in(port_file);
-            if (!(in >> port_))
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        // Scans (0x10) and block reads (0x200) offered.
+        if (!server_.start(bin,
+                           {"--root", dir_.path(), "--port", "0", "--port-file", dir_.file("port"),
+                            "--capabilities", "0x210"},
+                           dir_.file("port"), dir_.file("zvdbsrv.err")))
+            std::fprintf(stderr, "zvdbsrv: %s\n", vrex_test::read_file(dir_.file("zvdbsrv.err")).c_str());
     }
-    ~Server() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        std::filesystem::remove_all(dir_);
-    }
-    int port() const { return port_; }
+    int port() const { return server_.port(); }
 
   private:
-    std::string dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
+    vrex_test::TempDir dir_{"vrex-bench"};
+    vrex_test::ServerProcess server_;
 };
 
 // One server for every benchmark of the run, so they read the same set.
