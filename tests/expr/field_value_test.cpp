@@ -283,7 +283,8 @@ TEST(FieldValue, BuiltTreeEvaluatesRows) {
         bool anull;
         const char* want;
     };
-    for (const Row& r : {Row{3, 4, false, "int:10"}, Row{0, 4, true, "null:int"}, Row{-1, 1, false, "int:-1"}}) {
+    for (const Row& r :
+         {Row{3, 4, false, "int:10"}, Row{0, 4, true, "null:int"}, Row{-1, 1, false, "int:-1"}}) {
         a->LoadInt(r.a, r.anull);
         b->LoadInt(r.b);
         ASSERT_EQ(root->Eval(), 0);
