@@ -10,7 +10,7 @@
 
 #include "dbclient/idb.h"
 #include "dbproto/logon_response.h"
-#include "logon_trace_capture.h"
+#include "support/trace_capture.h"
 #include "support/zvdbsrv_process.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST_P(LogonDump, NoSecretInAnyTrace) {
     idb__logon_response(key, static_cast<std::size_t>(key_len), kChallenge, response);
     std::string trace;
     {
-        logon_test::TraceCapture capture("*99");
+        vrex_test::TraceCapture capture("*99");
         // Without a logon the open still needs credentials of its own; dave's are never sent.
         ASSERT_EQ(idb_logon(GetParam().user != nullptr ? GetParam().user : "dave", kPassword), 0);
         int32_t status[10] = {};
