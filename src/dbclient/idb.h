@@ -39,6 +39,30 @@
 #include "dbproto/modes.h"      // IDB_OPEN_INFO_ONLY
 #include "dbproto/protocol.h"   // IDB_SCAN_HEADER
 
+// ---- intrinsic numbers -------------------------------------------------------------------------
+// status[5] carries the number of the intrinsic that filled the array (low 12 bits) and its mode.
+inline constexpr int32_t IDB_OPEN_INTRINSIC = 401;
+inline constexpr int32_t IDB_INFO_INTRINSIC = 402;
+inline constexpr int32_t IDB_CLOSE_INTRINSIC = 403;
+inline constexpr int32_t IDB_FIND_INTRINSIC = 404;
+inline constexpr int32_t IDB_GET_INTRINSIC = 405;
+inline constexpr int32_t IDB_UPDATE_INTRINSIC = 406;
+inline constexpr int32_t IDB_PUT_INTRINSIC = 407;
+inline constexpr int32_t IDB_DELETE_INTRINSIC = 408;
+inline constexpr int32_t IDB_LOCK_INTRINSIC = 409;
+inline constexpr int32_t IDB_UNLOCK_INTRINSIC = 410;
+inline constexpr int32_t IDB_CREATE_INTRINSIC = 411;
+inline constexpr int32_t IDB_ERASE_INTRINSIC = 412;
+inline constexpr int32_t IDB_PURGE_INTRINSIC = 413;
+inline constexpr int32_t IDB_LOGON_INTRINSIC = 420;
+inline constexpr int32_t IDB_BEGIN_INTRINSIC = 421;
+inline constexpr int32_t IDB_ROLLBACK_INTRINSIC = 422;
+inline constexpr int32_t IDB_COMMIT_INTRINSIC = 423;
+inline constexpr int32_t IDB_AUDIT_INTRINSIC = 425;
+inline constexpr int32_t IDB_FTCFIND_INTRINSIC = 450;
+inline constexpr int32_t IDB_FTCGET_INTRINSIC = 451;
+inline constexpr int32_t IDB_FTCGETW_INTRINSIC = 452;
+
 // ---- start-up and settings ---------------------------------------------------------------------
 
 // Byte orders of the caller's numbers.

@@ -41,7 +41,7 @@ int get_u16(Buffer* b, uint16_t* out, const char* kind) {
     if (b->recv_decode_failed)
         return -1;
     const uint8_t* p = take(b, 2, kind);
-    *out = p ? buffer__load16(p, b->remote_byte_order) : 0;
+    *out = p ? load16(p, b->remote_byte_order) : 0;
     return p ? 0 : -1;
 }
 
@@ -49,7 +49,7 @@ int get_u32(Buffer* b, uint32_t* out, const char* kind) {
     if (b->recv_decode_failed)
         return -1;
     const uint8_t* p = take(b, 4, kind);
-    *out = p ? buffer__load32(p, b->remote_byte_order) : 0;
+    *out = p ? load32(p, b->remote_byte_order) : 0;
     return p ? 0 : -1;
 }
 

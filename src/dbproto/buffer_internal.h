@@ -2,6 +2,7 @@
 // callers outside the codec.
 #pragma once
 
+#include "common/bytes.h"
 #include "dbproto/buffer.h"
 
 #include <cstddef>
@@ -31,12 +32,6 @@ inline bool buffer__recv_is_heap(const Buffer* b) {
 // Frees a heap send area and forgets the current one (a preset area stays the caller's); the
 // send length and latch are left alone.
 void buffer__forget_send_area(Buffer* b);
-
-// 16- and 32-bit integers in a given protocol byte order (4321 big-endian, anything else little).
-void buffer__store16(uint8_t* p, uint16_t v, int32_t order);
-void buffer__store32(uint8_t* p, uint32_t v, int32_t order);
-uint16_t buffer__load16(const uint8_t* p, int32_t order);
-uint32_t buffer__load32(const uint8_t* p, int32_t order);
 
 // "Occurred during %s" under P at the given level, when a context is set.
 void buffer__trace_context(const Buffer* b, int level);

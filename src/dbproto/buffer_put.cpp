@@ -103,7 +103,7 @@ void Buffer_Put_ui8(Buffer* b, uint8_t v) {
 
 void Buffer_Put_ui16(Buffer* b, uint16_t v) {
     if (uint8_t* p = put(b, 2))
-        buffer__store16(p, v, b->remote_byte_order);
+        store16(p, v, b->remote_byte_order);
 }
 
 void Buffer_Put_i16(Buffer* b, int16_t v) {
@@ -112,7 +112,7 @@ void Buffer_Put_i16(Buffer* b, int16_t v) {
 
 void Buffer_Put_ui32(Buffer* b, uint32_t v) {
     if (uint8_t* p = put(b, 4))
-        buffer__store32(p, v, b->remote_byte_order);
+        store32(p, v, b->remote_byte_order);
 }
 
 void Buffer_Put_i32(Buffer* b, int32_t v) {
@@ -136,7 +136,7 @@ void Buffer_Put_str(Buffer* b, const char* text) {
     uint32_t count = static_cast<uint32_t>(len) + 1;
     uint8_t* p = put(b, 2);
     if (p)
-        buffer__store16(p, static_cast<uint16_t>(count), b->remote_byte_order);
+        store16(p, static_cast<uint16_t>(count), b->remote_byte_order);
     put_converted(b, text, count, false, "Buffer_Put_str()");
 }
 
@@ -152,7 +152,7 @@ uint8_t* Buffer_Put_obj(Buffer* b, uint32_t n) {
     uint8_t* p = put(b, 4 + static_cast<uint64_t>(n));
     if (!p)
         return nullptr;
-    buffer__store32(p, n, b->remote_byte_order);
+    store32(p, n, b->remote_byte_order);
     return p + 4;
 }
 

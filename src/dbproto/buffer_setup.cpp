@@ -2,7 +2,8 @@
 #include "dbproto/buffer_internal.h"
 
 #include <cstdlib>
-#include <new>
+
+#include "common/alloc_seam.h"
 
 BufferAllocator buffer__allocator = {std::malloc, std::realloc};
 
@@ -14,7 +15,7 @@ void buffer__forget_send_area(Buffer* b) {
 }
 
 Buffer* Buffer_New() {
-    return new (std::nothrow) Buffer{};
+    return alloc_new<Buffer>().release();
 }
 
 void Buffer_Free(Buffer* b) {

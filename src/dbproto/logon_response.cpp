@@ -8,6 +8,7 @@
 #include "cipher/md5.h"
 #include "cipher/passwd_secret.h"
 #include "cipher/pbkdf2.h"
+#include "common/bytes.h"
 
 int idb__legacy_cipher(const char* challenge, const char* password, std::unique_ptr<char[]>* hex) {
     if (challenge == nullptr || std::strlen(challenge) > IDB_LEGACY_CHALLENGE_MAX)
@@ -25,7 +26,7 @@ namespace {
 
 uint32_t form_iterations(const uint8_t* form) {
     const uint8_t* c = form + 2 + IDB_LOGON_SALT_SIZE;
-    return uint32_t{c[0]} << 24 | uint32_t{c[1]} << 16 | uint32_t{c[2]} << 8 | c[3];
+    return load_be32(c);
 }
 
 } // namespace

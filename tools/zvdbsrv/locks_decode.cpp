@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/bytes.h"
 #include "dbproto/conditions.h"
 #include "zvdbsrv/locks.h"
 
@@ -11,10 +12,7 @@ namespace {
 constexpr size_t kSetField = 4, kItemField = 20, kRelop = 36, kValue = 38;
 
 int32_t read_i32(const uint8_t* p, uint32_t order) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v = order == 4321 ? (v << 8 | p[i]) : (v | uint32_t{p[i]} << (8 * i));
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(load32(p, static_cast<int32_t>(order)));
 }
 
 // "= ", " =", "<=", ">=", "EQ", "eq", "LE", "le", "GE", "ge" as '=', '<' or '>'; 0 for others.

@@ -3,14 +3,17 @@
 
 #include <cstring>
 
+#include "common/bytes.h"
+
 namespace {
 
 class RootWriter {
   public:
     RootWriter(std::vector<uint8_t>& out, bool big) : out_(out), big_(big) {}
     void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out_.push_back(static_cast<uint8_t>(v >> (big_ ? 24 - 8 * i : 8 * i)));
+        uint8_t b[4];
+        big_ ? store_be32(b, v) : store_le32(b, v);
+        out_.insert(out_.end(), b, b + 4);
     }
     void i32(int v) { u32(static_cast<uint32_t>(v)); }
     void name(const std::string& s) { // 16 bytes, blank-padded (schema names are upper case already)

@@ -10,6 +10,7 @@
 #include "dbclient/conn/server.h"
 #include "dbclient/control/client.h"
 #include "dbclient/control/control.h"
+#include "dbclient/status/intrinsics.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int idb__audit(idb_server* s, int mode, int32_t* status, const IdbAuditRecord* r
     set_intrinsic(status, mode);
     Buffer* b = s->client->buffer.get();
     idb__new_request(s, IDB_CLASS_DATABASE, IDB_REQ_AUDIT);
-    Buffer_SetContext(b, "idb_audit()");
+    Buffer_SetContext(b, idb__intrinsic_call(IDB_AUDIT_INTRINSIC));
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_ui32(b, record->length);
     if (record->length > 0) {
@@ -95,7 +96,7 @@ int idb__replay_audit(idb_server* s, int32_t* status) {
 }
 
 int idb_audit(int mode, int32_t* status, int length, const void* data) {
-    if (idb__trace_call('P', 2, "idb_audit()"))
+    if (idb__trace_call('P', 2, idb__intrinsic_call(IDB_AUDIT_INTRINSIC)))
         gdebug_printf('P', 2, " mode = %d, len = %d", mode, length);
     set_intrinsic(status, mode);
     if (mode < 0 || mode > 3)

@@ -14,8 +14,6 @@
 struct idb_server;
 struct IdbAuditRecord;
 
-inline constexpr int32_t IDB_AUDIT_INTRINSIC = 425;
-
 // Sends one record to one connection (request 3/20). Returns 0, the server's condition, or -1.
 int idb__audit(idb_server* server, int mode, int32_t* status, const IdbAuditRecord* record);
 

@@ -39,7 +39,7 @@ int end_of_block(idb_set_ctx& sc, int mode, int32_t condition, int32_t* status) 
     status[1] = status[2] = 0;
     status[3] = static_cast<int32_t>(sc.client_pos);
     status[4] = 0;
-    status[5] = 405;
+    status[5] = IDB_GET_INTRINSIC;
     status[6] = status[7] = 0;
     status[8] = mode;
     status[9] = 0;

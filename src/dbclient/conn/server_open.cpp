@@ -1,15 +1,19 @@
 // Finding or opening the one connection per server: reuse by name (case-insensitive), by
 // address, or through the local-alias table (host names that proved to reach the local server
 // already connected through "localhost"); then the join steps of a new connection.
-#include <new>
+#include <memory>
 #include <strings.h>
 #include <vector>
 
+#include "common/alloc_seam.h"
 #include "common/gdebug.h"
 #include "common/tcputil.h"
+#include "dbclient/audit/audit.h"
 #include "dbclient/conn/remote_status.h"
 #include "dbclient/conn/server.h"
 #include "dbclient/control/client.h"
+#include "dbclient/logon/logon.h"
+#include "dbclient/trans/trans.h"
 
 namespace {
 
@@ -83,20 +87,18 @@ void link_first(idb_client* c, idb_server* s) {
 // Runs the join steps on a referenced connection; on failure the reference is dropped.
 idb_server* join(idb_server* s, bool is_new, int32_t* status) {
     ++s->references;
-    const idb_join_steps& steps = idb__join_steps();
-    if (is_new && (s->capabilities & IDB_CAP_AUDIT) && steps.replay_audit &&
-        steps.replay_audit(s, status) != 0) {
+    if (is_new && (s->capabilities & IDB_CAP_AUDIT) && idb__replay_audit(s, status) != 0) {
         idb__server_release(s);
         return nullptr;
     }
-    if (s->relogon && steps.logon) {
-        if (steps.logon(s, status) != 0) {
+    if (s->relogon) {
+        if (idb__logon(s, status) != 0) {
             idb__server_release(s);
             return nullptr;
         }
         s->relogon = false;
     }
-    if (is_new && steps.sync_transactions && steps.sync_transactions(s, status) != 0) {
+    if (is_new && s->client->tx_sync_on_join && idb__sync_transactions(s, status) != 0) {
         idb__server_release(s);
         return nullptr;
     }
@@ -136,36 +138,30 @@ idb_server* idb__open_connection(const char* host, const char* service, int32_t*
     if (idb_server* s = find_by_address(c, addrs.list, localhost.list, alias, local_candidate))
         return join(s, false, status);
 
-    auto* s = new (std::nothrow) idb_server;
-    if (s == nullptr) {
-        IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
-        return nullptr;
-    }
-    try {
-        s->host = host;
-        s->service = service;
-        local_aliases().reserve(local_aliases().size() + 1);
-    } catch (const std::bad_alloc&) {
-        delete s;
+    std::unique_ptr<idb_server> s = alloc_new<idb_server>();
+    if (!s || !alloc_try([&] {
+            s->host = host;
+            s->service = service;
+            local_aliases().reserve(local_aliases().size() + 1);
+        })) {
         IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
         return nullptr;
     }
     s->client = c;
     s->server_id = c->next_server_id++;
     s->relogon = true;
-    int rc = idb__connect_server(s, local_candidate != nullptr);
+    int rc = idb__connect_server(s.get(), local_candidate != nullptr);
     if (rc == 1) {
-        delete s;
+        s.reset();
         gdebug_printf('P', 1, "idb__open_connection: add local alias");
         net_log_addrlist('P', 1, addrs.list, NET_ADDR_NUMERICHOST);
         local_aliases().push_back(addrs.release()); // room reserved above
         return join(local_candidate, false, status);
     }
-    if (rc != 0) {
-        delete s;
+    if (rc != 0)
         return nullptr;
-    }
     s->addresses = addrs.release();
-    link_first(c, s);
-    return join(s, true, status);
+    idb_server* linked = s.release(); // from here on owned by the client's list
+    link_first(c, linked);
+    return join(linked, true, status);
 }

@@ -1,57 +1,41 @@
 // Creation of the process-wide client-library state (see client.h).
 #include "dbclient/control/client.h"
 
-#include <new>
+#include <memory>
 
+#include "common/alloc_seam.h"
 #include "common/tcputil.h"
 #include "dbclient/conn/remote_status.h"
 #include "dbclient/control/settings.h"
+#include "dbclient/logon/logon.h"
 
 namespace {
-idb_client* g_client = nullptr;
+idb_client* g_client = nullptr; // made once, never freed
 
-idb_client* make_client() {
-    auto* c = new (std::nothrow) idb_client;
-    if (c == nullptr)
+std::unique_ptr<idb_client> make_client() {
+    std::unique_ptr<idb_client> c = alloc_new<idb_client>();
+    if (!c || !alloc_try([&] { c->shared_area.resize(IDB_SHARED_AREA_SIZE); }))
         return nullptr;
-    try {
-        c->shared_area.resize(IDB_SHARED_AREA_SIZE);
-    } catch (const std::bad_alloc&) {
-        delete c;
+    if (idb__set_credentials(c.get(), nullptr, nullptr) != 0)
         return nullptr;
-    }
-    const idb_join_steps& steps = idb__join_steps();
-    if (steps.set_credentials && steps.set_credentials(c, nullptr, nullptr) != 0) {
-        delete c;
-        return nullptr;
-    }
     c->buffer.reset(Buffer_New());
-    if (!c->buffer) {
-        delete c;
+    if (!c->buffer)
         return nullptr;
-    }
     Buffer_SetSendBuf(c->buffer.get(), c->shared_area.data(), IDB_SHARED_AREA_SIZE, 0);
     Buffer_SetRecvBuf(c->buffer.get(), c->shared_area.data(), IDB_SHARED_AREA_SIZE, 0);
     idb_settings& s = idb__settings();
     if (s.local_charset == -1)
         s.local_charset = s.default_charset;
-    if (net_startup() != 0) {
-        delete c;
+    if (net_startup() != 0)
         return nullptr;
-    }
     return c;
 }
 } // namespace
 
-idb_join_steps& idb__join_steps() {
-    static idb_join_steps steps;
-    return steps;
-}
-
 idb_client* idb__get_client(bool create) {
     if (g_client != nullptr || !create)
         return g_client;
-    g_client = make_client();
+    g_client = make_client().release();
     if (g_client == nullptr)
         IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
     return g_client;

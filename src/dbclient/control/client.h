@@ -30,18 +30,8 @@ struct idb_client {
     idb_context* contexts = nullptr;              // open database contexts, newest first
     idb_server* servers = nullptr;                // connections, newest first
     uint32_t next_server_id = 1;                  // sequence number of the next connection
+    bool tx_sync_on_join = false; // set by the first idb_begin: joining connections replay the levels
 };
-
-// Steps that other parts of the library run when the client state is created and when a new
-// connection joins (credentials, audit replay, logon, transaction replay). A null step is one
-// whose module is not part of this build; the connection layer then goes on without it.
-struct idb_join_steps {
-    int (*set_credentials)(idb_client* client, const char* user, const char* password) = nullptr;
-    int (*replay_audit)(idb_server* server, int32_t* status) = nullptr;
-    int (*logon)(idb_server* server, int32_t* status) = nullptr;
-    int (*sync_transactions)(idb_server* server, int32_t* status) = nullptr;
-};
-idb_join_steps& idb__join_steps();
 
 // The client state; created on the first call with create set. Null when it does not exist
 // (without create) or cannot be made (S_REMOTE -3 recorded; a later call tries again).

@@ -8,11 +8,11 @@
 
 #include "common/charset.h"
 #include "common/gdebug.h"
+#include "dbclient/audit/audit.h"
 #include "dbclient/conn/remote_status.h"
 #include "dbclient/control/client.h"
 #include "dbclient/control/control.h"
 #include "dbclient/control/settings.h"
-#include "dbclient/logon/logon.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ int idb__init() {
     idb_settings& s = idb__settings();
     if (s.api_compat == -1)
         s.api_compat = 0;
-    idb__install_logon_steps(); // credentials, logon and audit replay for the client state
+    idb__default_audit_record(); // built once, at the first initialisation
     return idb__get_client(true) ? 0 : -1;
 }
 

@@ -8,10 +8,9 @@
 #include "dbclient/info/info_internal.h"
 #include "dbclient/open/context.h"
 #include "dbclient/records/record.h"
+#include "dbclient/status/intrinsics.h"
 
 namespace {
-
-constexpr int32_t kIntrinsic = 402;
 
 int attribute(idb_info_query& q, int32_t) {
     return idb__info_attribute(q);
@@ -45,12 +44,12 @@ int serve(idb_info_query& q, int32_t mode) {
 
 int idb__info(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* status, void* buffer,
               int32_t length) {
-    status[5] = kIntrinsic;
+    status[5] = IDB_INFO_INTRINSIC;
     status[8] = mode;
     idb_context* ctx = idb__find_context(dbid);
     if (ctx == nullptr || ctx->global == nullptr)
         return idb__set_status(S_BADID, status);
-    if (idb__trace_call('P', 2, "idb_info()")) {
+    if (idb__trace_call('P', 2, idb__intrinsic_call(IDB_INFO_INTRINSIC))) {
         gdebug_printf('P', 2, " dbid = %d", static_cast<int>(dbid));
         gdebug_printf('P', 2, " mode = %d", mode);
     }

@@ -2,6 +2,7 @@
 // record.h).
 #include <cstring>
 
+#include "common/bytes.h"
 #include "common/gdebug.h"
 #include "dbclient/conn/remote_status.h"
 #include "dbclient/conn/server.h"
@@ -18,16 +19,13 @@ constexpr int32_t kReplySize = 32;
 
 // A signed 32-bit value in the caller's integer byte order.
 void put_caller_i32(uint8_t* p, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    const bool big = idb__settings().int_byteorder == IDB_BIG_ENDIAN;
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(u >> (big ? 24 - 8 * i : 8 * i));
+    store32(p, static_cast<uint32_t>(v), idb__settings().int_byteorder);
 }
 
 } // namespace
 
 int idb__info202(uint32_t dbid, const void* set, int32_t* status, void* buffer, int32_t length) {
-    idb__enter(status, 402, 202);
+    idb__enter(status, IDB_INFO_INTRINSIC, 202);
     idb_context* ctx = idb__context_or_fail(dbid, status);
     if (ctx == nullptr)
         return -1;

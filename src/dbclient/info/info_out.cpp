@@ -1,16 +1,12 @@
 // Writers of DBINFO answers and the helpers the mode handlers share (see info_internal.h).
 #include <cstring>
 
+#include "common/bytes.h"
 #include "dbclient/info/info_internal.h"
 #include "dbclient/schema/global_lookup.h"
 
 void idb__info_put_int(const idb_info_query& q, int offset, int32_t value) {
-    uint32_t v = static_cast<uint32_t>(value);
-    uint8_t* p = q.out + offset;
-    for (int i = 0; i < 4; ++i) {
-        int shift = q.order == 4321 ? 8 * (3 - i) : 8 * i;
-        p[i] = static_cast<uint8_t>(v >> shift);
-    }
+    store32(q.out + offset, static_cast<uint32_t>(value), q.order);
 }
 
 void idb__info_put_name(const idb_info_query& q, int offset, const char* name16) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/bytes.h"
 #include "common/gdebug.h"
 #include "dbclient/cache/cache.h"
 #include "dbclient/conn/remote_status.h"
@@ -13,6 +14,7 @@
 #include "dbclient/open/context.h"
 #include "dbclient/records/record_pack.h"
 #include "dbclient/schema/global_lookup.h"
+#include "dbclient/status/intrinsics.h"
 
 namespace {
 
@@ -41,13 +43,7 @@ Scope scope_of(int mode) {
 }
 
 int32_t caller_i32(const void* p) {
-    uint8_t bytes[4];
-    std::memcpy(bytes, p, 4);
-    if (idb__settings().int_byteorder == IDB_BIG_ENDIAN)
-        return static_cast<int32_t>(uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 |
-                                    uint32_t{bytes[2]} << 8 | bytes[3]);
-    return static_cast<int32_t>(uint32_t{bytes[3]} << 24 | uint32_t{bytes[2]} << 16 |
-                                uint32_t{bytes[1]} << 8 | bytes[0]);
+    return static_cast<int32_t>(load32(static_cast<const uint8_t*>(p), idb__settings().int_byteorder));
 }
 
 // The mode's argument after the request header: 0, or the condition (nothing is sent then).
@@ -83,7 +79,8 @@ int32_t put_argument(idb_context* ctx, Buffer* b, const void* argument, int mode
 }
 
 int lock_call(uint32_t dbid, const void* argument, int mode, int32_t* status, bool lock) {
-    const char* name = lock ? "idb_lock()" : "idb_unlock()";
+    const char* name =
+        lock ? idb__intrinsic_call(IDB_LOCK_INTRINSIC) : idb__intrinsic_call(IDB_UNLOCK_INTRINSIC);
     idb__enter(status, lock ? IDB_LOCK_INTRINSIC : IDB_UNLOCK_INTRINSIC, mode);
     idb_context* ctx = idb__context_or_fail(dbid, status);
     if (ctx == nullptr)

@@ -22,9 +22,6 @@
 struct Buffer;
 struct idb_global;
 
-inline constexpr int32_t IDB_LOCK_INTRINSIC = 409;
-inline constexpr int32_t IDB_UNLOCK_INTRINSIC = 410;
-
 // Checks the copy of a descriptor list (size bytes, its total-length word included) in place and
 // converts it for the server: integers into b's remote byte order, U values upper-cased and X
 // values into the remote charset. 0, or a condition from -122 to -128.

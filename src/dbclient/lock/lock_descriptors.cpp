@@ -1,6 +1,7 @@
 // Checking and converting a lock descriptor list for the server (see lock.h).
 #include <cstring>
 
+#include "common/bytes.h"
 #include "dbclient/control/settings.h"
 #include "dbclient/lock/lock.h"
 #include "dbclient/schema/global_lookup.h"
@@ -14,18 +15,11 @@ constexpr int32_t kMaxSetNumber = 500, kMaxItemNumber = 2048;
 constexpr const char* kRelops[] = {"= ", " =", "<=", ">=", "EQ", "eq", "LE", "le", "GE", "ge"};
 
 int32_t read_i32(const uint8_t* p, int32_t order) {
-    uint32_t v = order == IDB_BIG_ENDIAN
-                     ? (uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3])
-                     : (uint32_t{p[3]} << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(load32(p, order));
 }
 
 void write_i32(uint8_t* p, int32_t value, int32_t order) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) {
-        const int shift = order == IDB_BIG_ENDIAN ? 24 - 8 * i : 8 * i;
-        p[i] = static_cast<uint8_t>(v >> shift);
-    }
+    store32(p, static_cast<uint32_t>(value), order);
 }
 
 void reverse(uint8_t* p, uint32_t n) {

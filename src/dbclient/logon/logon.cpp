@@ -10,6 +10,7 @@
 #include "dbclient/conn/server.h"
 #include "dbclient/control/client.h"
 #include "dbclient/control/control.h"
+#include "dbclient/status/intrinsics.h"
 #include "dbproto/logon_response.h"
 
 namespace {
@@ -71,7 +72,7 @@ int idb__logon_legacy(idb_server* s, int32_t* status) {
         return system_failure(status);
     Buffer* b = buffer_of(s);
     idb__new_request(s, IDB_CLASS_DATABASE, IDB_REQ_LOGON_LEGACY);
-    Buffer_SetContext(b, "idb_logon()");
+    Buffer_SetContext(b, idb__intrinsic_call(IDB_LOGON_INTRINSIC));
     Buffer_Put_str(b, c->user.c_str());
     Buffer_Put_str(b, cipher.get());
     passwd_wipe(cipher.get(), std::strlen(cipher.get()));
@@ -143,7 +144,7 @@ int idb__logon(idb_server* s, int32_t* status) {
 int idb_logon(const char* user, const char* password) {
     if (idb__init() != 0)
         return -1;
-    if (idb__trace_call('P', 2, "idb_logon()"))
+    if (idb__trace_call('P', 2, idb__intrinsic_call(IDB_LOGON_INTRINSIC)))
         gdebug_printf('P', 2, " user = \"%s\"", user != nullptr ? user : "");
     idb_client* c = idb__get_client(true);
     if (c == nullptr || idb__set_credentials(c, user, password) != 0)

@@ -17,9 +17,6 @@
 struct idb_client;
 struct idb_server;
 
-// Intrinsic number of the logon in status arrays.
-inline constexpr int32_t IDB_LOGON_INTRINSIC = 420;
-
 // Chooses credentials (credential choice of cred_choose.h, with ZV_DBUSER and ZV_DBPASSWORD) and
 // stores them in the client state. 0, or -1 with the previous credentials kept.
 int idb__set_credentials(idb_client* client, const char* user, const char* password);
@@ -30,8 +27,3 @@ int idb__set_credentials(idb_client* client, const char* user, const char* passw
 int idb__logon(idb_server* server, int32_t* status);
 int idb__logon_legacy(idb_server* server, int32_t* status);
 int idb_logon2a(idb_server* server, int32_t* status);
-
-// Installs the credential, logon and audit-replay steps into the connection layer's join steps
-// and builds the default audit record (once). Called by the library's initialisation before the
-// client state is made; idempotent.
-void idb__install_logon_steps();

@@ -8,9 +8,10 @@
 #include "dbclient/idb.h"
 #include "dbclient/open/context.h"
 #include "dbclient/schema/global_lookup.h"
+#include "dbclient/status/intrinsics.h"
 
 int idb_close(uint32_t dbid, const void* set, int mode, int32_t* status) {
-    status[5] = 403;
+    status[5] = IDB_CLOSE_INTRINSIC;
     status[8] = mode;
     idb_context* ctx = idb__find_context_any(dbid);
     if (ctx == nullptr)
@@ -29,7 +30,7 @@ int idb_close(uint32_t dbid, const void* set, int mode, int32_t* status) {
         }
     }
     const bool dead = ctx->server == nullptr || ctx->server->dead;
-    if (idb__trace_call('P', 2, "idb_close()")) {
+    if (idb__trace_call('P', 2, idb__intrinsic_call(IDB_CLOSE_INTRINSIC))) {
         gdebug_printf('P', 2, " dbid = %d%s", static_cast<int>(dbid), dead ? " (dead)" : "");
         gdebug_printf('P', 2, " setno = %d", setno);
         gdebug_printf('P', 2, " mode = %d", mode);
@@ -38,7 +39,7 @@ int idb_close(uint32_t dbid, const void* set, int mode, int32_t* status) {
         const int32_t open_mode = ctx->open_mode;
         idb__free_context(ctx);
         status[0] = status[4] = status[6] = status[7] = status[9] = 0;
-        status[5] = 403 | (open_mode << 12);
+        status[5] = IDB_CLOSE_INTRINSIC | (open_mode << 12);
         idb__last_status = 0;
         return 0;
     }
@@ -47,7 +48,7 @@ int idb_close(uint32_t dbid, const void* set, int mode, int32_t* status) {
     if (mode == 3)
         idb__cache_invalidate_set(ctx, setno - 1);
     idb__new_request(s, IDB_CLASS_DATABASE, IDB_REQ_CLOSE);
-    Buffer_SetContext(b, "idb_close()");
+    Buffer_SetContext(b, idb__intrinsic_call(IDB_CLOSE_INTRINSIC));
     Buffer_Put_i16(b, static_cast<int16_t>(ctx->server_dbid));
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_i16(b, static_cast<int16_t>(setno));

@@ -2,9 +2,10 @@
 // base on one connection, release, and the intrinsics' failure convention (see context.h).
 #include "dbclient/open/context.h"
 
-#include <new>
+#include <memory>
 #include <strings.h>
 
+#include "common/alloc_seam.h"
 #include "dbclient/conn/itemcodec.h"
 #include "dbclient/conn/remote_status.h"
 #include "dbclient/conn/server.h"
@@ -46,29 +47,19 @@ int idb__set_status(int32_t code, int32_t* status) {
 }
 
 idb_context* idb__new_context(const char* host, const char* service, const char* name, int32_t* status) {
-    auto* ctx = new (std::nothrow) idb_context;
-    if (ctx == nullptr) {
-        IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
-        return nullptr;
-    }
-    try {
-        ctx->base = name;
-    } catch (const std::bad_alloc&) {
-        delete ctx;
+    std::unique_ptr<idb_context> owned = alloc_new<idb_context>();
+    if (!owned || !alloc_try([&] { owned->base = name; })) {
         IDB_REMOTE_FAIL(IDB_SUB_MEMORY);
         return nullptr;
     }
     idb_client* client = idb__get_client(true);
-    if (client == nullptr) {
-        delete ctx;
+    if (client == nullptr)
         return nullptr;
-    }
-    ctx->client = client;
-    ctx->server = idb__open_connection(host, service, status);
-    if (ctx->server == nullptr) {
-        delete ctx;
+    owned->client = client;
+    owned->server = idb__open_connection(host, service, status);
+    if (owned->server == nullptr)
         return nullptr;
-    }
+    idb_context* ctx = owned.release(); // from here on owned by the client's list
     ctx->server_dbid = -1;
     ctx->dbid = g_next_dbid++;
     idb__set_item_codec(ctx);

@@ -14,6 +14,7 @@
 #include "dbclient/control/settings.h"
 #include "dbclient/open/context.h"
 #include "dbclient/schema/root_unpack.h"
+#include "dbclient/status/intrinsics.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool valid_open_mode(int mode) {
 }
 
 void set_intrinsic(int32_t* status, int mode) {
-    status[5] = 401;
+    status[5] = IDB_OPEN_INTRINSIC;
     status[8] = mode;
 }
 
@@ -65,7 +66,7 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
         } else {
             idb__parse_server_default(0, "", nullptr, host, service);
         }
-        if (idb__trace_call('P', 2, "idb_open()")) {
+        if (idb__trace_call('P', 2, idb__intrinsic_call(IDB_OPEN_INTRINSIC))) {
             gdebug_printf('P', 2, " host = \"%s\"", host.c_str());
             gdebug_printf('P', 2, " service = \"%s\"", service.c_str());
             gdebug_printf('P', 2, " db_name = \"%s\"", name.c_str());
@@ -78,7 +79,7 @@ int idb_open(const char* base, const char* password, int mode, int32_t* status) 
         idb_server* s = ctx->server;
         Buffer* b = ctx->client->buffer.get();
         idb__new_request(s, IDB_CLASS_DATABASE, IDB_REQ_OPEN);
-        Buffer_SetContext(b, "idb_open()");
+        Buffer_SetContext(b, idb__intrinsic_call(IDB_OPEN_INTRINSIC));
         Buffer_Put_str(b, name.c_str());
         Buffer_Put_str(b, (s->capabilities & IDB_CAP_LOGON) || password == nullptr ? "" : password);
         Buffer_Put_ui8(b, static_cast<uint8_t>(mode));

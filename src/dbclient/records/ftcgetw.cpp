@@ -11,6 +11,7 @@
 #include "dbclient/open/context.h"
 #include "dbclient/records/record.h"
 #include "dbclient/records/record_pack.h"
+#include "dbclient/status/intrinsics.h"
 
 namespace {
 
@@ -19,13 +20,13 @@ constexpr int kFullTextCapability = 11;
 } // namespace
 
 int idb_ftcgetw(uint32_t dbid, int mode, int32_t* status, void* buffer, int32_t size) {
-    idb__enter(status, 452, mode);
+    idb__enter(status, IDB_FTCGETW_INTRINSIC, mode);
     idb_context* ctx = idb__context_or_fail(dbid, status);
     if (ctx == nullptr)
         return -1;
     if (ctx->open_mode == IDB_OPEN_INFO_ONLY || (mode != 1 && mode != 2))
         return idb__set_status(IDB_BAD_MODE, status);
-    if (idb__trace_call('P', 2, "idb_ftcgetw()")) {
+    if (idb__trace_call('P', 2, idb__intrinsic_call(IDB_FTCGETW_INTRINSIC))) {
         gdebug_printf('P', 2, " dbid = %d", static_cast<int>(dbid));
         gdebug_printf('P', 2, " mode = %d", mode);
     }
@@ -35,7 +36,7 @@ int idb_ftcgetw(uint32_t dbid, int mode, int32_t* status, void* buffer, int32_t 
     }
     Buffer* b = ctx->client->buffer.get();
     idb__new_request(ctx->server, IDB_CLASS_DATABASE, IDB_REQ_WORD);
-    Buffer_SetContext(b, "idb_ftcgetw()");
+    Buffer_SetContext(b, idb__intrinsic_call(IDB_FTCGETW_INTRINSIC));
     Buffer_Put_i16(b, static_cast<int16_t>(ctx->server_dbid));
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_ui32(b, static_cast<uint32_t>(std::max<int32_t>(size, 0)));

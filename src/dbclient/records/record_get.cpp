@@ -11,6 +11,7 @@
 #include "dbclient/records/record_pack.h"
 #include "dbclient/schema/global_lookup.h"
 #include "dbclient/schema/root_global.h"
+#include "dbclient/status/intrinsics.h"
 
 namespace {
 
@@ -20,14 +21,14 @@ constexpr int kKeyMode = 7;
 
 int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const char* list, void* buffer,
             const void* argument) {
-    idb__enter(status, 405, mode);
+    idb__enter(status, IDB_GET_INTRINSIC, mode);
     idb_context* ctx = idb__context_or_fail(dbid, status);
     if (ctx == nullptr)
         return -1;
     const int s = idb__set_or_fail(ctx, set, status);
     if (s < 0)
         return -1;
-    idb__trace_record_call("idb_get()", dbid, s, mode);
+    idb__trace_record_call(idb__intrinsic_call(IDB_GET_INTRINSIC), dbid, s, mode);
     if (mode == 28 || mode == 29)
         return idb_ftcgetw(dbid, mode - 27, status, buffer, 32);
     if (ctx->open_mode == IDB_OPEN_INFO_ONLY)
@@ -44,7 +45,8 @@ int idb_get(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
     const bool in_sync = idb__cache_in_sync(ctx, s, &client_pos);
     const bool positions_only = idb_get_mode_positions_only(mode);
     Buffer* b = ctx->client->buffer.get();
-    idb__begin_set_request(ctx, in_sync ? IDB_REQ_GET : IDB_REQ_GET_RESYNC, "idb_get()", s);
+    idb__begin_set_request(ctx, in_sync ? IDB_REQ_GET : IDB_REQ_GET_RESYNC,
+                           idb__intrinsic_call(IDB_GET_INTRINSIC), s);
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_str(b, list != nullptr ? list : "@");
     if (!in_sync)

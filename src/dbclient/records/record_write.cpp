@@ -8,6 +8,7 @@
 #include "dbclient/records/record.h"
 #include "dbclient/records/record_pack.h"
 #include "dbclient/schema/root_global.h"
+#include "dbclient/status/intrinsics.h"
 
 namespace {
 
@@ -33,16 +34,16 @@ int check_put_update(uint32_t dbid, const void* set, int mode, int32_t* status, 
 } // namespace
 
 int idb_put(uint32_t dbid, const void* set, int mode, int32_t* status, const char* list, const void* buffer) {
-    idb__enter(status, 407, mode);
+    idb__enter(status, IDB_PUT_INTRINSIC, mode);
     idb_context* ctx = nullptr;
-    const int s = check_put_update(dbid, set, mode, status, "idb_put()", 3, ctx);
+    const int s = check_put_update(dbid, set, mode, status, idb__intrinsic_call(IDB_PUT_INTRINSIC), 3, ctx);
     if (s < 0)
         return -1;
     const uint32_t rec_len = static_cast<uint32_t>(ctx->global->sets[s].rec_len);
     const uint8_t* rec = static_cast<const uint8_t*>(buffer);
     Buffer* b = ctx->client->buffer.get();
     idb__cache_invalidate(ctx, s);
-    idb__begin_set_request(ctx, IDB_REQ_PUT, "idb_put()", s);
+    idb__begin_set_request(ctx, IDB_REQ_PUT, idb__intrinsic_call(IDB_PUT_INTRINSIC), s);
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_str(b, list != nullptr ? list : "@");
     Buffer_Put_align(b, 4);
@@ -63,16 +64,18 @@ int idb_put(uint32_t dbid, const void* set, int mode, int32_t* status, const cha
 
 int idb_update(uint32_t dbid, const void* set, int mode, int32_t* status, const char* list,
                const void* buffer) {
-    idb__enter(status, 406, mode);
+    idb__enter(status, IDB_UPDATE_INTRINSIC, mode);
     idb_context* ctx = nullptr;
-    const int s = check_put_update(dbid, set, mode, status, "idb_update()", 2, ctx);
+    const int s =
+        check_put_update(dbid, set, mode, status, idb__intrinsic_call(IDB_UPDATE_INTRINSIC), 2, ctx);
     if (s < 0)
         return -1;
     Buffer* b = ctx->client->buffer.get();
     idb__cache_invalidate_write(ctx, s);
     uint32_t client_pos = 0;
     const bool in_sync = idb__cache_in_sync(ctx, s, &client_pos);
-    idb__begin_set_request(ctx, in_sync ? IDB_REQ_UPDATE : IDB_REQ_UPDATE_RESYNC, "idb_update()", s);
+    idb__begin_set_request(ctx, in_sync ? IDB_REQ_UPDATE : IDB_REQ_UPDATE_RESYNC,
+                           idb__intrinsic_call(IDB_UPDATE_INTRINSIC), s);
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_str(b, list != nullptr ? list : "@");
     if (!in_sync)
@@ -88,7 +91,7 @@ int idb_update(uint32_t dbid, const void* set, int mode, int32_t* status, const 
 }
 
 int idb_delete(uint32_t dbid, const void* set, int mode, int32_t* status) {
-    idb__enter(status, 408, mode);
+    idb__enter(status, IDB_DELETE_INTRINSIC, mode);
     idb_context* ctx = idb__context_or_fail(dbid, status);
     if (ctx == nullptr)
         return -1;
@@ -99,12 +102,13 @@ int idb_delete(uint32_t dbid, const void* set, int mode, int32_t* status) {
         return -1;
     if (idb__check_write(ctx, s, status) != 0)
         return -1;
-    idb__trace_record_call("idb_delete()", dbid, s, mode);
+    idb__trace_record_call(idb__intrinsic_call(IDB_DELETE_INTRINSIC), dbid, s, mode);
     Buffer* b = ctx->client->buffer.get();
     idb__cache_invalidate_write(ctx, s);
     uint32_t client_pos = 0;
     const bool in_sync = idb__cache_in_sync(ctx, s, &client_pos);
-    idb__begin_set_request(ctx, in_sync ? IDB_REQ_DELETE : IDB_REQ_DELETE_RESYNC, "idb_delete()", s);
+    idb__begin_set_request(ctx, in_sync ? IDB_REQ_DELETE : IDB_REQ_DELETE_RESYNC,
+                           idb__intrinsic_call(IDB_DELETE_INTRINSIC), s);
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     if (!in_sync)
         Buffer_Put_i32(b, static_cast<int32_t>(client_pos));

@@ -1,8 +1,9 @@
 // Record scans: creating a scan context on the server for one set and one field selection, and
 // deleting it again.
-#include <new>
+#include <memory>
 #include <utility>
 
+#include "common/alloc_seam.h"
 #include "common/gdebug.h"
 #include "dbclient/conn/remote_status.h"
 #include "dbclient/conn/server.h"
@@ -61,8 +62,8 @@ idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_o
             std::copy(bits, bits + bitmap_len, dst);
     }
 
-    auto* scan = new (std::nothrow) idb_scan_ctx;
-    if (scan == nullptr) {
+    std::unique_ptr<idb_scan_ctx> scan = alloc_new<idb_scan_ctx>();
+    if (!scan || !alloc_try([&] { scan->bitmap.assign(bits, bits + bitmap_len); })) {
         gdebug_printf('P', 0, "idb_scan_new_context(): memory allocation failed");
         idb__scan_refuse("S_SYSTEM", S_SYSTEM, 12, __FILE__, __LINE__); // sub-code 12: no memory
         return nullptr;
@@ -74,20 +75,15 @@ idb_scan_ctx* idb_scan_new_context(uint32_t dbid, int mode, int setno, int fld_o
     scan->rec_size = static_cast<uint16_t>(size);
     scan->fld_offs = static_cast<int16_t>(fld_offs);
     scan->fld_cnt = static_cast<int16_t>(fld_cnt);
-    if (bitmap_len > 0)
-        scan->bitmap.assign(bits, bits + bitmap_len);
     scan->plan = std::move(plan);
 
-    if (idb__scan_call(server) != 0) {
-        delete scan;
+    if (idb__scan_call(server) != 0)
         return nullptr;
-    }
     if (Buffer_Get_ui32(b, &scan->handle) != 0) {
-        delete scan;
         IDB_REMOTE_FAIL(IDB_SUB_DECODE);
         return nullptr;
     }
-    return scan;
+    return scan.release(); // the caller's until idb_scan_del_context
 }
 
 uint32_t idb_scan_record_size(const idb_scan_ctx* scan) {

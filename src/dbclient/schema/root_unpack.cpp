@@ -17,6 +17,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/bytes.h"
 #include "common/charset.h"
 #include "common/gdebug.h"
 #include "dbclient/conn/remote_status.h"
@@ -56,9 +57,7 @@ class RootReader {
         }
         const uint8_t* b = p_ + pos_;
         pos_ += 4;
-        if (fmt_.byte_order == 4321)
-            return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
-        return uint32_t{b[3]} << 24 | uint32_t{b[2]} << 16 | uint32_t{b[1]} << 8 | b[0];
+        return load32(b, fmt_.byte_order);
     }
     int32_t i32() { return static_cast<int32_t>(u32()); }
     // n bytes converted from the server's charset to the local one.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string.h>
 
+#include "dbclient/status/intrinsics.h"
 #include "dbclient/status/status_text_tables.h"
 #include "dbproto/conditions.h"
 
@@ -74,10 +75,6 @@ ClassAndText classify(int32_t condition, int32_t subcode) {
 }
 
 } // namespace
-
-const char* idb__intrinsic_name(int32_t number) {
-    return idb__code_text(kIdbIntrinsicNames, kIdbIntrinsicNameCount, number);
-}
 
 int idb__status_message(int32_t code, int32_t subcode, char* text) {
     const int32_t key = code < 100 ? code : code / 100 * 100;

@@ -24,6 +24,3 @@ int idb__status_message(int32_t code, int32_t subcode, char* text);
 // is returned (null for other codes) and the detail written into detail (IDB_STATUS_TEXT_AREA
 // bytes).
 const char* idb__server_status_message(int32_t code, int32_t subcode, char* detail);
-
-// Name of an intrinsic by its number (low 12 bits of status[5]), or null.
-const char* idb__intrinsic_name(int32_t number);

@@ -133,15 +133,6 @@ const IdbServerFailure kIdbServerFailures[] = {
 };
 const int kIdbServerFailureCount = static_cast<int>(std::size(kIdbServerFailures));
 
-const IdbCodeText kIdbIntrinsicNames[] = {
-    {401, "DBOPEN"},     {402, "DBINFO"},   {403, "DBCLOSE"},  {404, "DBFIND"},  {405, "DBGET"},
-    {406, "DBUPDATE"},   {407, "DBPUT"},    {408, "DBDELETE"}, {409, "DBLOCK"},  {410, "DBUNLOCK"},
-    {411, "DBCREATE"},   {412, "DBERASE"},  {413, "DBPURGE"},  {420, "DBLOGON"}, {421, "DBBEGIN"},
-    {422, "DBROLLBACK"}, {423, "DBCOMMIT"}, {425, "DBAUDIT"},  {450, "FTCFIND"}, {451, "FTCGET"},
-    {452, "FTCGETW"},
-};
-const int kIdbIntrinsicNameCount = static_cast<int>(std::size(kIdbIntrinsicNames));
-
 const char* const kIdbIsamNames[] = {
     "EDUPL",   "ENOTOPEN", "EBADARG",  "EBADKEY",  "ETOOMANY", "EBADFILE", "ENOTEXCL",
     "ELOCKED", "EKEXISTS", "EPRIMKEY", "EENDFILE", "ENOREC",   "ENOCURR",  "EFLOCKED",

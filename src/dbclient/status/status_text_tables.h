@@ -1,6 +1,6 @@
 // Constant tables behind the status texts: condition texts, sub-texts of -54 and -55, the
-// DAEMON and REMOTE sub-code texts, the server-failure classes, the ISAM error names and the
-// intrinsic names.
+// DAEMON and REMOTE sub-code texts, the server-failure classes and the ISAM error names (the
+// intrinsic names are in intrinsics.h).
 //
 // Threads: constant data; any thread.
 #pragma once
@@ -41,8 +41,6 @@ extern const IdbCodeText kIdbRemoteTexts[];
 extern const int kIdbRemoteTextCount;
 extern const IdbServerFailure kIdbServerFailures[];
 extern const int kIdbServerFailureCount;
-extern const IdbCodeText kIdbIntrinsicNames[];
-extern const int kIdbIntrinsicNameCount;
 
 // ISAM error names for sub-codes kIdbIsamFirst .. kIdbIsamFirst + kIdbIsamNameCount - 1.
 inline constexpr int32_t kIdbIsamFirst = 100;

@@ -7,6 +7,7 @@
 #include "dbclient/conn/server.h"
 #include "dbclient/control/client.h"
 #include "dbclient/open/context.h"
+#include "dbclient/status/intrinsics.h"
 #include "dbclient/trans/trans_failure.h"
 #include "dbclient/trans/trans_request.h"
 
@@ -53,7 +54,7 @@ int idb_begin(const char* comment, int mode, int32_t* status) {
     idb_client* c = enter(IDB_BEGIN_INTRINSIC, mode, status);
     if (c == nullptr)
         return -1;
-    idb__join_steps().sync_transactions = idb__sync_transactions; // joining connections catch up
+    c->tx_sync_on_join = true; // joining connections catch up
     if (mode != 1)
         return idb__set_status(IDB_BAD_MODE, status);
     if (c->tx_level >= IDB_MAX_TX_LEVELS)
@@ -61,7 +62,7 @@ int idb_begin(const char* comment, int mode, int32_t* status) {
     const int level = c->tx_level;
     const uint32_t id = ++c->last_tx_id;
     c->tx_ids[level] = id;
-    if (idb__trace_call('P', 2, "idb_begin()")) {
+    if (idb__trace_call('P', 2, idb__intrinsic_call(IDB_BEGIN_INTRINSIC))) {
         gdebug_printf('P', 2, " mode = %d", mode);
         gdebug_printf('P', 2, " tx_id = %u", id);
         if (comment)
@@ -76,7 +77,8 @@ int idb_begin(const char* comment, int mode, int32_t* status) {
             continue;
         any = true;
         idb__tx_trace_call("idb_begin() calling server ...", s);
-        if (idb__tx_send_begin(s, "idb_begin()", level, id, comment, status) != 0) {
+        if (idb__tx_send_begin(s, idb__intrinsic_call(IDB_BEGIN_INTRINSIC), level, id, comment, status) !=
+            0) {
             emergency_rollback(c, s, id, level + 1);
             return idb__set_status(-1, status);
         }
@@ -103,7 +105,7 @@ int idb_commit(int mode, int32_t* status) {
         return idb__set_status(IDB_TX_NONE, status);
     const int level = c->tx_level;
     const bool combined = participants(c) == 1 && (mode == 2 || level == 1);
-    if (idb__trace_call('P', 2, "idb_commit()")) {
+    if (idb__trace_call('P', 2, idb__intrinsic_call(IDB_COMMIT_INTRINSIC))) {
         gdebug_printf('P', 2, " mode = %d", mode);
         gdebug_printf('P', 2, " tx_lvl = %d", level);
         if (combined)
@@ -178,7 +180,7 @@ int idb_rollback(uint32_t id, int mode, int32_t* status) {
     } else if (id != 0) {
         return idb__set_status(S_BAD, status);
     }
-    if (idb__trace_call('P', 2, "idb_rollback()")) {
+    if (idb__trace_call('P', 2, idb__intrinsic_call(IDB_ROLLBACK_INTRINSIC))) {
         gdebug_printf('P', 2, " mode = %d", mode);
         gdebug_printf('P', 2, " tx_id = %u", id);
         gdebug_printf('P', 2, " tx_lvl = %d", c->tx_level);
@@ -191,7 +193,8 @@ int idb_rollback(uint32_t id, int mode, int32_t* status) {
             continue;
         any = true;
         idb__tx_trace_call("idb_rollback() calling server ...", s);
-        int rc = idb__tx_send_rollback(s, "idb_rollback()", mode, c->tx_level, id, status);
+        int rc = idb__tx_send_rollback(s, idb__intrinsic_call(IDB_ROLLBACK_INTRINSIC), mode, c->tx_level, id,
+                                       status);
         if (rc != 0 || status[0] != 0) {
             first.keep_first(rc != 0 ? -1 : status[0], status);
             drop_connection(s);

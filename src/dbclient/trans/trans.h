@@ -21,10 +21,6 @@
 struct idb_client;
 struct idb_server;
 
-inline constexpr int32_t IDB_BEGIN_INTRINSIC = 421;
-inline constexpr int32_t IDB_ROLLBACK_INTRINSIC = 422;
-inline constexpr int32_t IDB_COMMIT_INTRINSIC = 423;
-
 // Replays the open levels on a connection that has just been opened: 0 or -1.
 int idb__sync_transactions(idb_server* server, int32_t* status);
 

@@ -5,6 +5,7 @@
 #include "dbclient/conn/remote_status.h"
 #include "dbclient/conn/server.h"
 #include "dbclient/control/client.h"
+#include "dbclient/status/intrinsics.h"
 
 namespace {
 
@@ -46,14 +47,14 @@ int idb__tx_send_rollback(idb_server* s, const char* op, int mode, int level, ui
 }
 
 int idb__tx_send_precommit(idb_server* s, int mode, int level, int32_t* status) {
-    Buffer* b = start(s, IDB_REQ_PRECOMMIT, "idb_commit()");
+    Buffer* b = start(s, IDB_REQ_PRECOMMIT, idb__intrinsic_call(IDB_COMMIT_INTRINSIC));
     Buffer_Put_ui8(b, static_cast<uint8_t>(mode));
     Buffer_Put_ui8(b, static_cast<uint8_t>(level));
     return finish(s, status);
 }
 
 int idb__tx_send_final(idb_server* s, int32_t* status) {
-    start(s, IDB_REQ_FINAL_COMMIT, "idb_commit()");
+    start(s, IDB_REQ_FINAL_COMMIT, idb__intrinsic_call(IDB_COMMIT_INTRINSIC));
     return finish(s, status);
 }
 
