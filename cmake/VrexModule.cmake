@@ -63,6 +63,11 @@ function(vrex_add_test module)
                              ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${module} PRIVATE ${T_DEPS} vrex_testsupport GTest::gtest GTest::gtest_main
                         GTest::gmock)
+  # GCC 12 at -O2/-O3 reports string concatenation and vector inserts in test code as overlapping or
+  # out-of-bounds copies (false positives fixed in GCC 13); product code keeps every warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(test_${module} PRIVATE -Wno-restrict -Wno-array-bounds)
+  endif()
   target_compile_definitions(test_${module} PRIVATE
     VREX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VREX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(test_${module} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES

@@ -3,6 +3,7 @@
 // transaction state put back to no open level afterwards.
 #pragma once
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -85,9 +86,12 @@ class TxClientTest : public ::testing::Test {
 
     // A request frame as the capture shows it: length prefix, id, class 3, code, then fields.
     static std::string frame(uint16_t id, uint8_t code, const std::vector<unsigned char>& fields) {
-        std::vector<unsigned char> body = {
-            static_cast<unsigned char>(id & 0xFF), static_cast<unsigned char>(id >> 8), 3, 0, code, 0};
-        body.insert(body.end(), fields.begin(), fields.end());
+        std::vector<unsigned char> body(6 + fields.size());
+        body[0] = static_cast<unsigned char>(id & 0xFF);
+        body[1] = static_cast<unsigned char>(id >> 8);
+        body[2] = 3;
+        body[4] = code;
+        std::copy(fields.begin(), fields.end(), body.begin() + 6);
         return vrex_test::hex_bytes(vrex_test::frame_of(body));
     }
 
