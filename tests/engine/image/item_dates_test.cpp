@@ -9,22 +9,13 @@
 
 #include "engine/image/image_conv.h"
 #include "engine/image/item_dates.h"
+#include "engine/image/item_fixture.h"
 #include "engine/trace_capture.h"
 #include "expr/calendar.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-ItemDesc item(int type, int size, int flags = 0, const char* name = "ITEM") {
-    ItemDesc d;
-    d.itemno = 1;
-    d.name = name;
-    d.type = type;
-    d.size = size;
-    d.flags = flags;
-    return d;
-}
+using namespace item_fixture;
 
 xtime_t at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     xtime_t t;

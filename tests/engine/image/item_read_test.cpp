@@ -10,29 +10,11 @@
 #include <vector>
 
 #include "engine/image/image_conv.h"
+#include "engine/image/item_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-ItemDesc item(int type, int size) {
-    ItemDesc d;
-    d.itemno = 1;
-    d.name = "ITEM";
-    d.type = type;
-    d.size = size;
-    return d;
-}
-
-template <typename T> Bytes host(T v) {
-    Bytes b(sizeof v);
-    std::memcpy(b.data(), &v, sizeof v);
-    return b;
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
+using namespace item_fixture;
 
 struct ReadCase {
     int type, size;

@@ -9,32 +9,13 @@
 #include <vector>
 
 #include "engine/image/image_conv.h"
+#include "engine/image/item_fixture.h"
 #include "engine/trace_capture.h"
 #include "engine/util/nls_ctype.h"
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-ItemDesc item(int type, int size, int flags = 0, const char* name = "ITEM") {
-    ItemDesc d;
-    d.itemno = 1;
-    d.name = name;
-    d.type = type;
-    d.size = size;
-    d.flags = flags;
-    return d;
-}
-
-template <typename T> Bytes host(T v) {
-    Bytes b(sizeof v);
-    std::memcpy(b.data(), &v, sizeof v);
-    return b;
-}
-
-Bytes text(const std::string& s) {
-    return Bytes(s.begin(), s.end());
-}
+using namespace item_fixture;
 
 struct IntCase {
     int type, size;
