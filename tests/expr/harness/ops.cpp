@@ -1,6 +1,7 @@
 // The registry of operator tables and the building of operator nodes.
 #include "expr/harness/ops.h"
 
+#include "expr/expr_multparam.h"
 #include "expr/harness/test_nodes.h"
 
 namespace expr_test {
@@ -49,6 +50,12 @@ bool build_op(const OpEntry& op, const std::string& arg, std::vector<ExprPtr> op
     if (auto* b = dynamic_cast<EXPR_BINARY*>(node.get()); b != nullptr && operands.size() == 2) {
         b->SetLeft(std::move(operands[0]));
         b->SetRight(std::move(operands[1]));
+    } else if (auto* m = dynamic_cast<EXPR_UNARY_MULTPARAM*>(node.get());
+               m != nullptr && operands.size() == static_cast<size_t>(m->count) + 1) {
+        // a function: the first operand, then one per slot in order
+        m->expr = std::move(operands[0]);
+        for (int32_t i = 0; i < m->count; i++)
+            m->SetParam(i, std::move(operands[static_cast<size_t>(i) + 1]));
     } else if (auto* u = dynamic_cast<EXPR_UNARY*>(node.get()); u != nullptr && operands.size() == 1) {
         u->expr = std::move(operands[0]);
     } else {

@@ -1,7 +1,7 @@
 // The operator table of the case tables: each postfix operator token names an entry that builds
-// a node and takes its operands from the stack. Later expression issues register their
-// operators and functions in tables of their own (one OpRegistration per table), so the harness
-// itself never changes for them.
+// a node and takes its operands from the stack (a function node: its operand, then its slots). Later
+// expression issues register their operators and functions in tables of their own (one OpRegistration per
+// table), so the harness itself never changes for them.
 //
 // An operator token is "name" or "name:arg"; the arg is handed to the entry (a type word, say).
 //
