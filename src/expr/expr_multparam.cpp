@@ -135,6 +135,26 @@ bool EXPR_UNARY_MULTPARAM::AnyParamRefersToOcc(const IdxHdl* occ) {
     return false;
 }
 
+VAL_ENTRY* EXPR_UNARY_MULTPARAM::ConstParam(int32_t idx, const char* empty_text) {
+    PARAM& slot = Slot(idx);
+    if (slot.expr == nullptr)
+        PANIC(empty_text);
+    return slot.expr->IsResultConst() ? ParamValue(idx) : nullptr;
+}
+
+VAL_ENTRY* EXPR_UNARY_MULTPARAM::ConstParam0() {
+    return ConstParam(0, "Param(0)");
+}
+
+VAL_ENTRY* EXPR_UNARY_MULTPARAM::ConstParam1() {
+    return ConstParam(1, "Param(1)");
+}
+
+void EXPR_UNARY_MULTPARAM::SetupOccListParams(std::vector<IdxHdl>& list) {
+    for (int32_t i = 0; i < count; i++)
+        Filled(i).SetupOccList(list);
+}
+
 int EXPR_UNARY_MULTPARAM::CopySlots(ExprPtr* out, uint32_t mode) {
     auto* copy = mode == COPY_PREPARE ? nullptr : static_cast<EXPR_UNARY_MULTPARAM*>(out->get());
     for (int32_t i = 0; i < count; i++) {
@@ -298,8 +318,7 @@ void EXPR_UNARY_MULTPARAM::SetupFieldList(std::vector<FIELD_VALUE*>& list) {
 }
 
 void EXPR_UNARY_MULTPARAM::SetupOccList(std::vector<IdxHdl>& list) {
-    for (int32_t i = 0; i < count; i++)
-        Filled(i).SetupOccList(list);
+    SetupOccListParams(list);
     EXPR_UNARY::SetupOccList(list);
 }
 

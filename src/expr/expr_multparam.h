@@ -62,6 +62,11 @@ class EXPR_UNARY_MULTPARAM : public EXPR_UNARY {
     bool AllParamsConst();
     bool AnyParamCorrelated();
     bool AnyParamRefersToOcc(const IdxHdl* occ);
+    // Slot 0's (slot 1's) current value when its expression's result is constant, else null.
+    VAL_ENTRY* ConstParam0();
+    VAL_ENTRY* ConstParam1();
+    // Appends the FROM entries of every slot, in slot order (the operand is not visited).
+    void SetupOccListParams(std::vector<IdxHdl>& list);
 
     std::unique_ptr<PARAM[]> param; // null when count is 0
     int32_t count = 0;
@@ -76,6 +81,8 @@ class EXPR_UNARY_MULTPARAM : public EXPR_UNARY {
     PARAM& Slot(int32_t idx);
     // The slot's expression; an empty slot panics "param[idx].expr".
     EXPR& Filled(int32_t idx);
+    // The value of slot idx when its result is constant; an empty slot panics empty_text.
+    VAL_ENTRY* ConstParam(int32_t idx, const char* empty_text);
     int DeriveCompare(FieldInfo* info);
     int DeriveFunction(FieldInfo* info);
 };

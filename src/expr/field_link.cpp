@@ -4,6 +4,7 @@
 #include "engine/util/panic.h"
 #include "expr/expr_status.h"
 #include "expr/field_value.h"
+#include "expr/optim_key.h"
 
 namespace {
 
@@ -237,6 +238,16 @@ bool FIELD_LINK::Optimize(QuerySpec* query, IdxHdl occ) {
     if (weak_link || col.expr == nullptr)
         return false;
     return col.Optimize(query, occ);
+}
+
+bool FIELD_LINK::GetKeyInfo(OptimKeyInfo* key, IdxHdl occ) {
+    if (weak_link || !RefersToOcc(&occ))
+        return false;
+    key->field = link;
+    key->flags = 0;
+    key->aux = 0;
+    key->prefix_len = -1;
+    return true;
 }
 
 EXPR* FIELD_LINK::BuildExprItem(ExprStack&) {

@@ -125,6 +125,8 @@ class FIELD_LINK : public EXPR {
     EXPR* DistinctCalcExpr() override;
     ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    // A strong link to a column of occ is a key column: key->field is the linked column.
+    bool GetKeyInfo(OptimKeyInfo* key, IdxHdl occ) override;
     EXPR* BuildExprItem(ExprStack& stack) override;
     void Dump(char* buffer, int* length) override;
 

@@ -99,9 +99,9 @@ bool QuerySpec::IsCorrelated() const {
     return d != nullptr && d->correlated;
 }
 
-void QuerySpec::AddOptimCandidate(const IdxHdl& occ, const OptimKeyInfo&) {
+void QuerySpec::AddOptimCandidate(const IdxHdl& occ, const OptimKeyInfo& key) {
     if (SubqueryDouble* d = find(this))
-        d->candidates.push_back(occ);
+        d->candidates.push_back({occ, key});
 }
 
 SQLStmt::~SQLStmt() = default;

@@ -11,12 +11,20 @@
 #include "engine/stmt/sql_stmt.h"
 #include "engine/util/field_info.h"
 #include "engine/util/handles.h"
+#include "expr/optim_key.h"
 #include "expr/val_entry.h"
 
 namespace expr_test {
 
-// A query whose subquery hooks serve rows (the first column's values) from a vector. While it
-// lives, QuerySpec's hooks called on spec() answer from it.
+// One call of AddOptimCandidate: the FROM entry asked for and a copy of the offered record.
+struct OfferedCandidate {
+    IdxHdl occ;
+    OptimKeyInfo key;
+};
+
+// A query whose subquery hooks serve rows (the first column's values) from a vector and which
+// records the index-access candidates offered to it. While it lives, QuerySpec's hooks called on
+// spec() answer from it.
 class SubqueryDouble {
   public:
     SubqueryDouble();
@@ -26,16 +34,16 @@ class SubqueryDouble {
 
     QuerySpec* spec() { return &spec_; }
 
-    std::vector<ValPtr> rows;       // first column value of each row
-    FieldInfo first_info;           // GetFirstColumnInfo copies it
-    bool correlated = false;        // the correlated mark
-    bool links_loaded = true;       // LinksUnchanged answers it
-    int fail_status = 0;            // nonzero: SubqueryFirst/Next fail with it
-    bool open = false;              // between a successful SubqueryFirst and the end of data
-    int first_calls = 0;            // SubqueryFirst calls
-    int fetches = 0;                // rows handed out
-    size_t pos = 0;                 // next row
-    std::vector<IdxHdl> candidates; // occurrences offered to AddOptimCandidate, in order
+    std::vector<ValPtr> rows;                 // first column value of each row
+    FieldInfo first_info;                     // GetFirstColumnInfo copies it
+    bool correlated = false;                  // the correlated mark
+    bool links_loaded = true;                 // LinksUnchanged answers it
+    int fail_status = 0;                      // nonzero: SubqueryFirst/Next fail with it
+    bool open = false;                        // between a successful SubqueryFirst and the end of data
+    int first_calls = 0;                      // SubqueryFirst calls
+    int fetches = 0;                          // rows handed out
+    size_t pos = 0;                           // next row
+    std::vector<OfferedCandidate> candidates; // AddOptimCandidate's calls, in order
 
   private:
     QuerySpec spec_;
