@@ -1,7 +1,6 @@
 // String comparison of values with and without a loaded collating sequence.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,25 +8,12 @@
 #include "engine/trace_capture.h"
 #include "engine/util/nls_collate.h"
 #include "engine/util/nls_ctype.h"
+#include "expr/support/case_folding.h"
 #include "expr/val_setup.h"
 
 namespace {
 
-// A sequence file in which ASCII letters weigh the same in either case.
-std::string case_folding_file() {
-    std::string map;
-    for (int c = 0; c < 256; ++c) {
-        int w = (c >= 'a' && c <= 'z') ? std::toupper(c) : c;
-        map += static_cast<char>(1);
-        map += static_cast<char>(w);
-    }
-    std::string h = "ZVB1seq";
-    h.resize(84, '\0');
-    size_t n = map.size();
-    h += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-          static_cast<char>(n)};
-    return h + map;
-}
+using expr_test::case_folding_file;
 
 int compare(const char* a, const char* b) {
     ValPtr l, r;
