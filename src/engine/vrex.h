@@ -107,7 +107,8 @@ extern int FTSOptions;
 // --- Life cycle and settings (never touch q_status) ---
 
 // Installs the allocation-failure handler, clears the panic callback, resets the message
-// catalogue, traces "vrex_init()" and sets the record-number column name to "ROWID". Returns 0.
+// catalogue, traces "vrex_init()", sets the record-number column name to "ROWID" and makes
+// "IMAGE6" databases open through the IMAGE binding. Returns 0.
 int vrex_init();
 // Traces "vrex_exit()"; frees the temporary directory, array separator, record-number column name,
 // default qualifier and every audit item. Databases and statements are left to vrex_close_db.

@@ -2,8 +2,10 @@
 #include <new>
 
 #include "common/gdebug.h"
+#include "engine/image/image_db.h"
 #include "engine/mgmt/audit.h"
 #include "engine/mgmt/conn_options.h"
+#include "engine/mgmt/mgmt.h"
 #include "engine/mgmt/settings.h"
 #include "engine/util/msgcat.h"
 #include "engine/vrex.h"
@@ -24,6 +26,7 @@ int vrex_init() {
     nls_init();
     gdebug_printf('K', 2, "vrex_init()");
     settings::set_rowid_name(nullptr);
+    mgmt().SetImage6Maker(make_image_db6);
     return 0;
 }
 

@@ -7,6 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+// The int at offset of a DBINFO answer (host order, any alignment).
+inline int32_t answer_int(const void* buffer, int offset) {
+    int32_t v;
+    std::memcpy(&v, static_cast<const unsigned char*>(buffer) + offset, 4);
+    return v;
+}
 
 // The signature of idb_info.
 using DbInfoFn = int (*)(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* status, void* buffer);

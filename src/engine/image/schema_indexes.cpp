@@ -14,12 +14,6 @@ int index_info_mode = 1;
 constexpr int32_t kMaxIndexes = 65535;
 constexpr int32_t kRefused = -31; // the server has no such mode
 
-int32_t int_at(const unsigned char* buffer, int offset) {
-    int32_t v;
-    std::memcpy(&v, buffer + offset, 4);
-    return v;
-}
-
 // Whether index a goes before b in an item's list: a longer first segment first, at equal length
 // fewer segments; an index that ignores case never passes one that does not.
 bool goes_before(const IndexDesc& a, const IndexDesc& b) {
@@ -42,12 +36,12 @@ int read_index(uint32_t dbid, int32_t indexno, IndexDesc* index, int32_t* status
     unsigned char answer[152] = {};
     if (index_info_mode == 1) {
         if (image_dbinfo(dbid, &indexno, 506, status, answer) == 0) {
-            index->flags = int_at(answer, 16);
-            index->seg_cnt = int_at(answer, 20);
+            index->flags = answer_int(answer, 16);
+            index->seg_cnt = answer_int(answer, 20);
             for (int i = 0; i < kMaxIndexSegments && i < index->seg_cnt; ++i) {
-                raw[0][i] = int_at(answer, 24 + 16 * i);
-                raw[1][i] = int_at(answer, 28 + 16 * i);
-                raw[2][i] = int_at(answer, 32 + 16 * i);
+                raw[0][i] = answer_int(answer, 24 + 16 * i);
+                raw[1][i] = answer_int(answer, 28 + 16 * i);
+                raw[2][i] = answer_int(answer, 32 + 16 * i);
             }
             index->name = schema_name(reinterpret_cast<const char*>(answer), SchemaNameKind::Other, nullptr);
             return 0;
@@ -59,11 +53,11 @@ int read_index(uint32_t dbid, int32_t indexno, IndexDesc* index, int32_t* status
     if (image_dbinfo(dbid, &indexno, 502, status, answer) != 0)
         return -1;
     index->flags = 0;
-    index->seg_cnt = int_at(answer, 16);
+    index->seg_cnt = answer_int(answer, 16);
     for (int i = 0; i < kMaxIndexSegments && i < index->seg_cnt; ++i) {
-        raw[0][i] = int_at(answer, 20 + 8 * i);
+        raw[0][i] = answer_int(answer, 20 + 8 * i);
         raw[1][i] = 0;
-        raw[2][i] = int_at(answer, 24 + 8 * i);
+        raw[2][i] = answer_int(answer, 24 + 8 * i);
     }
     index->name = schema_name(reinterpret_cast<const char*>(answer), SchemaNameKind::Other, nullptr);
     return 0;

@@ -13,12 +13,6 @@ namespace {
 // Item numbers the schema may hold: far above any real schema, low enough for the map.
 constexpr int32_t kMaxItemNo = 65535;
 
-int32_t int_at(const unsigned char* buffer, int offset) {
-    int32_t v;
-    std::memcpy(&v, buffer + offset, 4);
-    return v;
-}
-
 } // namespace
 
 ItemDesc* SchemaItems::Find(int itemno) const {
@@ -59,9 +53,9 @@ int load_schema_items(uint32_t dbid, const char* path, const char* rowid_name, S
         item->itemno = itemno;
         item->name =
             schema_name(reinterpret_cast<const char*>(answer), SchemaNameKind::Item, &item->prior_name);
-        item->size = int_at(answer, 20);
-        item->count = int_at(answer, 24);
-        item->flags = int_at(answer, 28);
+        item->size = answer_int(answer, 20);
+        item->count = answer_int(answer, 24);
+        item->flags = answer_int(answer, 28);
         item->type = item_type_of_letter(static_cast<char>(answer[16]), item->size);
         if (item->type == 0)
             return inconsistent_schema(path, "Bad ItemType returned by info102");

@@ -1,0 +1,108 @@
+// ImageDb6: the engine's view of an IMAGE-style network database reached through the client
+// library. Data sets are tables, their items columns (an array item counts once) with the record
+// number last, the master key item and the indexes of a set its index entries, and the paths from
+// a master to its details its foreign keys. Open loads the whole schema once; Close frees it.
+//
+// The conversions between item bytes and values come from ImageConv; reading a fetched record
+// into a query's column references is ConvertField / LoadFields.
+//
+// Threads: one thread at a time uses the engine; the process-wide state below (api_state, the
+// DBINFO 506/502 choice) is unguarded and shared by every database object.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/image/image_conv.h"
+#include "engine/image/schema_sets.h"
+#include "engine/mgmt/vdb.h"
+
+class FIELD_VALUE;
+
+class ImageDb6 : public VDb, public ImageConv {
+  public:
+    ImageDb6() = default;
+    ~ImageDb6() override;
+
+    const char* GetName() override;
+    int DbType() override { return 2; }
+    bool valid(const FieldHdl& hdl) override;
+    bool valid(const TableHdl& hdl) override;
+    // Initialises the library once, logs on when a login is given, submits the audit text once
+    // per process, opens the database (read only for rw_mode 0) and loads its schema. 0, or
+    // Q_DBNOTOPEN with q_info saying why, Q_FAILED for a failed DBINFO, Q_NOMEMORY.
+    int Open(const char* path, const char* login, const char* password, int rw_mode) override;
+    // 0 (also when not open), or Q_FAILED with the database left open.
+    int Close() override;
+    int SetItemAlias(const FieldHdl& hdl, const char* alias) override;
+    int SetTableAlias(const TableHdl& hdl, const char* alias) override;
+    int FieldCount(int table_idx) override;
+    int TableCount() override { return static_cast<int>(tables_.size()); }
+    int ElementCount(int table_idx, int field_idx) override;
+    int FindTable(const char* name) override;
+    int FindField(int table_idx, const char* name, int kind) override;
+    bool MatchName(const char* name) override;
+    int GetFieldInfo(const FieldHdl& hdl, FieldInfo* info) override;
+    int GetTableInfo(int table_idx, TableInfo* info) override;
+    int GetIndexInfo(int table_idx, int index_no, IndexInfo* info) override;
+    int GetForeignKeyInfo(int table_idx, int path_no, ForeignKeyInfo* info) override;
+    int SetFieldMark(const FieldHdl& hdl, int value) override;
+    int GetFtsField(const FieldHdl& hdl, int* max_len, int* min_len) override;
+    int FindFtsField(int table_idx, const char* name) override;
+
+    // Access paths (not offered yet: see image_db_access.cpp).
+    int StartAccess(VAccess* access) override;
+    int FetchAccess(VAccess* access, FieldList* fields) override;
+    int InitAccess(VAccess* access, FieldList* fields) override;
+    void ResetAccess(VAccess* access) override;
+    void* GetAccess(VAccess* access) override;
+    int GetIndexRef(const OptimKeyInfo& request, IndexRef* out) override;
+    VAccess* AddSeqAccess(const TableHdl& hdl, const IdxHdl& occ, int outer) override;
+    VAccess* AddInAccess(const TableHdl& hdl, const IdxHdl& occ, OptimCandidate* cand, int outer) override;
+    VAccess* AddLikeAccess(const TableHdl& hdl, const IdxHdl& occ, OptimCandidate* cand, int outer) override;
+    VAccess* AddBetweenAccess(const TableHdl& hdl, const IdxHdl& occ, OptimCandidate* cand,
+                              int outer) override;
+    VAccess* AddRelAccess(const TableHdl& hdl, const IdxHdl& occ, int relop, OptimCandidate* cand,
+                          int outer) override;
+    VAccess* AddFtsAccess(const TableHdl& hdl, const IdxHdl& occ, std::unique_ptr<FtsExprList>&& list,
+                          int outer) override;
+
+    // Loads column reference f from a record: from record + ofs_tab[idx] with an offset table,
+    // else from the column's place in the record. The value's type is f's FieldInfo type.
+    void ConvertField(FIELD_VALUE* f, const char* record, const int* ofs_tab, int idx);
+    // Loads every column reference of fields that belongs to FROM entry occ, in list order
+    // (counted from 0 for ofs_tab); the record-number column takes recno.
+    void LoadFields(const FieldList& fields, const IdxHdl& occ, int recno, const char* record,
+                    const int* ofs_tab);
+
+    // The loaded schema (tests and the access paths).
+    int dbid() const { return dbid_; }
+    const std::string& base_name() const { return base_name_; }
+    const std::string& directory() const { return directory_; }
+    const TableDesc& table(int table_idx) const { return *tables_[static_cast<size_t>(table_idx)]; }
+    const SchemaItems& items() const { return items_; }
+    const std::vector<std::unique_ptr<IndexDesc>>& indexes() const { return indexes_; }
+
+  private:
+    int LoadSchema(const char* path);
+    TableDesc* Table(int table_idx) const;
+    const ColumnEntry& Column(const FieldHdl& hdl) const;
+    // The alias when set and not empty, else base_name.
+    const char* Owner();
+
+    int dbid_ = -1;
+    std::string base_name_;
+    std::string directory_;
+    SchemaItems items_;
+    std::vector<std::unique_ptr<IndexDesc>> indexes_;
+    TableList tables_;
+};
+
+// 0 until the client library is initialised, 1 after, 2 once the audit text was submitted. The
+// setter is for tests.
+int image_api_state();
+void image_set_api_state(int state);
+
+// A closed ImageDb6, for Mgmt's IMAGE6 maker.
+std::unique_ptr<VDb> make_image_db6();

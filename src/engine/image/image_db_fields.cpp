@@ -1,0 +1,100 @@
+// ImageDb6: loading the column references of a query from a fetched record.
+#include "engine/image/image_db.h"
+#include "engine/util/panic.h"
+#include "expr/field_value.h"
+
+void ImageDb6::ConvertField(FIELD_VALUE* f, const char* record, const int* ofs_tab, int idx) {
+    const FieldHdl& hdl = f->FieldId();
+    if (!valid(hdl))
+        PANIC("valid(hdl)");
+    const ColumnEntry& col = Column(hdl);
+    const ItemDesc& item = *col.item;
+    if (item.count == 1 && hdl.element_idx != -1)
+        PANIC("fld_hdl->element_idx == -1");
+    if (item.count != 1 && (hdl.element_idx < 0 || hdl.element_idx >= item.count))
+        PANIC("fld_hdl->element_idx >= 0 && fld_hdl->element_idx < item.count");
+    const char* src = record;
+    if (ofs_tab != nullptr)
+        src += ofs_tab[idx];
+    else
+        // The record-number column (offset -1) is read from a buffer of its own.
+        src += (col.offset < 0 ? 0 : col.offset) + (hdl.element_idx > 0 ? hdl.element_idx * item.size : 0);
+
+    const FieldInfo& fi = f->FldInfo();
+    f->PrepareResult();
+    switch (fi.type) {
+    case FldType_String: {
+        NumberText scratch;
+        const char* text = nullptr;
+        int length = 0;
+        if (cvdb2str(item, src, &scratch, &text, &length))
+            f->SetValue(text, static_cast<uint64_t>(length));
+        else
+            f->SetValue(NullVal{FldType_String});
+        break;
+    }
+    case FldType_Int: {
+        int v = 0;
+        if (cvdb2int(item, src, &v))
+            f->SetValue(v);
+        else
+            f->SetValue(NullVal{FldType_Int});
+        break;
+    }
+    case FldType_Double: {
+        double v = 0;
+        if (cvdb2dbl(item, src, &v))
+            f->SetValue(v);
+        else
+            f->SetValue(NullVal{FldType_Double});
+        break;
+    }
+    case FldType_Date: {
+        xtime_t t = cvdb2date(item, src, fi.date_format, fi.date_base_year);
+        if (t != XTIME_NULL)
+            f->SetValue(DateVal{t});
+        else
+            f->SetValue(NullVal{FldType_Date});
+        break;
+    }
+    case FldType_Time: {
+        xtime_t t = 0;
+        if (cvdb2time(item, src, fi.date_format, &t))
+            f->SetValue(TimeVal{t});
+        else
+            f->SetValue(NullVal{FldType_Time});
+        break;
+    }
+    case FldType_Timestamp: {
+        xtime_t t = cvdb2datetime(item, src);
+        if (t != XTIME_NULL)
+            f->SetValue(TimestampVal{t});
+        else
+            f->SetValue(NullVal{FldType_Timestamp});
+        break;
+    }
+    default:
+        PANIC("ImageDb6::ConvertField");
+    }
+    f->value_loaded = true;
+}
+
+void ImageDb6::LoadFields(const FieldList& fields, const IdxHdl& occ, int recno, const char* record,
+                          const int* ofs_tab) {
+    int idx = 0;
+    for (FIELD_VALUE* f : fields) {
+        if (!(f->OccIdx() == occ))
+            continue;
+        if (!valid(f->FieldId()))
+            PANIC("valid(hdl)");
+        if (Column(f->FieldId()).role & ItemRole_RowId) {
+            // The record number stands in a 4-byte buffer of its own.
+            ConvertField(f, reinterpret_cast<const char*>(&recno), nullptr, 0);
+        } else {
+            if (ofs_tab != nullptr && ofs_tab[idx] < 0)
+                PANIC("!ofs_tab || ofs_tab[idx] >= 0");
+            ConvertField(f, record, ofs_tab, idx);
+        }
+        ++idx;
+    }
+}
