@@ -72,4 +72,14 @@ TEST_F(ExamplesSmoke, OrderLookupRunsEveryStepAndRollsBack) {
     EXPECT_EQ(before[1].str(), after[1].str());
 }
 
+TEST_F(ExamplesSmoke, CatalogListsTablesColumnsIndexesAndPaths) {
+    const std::string out = run(CATALOG_PATH);
+    for (const char* line : {"ORDERS.CUSTOMERS\n", "  column CUST_NO          VARCHAR(8)\n",
+                             "  column MONTHLY_QTY__12  INTEGER\n", "  column ORDER_DATE       DATE\n",
+                             "  index  CUST_NO          unique key on CUST_NO\n",
+                             "  index  CUST_PLACE       non-unique on COUNTRY and more\n",
+                             "  path   ORDER_NO -> ORDER_LINES.ORDER_NO\n", "ORDERS.ORDER_LINES\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " missing:\n" << out;
+}
+
 } // namespace
