@@ -9,6 +9,7 @@
 #include "engine/util/qstatus.h"
 #include "expr/dump_text.h"
 #include "expr/expr_multparam.h"
+#include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/test_nodes.h"
 #include "expr/val_setup.h"
@@ -57,13 +58,7 @@ ExprPtr lit(const std::string& text) {
 }
 
 std::string dump(EXPR* e) {
-    int n = 0;
-    e->Dump(nullptr, &n);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    int w = 0;
-    e->Dump(s.data(), &w);
-    EXPECT_EQ(n, w);
-    return s.substr(0, static_cast<size_t>(w));
+    return expr_test::dump_text_of(e);
 }
 
 // A function of one slot of the given type over the argument literal.

@@ -244,6 +244,16 @@ bool parse_postfix(const std::vector<std::string>& tokens, const std::vector<Val
     return true;
 }
 
+std::string dump_text_of(EXPR* e) {
+    int n = 0;
+    e->Dump(nullptr, &n);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    int w = 0;
+    e->Dump(s.data(), &w);
+    EXPECT_EQ(n, w);
+    return s.substr(0, static_cast<size_t>(w));
+}
+
 void run_case_file(const std::string& name) {
     std::string path = std::string(VREX_SOURCE_DIR) + "/tests/expr/cases/" + name;
     std::ifstream in(path);

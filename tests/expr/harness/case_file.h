@@ -27,6 +27,9 @@ bool tokenize(const std::string& line, std::vector<std::string>* tokens, std::st
 bool parse_postfix(const std::vector<std::string>& tokens, const std::vector<ValPtr>& params, ExprPtr* root,
                    std::vector<TestColumn*>* columns, std::string* err);
 
+// The node's text (Dump), checking that measuring and writing agree on its length.
+std::string dump_text_of(EXPR* e);
+
 // Runs every case of tests/expr/cases/<name>; each failing case is reported at its file and line.
 void run_case_file(const std::string& name);
 
