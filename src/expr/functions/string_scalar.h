@@ -17,6 +17,15 @@ class EXPR_SCALAR_SAME_INFO : public EXPR_UNARY_STRING {
     using EXPR_UNARY_STRING::EXPR_UNARY_STRING;
 };
 
+// UCASE and LCASE: the operand as key, compared case-folded.
+class EXPR_SCALAR_CASE_FOLD : public EXPR_SCALAR_SAME_INFO {
+  public:
+    bool GetKeyInfo(OptimKeyInfo* key, IdxHdl occ) override;
+
+  protected:
+    using EXPR_SCALAR_SAME_INFO::EXPR_SCALAR_SAME_INFO;
+};
+
 // The shape every one-argument string function shares; derivation and evaluation are its own.
 template <uint16_t Code, class Base = EXPR_UNARY_STRING> class EXPR_SCALAR_STRING1 : public Base {
   public:
@@ -42,7 +51,7 @@ class EXPR_SCALAR_CHAR : public EXPR_SCALAR_STRING1<Expr_SCALAR_CHAR> {
     int Apply(VAL_ENTRY* val) override;
 };
 
-class EXPR_SCALAR_LCASE : public EXPR_SCALAR_STRING1<Expr_SCALAR_LCASE, EXPR_SCALAR_SAME_INFO> {
+class EXPR_SCALAR_LCASE : public EXPR_SCALAR_STRING1<Expr_SCALAR_LCASE, EXPR_SCALAR_CASE_FOLD> {
   public:
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_SCALAR_LCASE>(out, mode); }
     EXPR* BuildExprItem(ExprStack& stack) override;
@@ -50,7 +59,7 @@ class EXPR_SCALAR_LCASE : public EXPR_SCALAR_STRING1<Expr_SCALAR_LCASE, EXPR_SCA
     int Apply(VAL_ENTRY* val) override;
 };
 
-class EXPR_SCALAR_UCASE : public EXPR_SCALAR_STRING1<Expr_SCALAR_UCASE, EXPR_SCALAR_SAME_INFO> {
+class EXPR_SCALAR_UCASE : public EXPR_SCALAR_STRING1<Expr_SCALAR_UCASE, EXPR_SCALAR_CASE_FOLD> {
   public:
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_SCALAR_UCASE>(out, mode); }
     EXPR* BuildExprItem(ExprStack& stack) override;

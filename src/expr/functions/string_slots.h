@@ -33,6 +33,7 @@ class EXPR_SCALAR_LEFT : public EXPR_UNARY_STRING_MULTPARAM {
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_SCALAR_LEFT>(out, mode); }
     int DeriveInfo(FieldInfo* info) override;
+    bool GetKeyInfo(OptimKeyInfo* key, IdxHdl occ) override;
     EXPR* BuildExprItem(ExprStack& stack) override;
     void Dump(char* buffer, int* length) override;
     int Apply(VAL_ENTRY* val) override;
@@ -91,6 +92,7 @@ class EXPR_SCALAR_SUBSTR : public EXPR_UNARY_STRING_MULTPARAM {
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_SCALAR_SUBSTR>(out, mode); }
     int DeriveInfo(FieldInfo* info) override;
+    bool GetKeyInfo(OptimKeyInfo* key, IdxHdl occ) override;
     EXPR* BuildExprItem(ExprStack& stack) override;
     void Dump(char* buffer, int* length) override;
     int Apply(VAL_ENTRY* val) override;
