@@ -110,6 +110,10 @@ class EXPR_QUERY_SET : public EXPR_QUERY_EXISTS {
     EXPR* DistinctCalcExpr() override;
     bool SetupFtsList(std::vector<EXPR_FTS*>& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
+    // Offers column = ANY (uncorrelated subquery) with op Expr_QUERY_SET and the node as value.
+    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    // The tested expression's answer.
+    bool GetKeyInfo(OptimKeyInfo* key, IdxHdl occ) override;
     EXPR* BuildExprItem(ExprStack& stack) override;
     void Dump(char* buffer, int* length) override;
 
