@@ -46,11 +46,6 @@ int truth(VAL_ENTRY* v) {
     return static_cast<INT_VAL_ENTRY*>(v)->value != 0 ? 1 : 0;
 }
 
-bool is_numeric(FieldType t) {
-    return t == FldType_Int || t == FldType_Double || t == FldType_Date || t == FldType_Time ||
-           t == FldType_Timestamp;
-}
-
 } // namespace
 
 int EXPR_BINARY_COND::EvalOperands(VAL_ENTRY* lval, VAL_ENTRY* rval, int* l, int* r) {
@@ -137,7 +132,7 @@ int EXPR_UNARY_NOT::DeriveInfo(FieldInfo* info) {
         return rc;
     if (info->type == FldType_Int)
         return 0;
-    if (info->type == FldType_Param || is_numeric(info->type)) {
+    if (info->type == FldType_Param || is_numeric_type(info->type)) {
         set_int_info(info);
         return 0;
     }
@@ -145,7 +140,7 @@ int EXPR_UNARY_NOT::DeriveInfo(FieldInfo* info) {
 }
 
 int EXPR_UNARY_NOT::Apply(VAL_ENTRY* val) {
-    if (!is_numeric(val->ValType()))
+    if (!is_numeric_type(val->ValType()))
         return EXPR_FAIL(Q_INVEXPR, "NOT operator requires numeric argument");
     // Three-valued: NOT of an unknown value (a no-date value included) stays unknown.
     if (val->Null())

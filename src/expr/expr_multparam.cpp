@@ -15,8 +15,7 @@ bool param_type_accepts(int32_t slot_type, FieldType t, const char** message) {
         return true;
     case PARAM::Type_Numeric:
         *message = "numeric argument required";
-        return t == FldType_Int || t == FldType_Double || t == FldType_Date || t == FldType_Time ||
-               t == FldType_Timestamp;
+        return is_numeric_type(t);
     case PARAM::Type_Int:
         *message = "integer argument required";
         return t == FldType_Int;

@@ -72,8 +72,17 @@ class EXPR_UNARY_MULTPARAM : public EXPR_UNARY {
     int32_t count = 0;
 
   protected:
-    // The Copy of a concrete class T: a fresh T (made by make) in *out, then slots and operand.
+    // The Copy of a node whose fresh copy is already in *out (nothing there for COPY_PREPARE):
+    // slots with their types, then the operand.
     int CopySlots(ExprPtr* out, uint32_t mode);
+    // The Copy of a concrete class T: a fresh T in *out (except COPY_PREPARE), then CopySlots.
+    template <class T> int CopySlotsAs(ExprPtr* out, uint32_t mode) {
+        if (mode != COPY_PREPARE) {
+            if (int rc = new_copy_node<T>(out))
+                return rc;
+        }
+        return CopySlots(out, mode);
+    }
     // Writes the build trace line, pops the slots last to first, then the operand.
     EXPR* BuildSlots(ExprStack& stack, const char* name);
 

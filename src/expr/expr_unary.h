@@ -10,6 +10,16 @@
 #include "expr/expr.h"
 #include "expr/expr_status.h"
 
+// Replaces *out by a fresh T(args...) for a copy; Q_NOMEMORY (reported) leaves *out null.
+template <class T, class... A> int new_copy_node(ExprPtr* out, A... args) {
+    out->reset();
+    T* node = new (std::nothrow) T(args...);
+    if (node == nullptr)
+        return EXPR_FAIL(Q_NOMEMORY, nullptr);
+    out->reset(node);
+    return 0;
+}
+
 class EXPR_UNARY : public EXPR {
   public:
     ~EXPR_UNARY() override;
@@ -49,15 +59,13 @@ class EXPR_UNARY : public EXPR {
     // Writes prefix, then the operand's text.
     void DumpPrefix(char* buffer, int* length, const char* prefix);
 
-    // The Copy of a concrete class T: a fresh T in *out (except COPY_PREPARE), then the operand.
-    template <class T> int CopyAs(ExprPtr* out, uint32_t mode) {
+    // The Copy of a concrete class T: a fresh T(args...) in *out (except COPY_PREPARE), then the
+    // operand.
+    template <class T, class... A> int CopyAs(ExprPtr* out, uint32_t mode, A... args) {
         if (mode == COPY_PREPARE)
             return CopyOperand(nullptr, mode);
-        out->reset();
-        T* node = new (std::nothrow) T();
-        if (node == nullptr)
-            return EXPR_FAIL(Q_NOMEMORY, nullptr);
-        out->reset(node);
+        if (int rc = new_copy_node<T>(out, args...))
+            return rc;
         return CopyOperand(out, mode);
     }
 

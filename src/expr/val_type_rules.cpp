@@ -118,6 +118,11 @@ int int_type_info(FieldInfo* linfo, const FieldInfo* rinfo) {
     return row(FldType_Int, "linfo->type == FldType_Int", linfo, rinfo);
 }
 
+bool is_numeric_type(FieldType t) {
+    return t == FldType_Int || t == FldType_Double || t == FldType_Date || t == FldType_Time ||
+           t == FldType_Timestamp;
+}
+
 bool is_number_or_date(const FieldInfo* info, bool* is_date) {
     bool number = info->type == FldType_Int || info->type == FldType_Double;
     bool date = info->type == FldType_Date || info->type == FldType_Time || info->type == FldType_Timestamp;

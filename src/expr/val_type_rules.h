@@ -22,6 +22,9 @@ int time_type_info(FieldInfo* linfo, const FieldInfo* rinfo);
 int timestamp_type_info(FieldInfo* linfo, const FieldInfo* rinfo);
 int int_type_info(FieldInfo* linfo, const FieldInfo* rinfo);
 
+// Whether a value or derived type counts as a number: Int, Double and the date types.
+bool is_numeric_type(FieldType t);
+
 // True for Int and Double (*is_date false) and for Date, Time and Timestamp (*is_date true).
 bool is_number_or_date(const FieldInfo* info, bool* is_date);
 

@@ -11,34 +11,28 @@
 namespace expr_test {
 namespace {
 
-FieldType requested(const std::string& arg) {
-    FieldType t = FldType_Invalid;
-    parse_type_word(arg, &t);
-    return t;
-}
-
 int op_add(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
-    return l->Add(r, node.ResultAddr(), requested(arg));
+    return l->Add(r, node.ResultAddr(), type_word(arg));
 }
 
 int op_sub(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
-    return l->Sub(r, node.ResultAddr(), requested(arg));
+    return l->Sub(r, node.ResultAddr(), type_word(arg));
 }
 
 int op_mul(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
-    return l->Mul(r, node.ResultAddr(), requested(arg));
+    return l->Mul(r, node.ResultAddr(), type_word(arg));
 }
 
 int op_div(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
-    return l->Div(r, node.ResultAddr(), requested(arg));
+    return l->Div(r, node.ResultAddr(), type_word(arg));
 }
 
 int op_cat(EXPR& node, VAL_ENTRY* l, VAL_ENTRY* r, const std::string& arg) {
-    return l->Cat(r, node.ResultAddr(), requested(arg));
+    return l->Cat(r, node.ResultAddr(), type_word(arg));
 }
 
 int op_neg(EXPR& node, VAL_ENTRY* v, const std::string& arg) {
-    return v->Neg(node.ResultAddr(), requested(arg));
+    return v->Neg(node.ResultAddr(), type_word(arg));
 }
 
 const OpEntry kArithOps[] = {

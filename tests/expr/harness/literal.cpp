@@ -104,6 +104,12 @@ bool parse_type_word(const std::string& word, FieldType* out) {
     return false;
 }
 
+FieldType type_word(const std::string& word) {
+    FieldType t = FldType_Invalid;
+    parse_type_word(word, &t);
+    return t;
+}
+
 bool looks_like_literal(const std::string& t) {
     if (t.empty())
         return false;

@@ -27,6 +27,8 @@ bool looks_like_literal(const std::string& token);
 
 // The type of a type word (int double string date time ts, 0 for none); false when unknown.
 bool parse_type_word(const std::string& word, FieldType* out);
+// The type of a type word, FldType_Invalid for none or an unknown word.
+FieldType type_word(const std::string& word);
 
 // int:5, double:2.5, string:'abc', date#0, nodate:date, null:time, xnull:ts, invalid,
 // param:unbound; a value with a declared width adds " width=N".

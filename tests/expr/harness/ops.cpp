@@ -58,6 +58,8 @@ bool build_op(const OpEntry& op, const std::string& arg, std::vector<ExprPtr> op
             m->SetParam(i, std::move(operands[static_cast<size_t>(i) + 1]));
     } else if (auto* u = dynamic_cast<EXPR_UNARY*>(node.get()); u != nullptr && operands.size() == 1) {
         u->expr = std::move(operands[0]);
+    } else if (op.arity == 0 && operands.empty()) {
+        // A function of no arguments stands as it was made.
     } else {
         *err = std::string("operator ") + op.name + " cannot take its operands";
         return false;
