@@ -93,6 +93,10 @@ int read_decimal(const char** p) {
 
 } // namespace
 
+char format_read_escape(const char** p) {
+    return read_escape(p);
+}
+
 FormatToken next_format_token(const char** p) {
     FormatToken token;
     const char* s = *p;

@@ -29,5 +29,11 @@ struct FormatToken {
     DateDirective directive;
 };
 
+// The byte of the backslash escape whose text starts at *p (just after the backslash) and moves
+// *p past it: a, b, f, n, r, t, v, x with 1 or 2 hexadecimal digits, up to 4 octal digits (none,
+// as for an 8 or 9, gives the byte 0 and leaves the digit as text), else the byte itself. At the
+// format's end it answers a backslash and does not move. STRINGFMT reads the same escapes.
+char format_read_escape(const char** p);
+
 // Reads the token at *p and moves *p behind it; never reads past the format's terminator.
 FormatToken next_format_token(const char** p);

@@ -57,6 +57,10 @@ TEST(StringFuncs, Cases) {
     expr_test::run_case_file("string_funcs.txt");
 }
 
+TEST(StringFuncs, FormatCases) {
+    expr_test::run_case_file("stringfmt.txt");
+}
+
 struct DeriveCase {
     const char* expr; // $1 is a column holding column's value; ?1 is unbound
     const char* column;

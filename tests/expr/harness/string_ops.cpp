@@ -1,7 +1,9 @@
 // Operators of the case tables that build the string function nodes, one token per SQL name
-// (LOCATE3 is LOCATE with a start). Function tokens take their operand, then their slots.
+// (LOCATE3 is LOCATE with a start, STRINGFMTn STRINGFMT of n arguments, STRINGFMT of two). Function tokens
+// take their operand, then their slots.
 #include "expr/functions/string_scalar.h"
 #include "expr/functions/string_slots.h"
+#include "expr/functions/string_sprintf.h"
 #include "expr/harness/ops.h"
 
 namespace expr_test {
@@ -9,6 +11,10 @@ namespace {
 
 ExprPtr make_locate(const OpEntry& op, const std::string&) {
     return ExprPtr(new EXPR_SCALAR_LOCATE(op.arity));
+}
+
+ExprPtr make_sprintf(const OpEntry& op, const std::string&) {
+    return ExprPtr(new EXPR_SCALAR_SPRINTF(op.arity));
 }
 
 const OpEntry kStringOps[] = {
@@ -27,6 +33,11 @@ const OpEntry kStringOps[] = {
     {"RTRIM", 1, make_node<EXPR_SCALAR_RTRIM>, nullptr, nullptr, FldType_Invalid},
     {"SPACE", 1, make_node<EXPR_SCALAR_SPACE>, nullptr, nullptr, FldType_Invalid},
     {"SUBSTRING", 3, make_node<EXPR_SCALAR_SUBSTR>, nullptr, nullptr, FldType_Invalid},
+    {"STRINGFMT1", 1, make_sprintf, nullptr, nullptr, FldType_Invalid},
+    {"STRINGFMT", 2, make_sprintf, nullptr, nullptr, FldType_Invalid},
+    {"STRINGFMT3", 3, make_sprintf, nullptr, nullptr, FldType_Invalid},
+    {"STRINGFMT4", 4, make_sprintf, nullptr, nullptr, FldType_Invalid},
+    {"STRINGFMT5", 5, make_sprintf, nullptr, nullptr, FldType_Invalid},
     {"UCASE", 1, make_node<EXPR_SCALAR_UCASE>, nullptr, nullptr, FldType_Invalid},
 };
 
