@@ -280,6 +280,19 @@ TEST_F(ImageLive, CloseAndReopen) {
     EXPECT_EQ(db->GetTableInfo(5, &info), -1);
 }
 
+TEST_F(ImageLive, AFailingCloseLeavesTheDatabaseOpen) {
+    ASSERT_TRUE(Start());
+    auto db = OpenDirect("ORDERS");
+    int dbid = db->dbid();
+    server_.stop();
+    q_status = 0;
+    EXPECT_EQ(db->Close(), Q_FAILED);
+    EXPECT_EQ(q_status, Q_FAILED);
+    EXPECT_GT(std::strlen(q_info), 0u);
+    EXPECT_EQ(db->dbid(), dbid);
+    EXPECT_EQ(db->TableCount(), 5);
+}
+
 TEST_F(ImageLive, AUserWithoutAccessToASetDoesNotSeeItsTable) {
     std::string users = server_.dir().file("users");
     std::ofstream(users) << "GUEST password secret\nCLERK password secret\n";
