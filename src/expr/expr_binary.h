@@ -46,7 +46,8 @@ class EXPR_BINARY : public EXPR {
   protected:
     explicit EXPR_BINARY(uint16_t code) : EXPR(code) {}
 
-    // Derives left into linfo and right into rinfo; the first nonzero status is returned.
+    // Derives left into linfo and right into rinfo; the first nonzero status is returned. A
+    // missing operand panics "Left()" / "Right()".
     int DeriveOperands(FieldInfo* linfo, FieldInfo* rinfo);
     // Writes the build trace line "<prefix><name>", then builds right and left from the stack
     // (a missing one panics "nexpr"); answers this node.

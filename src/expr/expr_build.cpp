@@ -43,6 +43,10 @@ ExprPtr EXPR::PopExprItem(ExprStack& stack) {
 }
 
 int EXPR_BINARY::DeriveOperands(FieldInfo* linfo, FieldInfo* rinfo) {
+    if (left == nullptr)
+        PANIC("Left()");
+    if (right == nullptr)
+        PANIC("Right()");
     if (int rc = left->Info(linfo))
         return rc;
     return right->Info(rinfo);

@@ -15,60 +15,15 @@
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/ops.h"
+#include "expr/harness/tree_text.h"
 #include "expr/val_entry.h"
 
 namespace {
 
 using expr_test::canonical;
-
-// The tree of a postfix text with its placeholders bound to params (empty: unbound).
-ExprPtr tree(const std::string& text, const std::vector<std::string>& params = {}) {
-    std::vector<ValPtr> bound;
-    std::string err;
-    for (const std::string& p : params) {
-        ValPtr v;
-        EXPECT_TRUE(expr_test::parse_literal(p, &v, &err)) << err;
-        bound.push_back(std::move(v));
-    }
-    std::vector<std::string> tokens;
-    ExprPtr root;
-    std::vector<expr_test::TestColumn*> columns;
-    EXPECT_TRUE(expr_test::tokenize(text, &tokens, &err) &&
-                expr_test::parse_postfix(tokens, bound, &root, &columns, &err))
-        << text << ": " << err;
-    return root;
-}
-
-// A parser's node stack: literals and operator nodes without operands, in postfix order.
-ExprStack stack_of(const std::string& text) {
-    std::vector<std::string> tokens;
-    std::string err;
-    EXPECT_TRUE(expr_test::tokenize(text, &tokens, &err)) << err;
-    ExprStack stack;
-    for (const std::string& t : tokens) {
-        if (expr_test::looks_like_literal(t)) {
-            ValPtr v;
-            EXPECT_TRUE(expr_test::parse_literal(t, &v, &err)) << err;
-            stack.push_back(std::move(v));
-            continue;
-        }
-        const expr_test::OpEntry* op = expr_test::find_op(t);
-        EXPECT_TRUE(op != nullptr && op->make != nullptr) << t;
-        stack.push_back(op->make(*op, ""));
-    }
-    return stack;
-}
-
-std::string text_of(EXPR* node) {
-    int measured = 0;
-    node->Dump(nullptr, &measured);
-    std::string buf(static_cast<size_t>(measured) + 1, '\x7f');
-    int written = 0;
-    node->Dump(buf.data(), &written);
-    EXPECT_EQ(measured, written);
-    EXPECT_EQ(buf[static_cast<size_t>(written)], '\0');
-    return buf.substr(0, static_cast<size_t>(written));
-}
+using expr_test::stack_of;
+using expr_test::text_of;
+using expr_test::tree;
 
 struct DeriveCase {
     const char* expr;

@@ -223,14 +223,19 @@ bool parse_postfix(const std::vector<std::string>& tokens, const std::vector<Val
             *err = "unknown token " + t;
             return false;
         }
-        if (stack.size() < static_cast<size_t>(op->arity)) {
+        int arity = op_arity(*op, arg);
+        if (arity < 0) {
+            *err = "operator " + t + " needs the number of its list values";
+            return false;
+        }
+        if (stack.size() < static_cast<size_t>(arity)) {
             *err = "operator " + t + " lacks operands";
             return false;
         }
         std::vector<ExprPtr> operands;
-        for (size_t k = stack.size() - op->arity; k < stack.size(); k++)
+        for (size_t k = stack.size() - arity; k < stack.size(); k++)
             operands.push_back(std::move(stack[k]));
-        stack.resize(stack.size() - op->arity);
+        stack.resize(stack.size() - arity);
         ExprPtr node;
         if (!build_op(*op, arg, std::move(operands), &node, err))
             return false;

@@ -1,6 +1,8 @@
 // The registry of operator tables and the building of operator nodes.
 #include "expr/harness/ops.h"
 
+#include <cctype>
+
 #include "expr/expr_multparam.h"
 #include "expr/harness/test_nodes.h"
 
@@ -29,6 +31,17 @@ const OpEntry* find_op(const std::string& name) {
             if (name == t.entries[i].name)
                 return &t.entries[i];
     return nullptr;
+}
+
+int op_arity(const OpEntry& op, const std::string& arg) {
+    if (op.arity >= 0)
+        return op.arity;
+    if (arg.empty() || arg.size() > 4)
+        return -1;
+    for (char c : arg)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return -1;
+    return 1 + std::stoi(arg);
 }
 
 bool build_op(const OpEntry& op, const std::string& arg, std::vector<ExprPtr> operands, ExprPtr* out,

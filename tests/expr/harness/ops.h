@@ -18,7 +18,9 @@ namespace expr_test {
 
 struct OpEntry {
     const char* name;
-    int arity; // operands taken from the stack, the last one pushed being the last operand
+    // Operands taken from the stack, the last one pushed being the last operand; -1: one operand
+    // and then as many as the arg's number (a list).
+    int arity;
     // Builds the node without operands (null: TestUnary or TestBinary with the functions below).
     ExprPtr (*make)(const OpEntry& op, const std::string& arg);
     // For the generic test nodes: the result computed from the operand values.
@@ -37,8 +39,12 @@ class OpRegistration {
 // The entry named name, or null.
 const OpEntry* find_op(const std::string& name);
 
+// The operands op takes with the given arg; -1 when the arg gives no count.
+int op_arity(const OpEntry& op, const std::string& arg);
+
 // Builds the node of op with its operands (popped by the caller, in order); false with *err when
-// the node cannot take them.
+// the node cannot take them. A node with argument slots takes its operand and then one value per
+// slot.
 bool build_op(const OpEntry& op, const std::string& arg, std::vector<ExprPtr> operands, ExprPtr* out,
               std::string* err);
 

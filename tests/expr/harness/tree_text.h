@@ -1,0 +1,25 @@
+// Trees, parser stacks and texts for the expression tests, written as postfix texts of the case
+// tables (harness/case_file.h): a tree with its operands linked, a parser's node stack of nodes
+// without operands (for EXPR::BuildExpr), and a node's SQL text measured and written.
+//
+// Threads: test-only, one thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "expr/expr.h"
+
+namespace expr_test {
+
+// The tree of a postfix text with its placeholders bound to params (literals; empty: unbound).
+ExprPtr tree(const std::string& text, const std::vector<std::string>& params = {});
+
+// A parser's node stack: literals and operator nodes ("name" or "name:arg") without operands,
+// in postfix order.
+ExprStack stack_of(const std::string& text);
+
+// The node's text; checks that the measuring and the writing pass agree.
+std::string text_of(EXPR* node);
+
+} // namespace expr_test
