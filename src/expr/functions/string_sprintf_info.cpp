@@ -124,8 +124,9 @@ class WidthCounter {
             if (int rc = arg->Eval())
                 return rc;
             VAL_ENTRY* v = resolve_param(arg->Result());
-            if (!v->Null()) {
-                if (int rc = exact(conv, format, v, &n))
+            // A value its conversion cannot read fails at evaluation; it is counted as any value.
+            if (!v->Null() && exact(conv, format, v, &n) != 0) {
+                if (int rc = widest(conv, format, info, &n))
                     return rc;
             }
         } else if (int rc = widest(conv, format, info, &n)) {

@@ -11,6 +11,7 @@
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
 #include "expr/val_setup.h"
+#include "fuzz/expr/stringfmt_fuzz.h"
 
 namespace {
 
@@ -95,19 +96,6 @@ struct WidthCase {
     const char* want;
 };
 
-// A non-constant argument of the description a literal derives.
-class Column : public EXPR {
-  public:
-    explicit Column(ValPtr v) : EXPR(Expr_FIELD), value(std::move(v)) {}
-    int Copy(ExprPtr*, uint32_t) override { return 0; }
-    void Reset(SQLStmt*) override {}
-    int Eval() override { return 0; }
-    VAL_ENTRY* Result() override { return value.get(); }
-    int DeriveInfo(FieldInfo* info) override { return value->DeriveInfo(info); }
-    void Dump(char*, int*) override {}
-    ValPtr value;
-};
-
 ExprPtr argument(const std::string& text) {
     if (text == "?1") {
         ValPtr p;
@@ -116,7 +104,7 @@ ExprPtr argument(const std::string& text) {
         return p;
     }
     if (text.rfind("col:", 0) == 0)
-        return std::make_unique<Column>(literal_value(text.substr(4)));
+        return fuzz_row_value(literal_value(text.substr(4)));
     return literal_value(text);
 }
 
@@ -147,7 +135,7 @@ TEST(StringFmt, DeclaredWidths) {
         {"%d", {"null:int"}, "0"},
         {"a\\tb\\x41%%", {"1"}, "5"},
         {"%d %d", {"col:1"}, "14"}, // the surplus "%" and the rest
-        {"%-5y", {"col:1"}, "4"}, // copied as written
+        {"%-5y", {"col:1"}, "4"},   // copied as written
         {"%2000d", {"col:1"}, "1023"},
         {"%f%f%f%f", {"col:1.5", "col:1.5", "col:1.5", "col:1.5"}, "1023"},
         {"abc", {}, "3"},
