@@ -64,6 +64,7 @@ TEST(AggregateRecords, StoredStateSize) {
         {Expr_CALC_AVG, FldType_Int, 9},      {Expr_CALC_MIN, FldType_Date, 13},
         {Expr_CALC_MAX, FldType_String, 16},  {Expr_CALC_COUNT, FldType_Int, 4},
         {Expr_CALC_COUNT, FldType_Double, 4}, {Expr_CALC_COUNT, FldType_Invalid, 4},
+        {Expr_CALC_AVG, FldType_Time, 13},    {Expr_CALC_MAX, FldType_Timestamp, 13},
     };
     for (const Case& c : cases) {
         Fixture f(c.code, c.type);
@@ -168,6 +169,46 @@ TEST(AggregateRecords, CombineStoredRecords) {
         ASSERT_EQ(f.run->RunCombine({2, 1}, {c.row_value, c.row_value}), 0);
         EXPECT_EQ(f.calc->calc_count, 5);
         EXPECT_EQ(f.run->ResultText(), want_text(c.want));
+    }
+}
+
+// Stored strings and dates come back whole and combine by their own order.
+TEST(AggregateRecords, CombineStringsAndDates) {
+    struct Case {
+        uint16_t code;
+        FieldType type;
+        std::vector<CalcRow> rows;
+        const char* want;
+    };
+    const Case cases[] = {
+        {Expr_CALC_MIN,
+         FldType_String,
+         {{1, "'pear'"}, {2, "'apple'"}, {1, "'fig'"}, {3, "null:string"}},
+         "'apple'"},
+        {Expr_CALC_MAX,
+         FldType_String,
+         {{1, "'pear'"}, {2, "'apple'"}, {1, "'fig'"}, {3, "null:string"}},
+         "'pear'"},
+        {Expr_CALC_MAX,
+         FldType_Date,
+         {{1, "d:2001-03-04"}, {2, "d:2010-01-01"}, {3, "null:date"}},
+         "d:2010-01-01"},
+        {Expr_CALC_AVG,
+         FldType_Date,
+         {{1, "d:2000-01-01"}, {2, "d:2000-01-05"}, {3, "null:date"}},
+         "d:2000-01-03"},
+        {Expr_CALC_SUM, FldType_Time, {{1, "t#5"}, {2, "t#7"}, {3, "null:time"}}, "t#12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(expr_code_name(c.code)) + " want " + c.want);
+        Fixture f(c.code, c.type);
+        ASSERT_EQ(f.run->RunGrouping(c.rows), 0);
+        ASSERT_EQ(f.run->RunCombine({3, 1, 2}, {c.rows[0].value, c.rows[0].value, c.rows[0].value}), 0);
+        ValPtr want = expr_test::literal_value(c.want);
+        int cmp = 2;
+        ASSERT_EQ(f.calc->Result()->Compare(want.get(), &cmp), 0);
+        EXPECT_EQ(cmp, 0) << f.run->ResultText();
+        EXPECT_EQ(f.calc->Result()->ValType(), c.type);
     }
 }
 
