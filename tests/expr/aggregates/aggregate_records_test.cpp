@@ -14,29 +14,14 @@ namespace {
 
 using expr_test::CalcExecutor;
 using expr_test::CalcRow;
+using expr_test::info_of;
 using expr_test::TypedColumn;
-
-FieldInfo info_of(FieldType type) {
-    FieldInfo info;
-    if (type == FldType_String) {
-        info.type = FldType_String;
-        info.display_width = 10;
-        info.storage_length = 11;
-        return info;
-    }
-    set_standard_info(&info, type);
-    return info;
-}
-
-std::string want_text(const char* token) {
-    ValPtr v = expr_test::literal_value(token);
-    return expr_test::canonical(v.get());
-}
+using expr_test::want_text;
 
 // One node with its executor.
 struct Fixture {
     Fixture(uint16_t code, FieldType type, bool distinct = false) {
-        FieldInfo info = info_of(type);
+        FieldInfo info = info_of(type, 10);
         node = expr_test::make_aggregate(code, type == FldType_Invalid ? nullptr : &info, distinct, &column);
         calc = static_cast<EXPR_UNARY_CALC*>(node.get());
         run = std::make_unique<CalcExecutor>(calc, column);

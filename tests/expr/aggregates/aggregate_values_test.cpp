@@ -14,24 +14,9 @@
 namespace {
 
 using expr_test::CalcExecutor;
+using expr_test::info_of;
 using expr_test::TypedColumn;
-
-FieldInfo info_of(FieldType type, int width = 0) {
-    FieldInfo info;
-    if (type == FldType_String) {
-        info.type = FldType_String;
-        info.display_width = width;
-        info.storage_length = width + 1;
-        return info;
-    }
-    set_standard_info(&info, type);
-    return info;
-}
-
-std::string want_text(const char* token) {
-    ValPtr v = expr_test::literal_value(token);
-    return expr_test::canonical(v.get());
-}
+using expr_test::want_text;
 
 struct PlainCase {
     uint16_t code;

@@ -8,6 +8,23 @@
 
 namespace expr_test {
 
+FieldInfo info_of(FieldType type, int width) {
+    FieldInfo info;
+    if (type == FldType_String) {
+        info.type = FldType_String;
+        info.display_width = width;
+        info.storage_length = width + 1;
+        return info;
+    }
+    set_standard_info(&info, type);
+    return info;
+}
+
+std::string want_text(const char* token) {
+    ValPtr v = literal_value(token);
+    return canonical(v.get());
+}
+
 ExprPtr make_aggregate(uint16_t code, const FieldInfo* info, bool distinct, TypedColumn** column) {
     ExprPtr node;
     switch (code) {

@@ -27,6 +27,12 @@ class TypedColumn : public TestColumn {
     FieldInfo declared;
 };
 
+// The description of a column of type (a String of width characters).
+FieldInfo info_of(FieldType type, int width = 0);
+
+// The canonical text of a literal token, as ResultText gives it.
+std::string want_text(const char* token);
+
 // An aggregate node of kind code (Expr_CALC_AVG ... Expr_CALC_COUNT) over a column of info's type,
 // or COUNT(*) when info is null.
 ExprPtr make_aggregate(uint16_t code, const FieldInfo* info, bool distinct, TypedColumn** column);
