@@ -19,17 +19,10 @@ struct Derived {
 };
 
 Derived derive(const std::string& line) {
-    std::vector<std::string> tokens;
-    std::string err;
-    EXPECT_TRUE(expr_test::tokenize(line, &tokens, &err)) << err;
-    ExprPtr root;
-    std::vector<expr_test::TestColumn*> columns;
-    std::vector<ValPtr> params;
     Derived d;
-    if (!expr_test::parse_postfix(tokens, params, &root, &columns, &err)) {
-        ADD_FAILURE() << line << ": " << err;
+    ExprPtr root = expr_test::postfix_tree(line);
+    if (root == nullptr)
         return d;
-    }
     d.fi.date_format = 7; // not a member of the function's description: must stay
     q_info[0] = '\0';
     d.rc = root->Info(&d.fi);
@@ -80,12 +73,8 @@ TEST(NumBase, DerivesTheResultTypeOrRefuses) {
 
 // A forced type applies over the fixed result type.
 TEST(NumBase, ForcedTypeAppliesToTheResult) {
-    std::vector<std::string> tokens;
-    std::string err;
-    ASSERT_TRUE(expr_test::tokenize("4 NUMPROBE:int", &tokens, &err));
-    ExprPtr root;
-    std::vector<expr_test::TestColumn*> columns;
-    ASSERT_TRUE(expr_test::parse_postfix(tokens, {}, &root, &columns, &err)) << err;
+    ExprPtr root = expr_test::postfix_tree("4 NUMPROBE:int");
+    ASSERT_NE(root, nullptr);
     FieldInfo fi;
     ASSERT_TRUE(root->SetInfo(FldType_Double, 0, nullptr));
     ASSERT_EQ(root->Info(&fi), 0);

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -261,6 +262,9 @@ std::string canonical(VAL_ENTRY* v) {
     case FldType_Double:
         if (v->null_flag)
             return "null:double";
+        // The sign of a NaN depends on the operation that made it, not on the engine.
+        if (std::isnan(static_cast<DOUBLE_VAL_ENTRY*>(v)->value))
+            return "double:nan";
         std::snprintf(buf, sizeof buf, "double:%.17g", static_cast<DOUBLE_VAL_ENTRY*>(v)->value);
         return buf;
     default: {

@@ -1,0 +1,181 @@
+// The numeric functions: the case table numeric.txt for values and messages; here the declared
+// descriptions, the texts with the first keyword, copies, RAND's sequence across nodes, and
+// ROUND/TRUNCATE against the digit-by-digit factor for every n from -400 to 400.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/util/qstatus.h"
+#include "expr/functions/num_funcs.h"
+#include "expr/harness/case_file.h"
+#include "expr/harness/literal.h"
+
+namespace {
+
+using expr_test::dump_text_of;
+
+ExprPtr tree(const std::string& text) {
+    return expr_test::postfix_tree(text);
+}
+
+TEST(NumericFunctions, Cases) {
+    expr_test::run_case_file("numeric.txt");
+}
+
+struct TextCase {
+    const char* expr;
+    const char* text;
+    FieldType type; // of the declared description
+};
+
+const TextCase kTextCases[] = {
+    {"-5 ABS", "ABS(-5)", FldType_Double},
+    {"1 ACOS", "ACOS(1)", FldType_Double},
+    {"1 ASIN", "ASIN(1)", FldType_Double},
+    {"1 ATAN", "ATAN(1)", FldType_Double},
+    {"4 1 ATAN2", "ATAN2(4, 1)", FldType_Double},
+    {"12 10 BITAND", "BAND(12, 10)", FldType_Int},
+    {"5 0 BIT", "BIT(5, 0)", FldType_Int},
+    {"2.5 CEIL", "CEILING(2.5)", FldType_Int},
+    {"1 COS", "COS(1)", FldType_Double},
+    {"1 COT", "COT(1)", FldType_Double},
+    {"1 DEGREES", "DEGREES(1)", FldType_Double},
+    {"7 2 DIV", "DIV(7, 2)", FldType_Double},
+    {"1 EXP", "EXP(1)", FldType_Double},
+    {"2.5 FLOOR", "FLOOR(2.5)", FldType_Int},
+    {"1 LOG", "LOG(1)", FldType_Double},
+    {"1 LOG10", "LOG10(1)", FldType_Double},
+    {"7 2 MOD", "MOD(7, 2)", FldType_Double},
+    {"PI", "PI()", FldType_Double},
+    {"2 3 POWER", "POWER(2, 3)", FldType_Double},
+    {"1 RADIANS", "RADIANS(1)", FldType_Double},
+    {"RAND", "RAND()", FldType_Double},
+    {"7 RAND1", "RAND(7)", FldType_Double},
+    {"2.5 0 ROUND", "ROUND(2.5, 0)", FldType_Double},
+    {"-1 SIGN", "SIGN(-1)", FldType_Int},
+    {"1 SIN", "SIN(1)", FldType_Double},
+    {"4 SQRT", "SQRT(4)", FldType_Double},
+    {"1 TAN", "TAN(1)", FldType_Double},
+    {"2.5 0 TRUNCATE", "TRUNCATE(2.5, 0)", FldType_Double},
+    {"?1 ABS", "ABS(?)", FldType_Double},
+    {"$1 ?1 ROUND", "ROUND($1, ?)", FldType_Double},
+    {"d#86400 SQRT", "", FldType_Double},
+};
+
+// Each function writes its first keyword, declares its fixed type over constant, column and
+// placeholder arguments, and its copy writes the same text.
+TEST(NumericFunctions, TextsAndDescriptions) {
+    for (const TextCase& c : kTextCases) {
+        SCOPED_TRACE(c.expr);
+        ExprPtr root = tree(c.expr);
+        ASSERT_NE(root, nullptr);
+        std::string text = dump_text_of(root.get());
+        if (*c.text != '\0') {
+            EXPECT_EQ(text, c.text);
+        }
+        if (std::string(c.expr).find('$') == std::string::npos) {
+            FieldInfo fi;
+            ASSERT_EQ(root->Info(&fi), 0) << q_info;
+            EXPECT_EQ(fi.type, c.type);
+            EXPECT_EQ(fi.display_width, c.type == FldType_Int ? 11 : 16);
+            EXPECT_EQ(fi.scale, c.type == FldType_Int ? 0 : 2);
+            EXPECT_EQ(fi.storage_length, c.type == FldType_Int ? 4 : 8);
+        }
+        ExprPtr copy;
+        ASSERT_EQ(root->Copy(&copy, COPY_FULL), 0);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->ExprType(), root->ExprType());
+        EXPECT_EQ(dump_text_of(copy.get()), text);
+    }
+}
+
+TEST(NumericFunctions, StringArgumentsFailAtPreparation) {
+    for (const char* expr : {"'a' ABS", "'a' CEIL", "'a' 2 ROUND", "2 'a' ROUND", "'a' RAND1", "1 'a' BIT"}) {
+        SCOPED_TRACE(expr);
+        ExprPtr root = tree(expr);
+        FieldInfo fi;
+        q_info[0] = '\0';
+        EXPECT_EQ(root->Info(&fi), Q_INVEXPR);
+        EXPECT_STREQ(q_info, "numeric argument required");
+    }
+}
+
+TEST(NumericFunctions, ConstantsAndRandomness) {
+    ExprPtr pi = tree("PI");
+    EXPECT_TRUE(pi->IsConstExpr());
+    EXPECT_FALSE(pi->IsResultConst());
+    ASSERT_EQ(pi->Eval(), 0);
+    EXPECT_TRUE(pi->IsResultConst());
+    ExprPtr abs = tree("-2 ABS");
+    EXPECT_TRUE(abs->IsConstExpr());
+    for (const char* expr : {"RAND", "7 RAND1"}) {
+        ExprPtr r = tree(expr);
+        EXPECT_FALSE(r->IsConstExpr());
+        ASSERT_EQ(r->Eval(), 0);
+        EXPECT_FALSE(r->IsResultConst());
+    }
+}
+
+// RAND() continues the sequence a RAND(seed) of another node started; reseeding repeats it.
+TEST(NumericFunctions, RandSequenceIsProcessWide) {
+    ExprPtr seeded = tree("11 RAND1");
+    ExprPtr plain = tree("RAND");
+    std::string first[3], again[3];
+    ASSERT_EQ(seeded->Eval(), 0);
+    first[0] = expr_test::canonical(seeded->Result());
+    for (int i = 1; i < 3; i++) {
+        ASSERT_EQ(plain->Eval(), 0);
+        first[i] = expr_test::canonical(plain->Result());
+    }
+    ASSERT_EQ(seeded->Eval(), 0);
+    again[0] = expr_test::canonical(seeded->Result());
+    for (int i = 1; i < 3; i++) {
+        ASSERT_EQ(plain->Eval(), 0);
+        again[i] = expr_test::canonical(plain->Result());
+    }
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(first[i], again[i]) << i;
+    EXPECT_NE(first[1], first[2]);
+    ExprPtr copy;
+    ASSERT_EQ(seeded->Copy(&copy, COPY_FULL), 0);
+    EXPECT_EQ(static_cast<EXPR_SCALAR_RAND*>(copy.get())->count, 1);
+    ASSERT_EQ(copy->Eval(), 0);
+    EXPECT_EQ(expr_test::canonical(copy->Result()), first[0]);
+}
+
+// The rule written digit by digit: the factor made by n multiplications at every call.
+double reference(double x, int n, bool round) {
+    double m = std::fabs(x);
+    double d = 1.0;
+    for (int k = 0; k < (n < 0 ? -n : n); k++)
+        d *= 10.0;
+    double c;
+    if (n >= 0)
+        c = (round ? std::floor(d * m + 0.5) : std::floor(d * m)) / d;
+    else
+        c = (round ? std::floor(m / d + 0.5) : std::floor(m / d)) * d;
+    if (c > 0 && x < 0)
+        c = -c;
+    return c;
+}
+
+TEST(NumericFunctions, RoundAndTruncateForEveryDigitCount) {
+    const double xs[] = {2.5, -2.5, 1234.5678, -0.4, 1e-5, -1.7e308, 5e-324, 123456789.125, 0.0, -0.0, 1e300};
+    for (double x : xs) {
+        for (int n = -400; n <= 400; n++) {
+            for (bool round : {true, false}) {
+                double got = num_round_digits(x, n, round);
+                double want = reference(x, n, round);
+                if (std::isnan(want) || (n >= 0 && std::isinf(want)))
+                    want = n >= 0 ? x : 0.0; // the overflow rule: no digits left to cut
+                if (want == 0.0)
+                    want = 0.0;
+                ASSERT_TRUE(got == want && std::signbit(got) == std::signbit(want))
+                    << x << " " << n << " " << round << ": " << got << " != " << want;
+            }
+        }
+    }
+}
+
+} // namespace
