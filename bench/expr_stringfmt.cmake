@@ -1,0 +1,1 @@
+vrex_add_bench(expr_stringfmt DEPS vrex_expr)
