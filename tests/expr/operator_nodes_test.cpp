@@ -151,22 +151,8 @@ const BuildCase kBuildCases[] = {
 };
 
 TEST(OperatorNodes, BuildFromStack) {
-    for (const BuildCase& c : kBuildCases) {
-        SCOPED_TRACE(c.stack);
-        ExprStack stack = stack_of(c.stack);
-        engine_test::TraceCapture trace("Y3");
-        ExprPtr root = EXPR::BuildExpr(stack);
-        std::string lines = trace.text();
-        ASSERT_NE(root, nullptr);
-        EXPECT_TRUE(stack.empty());
-        EXPECT_EQ(text_of(root.get()), c.text);
-        if (c.trace != nullptr) {
-            std::string want;
-            for (const char* p = c.trace; *p != '\0'; p++)
-                want += *p == '|' ? std::string("\nY3: ") : std::string(1, *p);
-            EXPECT_EQ(lines, "Y3: " + want + "\n");
-        }
-    }
+    for (const BuildCase& c : kBuildCases)
+        expr_test::expect_built(c.stack, c.text, c.trace);
 }
 
 TEST(OperatorNodes, EmptyStackBuildsNothing) {

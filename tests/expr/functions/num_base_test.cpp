@@ -8,6 +8,7 @@
 #include "engine/util/qstatus.h"
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
+#include "expr/harness/tree_text.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct Derived {
 
 Derived derive(const std::string& line) {
     Derived d;
-    ExprPtr root = expr_test::postfix_tree(line);
+    ExprPtr root = expr_test::tree(line);
     if (root == nullptr)
         return d;
     d.fi.date_format = 7; // not a member of the function's description: must stay
@@ -73,7 +74,7 @@ TEST(NumBase, DerivesTheResultTypeOrRefuses) {
 
 // A forced type applies over the fixed result type.
 TEST(NumBase, ForcedTypeAppliesToTheResult) {
-    ExprPtr root = expr_test::postfix_tree("4 NUMPROBE:int");
+    ExprPtr root = expr_test::tree("4 NUMPROBE:int");
     ASSERT_NE(root, nullptr);
     FieldInfo fi;
     ASSERT_TRUE(root->SetInfo(FldType_Double, 0, nullptr));

@@ -6,18 +6,17 @@
 #include <cmath>
 #include <string>
 
+#include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
 #include "expr/functions/num_funcs.h"
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
+#include "expr/harness/tree_text.h"
 
 namespace {
 
-using expr_test::dump_text_of;
-
-ExprPtr tree(const std::string& text) {
-    return expr_test::postfix_tree(text);
-}
+using expr_test::text_of;
+using expr_test::tree;
 
 TEST(NumericFunctions, Cases) {
     expr_test::run_case_file("numeric.txt");
@@ -70,7 +69,7 @@ TEST(NumericFunctions, TextsAndDescriptions) {
         SCOPED_TRACE(c.expr);
         ExprPtr root = tree(c.expr);
         ASSERT_NE(root, nullptr);
-        std::string text = dump_text_of(root.get());
+        std::string text = text_of(root.get());
         if (*c.text != '\0') {
             EXPECT_EQ(text, c.text);
         }
@@ -86,7 +85,7 @@ TEST(NumericFunctions, TextsAndDescriptions) {
         ASSERT_EQ(root->Copy(&copy, COPY_FULL), 0);
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(copy->ExprType(), root->ExprType());
-        EXPECT_EQ(dump_text_of(copy.get()), text);
+        EXPECT_EQ(text_of(copy.get()), text);
     }
 }
 
@@ -176,6 +175,54 @@ TEST(NumericFunctions, RoundAndTruncateForEveryDigitCount) {
             }
         }
     }
+}
+
+struct BuildCase {
+    const char* stack;
+    const char* text;
+    const char* trace; // the build trace lines, "|" between lines
+};
+
+const BuildCase kBuildCases[] = {
+    {"1.5 2 ROUND ABS", "ABS(ROUND(1.5, 2))",
+     "EXPR::BuildExpr()|  1) EXPR_SCALAR_ABS|  2)  EXPR_SCALAR_ROUND|  3)   INT_VAL_ENTRY(2)|"
+     "  3)   DOUBLE_VAL_ENTRY(1.5)"},
+    {"PI 1 ATAN2", "ATAN2(PI(), 1)",
+     "EXPR::BuildExpr()|  1) EXPR_SCALAR_ATAN2|  2)  INT_VAL_ENTRY(1)|  2)  EXPR_SCALAR_PI"},
+    {"RAND CEIL", "CEILING(RAND())", "EXPR::BuildExpr()|  1) EXPR_SCALAR_CEIL|  2)  EXPR_SCALAR_RAND"},
+    {"7 RAND1", "RAND(7)", "EXPR::BuildExpr()|  1) EXPR_SCALAR_RAND|  2)  INT_VAL_ENTRY(7)"},
+    {"12 10 BITAND 3 TRUNCATE", "TRUNCATE(BAND(12, 10), 3)", nullptr},
+};
+
+// The parser's stack: each function takes its arguments (none for PI and RAND()), traced under Y3.
+TEST(NumericFunctions, BuildFromStackWithTrace) {
+    for (const BuildCase& c : kBuildCases)
+        expr_test::expect_built(c.stack, c.text, c.trace);
+}
+
+TEST(NumericFunctionsDeathTest, BrokenTreesPanic) {
+    EXPECT_DEATH({ EXPR_SCALAR_RAND r(2); }, "count == 0 \\|\\| count == 1");
+    EXPECT_DEATH(
+        {
+            EXPR_SCALAR_ABS a;
+            int n = 0;
+            a.Dump(nullptr, &n);
+        },
+        "Expr\\(\\)");
+    EXPECT_DEATH(
+        {
+            EXPR_SCALAR_ROUND r;
+            r.expr = expr_test::tree("1");
+            int n = 0;
+            r.Dump(nullptr, &n);
+        },
+        "Param\\(0\\)");
+    EXPECT_DEATH(
+        {
+            EXPR_SCALAR_PI pi;
+            pi.Result();
+        },
+        "result");
 }
 
 } // namespace

@@ -249,18 +249,6 @@ bool parse_postfix(const std::vector<std::string>& tokens, const std::vector<Val
     return true;
 }
 
-ExprPtr postfix_tree(const std::string& text, const std::vector<ValPtr>& params) {
-    std::vector<std::string> tokens;
-    std::string err;
-    ExprPtr root;
-    std::vector<TestColumn*> columns;
-    if (!tokenize(text, &tokens, &err) || !parse_postfix(tokens, params, &root, &columns, &err)) {
-        ADD_FAILURE() << text << ": " << err;
-        return nullptr;
-    }
-    return root;
-}
-
 std::string dump_text_of(EXPR* e) {
     int n = 0;
     e->Dump(nullptr, &n);

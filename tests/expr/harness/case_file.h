@@ -27,9 +27,6 @@ bool tokenize(const std::string& line, std::vector<std::string>* tokens, std::st
 bool parse_postfix(const std::vector<std::string>& tokens, const std::vector<ValPtr>& params, ExprPtr* root,
                    std::vector<TestColumn*>* columns, std::string* err);
 
-// The tree of a postfix text; a malformed one fails the test and gives null.
-ExprPtr postfix_tree(const std::string& text, const std::vector<ValPtr>& params = {});
-
 // The node's text (Dump), checking that measuring and writing agree on its length.
 std::string dump_text_of(EXPR* e);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/trace_capture.h"
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/ops.h"
@@ -45,6 +46,23 @@ ExprStack stack_of(const std::string& text) {
             stack.push_back(op->make(*op, arg));
     }
     return stack;
+}
+
+void expect_built(const std::string& stack_text, const std::string& text, const char* trace) {
+    SCOPED_TRACE(stack_text);
+    ExprStack stack = stack_of(stack_text);
+    engine_test::TraceCapture capture("Y3");
+    ExprPtr root = EXPR::BuildExpr(stack);
+    std::string lines = capture.text();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(stack.empty());
+    EXPECT_EQ(text_of(root.get()), text);
+    if (trace != nullptr) {
+        std::string want;
+        for (const char* p = trace; *p != '\0'; p++)
+            want += *p == '|' ? std::string("\nY3: ") : std::string(1, *p);
+        EXPECT_EQ(lines, "Y3: " + want + "\n");
+    }
 }
 
 std::string text_of(EXPR* node) {

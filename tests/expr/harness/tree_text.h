@@ -19,6 +19,11 @@ ExprPtr tree(const std::string& text, const std::vector<std::string>& params = {
 // in postfix order.
 ExprStack stack_of(const std::string& text);
 
+// Builds the tree of stack_of(stack) with EXPR::BuildExpr under trace Y3 and checks that the
+// stack is used up, the tree's text and, when trace is not null, the trace lines ("|" between
+// lines, without their "Y3: " heads).
+void expect_built(const std::string& stack, const std::string& text, const char* trace);
+
 // The node's text; checks that the measuring and the writing pass agree.
 std::string text_of(EXPR* node);
 
