@@ -52,7 +52,7 @@ EXPR* EXPR::DistinctCalcExpr() {
     return nullptr;
 }
 
-bool EXPR::SetupFtsList(std::vector<EXPR_FTS*>&, FtsSetupState*) {
+bool EXPR::SetupFtsList(FtsList&, FtsSetupState*) {
     return true;
 }
 

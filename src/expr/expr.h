@@ -20,16 +20,15 @@
 #include "engine/util/handles.h"
 #include "engine/util/xtime.h"
 #include "expr/expr_codes.h"
+#include "expr/fts_setup.h"
 
 class EXPR;
 class VAL_ENTRY;
 class FIELD_VALUE;
-class EXPR_FTS;
 class EXPR_UNARY_CALC;
 class QuerySpec;
 class SQLStmt;
 struct OptimKeyInfo;
-struct FtsSetupState;
 
 using ValPtr = std::unique_ptr<VAL_ENTRY>;
 using ExprPtr = std::unique_ptr<EXPR>;
@@ -93,7 +92,9 @@ class EXPR {
     virtual void SetupOccList(std::vector<IdxHdl>& list);
     virtual void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list);
     virtual EXPR* DistinctCalcExpr();
-    virtual bool SetupFtsList(std::vector<EXPR_FTS*>& list, FtsSetupState* state);
+    // Collects the full-text conditions of the subtree (fts_setup.h); false where one cannot be
+    // served, the reason in state->context.
+    virtual bool SetupFtsList(FtsList& list, FtsSetupState* state);
     // A replacement for this node, or null when it stays; composites rewrite their children.
     virtual ExprPtr Rewrite(EXPR* parent);
     virtual bool Optimize(QuerySpec* query, IdxHdl occ);

@@ -30,6 +30,7 @@ class EXPR_BINARY : public EXPR {
     void SetupOccList(std::vector<IdxHdl>& list) override;
     void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
     EXPR* DistinctCalcExpr() override;
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
 
@@ -67,9 +68,11 @@ class EXPR_BINARY : public EXPR {
         return CopyOperands(out, mode);
     }
 
+    // The operands; a missing one panics "left" / "right".
+    EXPR& Left();
+    EXPR& Right();
+
   private:
     // Copies both operands into the node in *out; on failure deletes it and leaves *out null.
     int CopyOperands(ExprPtr* out, uint32_t mode);
-    EXPR& Left();
-    EXPR& Right();
 };

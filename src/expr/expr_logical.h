@@ -29,6 +29,8 @@ class EXPR_COND_AND : public EXPR_BINARY_COND {
   public:
     EXPR_COND_AND() : EXPR_BINARY_COND(Expr_COND_AND) {}
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_COND_AND>(out, mode); }
+    // Both sides' conditions combine by AND; a side of OR'ed conditions is listed first.
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
 };
 
 class EXPR_COND_OR : public EXPR_BINARY_COND {
@@ -36,6 +38,8 @@ class EXPR_COND_OR : public EXPR_BINARY_COND {
     EXPR_COND_OR() : EXPR_BINARY_COND(Expr_COND_OR) {}
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_COND_OR>(out, mode); }
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    // Both sides' conditions combine by OR; full-text conditions on one side only cannot.
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
 };
 
 class EXPR_COND_XOR : public EXPR_BINARY_COND {
@@ -52,6 +56,8 @@ class EXPR_UNARY_NOT : public EXPR_UNARY {
     int DeriveInfo(FieldInfo* info) override;
     int Apply(VAL_ENTRY* val) override;
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    // The operand's conditions stand under one more NOT.
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     EXPR* BuildExprItem(ExprStack& stack) override;
     // Called on a NOT just popped: asks the node now on top of the stack to negate itself.
     EXPR* FoldNot(ExprStack& stack) override;

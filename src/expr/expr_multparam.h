@@ -48,6 +48,7 @@ class EXPR_UNARY_MULTPARAM : public EXPR_UNARY {
     void SetupOccList(std::vector<IdxHdl>& list) override;
     void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
     EXPR* DistinctCalcExpr() override;
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
     int Apply(VAL_ENTRY* val) override;
 

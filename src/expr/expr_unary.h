@@ -42,6 +42,7 @@ class EXPR_UNARY : public EXPR {
     void SetupOccList(std::vector<IdxHdl>& list) override;
     void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
     EXPR* DistinctCalcExpr() override;
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
 

@@ -43,6 +43,7 @@ class FIELD_VALUE : public EXPR {
     void SetupOccList(std::vector<IdxHdl>& list) override;
     void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
     EXPR* DistinctCalcExpr() override;
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
     bool GetKeyInfo(OptimKeyInfo*, IdxHdl) override { return false; }
@@ -123,6 +124,7 @@ class FIELD_LINK : public EXPR {
     void SetupOccList(std::vector<IdxHdl>& list) override;
     void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
     EXPR* DistinctCalcExpr() override;
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
     // A strong link to a column of occ is a key column: key->field is the linked column.
