@@ -108,7 +108,7 @@ class EXPR_QUERY_SET : public EXPR_QUERY_EXISTS {
     void SetupOccList(std::vector<IdxHdl>& list) override;
     void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
     EXPR* DistinctCalcExpr() override;
-    bool SetupFtsList(std::vector<EXPR_FTS*>& list, FtsSetupState* state) override;
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
     // Offers column = ANY (uncorrelated subquery) with op Expr_QUERY_SET and the node as value.
     bool Optimize(QuerySpec* query, IdxHdl occ) override;

@@ -136,7 +136,7 @@ EXPR* EXPR_QUERY_SET::DistinctCalcExpr() {
     return tested(expr).DistinctCalcExpr();
 }
 
-bool EXPR_QUERY_SET::SetupFtsList(std::vector<EXPR_FTS*>& list, FtsSetupState* state) {
+bool EXPR_QUERY_SET::SetupFtsList(FtsList& list, FtsSetupState* state) {
     return tested(expr).SetupFtsList(list, state);
 }
 
