@@ -18,24 +18,12 @@
 
 namespace {
 
+using expr_test::built_tree;
 using expr_test::canonical;
+using expr_test::eval_fresh;
 using expr_test::stack_of;
 using expr_test::text_of;
 using expr_test::tree;
-
-// Builds the tree of a parser's stack, which must be used up.
-ExprPtr built(const std::string& stack_text) {
-    ExprStack stack = stack_of(stack_text);
-    ExprPtr root = EXPR::BuildExpr(stack);
-    EXPECT_TRUE(stack.empty());
-    return root;
-}
-
-std::string eval_text(EXPR* root) {
-    root->Reset(nullptr);
-    int rc = root->Eval();
-    return rc == 0 ? canonical(root->Result()) : "status " + std::to_string(rc);
-}
 
 TEST(PredicateNodes, DeriveIntAndPassOperandFailures) {
     struct Case {
@@ -129,17 +117,17 @@ const BuildCase kBuildCases[] = {
 TEST(PredicateNodes, BuildFoldsNot) {
     for (const BuildCase& c : kBuildCases) {
         SCOPED_TRACE(c.stack);
-        ExprPtr root = built(c.stack);
+        ExprPtr root = built_tree(c.stack);
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(text_of(root.get()), c.text);
-        EXPECT_EQ(eval_text(root.get()), c.value);
+        EXPECT_EQ(eval_fresh(root.get()), c.value);
     }
 }
 
 TEST(PredicateNodes, BuildTraceNamesEachClass) {
     engine_test::TraceCapture trace("Y3");
-    ExprPtr root = built("1 2 = 3 4 <> AND 5 6 < 7 8 <= AND OR 9 ISNULL AND");
-    ExprPtr more = built("1 2 > 3 4 >= OR 5 1 9 BETWEEN AND 6 7 8 IN:2 AND");
+    ExprPtr root = built_tree("1 2 = 3 4 <> AND 5 6 < 7 8 <= AND OR 9 ISNULL AND");
+    ExprPtr more = built_tree("1 2 > 3 4 >= OR 5 1 9 BETWEEN AND 6 7 8 IN:2 AND");
     std::string lines = trace.text();
     for (const char* name :
          {" EXPR_REL_EQ\n", " EXPR_REL_NE\n", " EXPR_REL_LT\n", " EXPR_REL_LE\n", " EXPR_REL_GT\n",
@@ -157,7 +145,7 @@ TEST(PredicateNodes, CopiesKeepClassFlagsAndOperands) {
          {"1 2 =", "1 2 <>", "1 2 <", "1 2 <=", "1 2 >", "1 2 >=", "3 1 5 BETWEEN NOT", "3 1 5 BETWEEN",
           "3 1 2 3 IN:3 NOT", "3 IN:0", "null:int ISNULL NOT", "null:int ISNULL"}) {
         SCOPED_TRACE(stack);
-        ExprPtr root = built(stack);
+        ExprPtr root = built_tree(stack);
         for (uint32_t mode : {COPY_FULL, COPY_REF}) {
             ExprPtr copy;
             ASSERT_EQ(root->Copy(&copy, mode), 0);
@@ -165,7 +153,7 @@ TEST(PredicateNodes, CopiesKeepClassFlagsAndOperands) {
             ASSERT_NE(copy.get(), root.get());
             EXPECT_EQ(copy->ExprType(), root->ExprType());
             EXPECT_EQ(text_of(copy.get()), text_of(root.get()));
-            EXPECT_EQ(eval_text(copy.get()), eval_text(root.get()));
+            EXPECT_EQ(eval_fresh(copy.get()), eval_fresh(root.get()));
         }
         ExprPtr none;
         EXPECT_EQ(root->Copy(&none, COPY_PREPARE), 0);
@@ -183,7 +171,7 @@ TEST(PredicateNodes, AddValueGrowsTheListInOrder) {
     ASSERT_EQ(in.count, 3);
     EXPECT_EQ(in.param[2].type, PARAM::Type_Any);
     EXPECT_EQ(text_of(&in), "7 IN (5, NULL, 7)");
-    EXPECT_EQ(eval_text(&in), "int:1");
+    EXPECT_EQ(eval_fresh(&in), "int:1");
     EXPR_REL_IN sized(2, true);
     EXPECT_EQ(sized.count, 2);
     EXPECT_EQ(sized.param[1].type, PARAM::Type_Any);
@@ -295,8 +283,7 @@ TEST_F(PredicateNodesDeathTest, BrokenTreesPanic) {
     EXPECT_DEATH(
         {
             EXPR_REL_EQ eq;
-            int n = 0;
-            eq.Dump(nullptr, &n);
+            expr_test::dump_length(&eq);
         },
         "panic: Left\\(\\)");
     EXPECT_DEATH(
@@ -308,24 +295,21 @@ TEST_F(PredicateNodesDeathTest, BrokenTreesPanic) {
     EXPECT_DEATH(
         {
             EXPR_REL_BETWEEN b;
-            int n = 0;
-            b.Dump(nullptr, &n);
+            expr_test::dump_length(&b);
         },
         "panic: Expr\\(\\)");
     EXPECT_DEATH(
         {
             EXPR_REL_BETWEEN b;
             b.expr = expr_test::literal_value("1");
-            int n = 0;
-            b.Dump(nullptr, &n);
+            expr_test::dump_length(&b);
         },
         "panic: Param\\(0\\)");
     EXPECT_DEATH(
         {
             EXPR_REL_IN in(1);
             in.expr = expr_test::literal_value("1");
-            int n = 0;
-            in.Dump(nullptr, &n);
+            expr_test::dump_length(&in);
         },
         "panic: Param\\(idx\\)");
     EXPECT_DEATH(

@@ -28,9 +28,8 @@ EXPR_REL_BETWEEN::EXPR_REL_BETWEEN(bool not_flag)
 
 int EXPR_REL_BETWEEN::Copy(ExprPtr* out, uint32_t mode) {
     if (mode != COPY_PREPARE) {
-        out->reset(new (std::nothrow) EXPR_REL_BETWEEN(not_flag));
-        if (*out == nullptr)
-            return EXPR_FAIL(Q_NOMEMORY, nullptr);
+        if (int rc = new_copy_node<EXPR_REL_BETWEEN>(out, not_flag))
+            return rc;
     }
     return CopySlots(out, mode);
 }
@@ -81,9 +80,8 @@ EXPR_REL_IN::EXPR_REL_IN(int32_t n, bool not_flag)
 
 int EXPR_REL_IN::Copy(ExprPtr* out, uint32_t mode) {
     if (mode != COPY_PREPARE) {
-        out->reset(new (std::nothrow) EXPR_REL_IN(count, not_flag));
-        if (*out == nullptr)
-            return EXPR_FAIL(Q_NOMEMORY, nullptr);
+        if (int rc = new_copy_node<EXPR_REL_IN>(out, count, not_flag))
+            return rc;
     }
     return CopySlots(out, mode);
 }

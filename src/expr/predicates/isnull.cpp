@@ -7,10 +7,7 @@
 #include "expr/val_entry.h"
 
 int EXPR_UNARY_ISNULL::Copy(ExprPtr* out, uint32_t mode) {
-    int rc = CopyAs<EXPR_UNARY_ISNULL>(out, mode);
-    if (rc == 0 && mode != COPY_PREPARE)
-        static_cast<EXPR_UNARY_ISNULL*>(out->get())->not_flag = not_flag;
-    return rc;
+    return CopyAs<EXPR_UNARY_ISNULL>(out, mode, not_flag);
 }
 
 int EXPR_UNARY_ISNULL::DeriveInfo(FieldInfo* info) {

@@ -1,8 +1,9 @@
 // Operators of the case tables that build the predicate nodes: = <> < <= > >= (two operands),
 // BETWEEN and NOTBETWEEN (subject, lower, upper), IN:n and NOTIN:n (subject and n list values),
-// ISNULL and ISNOTNULL; and two wrappers that prepare the tree beneath them as a statement does:
-// "prep" derives the types once (converting literals) before the first evaluation and gives the
-// value, "sql" gives the text of the tree beneath it after that derivation.
+// ISNULL and ISNOTNULL; LIKE and NOTLIKE (for parser stacks only: the pattern is not an operand;
+// "LIKE:#" names the escape byte, "LIKE:0" none); and two wrappers that prepare the tree beneath them as a
+// statement does: "prep" derives the types once (converting literals) before the first evaluation and gives
+// the value, "sql" gives the text of the tree beneath it after that derivation.
 #include <string>
 
 #include "expr/dump_text.h"
@@ -11,6 +12,7 @@
 #include "expr/predicates/between_in.h"
 #include "expr/predicates/compare.h"
 #include "expr/predicates/isnull.h"
+#include "expr/predicates/like.h"
 #include "expr/val_setup.h"
 
 namespace expr_test {
@@ -66,6 +68,11 @@ template <bool Not> ExprPtr make_isnull(const OpEntry&, const std::string&) {
     return ExprPtr(new EXPR_UNARY_ISNULL(Not));
 }
 
+template <bool Not> ExprPtr make_like(const OpEntry&, const std::string& arg) {
+    char escape = arg.empty() ? '\\' : arg == "0" ? '\0' : arg[0];
+    return ExprPtr(new EXPR_REL_LIKE(Not, escape));
+}
+
 const OpEntry kPredicateOps[] = {
     {"=", 2, make_node<EXPR_REL_EQ>, nullptr, nullptr, FldType_Invalid},
     {"<>", 2, make_node<EXPR_REL_NE>, nullptr, nullptr, FldType_Invalid},
@@ -79,6 +86,8 @@ const OpEntry kPredicateOps[] = {
     {"NOTIN", -1, make_in<true>, nullptr, nullptr, FldType_Invalid},
     {"ISNULL", 1, make_isnull<false>, nullptr, nullptr, FldType_Invalid},
     {"ISNOTNULL", 1, make_isnull<true>, nullptr, nullptr, FldType_Invalid},
+    {"LIKE", 2, make_like<false>, nullptr, nullptr, FldType_Invalid},
+    {"NOTLIKE", 2, make_like<true>, nullptr, nullptr, FldType_Invalid},
     {"prep", 1, make_prep, nullptr, nullptr, FldType_Invalid},
     {"sql", 1, make_sql, nullptr, nullptr, FldType_Invalid},
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/trace_capture.h"
+#include "engine/util/qstatus.h"
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/ops.h"
@@ -65,9 +66,28 @@ void expect_built(const std::string& stack_text, const std::string& text, const 
     }
 }
 
-std::string text_of(EXPR* node) {
+ExprPtr built_tree(const std::string& text) {
+    ExprStack stack = stack_of(text);
+    ExprPtr root = EXPR::BuildExpr(stack);
+    EXPECT_TRUE(stack.empty()) << text;
+    return root;
+}
+
+std::string eval_fresh(EXPR* root) {
+    root->Reset(nullptr);
+    q_info[0] = '\0';
+    int rc = root->Eval();
+    return rc == 0 ? canonical(root->Result()) : "status " + std::to_string(rc) + " " + q_info;
+}
+
+int dump_length(EXPR* node) {
     int measured = 0;
     node->Dump(nullptr, &measured);
+    return measured;
+}
+
+std::string text_of(EXPR* node) {
+    int measured = dump_length(node);
     std::string buf(static_cast<size_t>(measured) + 1, '\x7f');
     int written = 0;
     node->Dump(buf.data(), &written);

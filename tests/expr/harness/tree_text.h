@@ -24,6 +24,16 @@ ExprStack stack_of(const std::string& text);
 // lines, without their "Y3: " heads).
 void expect_built(const std::string& stack, const std::string& text, const char* trace);
 
+// The tree EXPR::BuildExpr builds from stack_of(text); checks that the stack is used up.
+ExprPtr built_tree(const std::string& text);
+
+// Resets the tree without parameters and evaluates it: the canonical text of its value, or
+// "status N info-text".
+std::string eval_fresh(EXPR* root);
+
+// The length of the node's text (the measuring pass of Dump).
+int dump_length(EXPR* node);
+
 // The node's text; checks that the measuring and the writing pass agree.
 std::string text_of(EXPR* node);
 
