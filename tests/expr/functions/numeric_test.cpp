@@ -9,6 +9,7 @@
 #include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
 #include "expr/functions/num_funcs.h"
+#include "expr/functions/num_rand.h"
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/tree_text.h"
@@ -89,6 +90,50 @@ TEST(NumericFunctions, TextsAndDescriptions) {
     }
 }
 
+struct ColumnCase {
+    const char* expr;
+    std::vector<const char*> row; // the values that type the columns
+    FieldType type;               // FldType_Invalid: "numeric argument required"
+};
+
+const ColumnCase kColumnCases[] = {
+    {"$1 ABS", {"-5"}, FldType_Double},
+    {"$1 CEIL", {"d:2020-01-01"}, FldType_Int},
+    {"$1 $2 ROUND", {"2.5", "ts#5"}, FldType_Double},
+    {"$1 $2 BIT", {"t#5", "1"}, FldType_Int},
+    {"$1 SQRT", {"'4'"}, FldType_Invalid},
+    {"$1 $2 POWER", {"2", "'x'"}, FldType_Invalid},
+};
+
+// Over columns the description is the function's, whatever the column types.
+TEST(NumericFunctions, ColumnArgumentsDeriveTheFixedType) {
+    for (const ColumnCase& c : kColumnCases) {
+        SCOPED_TRACE(c.expr);
+        std::vector<std::string> tokens;
+        std::string err;
+        ExprPtr root;
+        std::vector<expr_test::TestColumn*> columns;
+        ASSERT_TRUE(expr_test::tokenize(c.expr, &tokens, &err) &&
+                    expr_test::parse_postfix(tokens, {}, &root, &columns, &err))
+            << err;
+        for (expr_test::TestColumn* col : columns) {
+            ValPtr v = expr_test::literal_value(c.row[static_cast<size_t>(col->number - 1)]);
+            col->Load(v.get());
+        }
+        FieldInfo fi;
+        q_info[0] = '\0';
+        int rc = root->Info(&fi);
+        if (c.type == FldType_Invalid) {
+            EXPECT_EQ(rc, Q_INVEXPR);
+            EXPECT_STREQ(q_info, "numeric argument required");
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << q_info;
+        EXPECT_EQ(fi.type, c.type);
+        EXPECT_EQ(fi.storage_length, c.type == FldType_Int ? 4 : 8);
+    }
+}
+
 TEST(NumericFunctions, StringArgumentsFailAtPreparation) {
     for (const char* expr : {"'a' ABS", "'a' CEIL", "'a' 2 ROUND", "2 'a' ROUND", "'a' RAND1", "1 'a' BIT"}) {
         SCOPED_TRACE(expr);
@@ -119,6 +164,8 @@ TEST(NumericFunctions, ConstantsAndRandomness) {
 // RAND() continues the sequence a RAND(seed) of another node started; reseeding repeats it.
 TEST(NumericFunctions, RandSequenceIsProcessWide) {
     ExprPtr seeded = tree("11 RAND1");
+    ASSERT_EQ(seeded->Eval(), 0);
+    EXPECT_TRUE(num_rand_seeded());
     ExprPtr plain = tree("RAND");
     std::string first[3], again[3];
     ASSERT_EQ(seeded->Eval(), 0);
