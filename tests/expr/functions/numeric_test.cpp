@@ -90,6 +90,67 @@ TEST(NumericFunctions, TextsAndDescriptions) {
     }
 }
 
+// The value of a postfix text evaluated once, or its failure.
+std::string value_of(const std::string& text) {
+    ExprPtr root = tree(text);
+    if (root == nullptr)
+        return "(no tree)";
+    q_info[0] = '\0';
+    if (int rc = root->Eval())
+        return "error " + std::to_string(rc) + " " + q_info;
+    return expr_test::canonical(root->Result());
+}
+
+// Every function over every argument type in every argument place: an Int, a date (by its day
+// number), a time or timestamp (by its seconds) count as the Double of that number; NULL gives
+// NULL of the result type; a string fails.
+TEST(NumericFunctions, EveryArgumentTypeInEveryPlace) {
+    struct Fn {
+        const char* name;
+        int args;
+        const char* null_result;
+    };
+    const Fn fns[] = {
+        {"ABS", 1, "null:double"},     {"ACOS", 1, "null:double"},    {"ASIN", 1, "null:double"},
+        {"ATAN", 1, "null:double"},    {"CEIL", 1, "null:int"},       {"COS", 1, "null:double"},
+        {"COT", 1, "null:double"},     {"DEGREES", 1, "null:double"}, {"EXP", 1, "null:double"},
+        {"FLOOR", 1, "null:int"},      {"LOG", 1, "null:double"},     {"LOG10", 1, "null:double"},
+        {"RADIANS", 1, "null:double"}, {"SIGN", 1, "null:int"},       {"SIN", 1, "null:double"},
+        {"SQRT", 1, "null:double"},    {"TAN", 1, "null:double"},     {"ATAN2", 2, "null:double"},
+        {"BAND", 2, "null:int"},       {"BIT", 2, "null:int"},        {"DIV", 2, "null:double"},
+        {"MOD", 2, "null:double"},     {"POWER", 2, "null:double"},   {"ROUND", 2, "null:double"},
+        {"TRUNCATE", 2, "null:double"}};
+    // Each typed form of the number 3 (1 for the inverse sine and cosine), and the NULLs.
+    const char* forms3[] = {"3", "d#259200", "t#3", "ts#3"};
+    const char* forms1[] = {"1", "d#86400", "t#1", "ts#1"};
+    const char* nulls[] = {"null:int", "null:double", "null:string", "nodate:date", "xnull:time", "null:ts"};
+    for (const Fn& f : fns) {
+        bool unit = std::string(f.name) == "ACOS" || std::string(f.name) == "ASIN";
+        const char* const* forms = unit ? forms1 : forms3;
+        std::string plain = unit ? "1.0" : "3.0";
+        for (int place = 0; place < f.args; place++) {
+            auto call = [&](const std::string& arg) {
+                if (f.args == 1)
+                    return arg + " " + f.name;
+                return place == 0 ? arg + " 2 " + f.name : "2 " + arg + " " + f.name;
+            };
+            SCOPED_TRACE(std::string(f.name) + " place " + std::to_string(place));
+            std::string want = value_of(call(plain));
+            EXPECT_EQ(want.rfind("error", 0), std::string::npos) << want;
+            for (int k = 0; k < 4; k++)
+                EXPECT_EQ(value_of(call(forms[k])), want) << forms[k];
+            for (const char* n : nulls) {
+                // A slot tests its value's type first, so a NULL string fails there.
+                bool slot_string = place == 1 && std::string(n) == "null:string";
+                EXPECT_EQ(value_of(call(n)),
+                          slot_string ? "error 48 numeric argument required" : f.null_result)
+                    << n;
+            }
+            EXPECT_EQ(value_of(call("'3'")), "error 48 numeric argument required");
+        }
+    }
+}
+
 struct ColumnCase {
     const char* expr;
     std::vector<const char*> row; // the values that type the columns
