@@ -57,6 +57,9 @@ int EXPR_BINARY::CopyOperands(ExprPtr* out, uint32_t mode) {
 void EXPR_BINARY::Reset(SQLStmt* params) {
     Left().Reset(params);
     Right().Reset(params);
+    // A new execution may bind other parameters: an answer kept for constant operands is stale.
+    if (result != nullptr)
+        result->evaluated = false;
 }
 
 void EXPR_BINARY::ResetCalc(bool combine) {

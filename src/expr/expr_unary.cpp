@@ -28,6 +28,9 @@ int EXPR_UNARY::CopyOperand(ExprPtr* out, uint32_t mode) {
 void EXPR_UNARY::Reset(SQLStmt* params) {
     if (expr)
         expr->Reset(params);
+    // A new execution may bind other parameters: an answer kept for constant operands is stale.
+    if (result != nullptr)
+        result->evaluated = false;
 }
 
 void EXPR_UNARY::ResetCalc(bool combine) {

@@ -10,6 +10,7 @@
 #include "expr/harness/literal.h"
 #include "expr/harness/tree_text.h"
 #include "expr/predicates/like.h"
+#include "expr/support/engine_doubles.h"
 #include "expr/val_setup.h"
 
 namespace {
@@ -125,6 +126,25 @@ TEST(Like, PatternAsParameter) {
     EXPECT_EQ(eval_fresh(number.get()), "status 48 LIKE operator requires string argument");
     auto unbound = like_param("'abc'", "");
     EXPECT_EQ(eval_fresh(unbound.get()), "status 48 LIKE operator requires string argument");
+}
+
+TEST(Like, ResetBindsThePatternForEachExecution) {
+    auto like = like_param("'abc'", "");
+    expr_test::ParamStmt stmt;
+    stmt.params.push_back(expr_test::literal_value("'a%'"));
+    like->Reset(&stmt);
+    ASSERT_EQ(like->Eval(), 0);
+    EXPECT_EQ(canonical(like->Result()), "int:1");
+    // The next execution binds another pattern; the constant subject does not keep the old answer.
+    stmt.params[0] = expr_test::literal_value("'b%'");
+    like->Reset(&stmt);
+    ASSERT_EQ(like->Eval(), 0);
+    EXPECT_EQ(canonical(like->Result()), "int:0");
+    stmt.params[0] = expr_test::literal_value("5");
+    like->Reset(&stmt);
+    q_info[0] = '\0';
+    EXPECT_EQ(like->Eval(), Q_INVEXPR);
+    EXPECT_STREQ(q_info, "LIKE operator requires string argument");
 }
 
 TEST(Like, Derivation) {

@@ -14,6 +14,7 @@
 #include "expr/predicates/between_in.h"
 #include "expr/predicates/compare.h"
 #include "expr/predicates/isnull.h"
+#include "expr/support/engine_doubles.h"
 #include "expr/val_setup.h"
 
 namespace {
@@ -186,6 +187,23 @@ TEST(PredicateNodes, NegateOnlyAnswersNot) {
     stack.resize(3);
     EXPECT_EQ(stack.back()->Negate(stack, neg.get()), nullptr);
     EXPECT_EQ(stack.size(), 3u);
+}
+
+TEST(PredicateNodes, EachExecutionAnswersForItsOwnParameters) {
+    // Constant operands and a placeholder: the answer of one execution is not kept for the next.
+    for (const char* text : {"'a' ?1 =", "3 1 ?1 BETWEEN", "2 1 ?1 IN:2", "?1 ISNULL"}) {
+        SCOPED_TRACE(text);
+        ExprPtr root = tree(text);
+        expr_test::ParamStmt stmt;
+        stmt.params.push_back(expr_test::literal_value(text[0] == '\'' ? "'a'" : "2"));
+        root->Reset(&stmt);
+        ASSERT_EQ(root->Eval(), 0);
+        std::string first = canonical(root->Result());
+        stmt.params[0] = expr_test::literal_value(text[0] == '\'' ? "'b'" : "null:int");
+        root->Reset(&stmt);
+        ASSERT_EQ(root->Eval(), 0);
+        EXPECT_NE(canonical(root->Result()), first);
+    }
 }
 
 // A stored column whose row value the test loads, as the access paths do.
