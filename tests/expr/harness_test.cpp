@@ -2,9 +2,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
+#include "expr/harness/tree_text.h"
 #include "expr/support/engine_doubles.h"
 #include "expr/val_setup.h"
 
@@ -12,6 +14,27 @@ namespace {
 
 TEST(Harness, FailingCaseNamesItsLine) {
     EXPECT_NONFATAL_FAILURE(expr_test::run_case_file("selfcheck/wrong_answer.txt"), "wrong_answer.txt:3");
+}
+
+// Case trees are built as a statement's are: from the node stack, with its trace and NOT folding;
+// a literal keeps the declared width the case writes.
+TEST(Harness, TreesAreBuiltFromTheNodeStack) {
+    engine_test::TraceCapture capture("Y3");
+    ExprPtr root = expr_test::tree("$1 'ab'/3 add");
+    EXPECT_EQ(capture.text(),
+              "Y3: EXPR::BuildExpr()\nY3:   1) TEST_BINARY\nY3:   2)  STRING_VAL_ENTRY(\"ab\")\n");
+    EXPECT_EQ(expr_test::text_of(expr_test::tree("$1 2 = NOT").get()), "($1 <> 2)");
+    const struct {
+        const char* expr;
+        const char* value;
+    } kLiterals[] = {{"'ab'", "string:'ab'"},
+                     {"'ab'/3", "string:'ab' width=3"},
+                     {"'ab'/3 'cd' &", "string:'abcd' width=5"}};
+    for (const auto& c : kLiterals) {
+        ExprPtr t = expr_test::tree(c.expr);
+        ASSERT_EQ(t->Eval(), 0) << c.expr;
+        EXPECT_EQ(expr_test::canonical(t->Result()), c.value) << c.expr;
+    }
 }
 
 TEST(EngineDoubles, SubqueryServesItsRows) {

@@ -19,6 +19,7 @@ class NumProbe : public EXPR_UNARY_NUM {
             return rc;
         return SetValue(1);
     }
+    EXPR* BuildExprItem(ExprStack& stack) override { return BuildOperand(stack, "NUMPROBE"); }
     void Dump(char* buffer, int* length) override { DumpPrefix(buffer, length, "NUMPROBE("); }
 
     FieldType type;
@@ -36,6 +37,7 @@ class NumProbe2 : public EXPR_UNARY_NUM_MULTPARAM {
             return rc;
         return SetValue(1);
     }
+    EXPR* BuildExprItem(ExprStack& stack) override { return BuildSlots(stack, "NUMPROBE2"); }
     void Dump(char* buffer, int* length) override { DumpPrefix(buffer, length, "NUMPROBE2("); }
 
     FieldType type;

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "engine/util/qstatus.h"
 #include "expr/harness/literal.h"
@@ -189,10 +190,16 @@ bool tokenize(const std::string& line, std::vector<std::string>* tokens, std::st
 
 bool parse_postfix(const std::vector<std::string>& tokens, const std::vector<ValPtr>& params, ExprPtr* root,
                    std::vector<TestColumn*>* columns, std::string* err) {
-    std::vector<ExprPtr> stack;
+    // The parser's node stack, built as a statement's tree is built. A string literal's build
+    // sets its declared width to its length, as for SQL text; a case's literal is the value it
+    // writes, so its declared width (/N, or none) is put back afterwards.
+    ExprStack stack;
+    std::vector<std::pair<STRING_VAL_ENTRY*, uint64_t>> widths;
+    size_t depth = 0; // the operands the tree would have so far, to refuse a malformed case
     for (const std::string& t : tokens) {
         if (t.size() > 1 && (t[0] == '$' || t[0] == '?') && std::isdigit(static_cast<unsigned char>(t[1]))) {
             int n = std::stoi(t.substr(1));
+            depth++;
             if (t[0] == '$') {
                 auto* col = new TestColumn(n);
                 columns->push_back(col);
@@ -212,6 +219,9 @@ bool parse_postfix(const std::vector<std::string>& tokens, const std::vector<Val
             ValPtr v;
             if (!parse_literal(t, &v, err))
                 return false;
+            if (auto* sv = dynamic_cast<STRING_VAL_ENTRY*>(v.get()); sv != nullptr)
+                widths.emplace_back(sv, sv->width);
+            depth++;
             stack.push_back(std::move(v));
             continue;
         }
@@ -228,24 +238,20 @@ bool parse_postfix(const std::vector<std::string>& tokens, const std::vector<Val
             *err = "operator " + t + " needs the number of its list values";
             return false;
         }
-        if (stack.size() < static_cast<size_t>(arity)) {
+        if (depth < static_cast<size_t>(arity)) {
             *err = "operator " + t + " lacks operands";
             return false;
         }
-        std::vector<ExprPtr> operands;
-        for (size_t k = stack.size() - arity; k < stack.size(); k++)
-            operands.push_back(std::move(stack[k]));
-        stack.resize(stack.size() - arity);
-        ExprPtr node;
-        if (!build_op(*op, arg, std::move(operands), &node, err))
-            return false;
-        stack.push_back(std::move(node));
+        depth = depth - static_cast<size_t>(arity) + 1;
+        stack.push_back(make_op(*op, arg));
     }
-    if (stack.size() != 1) {
-        *err = "the expression leaves " + std::to_string(stack.size()) + " items, not one";
+    if (depth != 1) {
+        *err = "the expression leaves " + std::to_string(depth) + " items, not one";
         return false;
     }
-    *root = std::move(stack[0]);
+    *root = EXPR::BuildExpr(stack);
+    for (auto& [sv, width] : widths)
+        sv->width = width;
     return true;
 }
 

@@ -44,22 +44,24 @@ int op_arity(const OpEntry& op, const std::string& arg) {
     return 1 + std::stoi(arg);
 }
 
-bool build_op(const OpEntry& op, const std::string& arg, std::vector<ExprPtr> operands, ExprPtr* out,
-              std::string* err) {
-    ExprPtr node;
-    if (op.make != nullptr) {
-        node = op.make(op, arg);
-    } else if (op.arity == 1) {
+ExprPtr make_op(const OpEntry& op, const std::string& arg) {
+    if (op.make != nullptr)
+        return op.make(op, arg);
+    if (op.arity == 1) {
         auto* u = new TestUnary();
         u->op = &op;
         u->arg = arg;
-        node.reset(u);
-    } else {
-        auto* b = new TestBinary();
-        b->op = &op;
-        b->arg = arg;
-        node.reset(b);
+        return ExprPtr(u);
     }
+    auto* b = new TestBinary();
+    b->op = &op;
+    b->arg = arg;
+    return ExprPtr(b);
+}
+
+bool build_op(const OpEntry& op, const std::string& arg, std::vector<ExprPtr> operands, ExprPtr* out,
+              std::string* err) {
+    ExprPtr node = make_op(op, arg);
     if (auto* b = dynamic_cast<EXPR_BINARY*>(node.get()); b != nullptr && operands.size() == 2) {
         b->SetLeft(std::move(operands[0]));
         b->SetRight(std::move(operands[1]));

@@ -4,6 +4,9 @@
 // table), so the harness itself never changes for them.
 //
 // An operator token is "name" or "name:arg"; the arg is handed to the entry (a type word, say).
+// The case trees are built from a node stack with EXPR::BuildExpr, so an entry's node takes its
+// `arity` operands through its BuildExprItem, as the parser's nodes do; one that does not leaves
+// the stack non-empty and the build panics "stack.empty()".
 //
 // Threads: registration happens during static initialisation; the tests run on one thread.
 #pragma once
@@ -41,6 +44,9 @@ const OpEntry* find_op(const std::string& name);
 
 // The operands op takes with the given arg; -1 when the arg gives no count.
 int op_arity(const OpEntry& op, const std::string& arg);
+
+// The node of op without operands: op.make's, else a TestUnary or TestBinary computing op.
+ExprPtr make_op(const OpEntry& op, const std::string& arg);
 
 // Builds the node of op with its operands (popped by the caller, in order); false with *err when
 // the node cannot take them. A node with argument slots takes its operand and then one value per

@@ -42,6 +42,7 @@ class Prepared : public EXPR_UNARY {
                                written == length ? buf.c_str() : "(measured and written lengths differ)");
     }
     int Apply(VAL_ENTRY* val) override { return val->AssignTo(&result, FldType_Invalid); }
+    EXPR* BuildExprItem(ExprStack& stack) override { return BuildOperand(stack, "PREPARED"); }
     void Dump(char* buffer, int* length) override { expr->Dump(buffer, length); }
 
     bool text = false;

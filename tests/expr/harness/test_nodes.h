@@ -50,6 +50,7 @@ class TestBinary : public EXPR_BINARY {
     int Copy(ExprPtr* out, uint32_t mode) override;
     int DeriveInfo(FieldInfo* info) override;
     int Apply(VAL_ENTRY* lval, VAL_ENTRY* rval) override;
+    EXPR* BuildExprItem(ExprStack& stack) override { return BuildOperands(stack, "TEST_BINARY"); }
     void Dump(char* buffer, int* length) override;
 
     const OpEntry* op = nullptr;
@@ -66,6 +67,7 @@ class TestUnary : public EXPR_UNARY {
     int Copy(ExprPtr* out, uint32_t mode) override;
     int DeriveInfo(FieldInfo* info) override;
     int Apply(VAL_ENTRY* val) override;
+    EXPR* BuildExprItem(ExprStack& stack) override { return BuildOperand(stack, "TEST_UNARY"); }
     void Dump(char* buffer, int* length) override;
 
     const OpEntry* op = nullptr;
