@@ -37,6 +37,8 @@ class EXPR_COND_OR : public EXPR_BINARY_COND {
   public:
     EXPR_COND_OR() : EXPR_BINARY_COND(Expr_COND_OR) {}
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_COND_OR>(out, mode); }
+    // Two IN lists over the same column (equalities have become lists beneath) merge into one.
+    ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
     // Both sides' conditions combine by OR; full-text conditions on one side only cannot.
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;

@@ -14,6 +14,9 @@ void OptimKeyInfo::AddPrefix(int32_t n) {
 }
 
 const char* OptimKeyInfo::KeyName() const {
-    const char* name = field != nullptr ? field->FldInfo().name : nullptr;
+    const char* name = nullptr;
+    // A stored column (through its alias chain) has its name; a computed one may have none.
+    if (field != nullptr)
+        name = field->ExprType() == Expr_FIELD ? field->FldInfo().name : field->fld_info.name;
     return name != nullptr ? name : "<unknown>";
 }
