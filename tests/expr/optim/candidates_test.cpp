@@ -231,6 +231,32 @@ TEST(Candidates, RangeAndListTestsOfferTheirNodeWithTheSlotsOccurrences) {
         run(c, &query, &sub);
 }
 
+TEST(Candidates, KeyWrappersReachTheRecord) {
+    const CandidateCase cases[] = {
+        {"t1.s UCASE 'SMITH' =",
+         1,
+         {"9 t1.s 'SMITH' [] 0x12 -1"},
+         {head("EXPR_REL_EQ", 1), "O2:  Expr_REL_EQ: FIELD(\"t1.s\") == OCC <-> CONST --> OK"}},
+        {"'ABC' t1.s 3 LEFT <",
+         1,
+         {"13 t1.s 'ABC' [] 0xa 3"},
+         {head("EXPR_REL_LT", 1), "O2:  Expr_REL_LT: CONST <-> FIELD(\"t1.s\") == OCC --> OK"}},
+        {"t1.s 2 3 SUBSTRING 'BC' =",
+         1,
+         {},
+         {head("EXPR_REL_EQ", 1), std::string("O3:  Expr_REL_EQ:") + kNotAKey}},
+        {"t1.s 0 LEFT '' =", 1, {}, {head("EXPR_REL_EQ", 1), std::string("O3:  Expr_REL_EQ:") + kNotAKey}},
+        {"t1.s LCASE 'a' 'b' IN:2",
+         1,
+         {"90 t1.s self [] 0x12 -1"},
+         {head("EXPR_REL_IN", 1), "O2:  Expr_REL_IN: CONST <-> FIELD(\"t1.s\") == OCC --> OK"}},
+    };
+    expr_test::SubqueryDouble query;
+    expr_test::SubqueryDouble sub;
+    for (const CandidateCase& c : cases)
+        run(c, &query, &sub);
+}
+
 TEST(Candidates, NullTestsNeverOffer) {
     const CandidateCase cases[] = {
         {"t1.a ISNULL", 1, {}, {"O3: EXPR_UNARY_ISNULL::Optimize(occ_idx=1) --> cannot optimize"}},
