@@ -257,8 +257,9 @@ TEST(Candidates, KeyWrappersReachTheRecord) {
         run(c, &query, &sub);
 }
 
-TEST(Candidates, NullTestsNeverOffer) {
+TEST(Candidates, NullTestsAndSubqueriesNeverOffer) {
     const CandidateCase cases[] = {
+        {"subq", 1, {}, {}},
         {"t1.a ISNULL", 1, {}, {"O3: EXPR_UNARY_ISNULL::Optimize(occ_idx=1) --> cannot optimize"}},
         {"t1.a ISNOTNULL", 1, {}, {"O3: EXPR_UNARY_NOT_ISNULL::Optimize(occ_idx=1) --> cannot optimize"}},
     };
