@@ -24,6 +24,9 @@ class EXPR_REL_LIKE : public EXPR_UNARY_STRING {
     EXPR* BuildExprItem(ExprStack& stack) override;
     EXPR* Negate(ExprStack& stack, EXPR* not_node) override;
     void Dump(char* buffer, int* length) override;
+    // Offers the subject column of occ with this node as value, unless negated; the pattern is
+    // judged later, by the optimiser.
+    bool Optimize(QuerySpec* query, IdxHdl occ) override;
 
     // The pattern's text (a parameter: its bound value's; "" for a string without text), or null
     // when the pattern is not a string. No pattern panics "pattern".

@@ -1,8 +1,9 @@
-// The Optimize answers of the comparison, range, list and NULL-test nodes: each applies its
+// The Optimize answers of the comparison, range, list, pattern and NULL-test nodes: each applies its
 // offer rule.
 #include "expr/predicates/between_in.h"
 #include "expr/predicates/compare.h"
 #include "expr/predicates/isnull.h"
+#include "expr/predicates/like.h"
 #include "expr/predicates/optim_rules.h"
 
 bool EXPR_BINARY_REL::Optimize(QuerySpec* query, IdxHdl occ) {
@@ -23,4 +24,8 @@ bool EXPR_REL_IN::Optimize(QuerySpec* query, IdxHdl occ) {
 
 bool EXPR_UNARY_ISNULL::Optimize(QuerySpec* query, IdxHdl occ) {
     return optimize_refused(not_flag ? "EXPR_UNARY_NOT_ISNULL" : "EXPR_UNARY_ISNULL", query, occ);
+}
+
+bool EXPR_REL_LIKE::Optimize(QuerySpec* query, IdxHdl occ) {
+    return optimize_like(*this, not_flag, query, occ);
 }

@@ -56,6 +56,15 @@ void run(const CandidateCase& c, expr_test::SubqueryDouble* query, expr_test::Su
     EXPECT_EQ(trace, want);
 }
 
+// Runs every case against one recording query; "subq" reads a subquery that is correlated or not.
+void run_all(const std::vector<CandidateCase>& cases, bool correlated = false) {
+    expr_test::SubqueryDouble query;
+    expr_test::SubqueryDouble sub;
+    sub.correlated = correlated;
+    for (const CandidateCase& c : cases)
+        run(c, &query, &sub);
+}
+
 const char kNotAKey[] = " not a FIELD or FIELD != OCC or CORRELATED --> cannot optimize";
 
 std::string head(const char* cls, int occ) {
@@ -63,7 +72,7 @@ std::string head(const char* cls, int occ) {
 }
 
 TEST(Candidates, ComparisonsOfferEitherSideWithTheMirroredOperator) {
-    const CandidateCase cases[] = {
+    run_all({
         {"t1.a 5 =",
          1,
          {"9 t1.a 5 [] 0x0 -1"},
@@ -143,47 +152,40 @@ TEST(Candidates, ComparisonsOfferEitherSideWithTheMirroredOperator) {
          {"11 t2.b t1.a!NULL [1] 0x0 -1"},
          {head("EXPR_REL_EQ", 2), std::string("O3:  Expr_REL_EQ:") + kNotAKey, head("EXPR_REL_LT", 2),
           "O2:  Expr_REL_LT: FIELD(\"t2.b\") == OCC <-> EXPR --> OK"}},
-    };
-    expr_test::SubqueryDouble query;
-    expr_test::SubqueryDouble sub;
-    for (const CandidateCase& c : cases)
-        run(c, &query, &sub);
+    });
 }
 
 TEST(Candidates, CorrelatedValueSidesAreRefused) {
-    const CandidateCase cases[] = {
-        {"t1.a subq =",
-         1,
-         {},
-         {head("EXPR_REL_EQ", 1),
-          "O2:  Expr_REL_EQ: FIELD(\"t1.a\") == OCC <-> EXPR CORRELATED --> cannot optimize",
-          std::string("O3:  Expr_REL_EQ:") + kNotAKey}},
-        {"subq t1.a <",
-         1,
-         {},
-         {head("EXPR_REL_LT", 1),
-          "O2:  Expr_REL_LT: EXPR CORRELATED <-> FIELD(\"t1.a\") == OCC --> cannot optimize",
-          std::string("O3:  Expr_REL_LT:") + kNotAKey}},
-        {"t1.a 1 subq BETWEEN",
-         1,
-         {},
-         {head("EXPR_REL_BETWEEN", 1),
-          "O2:  Expr_REL_BETWEEN: FIELD(\"t1.a\") == OCC <-> EXPR CORRELATED --> cannot optimize"}},
-        {"t1.a 1 subq IN:2",
-         1,
-         {},
-         {head("EXPR_REL_IN", 1),
-          "O2:  Expr_REL_IN: FIELD(\"t1.a\") == OCC <-> EXPR CORRELATED --> cannot optimize"}},
-    };
-    expr_test::SubqueryDouble query;
-    expr_test::SubqueryDouble sub;
-    sub.correlated = true;
-    for (const CandidateCase& c : cases)
-        run(c, &query, &sub);
+    run_all(
+        {
+            {"t1.a subq =",
+             1,
+             {},
+             {head("EXPR_REL_EQ", 1),
+              "O2:  Expr_REL_EQ: FIELD(\"t1.a\") == OCC <-> EXPR CORRELATED --> cannot optimize",
+              std::string("O3:  Expr_REL_EQ:") + kNotAKey}},
+            {"subq t1.a <",
+             1,
+             {},
+             {head("EXPR_REL_LT", 1),
+              "O2:  Expr_REL_LT: EXPR CORRELATED <-> FIELD(\"t1.a\") == OCC --> cannot optimize",
+              std::string("O3:  Expr_REL_LT:") + kNotAKey}},
+            {"t1.a 1 subq BETWEEN",
+             1,
+             {},
+             {head("EXPR_REL_BETWEEN", 1),
+              "O2:  Expr_REL_BETWEEN: FIELD(\"t1.a\") == OCC <-> EXPR CORRELATED --> cannot optimize"}},
+            {"t1.a 1 subq IN:2",
+             1,
+             {},
+             {head("EXPR_REL_IN", 1),
+              "O2:  Expr_REL_IN: FIELD(\"t1.a\") == OCC <-> EXPR CORRELATED --> cannot optimize"}},
+        },
+        true);
 }
 
 TEST(Candidates, RangeAndListTestsOfferTheirNodeWithTheSlotsOccurrences) {
-    const CandidateCase cases[] = {
+    run_all({
         {"t1.a 1 10 BETWEEN",
          1,
          {"89 t1.a self [] 0x0 -1"},
@@ -224,15 +226,41 @@ TEST(Candidates, RangeAndListTestsOfferTheirNodeWithTheSlotsOccurrences) {
          {head("EXPR_REL_IN", 1),
           "O2:  Expr_REL_IN: FIELD(\"t1.a\") == OCC <-> EXPR == OCC --> cannot optimize"}},
         {"t1.a 1 t1.b IN:2", 2, {}, {head("EXPR_REL_IN", 2), std::string("O3:  Expr_REL_IN:") + kNotAKey}},
-    };
-    expr_test::SubqueryDouble query;
-    expr_test::SubqueryDouble sub;
-    for (const CandidateCase& c : cases)
-        run(c, &query, &sub);
+    });
+}
+
+TEST(Candidates, PatternMatchesOfferTheirNodeWhateverThePattern) {
+    run_all({
+        {"t1.s 'x%' LIKE",
+         1,
+         {"88 t1.s self [] 0x0 -1"},
+         {head("EXPR_REL_LIKE", 1), "O2:  Expr_REL_LIKE: FIELD(\"t1.s\") == OCC <-> CONST --> OK"}},
+        {"t1.s '%x' LIKE",
+         1,
+         {"88 t1.s self [] 0x0 -1"},
+         {head("EXPR_REL_LIKE", 1), "O2:  Expr_REL_LIKE: FIELD(\"t1.s\") == OCC <-> CONST --> OK"}},
+        {"t1.s ?1 LIKE",
+         1,
+         {"88 t1.s self [] 0x0 -1"},
+         {head("EXPR_REL_LIKE", 1), "O2:  Expr_REL_LIKE: FIELD(\"t1.s\") == OCC <-> CONST --> OK"}},
+        {"t1.s UCASE 'X%' LIKE",
+         1,
+         {"88 t1.s self [] 0x12 -1"},
+         {head("EXPR_REL_LIKE", 1), "O2:  Expr_REL_LIKE: FIELD(\"t1.s\") == OCC <-> CONST --> OK"}},
+        {"t1.s 'x%' NOTLIKE", 1, {}, {"O2: NOT EXPR_REL_LIKE::Optimize(occ_idx=1) --> cannot optimize"}},
+        {"t2.s 'x%' LIKE",
+         1,
+         {},
+         {head("EXPR_REL_LIKE", 1), "O3:  Expr_REL_LIKE: not a FIELD or FIELD != OCC --> cannot optimize"}},
+        {"t1.s 'x' & 'x%' LIKE",
+         1,
+         {},
+         {head("EXPR_REL_LIKE", 1), "O3:  Expr_REL_LIKE: not a FIELD or FIELD != OCC --> cannot optimize"}},
+    });
 }
 
 TEST(Candidates, KeyWrappersReachTheRecord) {
-    const CandidateCase cases[] = {
+    run_all({
         {"t1.s UCASE 'SMITH' =",
          1,
          {"9 t1.s 'SMITH' [] 0x12 -1"},
@@ -250,28 +278,21 @@ TEST(Candidates, KeyWrappersReachTheRecord) {
          1,
          {"90 t1.s self [] 0x12 -1"},
          {head("EXPR_REL_IN", 1), "O2:  Expr_REL_IN: CONST <-> FIELD(\"t1.s\") == OCC --> OK"}},
-    };
-    expr_test::SubqueryDouble query;
-    expr_test::SubqueryDouble sub;
-    for (const CandidateCase& c : cases)
-        run(c, &query, &sub);
+    });
 }
 
 TEST(Candidates, NullTestsAndSubqueriesNeverOffer) {
-    const CandidateCase cases[] = {
+    run_all({
         {"subq", 1, {}, {}},
         {"t1.a ISNULL", 1, {}, {"O3: EXPR_UNARY_ISNULL::Optimize(occ_idx=1) --> cannot optimize"}},
         {"t1.a ISNOTNULL", 1, {}, {"O3: EXPR_UNARY_NOT_ISNULL::Optimize(occ_idx=1) --> cannot optimize"}},
-    };
-    expr_test::SubqueryDouble query;
-    expr_test::SubqueryDouble sub;
-    for (const CandidateCase& c : cases)
-        run(c, &query, &sub);
+    });
 }
 
 TEST(CandidatesDeathTest, WithoutAQuerySpecificationOptimizePanics) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (const char* text : {"t1.a 5 =", "t1.a 5 <>", "t1.a 1 2 BETWEEN", "t1.a 1 IN:1", "t1.a ISNULL"}) {
+    for (const char* text :
+         {"t1.a 5 =", "t1.a 5 <>", "t1.a 1 2 BETWEEN", "t1.a 1 IN:1", "t1.s 'a%' LIKE", "t1.a ISNULL"}) {
         ExprPtr root = expr_test::occ_tree(text);
         EXPECT_DEATH(root->Optimize(nullptr, IdxHdl{1}), "select") << text;
     }
