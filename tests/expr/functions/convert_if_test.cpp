@@ -200,3 +200,38 @@ TEST(ConvertFn, LongInvalidTextIsCut) {
 }
 
 } // namespace
+
+namespace {
+
+int dump_length(EXPR& e) {
+    int n = 0;
+    e.Dump(nullptr, &n);
+    return n;
+}
+
+TEST(ConvertIfFnDeath, MissingArguments) {
+    EXPECT_DEATH(
+        {
+            EXPR_SCALAR_CONVERT c;
+            dump_length(c);
+        },
+        "Expr\\(\\)");
+    EXPECT_DEATH(
+        {
+            EXPR_SCALAR_IF i;
+            i.expr = expr_test::literal_value("1");
+            dump_length(i);
+        },
+        "Param\\(0\\)");
+    EXPECT_DEATH(
+        {
+            EXPR_SCALAR_IF i;
+            i.expr = expr_test::literal_value("1");
+            i.SetParam(0, expr_test::literal_value("1"));
+            FieldInfo info;
+            i.Info(&info);
+        },
+        "Param\\(1\\)");
+}
+
+} // namespace
