@@ -1,6 +1,6 @@
-// MATCHES conditions against the stand-in database server: the search texts that full-text
-// condition nodes build, handed in list order to a full-text scan of the LIB fixture's title
-// index, select the expected records; an argument that tries to close its parentheses is
+// MATCHES conditions against the stand-in database server: the search texts that the optimiser
+// step builds from WHERE trees of full-text conditions, handed in list order to a full-text scan of the LIB
+// fixture's title index, select the expected records; an argument that tries to close its parentheses is
 // refused before anything is sent.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "dbclient/idb.h"
 #include "engine/util/qstatus.h"
 #include "expr/fts/expr_fts.h"
+#include "expr/support/fts_step.h"
 #include "expr/val_entry.h"
 #include "expr/val_setup.h"
 #include "support/temp_dir.h"
@@ -25,13 +26,6 @@ namespace {
 constexpr int kBooks = 2;
 constexpr int32_t kTitleWords = 9;
 constexpr uint32_t kArea = 32744;
-
-// One MATCHES condition as the optimiser leaves it: joined to the ones before it, maybe under NOT.
-struct Matches {
-    const char* argument;
-    uint32_t condition;
-    bool negated;
-};
 
 class MatchesLive : public ::testing::Test {
   protected:
@@ -54,21 +48,14 @@ class MatchesLive : public ::testing::Test {
             idb_close(static_cast<uint32_t>(dbid_), nullptr, 1, status);
     }
 
-    // The records the conditions select: their texts built in list order and sent as one
-    // full-text scan, read to its end. *refused when a node gives no text (nothing is sent).
-    std::vector<uint32_t> Search(const std::vector<std::unique_ptr<EXPR_FTS>>& nodes, bool* refused) {
-        *refused = false;
+    // The records a full-text scan with these texts (in order) selects, read to its end.
+    std::vector<uint32_t> Scan(const std::vector<std::string>& texts) {
         std::vector<std::vector<uint8_t>> blocks;
-        for (const auto& node : nodes) {
-            const char* text = node->BuildCondText();
-            if (text == nullptr) {
-                *refused = true;
-                return {};
-            }
-            idb_fts_query_head head{kTitleWords, static_cast<int32_t>(std::strlen(text))};
-            std::vector<uint8_t> block(sizeof head + std::strlen(text));
+        for (const std::string& text : texts) {
+            idb_fts_query_head head{kTitleWords, static_cast<int32_t>(text.size())};
+            std::vector<uint8_t> block(sizeof head + text.size());
             std::memcpy(block.data(), &head, sizeof head);
-            std::memcpy(block.data() + sizeof head, text, std::strlen(text));
+            std::memcpy(block.data() + sizeof head, text.data(), text.size());
             blocks.push_back(std::move(block));
         }
         std::vector<const void*> queries;
@@ -97,14 +84,14 @@ class MatchesLive : public ::testing::Test {
         return found;
     }
 
-    static std::unique_ptr<EXPR_FTS> Node(const Matches& m) {
-        auto node = std::make_unique<EXPR_FTS>();
-        ValPtr text;
-        EXPECT_EQ(SetupSTRING_VAL(&text, m.argument), 0);
-        node->SetArgument(std::move(text));
-        node->condition = m.condition;
-        node->negated = m.negated;
-        return node;
+    // The records a WHERE tree of MATCHES conditions selects: the optimiser's step lists the
+    // conditions and builds their texts; nothing is sent when the step fails (*refused).
+    std::vector<uint32_t> Search(EXPR* where, bool* refused) {
+        expr_test::FtsStep step = expr_test::fts_step(where);
+        *refused = !step.served || step.text_refused;
+        if (*refused)
+            return {};
+        return Scan(step.texts);
     }
 
     vrex_test::TempDir root_{"matches"};
@@ -116,55 +103,53 @@ class MatchesLive : public ::testing::Test {
 
 TEST_F(MatchesLive, TextsOfCombinedConditionsSelectTheRecords) {
     struct Case {
-        std::vector<Matches> conditions;
+        std::vector<std::string> where; // postfix
         std::vector<uint32_t> records;
     } cases[] = {
-        {{{"red", Expr_NONE, false}}, {1, 3, 4}},
-        {{{"red", Expr_NONE, true}}, {2, 5, 6}},
-        {{{"red", Expr_NONE, false}, {"kings", Expr_COND_AND, true}}, {1, 3}},
-        {{{"old", Expr_NONE, false}, {"blue", Expr_COND_OR, false}}, {2, 4, 5}},
-        {{{"kings OR empires", Expr_NONE, false}}, {2, 4, 6}},
-        {{{"planet@", Expr_NONE, false}, {"red", Expr_COND_AND, false}}, {1, 3}},
-        {{{"(red OR blue) planet", Expr_NONE, false}}, {1, 5}},
-        // M1 first, M2 joined by OR, M3 by AND under NOT: (x), OR (y), AND NOT (z).
-        {{{"kings", Expr_NONE, false}, {"blue", Expr_COND_OR, false}, {"old", Expr_COND_AND, true}}, {5}},
-        {{{"red", Expr_NONE, true}, {"rise", Expr_COND_OR, false}}, {2, 5, 6}},
+        {{"'red'"}, {1, 3, 4}},
+        {{"'red'", "NOT"}, {2, 5, 6}},
+        {{"'red'", "'kings'", "NOT", "AND"}, {1, 3}},
+        {{"'old'", "'blue'", "OR"}, {2, 4, 5}},
+        {{"'kings OR empires'"}, {2, 4, 6}},
+        {{"'planet@'", "'red'", "AND"}, {1, 3}},
+        {{"'(red OR blue) planet'"}, {1, 5}},
+        // (M1 OR M2) AND NOT M3: (kings), OR (blue), AND NOT (old).
+        {{"'kings'", "'blue'", "OR", "'old'", "NOT", "AND"}, {5}},
+        // M1 AND (M2 OR M3) lists M2, M3, M1: (kings), OR (blue), AND (planet).
+        {{"'planet'", "'kings'", "'blue'", "OR", "AND"}, {5}},
+        {{"'red'", "NOT", "'rise'", "OR"}, {2, 5, 6}},
     };
     for (const Case& c : cases) {
-        std::vector<std::unique_ptr<EXPR_FTS>> nodes;
-        for (const Matches& m : c.conditions)
-            nodes.push_back(Node(m));
+        ExprPtr where = expr_test::fts_tree(c.where);
         bool refused = true;
-        EXPECT_EQ(Search(nodes, &refused), c.records) << c.conditions[0].argument;
+        EXPECT_EQ(Search(where.get(), &refused), c.records) << c.where[0] << " ... " << c.where.back();
         EXPECT_FALSE(refused);
     }
 }
 
 TEST_F(MatchesLive, ParameterArgumentSearchesForItsBoundText) {
-    auto node = std::make_unique<EXPR_FTS>();
+    EXPR_FTS node;
     auto param = std::make_unique<PARAM_VAL_ENTRY>();
     ASSERT_EQ(SetupSTRING_VAL(&param->bound, "ris@"), 0);
-    node->SetArgument(std::move(param));
-    std::vector<std::unique_ptr<EXPR_FTS>> nodes;
-    nodes.push_back(std::move(node));
+    node.SetArgument(std::move(param));
     bool refused = true;
-    EXPECT_EQ(Search(nodes, &refused), (std::vector<uint32_t>{1, 6}));
+    EXPECT_EQ(Search(&node, &refused), (std::vector<uint32_t>{1, 6}));
 }
 
 TEST_F(MatchesLive, ArgumentClosingItsParenthesesIsRefusedBeforeSending) {
-    // Sent as written, "AND NOT (kings) OR (red)" would widen the selection to every red title.
-    std::vector<std::unique_ptr<EXPR_FTS>> nodes;
-    nodes.push_back(Node({"old", Expr_NONE, false}));
-    nodes.push_back(Node({"kings) OR (red", Expr_COND_AND, true}));
+    // Sent as written, the argument would end the NOT early: "AND NOT (red) OR (kings)".
+    ExprPtr where = expr_test::fts_tree({"'old'", "'red) OR (kings'", "NOT", "AND"});
     const size_t frames = srv_.captured().size();
     bool refused = false;
-    EXPECT_TRUE(Search(nodes, &refused).empty());
+    EXPECT_TRUE(Search(where.get(), &refused).empty());
     EXPECT_TRUE(refused);
     EXPECT_STREQ(q_info, "MATCHES argument has unbalanced parentheses");
     EXPECT_EQ(srv_.captured().size(), frames);
-    // The same conditions with a balanced argument are sent and answered.
-    nodes[1] = Node({"red", Expr_COND_AND, true});
-    EXPECT_EQ(Search(nodes, &refused), (std::vector<uint32_t>{2}));
+    // Sent raw, the server reads ((old) AND NOT (red)) OR (kings) and brings back record 4, a red
+    // title: the refusal is the node's, not the server's.
+    EXPECT_EQ(Scan({"(old)", "AND NOT (red) OR (kings)"}), (std::vector<uint32_t>{2, 4}));
+    ExprPtr fair = expr_test::fts_tree({"'old'", "'red'", "NOT", "AND"});
+    EXPECT_EQ(Search(fair.get(), &refused), (std::vector<uint32_t>{2}));
 }
 
 } // namespace
