@@ -5,9 +5,7 @@
 // (counter "allocs_per_row", which should be 0).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -17,10 +15,9 @@
 #include "expr/predicates/between_in.h"
 #include "expr/predicates/like.h"
 #include "expr/val_setup.h"
+#include "tree_rows.h"
 
 namespace {
-
-long g_allocs = 0;
 
 struct Row {
     int a, b;
@@ -51,31 +48,6 @@ std::vector<Row> rows() {
         r.snull = next() % 50 == 0;
     }
     return out;
-}
-
-FIELD_VALUE* column(const char* name, FieldType type) {
-    auto* col = new FIELD_VALUE();
-    FieldInfo info(1);
-    if (type == FldType_String) {
-        set_int_info(&info);
-        info.type = FldType_String;
-        info.display_width = 7;
-        info.storage_length = 8;
-    } else {
-        set_int_info(&info);
-    }
-    info.SetName(name);
-    col->SetInfo(info);
-    return col;
-}
-
-void load_int(FIELD_VALUE* col, int v, bool null) {
-    VAL_ENTRY* r = col->PrepareResult();
-    if (null)
-        r->SetNull();
-    else
-        VAL_ENTRY::SetResult(&col->result, FldType_Int, v);
-    col->value_loaded = true;
 }
 
 void load_string(FIELD_VALUE* col, const char* text, bool null) {
@@ -131,9 +103,9 @@ bool same_answers(EXPR* root, FIELD_VALUE* a, FIELD_VALUE* s, FIELD_VALUE* b, co
 
 void BM_tree_between_like_in(benchmark::State& state) {
     std::vector<Row> data = rows();
-    FIELD_VALUE* a = column("a", FldType_Int);
-    FIELD_VALUE* s = column("s", FldType_String);
-    FIELD_VALUE* b = column("b", FldType_Int);
+    FIELD_VALUE* a = bench_column("a", FldType_Int);
+    FIELD_VALUE* s = bench_column("s", FldType_String);
+    FIELD_VALUE* b = bench_column("b", FldType_Int);
     ExprStack stack;
     stack.emplace_back(a);
     push_int(&stack, 100);
@@ -161,20 +133,7 @@ void BM_tree_between_like_in(benchmark::State& state) {
         state.SkipWithError("the tree and the plain computation disagree");
         return;
     }
-    long allocs = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kRows; i++) {
-            load_row(a, s, b, data[i]);
-            if (i == 1)
-                allocs = g_allocs;
-            if (root->Eval() != 0)
-                state.SkipWithError("evaluation failed");
-            benchmark::DoNotOptimize(root->Result());
-        }
-        allocs = g_allocs - allocs;
-    }
-    state.counters["allocs_per_row"] = static_cast<double>(allocs) / (kRows - 1) / state.iterations();
-    state.SetItemsProcessed(state.iterations() * kRows);
+    time_tree_over_rows(state, root.get(), kRows, [&](int i) { load_row(a, s, b, data[i]); });
 }
 BENCHMARK(BM_tree_between_like_in)->Unit(benchmark::kMillisecond);
 
@@ -195,21 +154,3 @@ BENCHMARK(BM_plain_between_like_in)->Unit(benchmark::kMillisecond);
 // The optimiser's hook belongs to the engine, which this benchmark does not link; the predicate
 // nodes reach it only from Optimize, which the benchmark never calls.
 void QuerySpec::AddOptimCandidate(const IdxHdl&, const OptimKeyInfo&) {}
-
-void* operator new(size_t n) {
-    g_allocs++;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The counting operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
