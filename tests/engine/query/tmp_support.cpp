@@ -60,7 +60,10 @@ void Column::SetNull() {
 }
 
 std::string Column::Text() {
-    VAL_ENTRY* v = result.get();
+    return value_text(result.get());
+}
+
+std::string value_text(VAL_ENTRY* v) {
     if (v->Null())
         return "NULL";
     switch (v->ValType()) {

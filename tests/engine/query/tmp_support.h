@@ -48,6 +48,9 @@ class Column : public EXPR {
     void Load(const uint8_t* field);
 };
 
+// A value as text: "NULL", the number, or the string.
+std::string value_text(VAL_ENTRY* v);
+
 // Each test gets its own temporary directory (set as the engine's), fresh file naming, no armed
 // failure and the default thresholds, all put back afterwards.
 class TmpDirTest : public ::testing::Test {
