@@ -18,10 +18,30 @@
 #include "engine/image/schema_sets.h"
 #include "engine/mgmt/vdb.h"
 
+class EXPR;
 class FIELD_VALUE;
+
+// Results of ImageDb6::ConvertKey.
+enum KeyConv {
+    KeyConv_Ok = 0,
+    KeyConv_Null = 1,  // no record can match
+    KeyConv_Range = 2, // a number outside the item's range: no record can be equal
+    KeyConv_Bad = -1,  // the value cannot be stored in the item
+};
 
 class ImageDb6 : public VDb, public ImageConv {
   public:
+    class Access;
+    class FieldAccess;
+    class SeqAccess;
+    class FtsAccess;
+    class RelAccess;
+    class BetweenAccess;
+    class InAccess;
+    class LikeAccess;
+    class IndexOp;
+    class ChainOp;
+
     ImageDb6() = default;
     ~ImageDb6() override;
 
@@ -51,7 +71,7 @@ class ImageDb6 : public VDb, public ImageConv {
     int GetFtsField(const FieldHdl& hdl, int* max_len, int* min_len) override;
     int FindFtsField(int table_idx, const char* name) override;
 
-    // Access paths (not offered yet: see image_db_access.cpp).
+    // Access paths (access.h).
     int StartAccess(VAccess* access) override;
     int FetchAccess(VAccess* access, FieldList* fields) override;
     int InitAccess(VAccess* access, FieldList* fields) override;
@@ -75,6 +95,14 @@ class ImageDb6 : public VDb, public ImageConv {
     // (counted from 0 for ofs_tab); the record-number column takes recno.
     void LoadFields(const FieldList& fields, const IdxHdl& occ, int recno, const char* record,
                     const int* ofs_tab);
+
+    // The current value of v as a key for column fld in buf (n bytes: shorter texts are padded).
+    // A NULL value is KeyConv_Null. With floored given, a Double for an integer, packed or zoned
+    // item is rounded down first and *floored set (a lower bound that stays a lower bound).
+    int ConvertKey(const FieldHdl& fld, EXPR* v, char* buf, int n, bool* floored = nullptr);
+    // Sets up a keyed path for candidate cand on table t: its key kind, key and index scan.
+    void SetupIndexAccess(FieldAccess* path, const TableHdl& t, const IdxHdl& occ,
+                          const OptimCandidate& cand);
 
     // The loaded schema (tests and the access paths).
     int dbid() const { return dbid_; }

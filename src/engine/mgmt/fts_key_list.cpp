@@ -3,7 +3,11 @@
 #include <new>
 
 #include "engine/mgmt/vdb.h"
+#include "engine/query/fts_expr_list.h"
+#include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
+#include "expr/fts/expr_fts.h"
+#include "expr/val_entry.h"
 
 FtsKeyList& FtsKeyList::operator=(FtsKeyList&& other) noexcept {
     if (this != &other) {
@@ -42,4 +46,27 @@ int FtsKeyList::Append(const char* bytes, int length, int field_no) {
 int FtsKeyList::SetValue(const char* bytes, int length, int field_no) {
     Clear();
     return Append(bytes, length, field_no);
+}
+
+int FtsKeyList::SetFromExprs(const FtsExprList& list) {
+    Clear();
+    if (list.conditions.empty())
+        PANIC("cnt > 0");
+    for (EXPR_FTS* fts : list.conditions) {
+        const EXPR_FTS::FieldHandle& f = fts->Field();
+        if (entries_.empty()) {
+            db_idx = f.db_idx;
+            table_idx = f.table_idx;
+        } else if (db_idx != f.db_idx) {
+            PANIC("db_idx == fts->Field().db_idx");
+        } else if (table_idx != f.table_idx) {
+            PANIC("table_idx == fts->Field().table_idx");
+        }
+        const char* text = fts->BuildCondText();
+        if (text == nullptr)
+            return q_status = qerr(Q_INVEXPR, "Q_INVEXPR", "vdb", __LINE__);
+        if (int rc = Append(text, static_cast<int>(std::strlen(text)), f.item_idx))
+            return rc;
+    }
+    return 0;
 }

@@ -231,18 +231,14 @@ TEST_F(ImageLive, ColumnsRecordOffsetsAndLookupsByKind) {
     EXPECT_DEATH(db->GetFtsField(FieldHdl{0, 0, 99, -1}, nullptr, nullptr), "valid\\(fhdl\\)");
 }
 
-TEST_F(ImageLive, AccessPathsAndWritesAreRefused) {
+TEST_F(ImageLive, WritesAreRefusedAndANullPathIsAFault) {
     ASSERT_TRUE(StartFixtures());
     auto db = OpenDirect("item-types");
     q_status = 0;
-    EXPECT_EQ(db->AddSeqAccess(TableHdl{0, 0}, IdxHdl{0}, 0), nullptr);
-    EXPECT_EQ(q_status, Q_SORRY);
-    EXPECT_STREQ(q_info, "access paths not available");
-    q_status = 0;
     EXPECT_EQ(db->AddRelAccess(TableHdl{0, 0}, IdxHdl{0}, 3, nullptr, 0), nullptr);
     EXPECT_EQ(q_status, Q_SORRY);
-    EXPECT_EQ(db->StartAccess(nullptr), Q_SORRY);
-    EXPECT_EQ(db->FetchAccess(nullptr, nullptr), Q_SORRY);
+    EXPECT_DEATH(db->StartAccess(nullptr), "vacc");
+    EXPECT_DEATH(db->FetchAccess(nullptr, nullptr), "vacc");
     EXPECT_EQ(db->DeleteRecord(TableHdl{0, 0}, 1), Q_READONLY);
     EXPECT_EQ(db->Lock(TableHdl{0, 0}), Q_READONLY);
 }

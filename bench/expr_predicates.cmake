@@ -1,1 +1,0 @@
-vrex_add_bench(expr_predicates DEPS vrex_expr)

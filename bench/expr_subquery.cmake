@@ -1,1 +1,0 @@
-vrex_add_bench(expr_subquery DEPS vrex_expr)

@@ -1,0 +1,105 @@
+// Serial access paths over a live database: every record once in set order with the selected
+// columns, the record number alone, an empty set, the NULL row of an outer join, restarts, a
+// reset path read again and a failing scan.
+#include <string>
+
+#include "engine/image/access_live.h"
+
+namespace image_test {
+namespace {
+
+using Rows = std::vector<int>;
+
+class SerialAccess : public AccessLive {};
+
+std::string Text(FIELD_VALUE* f) {
+    return f->result->Null() ? "<null>" : static_cast<STRING_VAL_ENTRY*>(f->result.get())->Text();
+}
+
+TEST_F(SerialAccess, ReadsEveryRecordWithTheSelectedColumns) {
+    Open();
+    FIELD_VALUE* note = Column("ORDERS", "NOTE");
+    FIELD_VALUE* rid = RowId("ORDERS");
+    FIELD_VALUE* no = Column("ORDERS", "ORDNO");
+    FIELD_VALUE* note2 = Column("ORDERS", "NOTE");
+    VAccess* path = Own(db_->AddSeqAccess(Table("ORDERS"), IdxHdl{0}, 0));
+    auto* a = static_cast<ImageDb6::Access*>(path);
+    ASSERT_EQ(db_->InitAccess(path, &fields_), 0);
+    // Only ORDNO and NOTE travel: NOTE lies after ORDNO in the entry, twice at one offset.
+    EXPECT_EQ(a->ctx.scan_rec_sz, 4 + 6 + 20);
+    EXPECT_EQ(a->ctx.ofs_tab[0], 6);
+    EXPECT_EQ(a->ctx.ofs_tab[1], -1);
+    EXPECT_EQ(a->ctx.ofs_tab[2], 0);
+    EXPECT_EQ(a->ctx.ofs_tab[3], 6);
+    ASSERT_EQ(db_->StartAccess(path), 0);
+    ASSERT_EQ(db_->FetchAccess(path, &fields_), 0);
+    EXPECT_EQ(Text(no), "O1");
+    EXPECT_EQ(Text(note), "red apples");
+    EXPECT_EQ(Text(note2), "red apples");
+    ASSERT_EQ(db_->FetchAccess(path, &fields_), 0);
+    EXPECT_EQ(Text(no), "O2");
+    EXPECT_EQ(Pass(path, rid), (Rows{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(db_->table(TableIdx(*db_, "ORDERS")).rows_read, 8);
+    // After the end the path answers 1 until it is started again.
+    EXPECT_EQ(db_->FetchAccess(path, &fields_), 1);
+    db_->ResetAccess(path);
+    EXPECT_EQ(a->ctx.data, nullptr);
+    EXPECT_EQ(ReadAll(path, rid), (Rows{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(SerialAccess, RecordNumberAloneHasEntriesOfFourBytes) {
+    Open();
+    FIELD_VALUE* rid = RowId("CUSTOMERS");
+    VAccess* path = Own(db_->AddSeqAccess(Table("CUSTOMERS"), IdxHdl{0}, 0));
+    EXPECT_EQ(ReadAll(path, rid), (Rows{1, 2, 3}));
+    EXPECT_EQ(static_cast<ImageDb6::Access*>(path)->ctx.scan_rec_sz, 4);
+}
+
+TEST_F(SerialAccess, ColumnsOfAnotherEntryStayAlone) {
+    Open();
+    FIELD_VALUE* other = Column("ORDERS", "NOTE", 1);
+    FIELD_VALUE* rid = RowId("CUSTOMERS");
+    VAccess* path = Own(db_->AddSeqAccess(Table("CUSTOMERS"), IdxHdl{0}, 0));
+    EXPECT_EQ(ReadAll(path, rid), (Rows{1, 2, 3}));
+    EXPECT_FALSE(other->value_loaded);
+}
+
+TEST_F(SerialAccess, EmptySetAndTheOuterJoinNullRow) {
+    Open();
+    FIELD_VALUE* rid = RowId("SPARE");
+    FIELD_VALUE* note = Column("SPARE", "NOTE");
+    VAccess* inner = Own(db_->AddSeqAccess(Table("SPARE"), IdxHdl{0}, 0));
+    EXPECT_EQ(ReadAll(inner, rid), Rows{});
+    VAccess* outer = Own(db_->AddSeqAccess(Table("SPARE"), IdxHdl{0}, 1));
+    // No match: one row of NULLs, then the end.
+    EXPECT_EQ(ReadAll(outer, rid), Rows{0});
+    EXPECT_TRUE(note->result->Null());
+    EXPECT_TRUE(note->value_loaded);
+    // A matched outer row (GetAccess) ends without the NULL row.
+    ASSERT_EQ(db_->StartAccess(outer), 0);
+    EXPECT_EQ(db_->GetAccess(outer), outer);
+    EXPECT_EQ(db_->FetchAccess(outer, &fields_), 1);
+    // The next outer row starts afresh.
+    EXPECT_EQ(Pass(outer, rid), Rows{0});
+}
+
+TEST_F(SerialAccess, RestartReadsFromTheBeginning) {
+    Open();
+    FIELD_VALUE* rid = RowId("ORDERS");
+    VAccess* path = Own(db_->AddSeqAccess(Table("ORDERS"), IdxHdl{0}, 0));
+    ASSERT_EQ(db_->InitAccess(path, &fields_), 0);
+    ASSERT_EQ(db_->StartAccess(path), 0);
+    ASSERT_EQ(db_->FetchAccess(path, &fields_), 0);
+    ASSERT_EQ(db_->FetchAccess(path, &fields_), 0);
+    EXPECT_EQ(Pass(path, rid), (Rows{1, 2, 3, 4, 5, 6}));
+}
+
+TEST_F(SerialAccess, FailedScanEndsThePath) {
+    Open({"--fault", "5/3=cond:-8"});
+    FIELD_VALUE* rid = RowId("ORDERS");
+    VAccess* path = Own(db_->AddSeqAccess(Table("ORDERS"), IdxHdl{0}, 0));
+    EXPECT_EQ(ReadAll(path, rid), Rows{-1});
+}
+
+} // namespace
+} // namespace image_test
