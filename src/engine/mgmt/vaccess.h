@@ -10,8 +10,13 @@
 
 // The part of a path's table context that every database shares: its first member names the FROM
 // entry whose columns the path loads. A database's own context derives from it.
+//
+// null_row: FetchAccess sets it when the row it just loaded is the NULL row of an outer-joined
+// entry that matched nothing, and clears it for every real row, so that the executor never judges
+// an ON condition on the NULL row.
 struct VAccessContext {
     IdxHdl occ;
+    bool null_row = false;
 };
 
 class VAccess {

@@ -2,47 +2,93 @@
 // the query they belong to: the rows of a subquery, its correlation, the type of its first
 // column, and the index-access candidates that predicates offer to the optimiser.
 //
-// The engine defines these members; the expression library only calls them, so it links without
-// the engine. The expression tests link their own definitions of the hooks instead (doubles in
-// tests/expr): every member that the expression tests reach must stay linkable there, which is
-// why the column list is inline.
+// A query runs as a nested loop over its FROM entries in join order, one access path per entry;
+// Run starts it for an execution, Fetch delivers one result row at a time, Close abandons the
+// result and leaves the query ready for another Run.
+//
+// The engine defines the execution members; the expression library only calls the hooks, so it
+// links without the engine. The expression tests link their own definitions of the hooks instead
+// (doubles in tests/expr): everything the expression tests reach (construction, destruction, the
+// column list) must stay linkable there, which is why those members are inline.
 //
 // Threads: a query belongs to one statement and is used by the thread that runs it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/gdebug.h"
+#include "engine/query/query_items.h"
 #include "engine/util/field_info.h"
+#include "engine/util/panic.h"
+#include "expr/field_value.h"
 #include "expr/val_entry.h"
 
 class VAL_ENTRY;
+class SQLStmt;
+class EXPR_UNARY_CALC;
 struct IdxHdl;
 struct OptimKeyInfo;
 
-// One result column: its title, its expression (owned) and the description of its values.
-struct QueryColumn {
-    std::string title;
-    std::unique_ptr<EXPR> expr;
-    FieldInfo info;
-};
-
 class QuerySpec {
   public:
+    // flags
+    static constexpr uint32_t kUnionSel = 1u << 0;
+    static constexpr uint32_t kDistinct = 1u << 1;
+    static constexpr uint32_t kCalcDist = 1u << 2;
+    static constexpr uint32_t kAggFlag = 1u << 3;
+    static constexpr uint32_t kEof = 1u << 4;
+    static constexpr uint32_t kSingleRowPending = 1u << 5;
+    static constexpr uint32_t kGroupStartPending = 1u << 6;
+    static constexpr uint32_t kGroupEndPending = 1u << 7;
+
     QuerySpec() = default;
     QuerySpec(const QuerySpec&) = delete;
     QuerySpec& operator=(const QuerySpec&) = delete;
+    // The outer columns a correlated subquery reads must no longer be linked from its trees; the
+    // query gives back its hold on them.
+    ~QuerySpec() {
+        gdebug_printf('K', 3, "QuerySpec::~QuerySpec %p", static_cast<void*>(this));
+        for (FIELD_VALUE* fval : link_list) {
+            if (fval->IsLinked())
+                PANIC("!fval->IsLinked()");
+            fval->ReleaseUnlinked();
+        }
+        link_list.clear();
+    }
+
+    // --- Building (the parser). ---
 
     // Appends a result column (the query takes it over).
     void AddColumn(std::unique_ptr<QueryColumn> column) {
         columns.push_back(std::move(column));
         col_cnt = static_cast<int>(columns.size());
     }
+    // Inserts a result column before position index.
+    void InsertColumn(int index, std::unique_ptr<QueryColumn> column);
+    // Numbers the entry by its FROM position and appends it.
+    void AddTable(std::unique_ptr<TableRef> table);
+    void AddGroup(std::unique_ptr<GroupItem> item);
+    void AddOrder(std::unique_ptr<OrderItem> item);
+    // Registers a subquery with the enclosing query when there is one, else with this query.
+    void AddSubquery(std::unique_ptr<QuerySpec> query);
 
-    // The result columns in select-list order; col_cnt is always their number.
-    int col_cnt = 0;
-    std::vector<std::unique_ptr<QueryColumn>> columns;
+    // --- Execution (the statements and the subquery hooks). ---
+
+    // Starts an execution with the statement's parameters (stmt may be null: the bound values
+    // stay); 0, or -1 with q_status set.
+    int Run(SQLStmt* stmt);
+    int Execute2(SQLStmt* stmt);
+    // 0 a row is ready; -1 with q_status Q_NOTFOUND at the end; -1 with another status.
+    int Fetch();
+    int Fetch2();
+    // Abandons the result; the query stays ready for another Run.
+    void Close();
+    int GetNumResultRows() const { return number_result_rows; }
+
+    // --- The hooks of the subquery nodes. ---
 
     // Runs the subquery from its start and fetches its first row: 0 with *out the current value
     // of the first result column (owned by the subquery, overwritten by later fetches);
@@ -61,4 +107,104 @@ class QuerySpec {
     // Weighs one index-access candidate for the FROM entry occ and keeps what it needs of it;
     // the caller's record may be released after the call. Cannot fail.
     void AddOptimCandidate(const IdxHdl& occ, const OptimKeyInfo& key);
+
+    // --- The passes over temporary tables (sorted, grouped, DISTINCT and UNION results). ---
+
+    // Runs every segment of a UNION chain into the chain's table.
+    int Execute(SQLStmt* stmt);
+    // The next row of a UNION chain.
+    int FetchUnion();
+    // Reads the rows into the group table; the sort table.
+    int GroupPass();
+    int SortPass();
+    // The next row of the sort table; of the group table; the aggregate row over the distinct
+    // values of the group table.
+    int FetchOrder();
+    int FetchGroup();
+    int FetchDistinctAggregate();
+
+    // --- Steps of an execution. ---
+
+    // Binds the parameters of this query's trees and readies them; 0 or -1.
+    int InitExpr(SQLStmt* stmt);
+    // InitExpr over this query, its subqueries and its later UNION segments.
+    int InitExprTree(SQLStmt* stmt);
+    // Readies every access path and starts the first entry in join order; 0 or a failure.
+    int InitiateAccess();
+    // 0 a row of the current entry, 1 the entry is exhausted, -1 failure.
+    int GetVRow();
+    // The next row combination: 0, Q_NOTFOUND at the end, or -1 / a status on failure.
+    int NextRow();
+    // The truth of the WHERE (HAVING) condition into *value: -1 NULL, 0 false, 1 true; the cached
+    // value when there is one. 0, or -1 with q_status set.
+    int WhereValue(int* value);
+    int HavingValue(int* value);
+    // Evaluates the own expressions of the ORDER BY items; 0 or -1.
+    int EvalOrderExprs();
+    // ResetCalc(final) over every tree of the query.
+    void ResetCalcAll(bool final);
+
+    // --- The data. ---
+
+    uint32_t flags = 0;
+    int fetch_trace = 0;
+    int where_val = -1;
+    int having_val = -1;
+    // The result columns in select-list order; col_cnt is always their number.
+    int col_cnt = 0;
+    std::vector<std::unique_ptr<QueryColumn>> columns;
+    int table_cnt = 0;
+    std::vector<std::unique_ptr<TableRef>> tables;
+    ExprPtr join;
+    ExprPtr where;
+    ExprPtr having;
+    int group_cnt = 0;
+    std::vector<std::unique_ptr<GroupItem>> groups;
+    int order_cnt = 0;
+    std::vector<std::unique_ptr<OrderItem>> orders;
+    std::vector<int> access_order;        // FROM entry indexes in join order; empty until set
+    std::vector<FIELD_VALUE*> field_list; // every column reference the paths load (not owned)
+    std::vector<EXPR_UNARY_CALC*> calc_list;
+    std::vector<FIELD_VALUE*> link_list; // outer columns a correlated subquery reads (held)
+    std::vector<FIELD_VALUE*> corr_list; // this query's columns correlated subqueries read
+    int cur_occ = 0;
+    int number_result_rows = -1;
+    QuerySpec* query_up = nullptr;
+    int subquery_cnt = 0;
+    std::vector<std::unique_ptr<QuerySpec>> subqueries;
+    int u_seg_cnt = 0;
+    QuerySpec* u_sel_up = nullptr;
+    std::unique_ptr<QuerySpec> u_sel_next;
+    QuerySpec* u_cur_seg = nullptr;
+    int u_seg_no = 0;
+    uint32_t u_all_f = 0;
+
+  private:
+    bool Has(uint32_t f) const { return (flags & f) != 0; }
+    void Set(uint32_t f) { flags |= f; }
+    void Clear(uint32_t f) { flags &= ~f; }
+
+    // The single FROM entry's subquery, or null.
+    QuerySpec* FromSubquery() const;
+    // Access path of the entry at join position pos.
+    TableRef& EntryAt(int pos) {
+        return *tables[static_cast<size_t>(access_order[static_cast<size_t>(pos)])];
+    }
+    // Serial paths for a query that no optimiser prepared.
+    int SerialPaths();
+    // Splits the WHERE into its conjuncts and assigns the ON conjuncts to the entries.
+    void PlanConditions();
+    // Whether the loaded conjuncts of the WHERE let the row through at an outer level.
+    int OuterLevelTest(bool* pass);
+    // The ON conjuncts of the entry at join position pos accept its row.
+    int OnTest(int pos, bool* pass);
+    // Marks the fields of an exhausted entry as not loaded.
+    void UnloadEntry(const IdxHdl& occ);
+    int FetchAggregate();
+    int FetchPlain();
+    int EvalColumns(bool clear_calc);
+    void CloseOne();
+
+    std::vector<EXPR*> where_conj_;         // the AND-conjuncts of where (not owned)
+    std::vector<std::vector<EXPR*>> on_at_; // per join position: its ON conjuncts (not owned)
 };

@@ -1,0 +1,135 @@
+// The conditions of a query: the truth of WHERE and HAVING, the WHERE's conjuncts judged at an
+// outer level of the join, and the ON conjuncts judged on the rows of the entry each belongs to.
+#include <cstdio>
+
+#include "engine/query/query_spec.h"
+#include "engine/util/qstatus.h"
+#include "expr/expr_binary.h"
+
+namespace {
+
+// The truth of a condition's current value: -1 NULL, 0 false, 1 true. A value that is not an Int
+// ends the statement: no condition the engine builds gives one.
+int cond_truth(EXPR* cond, int* value) {
+    if (int rc = cond->Eval(); rc != 0) {
+        if (q_status == 0)
+            q_status = rc;
+        return -1;
+    }
+    VAL_ENTRY* v = cond->Result();
+    if (v == nullptr || v->ValType() != FldType_Int) {
+        std::snprintf(q_info, Q_INFO_SIZE, "condition value of type %d is not a truth value",
+                      v == nullptr ? -1 : static_cast<int>(v->ValType()));
+        q_status = QERR(Q_INVEXPR);
+        return -1;
+    }
+    if (v->Null()) {
+        *value = -1;
+        return 0;
+    }
+    int32_t i = 0;
+    if (v->GetInt(&i) != 0) {
+        q_status = QERR(Q_INVEXPR);
+        return -1;
+    }
+    *value = i != 0 ? 1 : 0;
+    return 0;
+}
+
+// The AND-conjuncts of a condition, left to right.
+void split_and(EXPR* cond, std::vector<EXPR*>* out) {
+    if (cond == nullptr)
+        return;
+    if (cond->ExprType() == Expr_COND_AND) {
+        auto* b = static_cast<EXPR_BINARY*>(cond);
+        split_and(b->left.get(), out);
+        split_and(b->right.get(), out);
+        return;
+    }
+    out->push_back(cond);
+}
+
+IdxHdl entry_occ(const TableRef& t) {
+    return t.access != nullptr ? t.access->Context()->occ : IdxHdl{t.from_idx};
+}
+
+int cached_truth(EXPR* cond, int cached, int* value) {
+    if (cached != -1) {
+        *value = cached;
+        return 0;
+    }
+    if (cond == nullptr) {
+        *value = 1;
+        return 0;
+    }
+    return cond_truth(cond, value);
+}
+
+} // namespace
+
+int QuerySpec::WhereValue(int* value) {
+    return cached_truth(where.get(), where_val, value);
+}
+
+int QuerySpec::HavingValue(int* value) {
+    return cached_truth(having.get(), having_val, value);
+}
+
+void QuerySpec::PlanConditions() {
+    where_conj_.clear();
+    split_and(where.get(), &where_conj_);
+    on_at_.assign(static_cast<size_t>(table_cnt), {});
+    std::vector<EXPR*> on;
+    split_and(join.get(), &on);
+    if (on.empty() || access_order.empty())
+        return;
+    int first_outer = -1;
+    for (int pos = 0; pos < table_cnt; pos++)
+        if (first_outer < 0 && EntryAt(pos).oj_dep != 0)
+            first_outer = pos;
+    for (EXPR* conj : on) {
+        // A conjunct belongs to the last outer-joined entry it reads, else to the first one; in a
+        // join without outer entries to the last entry it reads.
+        int owner = -1;
+        for (int pos = 0; pos < table_cnt; pos++) {
+            IdxHdl occ = entry_occ(EntryAt(pos));
+            if ((first_outer < 0 || EntryAt(pos).oj_dep != 0) && conj->RefersToOcc(&occ))
+                owner = pos;
+        }
+        if (owner < 0)
+            owner = first_outer >= 0 ? first_outer : 0;
+        on_at_[static_cast<size_t>(owner)].push_back(conj);
+    }
+}
+
+int QuerySpec::OuterLevelTest(bool* pass) {
+    *pass = true;
+    if (where_val != -1)
+        return 0;
+    for (EXPR* conj : where_conj_) {
+        if (conj->NeedsFieldData())
+            continue;
+        int v = -1;
+        if (cond_truth(conj, &v) != 0)
+            return -1;
+        if (v == 0) {
+            *pass = false;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+int QuerySpec::OnTest(int pos, bool* pass) {
+    *pass = true;
+    for (EXPR* conj : on_at_[static_cast<size_t>(pos)]) {
+        int v = -1;
+        if (cond_truth(conj, &v) != 0)
+            return -1;
+        if (v != 1) {
+            *pass = false;
+            return 0;
+        }
+    }
+    return 0;
+}
