@@ -123,6 +123,11 @@ TEST(Candidates, ComparisonsOfferEitherSideWithTheMirroredOperator) {
          1,
          {"9 t1.a ? [] 0x0 -1"},
          {head("EXPR_REL_EQ", 1), "O2:  Expr_REL_EQ: FIELD(\"t1.a\") == OCC <-> CONST --> OK"}},
+        // An uncorrelated subquery is a value like any other.
+        {"t1.a subq =",
+         1,
+         {"9 t1.a (SELECT) [] 0x0 -1"},
+         {head("EXPR_REL_EQ", 1), "O2:  Expr_REL_EQ: FIELD(\"t1.a\") == OCC <-> CONST --> OK"}},
         // Both sides of one entry: refused in both directions.
         {"t1.a t1.b <",
          1,
