@@ -304,3 +304,20 @@ TEST(CandidatesDeathTest, WithoutAQuerySpecificationOptimizePanics) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Candidates, EqualitiesJoinedByOrArriveAsOneListAfterTheRewrite) {
+    expr_test::SubqueryDouble query;
+    ExprPtr root = expr_test::occ_tree("t1.a 1 = 2 t1.a = OR t1.a t2.b IN:1 OR");
+    ASSERT_NE(root, nullptr);
+    EXPR::RewriteRoot(&root);
+    engine_test::TraceCapture capture("O3");
+    EXPECT_TRUE(root->Optimize(query.spec(), IdxHdl{1}));
+    ASSERT_EQ(query.candidates.size(), 1u);
+    EXPECT_EQ(render(query.candidates[0], root.get()), "90 t1.a self [2] 0x0 -1");
+    EXPECT_EQ(capture.text(),
+              head("EXPR_REL_IN", 1) + "\nO2:  Expr_REL_IN: EXPR <-> FIELD(\"t1.a\") == OCC --> OK\n");
+}
+
+} // namespace
