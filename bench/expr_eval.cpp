@@ -4,17 +4,14 @@
 // after its first row (counter "allocs_per_row", which should be 0).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "expr/expr_arith.h"
 #include "expr/field_value.h"
 #include "expr/val_setup.h"
+#include "tree_rows.h"
 
 namespace {
-
-long g_allocs = 0;
 
 struct Row {
     int a, b;
@@ -34,28 +31,10 @@ std::vector<Row> rows() {
     return out;
 }
 
-void load(FIELD_VALUE* col, int v, bool null) {
-    VAL_ENTRY* r = col->PrepareResult();
-    if (null)
-        r->SetNull();
-    else
-        VAL_ENTRY::SetResult(&col->result, FldType_Int, v);
-    col->value_loaded = true;
-}
-
-FIELD_VALUE* int_column(const char* name) {
-    auto* col = new FIELD_VALUE();
-    FieldInfo info(1);
-    set_int_info(&info);
-    info.SetName(name);
-    col->SetInfo(info);
-    return col;
-}
-
 void BM_tree_a_mul_2_add_b(benchmark::State& state) {
     std::vector<Row> data = rows();
-    FIELD_VALUE* a = int_column("a");
-    FIELD_VALUE* b = int_column("b");
+    FIELD_VALUE* a = bench_column("a", FldType_Int);
+    FIELD_VALUE* b = bench_column("b", FldType_Int);
     ExprStack stack;
     stack.emplace_back(a);
     ValPtr two;
@@ -69,22 +48,10 @@ void BM_tree_a_mul_2_add_b(benchmark::State& state) {
     if (root->Info(&info) != 0)
         state.SkipWithError("derivation failed");
     root->Reset(nullptr);
-    long allocs = 0;
-    for (auto _ : state) {
-        for (int i = 0; i < kRows; i++) {
-            const Row& r = data[i];
-            load(a, r.a, r.anull);
-            load(b, r.b, r.bnull);
-            if (i == 1)
-                allocs = g_allocs;
-            if (root->Eval() != 0)
-                state.SkipWithError("evaluation failed");
-            benchmark::DoNotOptimize(root->Result());
-        }
-        allocs = g_allocs - allocs;
-    }
-    state.counters["allocs_per_row"] = static_cast<double>(allocs) / (kRows - 1) / state.iterations();
-    state.SetItemsProcessed(state.iterations() * kRows);
+    time_tree_over_rows(state, root.get(), kRows, [&](int i) {
+        load_int(a, data[i].a, data[i].anull);
+        load_int(b, data[i].b, data[i].bnull);
+    });
 }
 BENCHMARK(BM_tree_a_mul_2_add_b)->Unit(benchmark::kMillisecond);
 
@@ -104,21 +71,3 @@ void BM_plain_a_mul_2_add_b(benchmark::State& state) {
 BENCHMARK(BM_plain_a_mul_2_add_b)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-void* operator new(size_t n) {
-    g_allocs++;
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The counting operator new takes its memory from malloc, so free is the matching release.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}

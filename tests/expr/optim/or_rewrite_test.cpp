@@ -89,6 +89,7 @@ TEST(OrRewrite, OtherShapesStayOrBecomeSeparateLists) {
         // Not under OR: the equality stays.
         {"t1.a 1 =", {}, "(t1.a!NULL = 1)", {{kA1, "1"}}},
         {"t1.a 1 = t1.a 2 = AND", {}, "((t1.a!NULL = 1) AND (t1.a!NULL = 2))", {{kA1, "0"}}},
+        {"t1.a 1 = t1.a 2 = XOR", {}, "((t1.a!NULL = 1) XOR (t1.a!NULL = 2))", {{kA1, "1"}, {kA3, "0"}}},
         // Different columns, or the same column of another FROM entry: two one-value lists.
         {"t1.a 1 = t1.b 2 = OR",
          {},

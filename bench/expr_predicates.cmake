@@ -1,0 +1,1 @@
+vrex_add_bench(expr_predicates DEPS vrex_expr)
