@@ -1,0 +1,36 @@
+// Buffered record file: fixed-length records by number (from 1), kept in memory up to a limit and
+// moved once to a private temporary file when a record is appended past it; rewriting a record
+// never moves it. Record n lies at offset (n - 1) * reclen in memory and in the file alike, and
+// the file is only repositioned when an access does not continue the previous one.
+//
+// Failures trace under 'V' with the caller's line, write the info text and return -1.
+//
+// Threads: a record file belongs to one temporary table, used by one thread.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/query/tmp_file.h"
+#include "engine/query/tmp_mem.h"
+
+struct bf {
+    uint64_t mem_limit = 0; // bytes that may be held in memory
+    uint32_t reclen = 0;
+    const char* name = nullptr; // "gkey", "gdat", "sdat": traces and the file's tag (not owned)
+    TmpFilePtr file;            // null while the records are in memory
+    int last_op = 0;            // 1 read, 2 write
+    uint64_t fpos = 0;          // where the file stands after the last operation
+    TmpBuf data;                // null once in a file
+    uint64_t alloc = 0;         // size of data
+    uint64_t used = 0;          // bytes of data that hold records
+};
+using BfPtr = TmpPtr<bf>;
+
+// A new record file; limit 0 means the default record-file threshold. Null when memory is short.
+BfPtr bf_new(uint32_t reclen, uint64_t limit, const char* name);
+// Reads record recno into buf; 0 or -1. tag is the caller's line for the trace.
+int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag);
+// Writes record recno (an existing one, or the next after the last); 0 or -1.
+int bf_write(bf* f, uint64_t recno, const uint8_t* buf, int tag);
+// Releases the records and closes the file (null afterwards; nothing for null).
+void bf_close(BfPtr* f);

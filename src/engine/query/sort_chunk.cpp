@@ -1,0 +1,161 @@
+// The memory side of the external sort: collecting key entries in the chunk, sorting the chunk's
+// pointers and writing it out as a run.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/gdebug.h"
+#include "engine/query/sort_ctx.h"
+#include "engine/util/panic.h"
+#include "engine/util/qstatus.h"
+
+namespace {
+
+uint64_t entry_len(const s_ctx* s) {
+    return static_cast<uint64_t>(s->len) + 4;
+}
+
+// The chunk size that holds need bytes: 4096 * 4^k, the smallest at least need.
+uint64_t chunk_size_for(uint64_t need) {
+    uint64_t size = 4096;
+    while (size < need)
+        size *= 4;
+    return size;
+}
+
+} // namespace
+
+SortCtxPtr sort_ctx_new() {
+    SortCtxPtr s = tmp_new<s_ctx>();
+    if (s == nullptr)
+        return nullptr;
+    if (!alloc_try([&] {
+            s->n.assign(MAX_SORT_LVL, 0);
+            s->fp.resize(MAX_SORT_LVL);
+        }))
+        return nullptr;
+    return s;
+}
+
+int sort_mbuf_grow(s_ctx* s, const uint8_t* key, uint32_t recno) {
+    if (s == nullptr || key == nullptr)
+        PANIC("s_ctx && idxbuf");
+    if (s->k_status != 1 && s->k_status != 2)
+        PANIC("s_ctx->k_status == 1 || s_ctx->k_status == 2");
+    uint64_t elen = entry_len(s);
+    if (s->mbuf_used + elen > tmp_limits().chunk_bytes && s->mbuf_cnt > 0) {
+        if (s->mbuf_p.data() == nullptr)
+            PANIC("s_ctx->mbuf_p");
+        if (sort_flush_chunk(s) != 0)
+            return qerr(Q_FAILED, "Q_FAILED", "tmptbl", __LINE__);
+        s->k_status = 2;
+        s->mbuf_used = 0;
+        s->mbuf_cnt = 0;
+    }
+    // Room for this entry, and always for the four read buffers of a merge.
+    uint64_t slice = (elen + 3) & ~uint64_t{3};
+    uint64_t need = std::max({s->mbuf_used + elen, 4 * static_cast<uint64_t>(s->len) + 17, 4 * slice});
+    if (s->mbuf_alloc < need) {
+        uint64_t size = chunk_size_for(need);
+        gdebug_printf('V', 3, " . sort_mbuf_grow(%u) %llu > %llu [tmptbl:%d]", static_cast<unsigned>(elen),
+                      static_cast<unsigned long long>(s->mbuf_alloc), static_cast<unsigned long long>(size),
+                      __LINE__);
+        if (!s->mbuf_p.Resize(size)) {
+            tmp_alloc_failed(size, __LINE__);
+            return qerr(Q_FAILED, "Q_FAILED", "tmptbl", __LINE__);
+        }
+        s->mbuf_alloc = size;
+    }
+    uint8_t* at = s->mbuf_p.data() + s->mbuf_used;
+    std::memcpy(at, key, static_cast<size_t>(s->len));
+    std::memcpy(at + s->len, &recno, 4);
+    s->mbuf_cnt += 1;
+    s->mbuf_used += elen;
+    if (s->mbuf_alloc < s->mbuf_used)
+        PANIC("s_ctx->mbuf_alloc >= s_ctx->mbuf_used");
+    return 0;
+}
+
+int sort_mem_chunk(s_ctx* s) {
+    gdebug_printf('V', 3, " . sort_mem_chunk (n=%u) [tmptbl:%d]", s->mbuf_cnt, __LINE__);
+    s->k_list_idx = 0;
+    if (s->mbuf_cnt == 0)
+        return 0;
+    if (s->k_list_cap < s->mbuf_cnt) {
+        uint64_t bytes = static_cast<uint64_t>(s->mbuf_cnt) * sizeof(uint8_t*);
+        if (!s->k_list.Resize(bytes)) {
+            tmp_alloc_failed(bytes, __LINE__);
+            return -1;
+        }
+        s->k_list_cap = s->mbuf_cnt;
+    }
+    auto** list = reinterpret_cast<uint8_t**>(s->k_list.data());
+    uint8_t* p = s->mbuf_p.data();
+    uint64_t elen = entry_len(s);
+    for (uint32_t i = 0; i < s->mbuf_cnt; i++, p += elen)
+        list[i] = p;
+    if (p != s->mbuf_p.data() + s->mbuf_used)
+        PANIC("mbuf_p == s_ctx->mbuf_p + s_ctx->mbuf_used");
+    SortCompare cmp = s->compare;
+    void* param = s->compare_param;
+    int len = s->len;
+    std::sort(list, list + s->mbuf_cnt,
+              [=](const uint8_t* a, const uint8_t* b) { return cmp(a, b, len, param) < 0; });
+    return 0;
+}
+
+int sort_write_key(TmpFile* f, const uint8_t* entry, int len, int line) {
+    if (tmp_write(f, entry, static_cast<uint64_t>(len)))
+        return 0;
+    int e = errno;
+    gdebug_printf('V', 0, "sort_write_key failed: errno=%d (%s) [tmptbl:%d]", e, std::strerror(e), line);
+    std::snprintf(q_info, Q_INFO_SIZE, "fwrite: errno=%d (%s)", e, std::strerror(e));
+    return -1;
+}
+
+int sort_flush_chunk(s_ctx* s) {
+    if (sort_mem_chunk(s) != 0)
+        return -1;
+    TmpFilePtr f = create_tmpfile("srt1");
+    if (f == nullptr)
+        return -1;
+    auto** list = reinterpret_cast<uint8_t**>(s->k_list.data());
+    int elen = s->len + 4;
+    for (uint32_t i = 0; i < s->mbuf_cnt; i++) {
+        if (sort_write_key(f.get(), list[i], elen, __LINE__) != 0) {
+            tmp_close(&f, __LINE__);
+            return -1;
+        }
+    }
+    if (s->n[0] >= MAX_MERGE)
+        PANIC("s_ctx->n[0] < MAX_MERGE");
+    return sort_add_run(s, 0, std::move(f));
+}
+
+int sort_read_key(TmpFile* f, uint8_t* buf, int length) {
+    if (f == nullptr || buf == nullptr)
+        PANIC("fp && recbuf != 0");
+    int rc = tmp_read(f, buf, static_cast<uint64_t>(length));
+    if (rc >= 0)
+        return rc;
+    int e = errno;
+    gdebug_printf('V', 0, "sort_read_key failed: errno=%d (%s) [tmptbl:%d]", e, std::strerror(e), __LINE__);
+    std::snprintf(q_info, Q_INFO_SIZE, "fread: errno=%d (%s)", e, std::strerror(e));
+    return -1;
+}
+
+void sort_ctx_reset(SortCtxPtr* sp) {
+    s_ctx* s = sp->get();
+    if (s == nullptr)
+        return;
+    gdebug_printf('V', 2, "sort_ctx_reset: %llu rec [tmptbl:%d]", static_cast<unsigned long long>(s->rec_cnt),
+                  __LINE__);
+    s->mbuf_p.Free();
+    for (auto& level : s->fp)
+        for (TmpFilePtr& f : level)
+            tmp_close(&f, __LINE__);
+    tmp_close(&s->final_fp, __LINE__);
+    s->k_list.Free();
+    s->prev_rec.Free();
+    sp->reset();
+}

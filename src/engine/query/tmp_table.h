@@ -1,0 +1,137 @@
+// TmpTable: the intermediate rows of one pass of a query, stored as fixed-length data records in
+// the record encoding of the values (a NULL byte and the value's storage bytes) and found through
+// fixed-length keys built from key-part expressions. Grouping folds rows into one record per key
+// through a hash table with collision chains (optionally delivered in key order); sorting and
+// duplicate removal use the external sort. Records and keys live in record files, in memory up
+// to their thresholds and in private temporary files beyond, so the table's own memory stays
+// bounded (TMP_MEM_BOUND at the default thresholds) whatever the row count.
+//
+// Failures return a status (Q_TOOBIG, Q_FAILED, or an expression's) after qerr under the tag
+// "tmptbl" and set q_status; the end of the records is Q_NOTFOUND. Broken invariants panic.
+//
+// Threads: a table belongs to one query, used by the thread that runs it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/query/bf.h"
+#include "engine/query/sort_ctx.h"
+#include "engine/query/tmp_mem.h"
+#include "engine/util/field_info.h"
+
+class EXPR;
+class EXPR_UNARY_CALC;
+class VAL_ENTRY;
+
+inline constexpr uint32_t GROUP_BUCKETS = 262144;
+// Longest key of the key parts (a distinct sort adds its 4-byte hash).
+inline constexpr uint32_t TMP_MAX_KEY = 1024;
+
+// The group hash context.
+struct group_ctx {
+    uint32_t cursor;                // last data record delivered in unsorted order
+    uint32_t groups;                // number of groups
+    uint32_t bucket[GROUP_BUCKETS]; // first key record of each chain, 0 for none
+    uint32_t collisions;            // comparisons with a different key while walking chains
+    int sort_f;                     // deliver groups in key order
+};
+
+// The 32-bit FNV-1a hash of n bytes.
+uint32_t tmp_fnv1a(const uint8_t* p, uint64_t n);
+
+class TmpTable {
+  public:
+    struct DataField {
+        EXPR* expr;
+        int size;
+    };
+    struct KeyPart {
+        EXPR* expr;
+        int size;
+        int desc;
+        int type; // the result type, taken when the part is added
+    };
+
+    TmpTable() = default;
+    ~TmpTable();
+    TmpTable(const TmpTable&) = delete;
+    TmpTable& operator=(const TmpTable&) = delete;
+
+    // Storage size of the expression's value val: a String's display width, 4 for an Int, 8 for
+    // the other types. 0 or the status of the derivation.
+    static int DataSize(EXPR* expr, VAL_ENTRY* val, int* size);
+    // Appends an expression (its result must exist) as a data field, or as a key part.
+    int AddDataField(EXPR* expr);
+    template <class T> int AddDataFields(const std::vector<T*>& list) {
+        for (T* e : list)
+            if (int rc = AddDataField(e))
+                return rc;
+        return 0;
+    }
+    int AddKeyPart(EXPR* expr, int desc);
+    // Aggregates stored after the data fields (the list is kept, not owned).
+    void SetupExprList(const std::vector<EXPR_UNARY_CALC*>* list);
+    void ClearDataFields();
+    void ClearKeyParts();
+    void DetachAggregates();
+    int SetupRecBuf();
+
+    int GroupInit(int sort);
+    int GroupRecord();
+    int SortInit(int distinct);
+    int SortRecord();
+    // Next group record into recbuf; *changed (when given) tells whether it starts a new group.
+    int NextRecord(int* changed = nullptr);
+    int SortNext();
+    // Writes recbuf back into the expressions after the first n data fields, then the aggregates.
+    int LoadRecord(int n);
+    static int CompareIndex(const uint8_t* a, const uint8_t* b, int length, void* param);
+    void Close();
+
+    TmpBuf idxbuf;
+    TmpBuf idxtmp;
+    TmpBuf recbuf;
+    int idxlen = 0;
+    int reclen = 0;
+    const std::vector<EXPR_UNARY_CALC*>* agg_expr_list = nullptr;
+    int group_agg_offset = 0;
+    std::vector<DataField> data_fields;
+    std::vector<KeyPart> key_parts;
+    int calcdist_sz = 0;
+    uint64_t count = 0;
+    SortCtxPtr s_ctx;
+    TmpPtr<group_ctx> g_ctx;
+    BfPtr data_file;
+    BfPtr key_file;
+
+  private:
+    struct AggSlot {
+        FieldInfo info;
+        int state_size;
+    };
+
+    // Encodes the key parts' results into buf from *offset, never past limit; 0 or Q_TOOBIG.
+    int BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset);
+    // Encodes the data fields (and, in a group table, the aggregates) into recbuf and fills it.
+    int BuildRecord(uint8_t fill);
+    int NewRecordNumber();
+    int ReadData(uint64_t recno, int line);
+    // Sorts what was added and moves to reading (status 3); 0, Q_NOTFOUND or a failure.
+    int FinishSort();
+    // The next sorted entry (key and record number); 0, Q_NOTFOUND or a failure.
+    int NextEntry(const uint8_t** entry);
+    int BuildGroupSort();
+    // Whether recbuf repeats a record already delivered in the current run of equal keys.
+    int IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup);
+
+    std::vector<AggSlot> agg_slots_;
+    TmpBuf prev_key_;
+    TmpBuf scratch_;
+    std::vector<uint32_t> run_recs_;
+    bool key_seen_ = false;
+};
+
+// Reports a temporary-table failure: qerr under "tmptbl", q_status set; returns the status.
+int tmptbl_fail(int status, const char* name, int line);
+#define TMPTBL_FAIL(status) tmptbl_fail((status), #status, __LINE__)

@@ -1,0 +1,200 @@
+// TmpTable grouping: one record per distinct key through a hash table of 262144 buckets with
+// collision chains kept in the key records, delivered in first-row order or in key order.
+#include <cstring>
+
+#include "common/gdebug.h"
+#include "engine/query/tmp_table.h"
+#include "engine/util/panic.h"
+#include "engine/util/qstatus.h"
+#include "expr/aggregates/expr_calc.h"
+#include "expr/val_entry.h"
+
+namespace {
+
+// Offsets of the data record number and the chain link behind the key in a key record.
+uint32_t read_u32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void write_u32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
+
+uint32_t bucket_of(uint32_t h) {
+    return (h >> 18) ^ (h & 0x3FFFF);
+}
+
+} // namespace
+
+int TmpTable::GroupInit(int sort) {
+    uint64_t len = 0;
+    for (KeyPart& k : key_parts) {
+        len += static_cast<uint64_t>(k.size) + 1;
+        k.type = k.expr->Result()->ValType();
+    }
+    gdebug_printf('V', 3, "TmpTable::GroupInit() index buf size = %u, %d key parts",
+                  static_cast<unsigned>(len), static_cast<int>(key_parts.size()));
+    if (len > TMP_MAX_KEY)
+        return TMPTBL_FAIL(Q_TOOBIG);
+    idxlen = static_cast<int>(len);
+    if (!idxbuf.Resize(len + 8) || !idxtmp.Resize(len + 8)) {
+        tmp_alloc_failed(len + 8, __LINE__);
+        return TMPTBL_FAIL(Q_FAILED);
+    }
+    if (int rc = SetupRecBuf())
+        return rc < 0 ? TMPTBL_FAIL(Q_FAILED) : rc;
+    g_ctx = tmp_new<group_ctx>();
+    if (g_ctx == nullptr) {
+        tmp_alloc_failed(sizeof(group_ctx), __LINE__);
+        return TMPTBL_FAIL(Q_FAILED);
+    }
+    g_ctx->sort_f = (sort || calcdist_sz != 0) ? 1 : 0;
+    count = 0;
+    key_file = bf_new(static_cast<uint32_t>(idxlen) + 8, tmp_limits().group_key_bytes, "gkey");
+    data_file = bf_new(static_cast<uint32_t>(reclen), 0, "gdat");
+    if (key_file == nullptr || data_file == nullptr)
+        return TMPTBL_FAIL(Q_FAILED);
+    gdebug_printf('V', 3, " sort_f=%d [tmptbl:%d]", g_ctx->sort_f, __LINE__);
+    return 0;
+}
+
+int TmpTable::GroupRecord() {
+    if (agg_expr_list == nullptr)
+        PANIC("agg_expr_list");
+    if (g_ctx == nullptr)
+        PANIC("g_ctx");
+    if (idxbuf.data() == nullptr)
+        PANIC("idxbuf");
+    if (recbuf.data() == nullptr)
+        PANIC("recbuf");
+    uint8_t* key = idxbuf.data();
+    uint64_t off = 0;
+    if (int rc = BuildKey(key, static_cast<uint64_t>(idxlen), &off))
+        return rc;
+    uint32_t h = tmp_fnv1a(key, off);
+    std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
+    uint32_t bucket = bucket_of(h);
+
+    // Find the group's record, or the end of its chain.
+    uint32_t found = 0;
+    uint32_t link_rec = 0; // the chain's last record when the group is new
+    for (uint32_t rec = g_ctx->bucket[bucket]; rec != 0 && found == 0;) {
+        if (bf_read(key_file.get(), rec, idxtmp.data(), __LINE__) != 0)
+            return TMPTBL_FAIL(Q_FAILED);
+        if (std::memcmp(idxtmp.data(), key, static_cast<size_t>(idxlen)) == 0) {
+            found = rec;
+            break;
+        }
+        g_ctx->collisions += 1;
+        uint32_t next = read_u32(idxtmp.data() + idxlen + 4);
+        if (next == 0)
+            link_rec = rec;
+        rec = next;
+    }
+
+    uint64_t recno = found;
+    if (found == 0) {
+        if (int rc = NewRecordNumber())
+            return rc;
+        recno = count;
+        g_ctx->groups += 1;
+        if (link_rec == 0) {
+            g_ctx->bucket[bucket] = static_cast<uint32_t>(recno);
+        } else {
+            // idxtmp still holds the chain's last record.
+            write_u32(idxtmp.data() + idxlen + 4, static_cast<uint32_t>(recno));
+            if (bf_write(key_file.get(), link_rec, idxtmp.data(), __LINE__) != 0)
+                return TMPTBL_FAIL(Q_FAILED);
+        }
+        write_u32(key + idxlen, static_cast<uint32_t>(recno));
+        write_u32(key + idxlen + 4, 0);
+        if (bf_write(key_file.get(), recno, key, __LINE__) != 0)
+            return TMPTBL_FAIL(Q_FAILED);
+        for (EXPR_UNARY_CALC* agg : *agg_expr_list) {
+            agg->ResetCalc(false);
+            agg->ClearCalcDone();
+            if (int rc = agg->Eval())
+                return rc;
+        }
+    } else {
+        if (int rc = ReadData(recno, __LINE__))
+            return rc;
+        if (int rc = LoadRecord(static_cast<int>(data_fields.size())))
+            return rc;
+        for (EXPR_UNARY_CALC* agg : *agg_expr_list) {
+            agg->ClearCalcDone();
+            if (int rc = agg->Eval())
+                return rc;
+        }
+    }
+    if (int rc = BuildRecord(0xAA))
+        return rc;
+    if (bf_write(data_file.get(), recno, recbuf.data(), __LINE__) != 0)
+        return TMPTBL_FAIL(Q_FAILED);
+    return 0;
+}
+
+int TmpTable::BuildGroupSort() {
+    s_ctx = sort_ctx_new();
+    if (s_ctx == nullptr) {
+        tmp_alloc_failed(sizeof(struct s_ctx), __LINE__);
+        return TMPTBL_FAIL(Q_FAILED);
+    }
+    s_ctx->len = idxlen;
+    s_ctx->compare = &TmpTable::CompareIndex;
+    s_ctx->compare_param = this;
+    s_ctx->k_status = 1;
+    for (uint64_t rec = 1; rec <= count; rec++) {
+        if (bf_read(key_file.get(), rec, idxtmp.data(), __LINE__) != 0)
+            return TMPTBL_FAIL(Q_FAILED);
+        std::memcpy(idxbuf.data(), idxtmp.data(), static_cast<size_t>(idxlen));
+        uint32_t drecno = read_u32(idxtmp.data() + idxlen);
+        if (drecno != rec)
+            PANIC("drecno == krecno");
+        if (sort_mbuf_grow(s_ctx.get(), idxbuf.data(), drecno) != 0)
+            return TMPTBL_FAIL(Q_FAILED);
+        s_ctx->rec_cnt += 1;
+    }
+    return FinishSort();
+}
+
+int TmpTable::NextRecord(int* changed) {
+    if (idxbuf.data() == nullptr)
+        PANIC("idxbuf != 0");
+    if (recbuf.data() == nullptr)
+        PANIC("recbuf != 0");
+    if (changed != nullptr)
+        *changed = 0;
+    if (!g_ctx->sort_f) {
+        if (g_ctx->cursor == count) {
+            q_status = Q_NOTFOUND;
+            return Q_NOTFOUND;
+        }
+        g_ctx->cursor += 1;
+        return ReadData(g_ctx->cursor, __LINE__);
+    }
+    if (s_ctx == nullptr) {
+        if (count == 0) {
+            q_status = Q_NOTFOUND;
+            return Q_NOTFOUND;
+        }
+        key_seen_ = false;
+        if (int rc = BuildGroupSort())
+            return rc;
+    }
+    const uint8_t* entry = nullptr;
+    if (int rc = NextEntry(&entry))
+        return rc;
+    if (changed != nullptr) {
+        if (!key_seen_)
+            gdebug_printf('V', 3, "TmpTable::NextRecord() idxlen=%d, calcdist_sz=%d", idxlen, calcdist_sz);
+        size_t l = static_cast<size_t>(calcdist_sz != 0 ? idxlen - calcdist_sz - 1 : idxlen);
+        if (!key_seen_ || std::memcmp(entry, idxtmp.data(), l) != 0)
+            *changed = 1;
+        std::memcpy(idxtmp.data(), entry, l);
+    }
+    key_seen_ = true;
+    return ReadData(read_u32(entry + idxlen), __LINE__);
+}

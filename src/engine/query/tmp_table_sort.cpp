@@ -1,0 +1,164 @@
+// TmpTable sorting: data records in a record file, their keys through the external sort, read
+// back in key order, optionally without duplicates.
+#include <cstring>
+
+#include "common/gdebug.h"
+#include "engine/query/tmp_table.h"
+#include "engine/util/panic.h"
+#include "engine/util/qstatus.h"
+#include "expr/val_entry.h"
+
+int TmpTable::SortInit(int distinct) {
+    uint64_t len = 0;
+    for (KeyPart& k : key_parts) {
+        len += static_cast<uint64_t>(k.size) + 1;
+        k.type = k.expr->Result()->ValType();
+    }
+    gdebug_printf('V', 3, "TmpTable::SortInit() %p index buf size = %u, %d key parts",
+                  static_cast<void*>(this), static_cast<unsigned>(len), static_cast<int>(key_parts.size()));
+    if (len > TMP_MAX_KEY)
+        return TMPTBL_FAIL(Q_TOOBIG);
+    if (distinct)
+        len += 4;
+    idxlen = static_cast<int>(len);
+    if (idxbuf.data() != nullptr)
+        PANIC("!idxbuf");
+    // An empty key still needs a buffer: the sort copies len bytes from it.
+    if (!idxbuf.Resize(len == 0 ? 1 : len)) {
+        tmp_alloc_failed(len, __LINE__);
+        return TMPTBL_FAIL(Q_FAILED);
+    }
+    if (int rc = SetupRecBuf())
+        return rc == -1 ? TMPTBL_FAIL(Q_FAILED) : rc;
+    s_ctx = sort_ctx_new();
+    if (s_ctx == nullptr) {
+        tmp_alloc_failed(sizeof(struct s_ctx), __LINE__);
+        return TMPTBL_FAIL(Q_FAILED);
+    }
+    s_ctx->len = idxlen;
+    s_ctx->compare = &TmpTable::CompareIndex;
+    s_ctx->compare_param = this;
+    s_ctx->distinct_f = distinct ? 1 : 0;
+    s_ctx->k_status = 1;
+    count = 0;
+    data_file = bf_new(static_cast<uint32_t>(reclen), 0, "sdat");
+    if (data_file == nullptr)
+        return TMPTBL_FAIL(Q_FAILED);
+    gdebug_printf('V', 3, " distinct_f=%d [tmptbl:%d]", s_ctx->distinct_f, __LINE__);
+    return 0;
+}
+
+int TmpTable::SortRecord() {
+    if (agg_expr_list != nullptr)
+        PANIC("!agg_expr_list");
+    if (s_ctx == nullptr)
+        PANIC("s_ctx");
+    if (recbuf.data() == nullptr)
+        PANIC("recbuf != 0");
+    if (int rc = BuildRecord('D'))
+        return rc;
+    if (int rc = NewRecordNumber())
+        return rc;
+    s_ctx->rec_cnt += 1;
+    if (bf_write(data_file.get(), count, recbuf.data(), __LINE__) != 0)
+        return TMPTBL_FAIL(Q_FAILED);
+    uint8_t* key = idxbuf.data();
+    uint64_t off = 0;
+    uint64_t limit = static_cast<uint64_t>(idxlen);
+    if (int rc = BuildKey(key, limit, &off))
+        return rc;
+    if (s_ctx->distinct_f) {
+        if (off + 4 > limit)
+            return TMPTBL_FAIL(Q_TOOBIG);
+        uint32_t h = tmp_fnv1a(recbuf.data(), static_cast<uint64_t>(reclen));
+        std::memcpy(key + off, &h, 4);
+        off += 4;
+    }
+    if (off > limit)
+        PANIC("offset <= idxlen");
+    std::memset(key + off, 'S', limit - off);
+    if (sort_mbuf_grow(s_ctx.get(), key, static_cast<uint32_t>(count)) != 0)
+        return TMPTBL_FAIL(Q_FAILED);
+    return 0;
+}
+
+int TmpTable::FinishSort() {
+    int rc = sort_finish(s_ctx.get());
+    if (rc == Q_NOTFOUND)
+        q_status = Q_NOTFOUND;
+    return rc == -1 ? TMPTBL_FAIL(Q_FAILED) : rc;
+}
+
+int TmpTable::NextEntry(const uint8_t** entry) {
+    int rc = sort_next_entry(s_ctx.get(), entry);
+    if (rc == Q_NOTFOUND)
+        q_status = Q_NOTFOUND;
+    return rc == -1 ? TMPTBL_FAIL(Q_FAILED) : rc;
+}
+
+int TmpTable::IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup) {
+    *dup = false;
+    size_t rlen = static_cast<size_t>(reclen);
+    TmpBuf& prev = s_ctx->prev_rec;
+    if (prev.data() == nullptr &&
+        (!prev.Resize(rlen == 0 ? 1 : rlen) || !prev_key_.Resize(static_cast<uint64_t>(idxlen) + 1))) {
+        tmp_alloc_failed(rlen, __LINE__);
+        return TMPTBL_FAIL(Q_FAILED);
+    }
+    if (key_seen_ && CompareIndex(entry, prev_key_.data(), idxlen, this) == 0) {
+        // Same run of equal keys: the record may repeat any record delivered in it.
+        if (std::memcmp(recbuf.data(), prev.data(), rlen) == 0) {
+            *dup = true;
+            return 0;
+        }
+        if (!scratch_.Resize(rlen == 0 ? 1 : rlen)) {
+            tmp_alloc_failed(rlen, __LINE__);
+            return TMPTBL_FAIL(Q_FAILED);
+        }
+        for (uint32_t r : run_recs_) {
+            if (bf_read(data_file.get(), r, scratch_.data(), __LINE__) != 0)
+                return TMPTBL_FAIL(Q_FAILED);
+            if (std::memcmp(recbuf.data(), scratch_.data(), rlen) == 0) {
+                *dup = true;
+                return 0;
+            }
+        }
+        if (!alloc_try([&] { run_recs_.push_back(recno); })) {
+            tmp_alloc_failed(sizeof(recno), __LINE__);
+            return TMPTBL_FAIL(Q_FAILED);
+        }
+        return 0;
+    }
+    std::memcpy(prev_key_.data(), entry, static_cast<size_t>(idxlen));
+    std::memcpy(prev.data(), recbuf.data(), rlen);
+    run_recs_.clear();
+    key_seen_ = true;
+    return 0;
+}
+
+int TmpTable::SortNext() {
+    if (idxbuf.data() == nullptr)
+        PANIC("idxbuf != 0");
+    if (s_ctx->k_status != 3) {
+        key_seen_ = false;
+        if (int rc = FinishSort())
+            return rc;
+    }
+    for (;;) {
+        const uint8_t* entry = nullptr;
+        if (int rc = NextEntry(&entry))
+            return rc;
+        uint32_t recno;
+        std::memcpy(&recno, entry + idxlen, 4);
+        if (int rc = ReadData(recno, __LINE__))
+            return rc;
+        if (!s_ctx->distinct_f)
+            return 0;
+        bool dup = false;
+        if (int rc = IsDuplicate(entry, recno, &dup))
+            return rc;
+        if (!dup)
+            return 0;
+        gdebug_printf('V', 2, "  => skip duplicate record ... #%u [tmptbl:%d]", recno, __LINE__);
+    }
+}
