@@ -28,6 +28,7 @@ int ImageDb6::FetchAccess(VAccess* access, FieldList* fields) {
     if (a->ctx.flags & AccFlag_Exhausted)
         return 1;
     int r = a->Execute();
+    a->ctx.null_row = false;
     if (r == 0) {
         LoadFields(*fields, a->ctx.occ, a->ctx.recno, a->ctx.record, a->ctx.ofs_tab.get());
         return 0;
@@ -39,6 +40,7 @@ int ImageDb6::FetchAccess(VAccess* access, FieldList* fields) {
     a->ctx.flags |= AccFlag_Exhausted;
     if (a->ctx.outer == 1 && !settled) {
         a->ctx.flags |= AccFlag_OuterDone;
+        a->ctx.null_row = true;
         return 0;
     }
     return 1;

@@ -3,6 +3,7 @@
 #include "common/gdebug.h"
 #include "engine/query/query_spec.h"
 #include "engine/util/qstatus.h"
+#include "expr/aggregates/expr_calc.h"
 
 namespace {
 
@@ -70,8 +71,14 @@ int QuerySpec::FetchAggregate() {
             return -1;
     }
     q_status = 0;
-    if (!any && EvalColumns(false) != 0)
-        return -1;
+    if (!any) {
+        // Over no rows an aggregate shows its empty-set value, not what an earlier execution left.
+        for (EXPR_UNARY_CALC* calc : calc_list)
+            if (calc->result != nullptr)
+                calc->result->SetNull();
+        if (EvalColumns(false) != 0)
+            return -1;
+    }
     Set(kEof);
     // The whole result is one group: HAVING keeps or drops its row.
     int h = 1;

@@ -199,6 +199,18 @@ TEST_F(QueryExecTest, AggregatesOverRowsAndOverNoRows) {
     EXPECT_EQ(st, Q_NOTFOUND);
 }
 
+TEST_F(QueryExecTest, AggregateOverNoRowsAfterAnExecutionWithRows) {
+    int a = b.From(&db, "A");
+    b.Select(Count(b.Col(a, "K#")));
+    b.Select(Sum(b.Col(a, "K#")));
+    q.where = Lt(b.Col(a, "K#"), Param(1));
+    ParamStmt stmt;
+    stmt.params = {3};
+    EXPECT_EQ(Run(&stmt), Rows{"2|3"});
+    stmt.params = {0};
+    EXPECT_EQ(Run(&stmt), Rows{"0|-"});
+}
+
 TEST_F(QueryExecTest, ConstantFalseWhereAggregateHasItsRowWithoutPaths) {
     int a = b.From(&db, "A");
     b.Select(Count(b.Col(a, "K#")));

@@ -1,0 +1,94 @@
+// Hand-built queries against a live stand-in server serving the query fixture (SHOP: CUSTOMERS and
+// PRODUCTS masters, ORDERS detail on two paths): serial paths per FROM entry, joins, outer joins,
+// aggregates, correlated subqueries and re-execution with new parameters.
+#include <gtest/gtest.h>
+
+#include "engine/image/image_live.h"
+#include "engine/query/query_builder.h"
+#include "engine/util/qstatus.h"
+#include "expr/val_setup.h"
+
+namespace query_test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class QueryLiveTest : public image_test::ImageLive {
+  protected:
+    void SetUp() override {
+        ImageLive::SetUp();
+        ASSERT_TRUE(Start("0x4010", {}, VREX_SOURCE_DIR "/tests/fixtures/query"));
+        db_ = OpenDirect("SHOP", 0);
+        ASSERT_NE(db_, nullptr);
+    }
+
+    Rows Run(SQLStmt* stmt = nullptr) {
+        status = 0;
+        if (q.Run(stmt) != 0) {
+            status = q_status;
+            return {};
+        }
+        return FetchAll(&q, &status);
+    }
+
+    std::unique_ptr<ImageDb6> db_;
+    QuerySpec q;
+    QueryBuilder b{&q};
+    int status = 0;
+};
+
+TEST_F(QueryLiveTest, JoinDetailToMaster) {
+    int o = b.From(db_.get(), "ORDERS");
+    int c = b.From(db_.get(), "CUSTOMERS");
+    b.Select(b.Col(o, "PROD"));
+    b.Select(b.Col(c, "CITY"));
+    q.where = And(Eq(b.Col(o, "QTY"), Int(1)), Eq(b.Col(c, "CUST"), b.Col(o, "CUST")));
+    EXPECT_EQ(Run(), (Rows{"P3|Paris", "P1|Paris"}));
+    EXPECT_EQ(status, Q_NOTFOUND);
+}
+
+TEST_F(QueryLiveTest, OuterJoinKeepsCustomersWithoutOrders) {
+    int c = b.From(db_.get(), "CUSTOMERS");
+    int o = b.From(db_.get(), "ORDERS", true);
+    b.Select(b.Col(c, "CUST"));
+    b.Select(b.Col(o, "QTY"));
+    q.join = And(Eq(b.Col(o, "CUST"), b.Col(c, "CUST")), Gt(b.Col(o, "QTY"), Int(2)));
+    EXPECT_EQ(Run(), (Rows{"C01|3", "C02|5", "C03|-", "C04|-"}));
+}
+
+TEST_F(QueryLiveTest, AggregateAndParametersRebound) {
+    int o = b.From(db_.get(), "ORDERS");
+    b.Select(Count(b.Col(o, "QTY")));
+    b.Select(Sum(b.Col(o, "QTY")));
+    q.where = Eq(b.Col(o, "CUST"), Param(1));
+    struct StrParamStmt : SQLStmt {
+        int GetParamValue(int, std::unique_ptr<VAL_ENTRY>* out) override {
+            return SetupSTRING_VAL(out, cust.c_str());
+        }
+        std::string cust;
+    } stmt;
+    stmt.cust = "C01";
+    EXPECT_EQ(Run(&stmt), Rows{"3|6"});
+    q.Close();
+    stmt.cust = "C04";
+    EXPECT_EQ(Run(&stmt), Rows{"0|-"});
+    stmt.cust = "C02";
+    EXPECT_EQ(Run(&stmt), Rows{"1|5"});
+}
+
+TEST_F(QueryLiveTest, CorrelatedExistsOverDetail) {
+    int c = b.From(db_.get(), "CUSTOMERS");
+    b.Select(b.Col(c, "NAME"));
+    std::unique_ptr<QueryBuilder> sb;
+    QuerySpec* sub = b.Subquery(&sb);
+    int o = sb->From(db_.get(), "ORDERS");
+    sb->Select(sb->Col(o, "QTY"));
+    sub->where = And(Eq(sb->Col(o, "CUST"), sb->OuterCol(c, "CUST")), Gt(sb->Col(o, "QTY"), Int(1)));
+    q.where = Exists(sub);
+    EXPECT_EQ(Run(), (Rows{"Smith", "smith"}));
+    q.Close();
+    EXPECT_EQ(Run(), (Rows{"Smith", "smith"}));
+}
+
+} // namespace
+} // namespace query_test
