@@ -1,0 +1,242 @@
+// Parser: the process-wide state behind the grammar's actions. It keeps the expression stack
+// (nodes in postfix order, operands before their operator), the name parts and counters the
+// grammar fills in, the query being built with its column references, and one saved state per
+// open subquery. The expression actions only build: column references stay unresolved until the
+// query is resolved, and the statement is assembled by the statement actions.
+//
+// Every action answers 0 or the Q_* status it set through qerr together with the info text.
+//
+// Threads: one parse at a time per process; the state is process-wide and unguarded.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/parser/parse_actions.h"
+#include "engine/query/query_spec.h"
+#include "engine/stmt/sql_stmt.h"
+#include "expr/expr.h"
+
+class FIELD_VALUE;
+class EXPR_UNARY_CALC;
+
+// The four parts of a table or column name; an absent part is the empty string.
+struct NameParts {
+    std::string qualifier;
+    std::string owner;
+    std::string table;
+    std::string column;
+};
+
+// Where a column reference stands.
+enum ColumnRefKind : int {
+    COLREF_EXPR = 1,  // inside an expression
+    COLREF_GROUP = 2, // a GROUP BY column
+    COLREF_ORDER = 3, // an ORDER BY column
+};
+
+// A column reference of the current query, kept for resolution.
+struct ColumnRef {
+    NameParts name;
+    FIELD_VALUE* node = nullptr; // the node that refers to the column (not owned), or none
+    int kind = COLREF_EXPR;
+    // Kind 1: the query's select-list column count when the reference was read; kinds 2 and 3:
+    // the position of the GROUP BY or ORDER BY entry.
+    int index = 0;
+};
+
+// A column reference that its own query does not resolve, for the enclosing queries.
+struct DelayedRef {
+    QuerySpec* query = nullptr; // the query in which the reference stands (not owned)
+    NameParts name;
+    FIELD_VALUE* node = nullptr; // not owned
+};
+
+// What an open subquery saved of the query around it.
+struct SavedState {
+    uint32_t flags = 0; // bits 0 to 6 of state_flags
+    std::unique_ptr<QuerySpec> spec;
+    std::vector<ColumnRef> col_refs;
+    ExprStack exprs;
+};
+
+// CREATE VIEW: the view's name and its column names.
+struct ViewDef {
+    NameParts name;
+    std::vector<std::string> columns;
+};
+
+// The FIELD statement being built: the column it describes and what it sets.
+struct FieldDef {
+    NameParts column;
+    std::string alias;
+    std::string heading;
+    std::string date_format;
+    std::string time_format;
+    int length = 0;
+    int precision = 0;
+    int scale = 0;
+    int base = 0;
+    int type_keyword = 0;
+};
+
+// UPDATE's SET column: its name and its index once resolved.
+struct SetColumn {
+    std::string name;
+    int index = -1;
+};
+
+// INSERT: the table, its named columns and the values.
+struct InsertDef {
+    NameParts table;
+    std::vector<std::string> columns;
+    std::vector<ExprPtr> values;
+};
+
+class Parser : public ParseActions {
+  public:
+    Parser();
+    ~Parser() override;
+
+    // --- Statement and clause actions: assembled elsewhere; here they refuse. ---
+    int Reset() override;
+    int Select() override;
+    int Delete() override;
+    int Insert() override;
+    int Update() override;
+    int CreateView() override;
+    int DropView() override;
+    int Field() override;
+    int BeginWork() override;
+    int CommitWork() override;
+    int RollbackWork() override;
+    int Sorry(const char* message) override;
+    int PendingStatus() override;
+    std::unique_ptr<SQLStmt> TakeStatement() override;
+    int SetDistinct() override;
+    int AddStar(bool with_table) override;
+    int AddSelectColumn(const char* title) override;
+    int SelectUnion(int all) override;
+    int SetLimit(int n) override;
+    int AddTable() override;
+    int SetCorrelationName(const char* name) override;
+    int AddDerivedTable() override;
+    void StartOuterJoin() override;
+    int AddJoinCondition() override;
+    void EndOuterJoin() override;
+    int SetWhere() override;
+    int AddGroupByNumber(int n) override;
+    int AddGroupByColumn() override;
+    int SetHaving() override;
+    int AddOrderByNumber(int n) override;
+    int AddOrderByColumn() override;
+    int SetDescending() override;
+    int SetInsertTable() override;
+    int AddInsertColumn(const char* name) override;
+    int AddInsertValue() override;
+    int StartSetItem(const char* name) override;
+    int SetViewName() override;
+    int AddViewColumn(const char* name) override;
+    int SetFieldColumn() override;
+    int SetFieldAlias(const char* alias) override;
+    int SetFieldLength(int n) override;
+    int SetFieldPrecision(int precision, int scale) override;
+    int SetDateFormat(const char* format, int base) override;
+    int SetTimeFormat(const char* format) override;
+    int SetFieldType(int keyword) override;
+    int SetFieldHeading(const char* heading) override;
+
+    // --- Expression actions. ---
+    int StartSubquery() override;
+    int EndSubquery() override;
+    int AddSubqueryValue() override;
+    int SetTableName(const char* table, const char* owner, const char* qualifier) override;
+    int AddLogicalOperator(int op) override;
+    int AddNot() override;
+    int SetNotFlag() override;
+    int AddComparisonOperator(int op) override;
+    int AddBetween() override;
+    int AddSetComparison(int op, int quantifier) override;
+    int AddExists() override;
+    int SetEscape(const char* text) override;
+    int AddLike() override;
+    int AddIsNull() override;
+    int AddFtsMatches(const char* text) override;
+    int AddFtsMatchesParam(int n) override;
+    int AddBinaryOperator(int op) override;
+    int SetUnaryMinusFlag(int minus) override;
+    int ApplyUnarySign() override;
+    int SetColumnName(const char* column, const char* table, const char* owner,
+                      const char* qualifier) override;
+    int AddColumnValue() override;
+    int BeginAggregateExpr() override;
+    int AddCountStar() override;
+    int AddCount(bool distinct) override;
+    int AddAggregateFunction(int fn, bool distinct) override;
+    int AddScalarFunction(int fn) override;
+    int SetCastType(int code) override;
+    int SetCastLength(int n) override;
+    int SetCastPrecision(int precision, int scale) override;
+    int AddString(const char* text) override;
+    int AddInteger(int n) override;
+    int AddDouble(double x) override;
+    int AddNull() override;
+    int AddUser() override;
+    int AddParam(int n) override;
+    int AddDateTimeLiteral(const char* kind, const char* text) override;
+
+    // Appends node to the expression stack (taking it over) and traces its type.
+    void PushExpr(ExprPtr node);
+    // Empties every field, freeing what a failed parse left.
+    void Clear();
+
+    // --- The state, in this order (state_flags, arg_count and arg_count_stack in the base). ---
+    int escape_char = 0; // the ESCAPE character of the next LIKE; 0 none
+    int max_param = 0;   // the highest parameter number of the statement
+    ExprStack expr_list;
+    std::vector<int> unaryOp_stack; // per pending sign: 0 '+', 1 '-'
+    std::string name_qualifier;
+    std::string name_owner;
+    std::string name_table;
+    std::string name_column;
+    int cast_type = 0;
+    int cast_length = 0;
+    int cast_scale = 0;
+    int limit = 0; // 0: none
+    std::vector<SavedState> save_state;
+    std::unique_ptr<SQLStmt> stmt;
+    std::unique_ptr<QuerySpec> cur_spec;
+    std::unique_ptr<ViewDef> view_def;
+    std::unique_ptr<FieldDef> field_def;
+    std::vector<SetColumn> set_list;
+    std::vector<ColumnRef> col_ref_list;
+    std::vector<DelayedRef> corr_ref_list;
+    // The subquery closed last and not yet consumed (kept by the subquery list of its query).
+    QuerySpec* last_subquery = nullptr;
+    std::unique_ptr<InsertDef> insert_spec;
+
+    // Resolves the names of a closed subquery against its tables and the enclosing queries.
+    virtual int ResolveSelect(QuerySpec* spec);
+
+  protected:
+    // Refuses an action whose part of the statement is not assembled here: Q_SORRY with the
+    // action's name in the info text.
+    int NotBuilt(const char* action);
+    // The NOT flag of the next predicate, cleared.
+    bool TakeNotFlag();
+    // Takes last_subquery over for a node, refusing one of other than one column.
+    int TakeSingleColumnSubquery(QuerySpec** out);
+    // The closing steps shared by the aggregate actions; node is the aggregate to push, after an
+    // Int 0 as its counted argument for COUNT(*).
+    int FinishAggregate(std::unique_ptr<EXPR_UNARY_CALC> node, bool distinct, bool count_star);
+    // A parameter placeholder n; raises max_param.
+    ValPtr NewParam(int n);
+
+  private:
+    int pending_status_ = 0; // an outer-join refusal that did not stop the parse
+};
+
+// The one parser of the process.
+Parser& parser_instance();

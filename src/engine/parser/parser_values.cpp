@@ -1,0 +1,146 @@
+// The parser's literal, parameter and name actions: values pushed on the expression stack,
+// unresolved column references recorded for resolution, and the name parts and CAST target the
+// grammar passes before the action that uses them.
+#include <strings.h>
+
+#include <string>
+
+#include "engine/parser/parser.h"
+#include "engine/stmt/value_conv.h"
+#include "engine/util/qstatus.h"
+#include "expr/field_value.h"
+#include "expr/val_setup.h"
+
+namespace {
+
+// A failure that has its status and no message text.
+int fail_bare(int status, const char* name, int line) {
+    q_info[0] = '\0';
+    return q_status = qerr(status, name, __FILE__, line);
+}
+
+std::string or_empty(const char* text) {
+    return text != nullptr ? text : "";
+}
+
+} // namespace
+
+// A value that the setup could not allocate ends the action with Q_NOMEMORY.
+#define PUSH_VALUE(setup)                                                                                    \
+    do {                                                                                                     \
+        ValPtr v_;                                                                                           \
+        if (int rc_ = (setup); rc_ != 0)                                                                     \
+            return q_status = rc_;                                                                           \
+        PushExpr(std::move(v_));                                                                             \
+        return 0;                                                                                            \
+    } while (0)
+
+int Parser::AddString(const char* text) {
+    PUSH_VALUE(SetupSTRING_VAL(&v_, text));
+}
+
+int Parser::AddInteger(int n) {
+    PUSH_VALUE(SetupINT_VAL(&v_, n));
+}
+
+int Parser::AddDouble(double x) {
+    PUSH_VALUE(SetupDOUBLE_VAL(&v_, x));
+}
+
+int Parser::AddNull() {
+    PUSH_VALUE(SetupINT_VAL(&v_));
+}
+
+int Parser::AddUser() {
+    PUSH_VALUE(SetupSTRING_VAL(&v_, "USER"));
+}
+
+int Parser::AddDateTimeLiteral(const char* kind, const char* text) {
+    xtime_t secs = XTIME_NULL;
+    if (strcasecmp(kind, "D") == 0) {
+        if (int rc = conv_date(text, &secs); rc != 0)
+            return q_status = rc;
+        PUSH_VALUE(SetupDATE_VAL(&v_, secs));
+    }
+    if (strcasecmp(kind, "T") == 0) {
+        if (int rc = conv_time(text, &secs); rc != 0)
+            return q_status = rc;
+        PUSH_VALUE(SetupTIME_VAL(&v_, secs));
+    }
+    if (strcasecmp(kind, "TS") == 0) {
+        if (int rc = conv_timestamp(text, &secs); rc != 0)
+            return q_status = rc;
+        PUSH_VALUE(SetupTIMESTAMP_VAL(&v_, secs));
+    }
+    return fail_bare(Q_INVVAL, "Q_INVVAL", __LINE__);
+}
+
+ValPtr Parser::NewParam(int n) {
+    ValPtr v;
+    if (SetupPARAM_VAL(&v) != 0)
+        return nullptr;
+    static_cast<PARAM_VAL_ENTRY*>(v.get())->SetParamNo(n);
+    if (n > max_param)
+        max_param = n;
+    return v;
+}
+
+int Parser::AddParam(int n) {
+    ExprPtr param = NewParam(n);
+    if (param == nullptr)
+        return q_status = QERR(Q_NOMEMORY);
+    PushExpr(std::move(param));
+    return 0;
+}
+
+int Parser::SetColumnName(const char* column, const char* table, const char* owner, const char* qualifier) {
+    name_column = or_empty(column);
+    name_table = or_empty(table);
+    name_owner = or_empty(owner);
+    name_qualifier = or_empty(qualifier);
+    return 0;
+}
+
+int Parser::SetTableName(const char* table, const char* owner, const char* qualifier) {
+    name_table = or_empty(table);
+    name_owner = or_empty(owner);
+    name_qualifier = or_empty(qualifier);
+    return 0;
+}
+
+int Parser::AddColumnValue() {
+    auto node = std::make_unique<FIELD_VALUE>();
+    // Until resolution the column shows the name as written.
+    std::string written = name_table.empty() ? name_column : name_table + "." + name_column;
+    node->fld_info.SetOwner(1);
+    node->fld_info.SetName(written.c_str());
+    ColumnRef ref;
+    ref.name = {name_qualifier, name_owner, name_table, name_column};
+    ref.node = node.get();
+    ref.kind = COLREF_EXPR;
+    ref.index = cur_spec->col_cnt;
+    col_ref_list.push_back(std::move(ref));
+    PushExpr(std::move(node));
+    return 0;
+}
+
+int Parser::SetCastType(int code) {
+    cast_type = code;
+    cast_length = cast_scale = 0;
+    return 0;
+}
+
+int Parser::SetCastLength(int n) {
+    if (n < 0)
+        return fail_bare(Q_INVEXPR, "Q_INVEXPR", __LINE__);
+    cast_length = n;
+    return 0;
+}
+
+int Parser::SetCastPrecision(int precision, int scale) {
+    if (precision < 0 || scale < 0 || precision < scale)
+        return fail_bare(Q_INVEXPR, "Q_INVEXPR", __LINE__);
+    cast_length = precision;
+    cast_scale = scale;
+    return 0;
+}

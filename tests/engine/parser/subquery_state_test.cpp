@@ -1,0 +1,94 @@
+// Subqueries: the parser's state around a subquery comes back whole when it closes, subqueries
+// are registered with their queries, and a parse that fails anywhere leaves nothing behind once
+// the parser is reset (the sanitizer build checks for leaks at exit).
+#include <gtest/gtest.h>
+
+#include "engine/parser/building_parser.h"
+#include "engine/parser/parse_entry.h"
+#include "engine/util/qstatus.h"
+
+namespace {
+
+using parser_build_test::BuildingParser;
+using parser_build_test::parse_with;
+
+TEST(SubqueryState, NestedSubqueriesRestoreTheStateAroundThem) {
+    BuildingParser p;
+    // Each subquery opens with operands, a pending NOT or an open IN list around it.
+    const char* sql = "SELECT a FROM t WHERE b = 1 AND c NOT IN (SELECT d FROM u WHERE e > ALL "
+                      "(SELECT MOD(f, 2) FROM v WHERE g IN (1, 2) AND h = (SELECT i FROM w)))";
+    ASSERT_EQ(parse_with(p, sql), 0) << q_info;
+    ASSERT_EQ(p.starts.size(), 3u);
+    ASSERT_EQ(p.ends.size(), 3u);
+    // Subqueries close innermost first: end k restores what start (2 - k) saw.
+    for (size_t k = 0; k < 3; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(p.ends[k], p.starts[2 - k]);
+    }
+    // What the subqueries opened around: the outermost after "b = 1" and "c" with NOT pending.
+    EXPECT_EQ(p.starts[0].exprs, 4u);
+    EXPECT_EQ(p.starts[0].flags & PS_NOT_PENDING, PS_NOT_PENDING);
+    EXPECT_EQ(p.starts[0].flags & PS_CTX_MASK, PS_CTX_WHERE);
+    EXPECT_EQ(p.starts[0].arg_stack, 1u);
+    EXPECT_EQ(p.starts[1].flags & PS_NOT_PENDING, 0u);
+    EXPECT_EQ(p.starts[1].exprs, 1u);
+    // g, 1, 2, the IN node and h.
+    EXPECT_EQ(p.starts[2].exprs, 5u);
+    EXPECT_EQ(p.resolved_depths, (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(p.trees.back(), "where:((B = 1) AND CNOT IN (SELECT))");
+    EXPECT_TRUE(p.save_state.empty());
+    EXPECT_EQ(p.last_subquery, nullptr);
+}
+
+TEST(SubqueryState, SubqueriesAreRegisteredWithTheQueryAboveTheirs) {
+    BuildingParser p;
+    ASSERT_EQ(parse_with(p, "SELECT a FROM t WHERE a IN (SELECT b FROM u WHERE EXISTS (SELECT c FROM v)) "
+                            "AND a = (SELECT d FROM w)"),
+              0)
+        << q_info;
+    QuerySpec* top = p.cur_spec.get();
+    // The first subquery and the second registered with the top query; the nested one with the
+    // query above its enclosing one, which is the top query as well.
+    ASSERT_EQ(top->subquery_cnt, 3);
+    ASSERT_EQ(top->subqueries.size(), 3u);
+    EXPECT_EQ(top->subqueries[0]->query_up, top->subqueries[1].get());
+    EXPECT_EQ(top->subqueries[1]->query_up, top);
+    EXPECT_EQ(top->subqueries[2]->query_up, top);
+    EXPECT_EQ(top->subqueries[0]->subquery_cnt, 0);
+    EXPECT_EQ(top->query_up, nullptr);
+}
+
+TEST(SubqueryState, ResolutionNotInstalledRefusesTheSubquery) {
+    Parser real;
+    ParseActions* previous = parser_set_actions(&real);
+    q_info[0] = '\0';
+    EXPECT_EQ(qparse("SELECT a FROM t WHERE a IN (SELECT b FROM u)"), Q_SORRY);
+    parser_set_actions(previous);
+}
+
+TEST(SubqueryState, FailedParsesAreFreedByTheNextReset) {
+    BuildingParser p;
+    const char* failing[] = {
+        // Failures with open subqueries, pending operands, names, signs and counters.
+        "SELECT a FROM t WHERE a IN (SELECT b FROM u WHERE c = (SELECT MAX(MIN(d)) FROM v))",
+        "SELECT a FROM t WHERE a + -b IN (SELECT b, c FROM u)",
+        "SELECT MOD(a, LOCATE('x')) FROM t",
+        "SELECT a FROM t WHERE b LIKE 'x' ESCAPE 'xy'",
+        "SELECT a FROM t WHERE x.y MATCHES ? AND EXISTS (SELECT {d 'bad'} FROM u)",
+        "SELECT a, b + FROM t",
+        "SELECT COUNT(*) FROM t WHERE (SELECT a FROM u WHERE b = COUNT(*)) = 1",
+    };
+    for (const char* sql : failing) {
+        SCOPED_TRACE(sql);
+        EXPECT_NE(parse_with(p, sql), 0);
+        EXPECT_NE(q_status, 0);
+    }
+    // The last failure left its state; the next statement's reset empties it.
+    ASSERT_EQ(parse_with(p, "SELECT a FROM t"), 0) << q_info;
+    EXPECT_TRUE(p.save_state.empty());
+    EXPECT_EQ(p.cur_spec->subquery_cnt, 0);
+    EXPECT_EQ(p.col_ref_list.size(), 1u);
+    EXPECT_EQ(p.max_param, 0);
+}
+
+} // namespace
