@@ -14,14 +14,6 @@
 #include "expr/val_entry.h"
 #include "expr/val_setup.h"
 
-namespace {
-
-bool is_number(FieldType t) {
-    return t == FldType_Int || t == FldType_Double;
-}
-
-} // namespace
-
 int EXPR_QUERY_SET::TestedValue(VAL_ENTRY** x) {
     if (!expr->IsResultConst()) {
         if (int rc = expr->Eval())
@@ -47,8 +39,10 @@ int EXPR_QUERY_SET::CacheValue(VAL_ENTRY* v, VAL_ENTRY* x) {
     }
     VAL_ENTRY* stored = v;
     if (v->ValType() != cache_type_) {
+        // Only an Int joins Doubles, exactly; a column's values never change type otherwise.
         FieldInfo info;
-        if (!set_standard_info(&info, cache_type_) || !is_number(v->ValType()) || !is_number(cache_type_))
+        if (v->ValType() != FldType_Int || cache_type_ != FldType_Double ||
+            !set_standard_info(&info, cache_type_))
             return EXPR_FAIL(Q_INVEXPR, "type clash during compare");
         if (int rc = SetupVAL_Convert(&scratch_, &info, v))
             return rc;

@@ -266,6 +266,14 @@ TEST(SetTest, FailuresDropThePartialCache) {
     clash.expr = literal_value("1");
     EXPECT_EQ(clash.Eval(), Q_INVEXPR);
     EXPECT_EQ(clash.cache, nullptr);
+    // A Double after Int values would lose its fraction in the Int cache.
+    set_rows(&mixed, {"1", "2.5"});
+    EXPECT_EQ(clash.Eval(), Q_INVEXPR);
+    // Int values after a Double join the Double cache exactly.
+    set_rows(&mixed, {"2.5", "2"});
+    EXPECT_EQ(eval_text(&clash), "int:0");
+    clash.expr = literal_value("2");
+    EXPECT_EQ(eval_text(&clash), "int:1");
 }
 
 TEST(SetTest, DerivationChecksThePairOfTypes) {
