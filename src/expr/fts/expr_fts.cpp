@@ -107,6 +107,14 @@ bool EXPR_FTS::IsResultConst() {
     return result != nullptr;
 }
 
+bool EXPR_FTS::SetupFtsList(FtsList& list, FtsSetupState* state) {
+    if (state->context != FtsContext_Free)
+        return false;
+    list.push_back(this);
+    negated = state->negated;
+    return true;
+}
+
 EXPR* EXPR_FTS::BuildExprItem(ExprStack&) {
     gdebug_printf('Y', 3, "%sEXPR_FTS", BuildTracePrefix());
     return this;

@@ -16,8 +16,11 @@
 #include <memory>
 
 #include "expr/expr.h"
+#include "expr/fts_setup.h"
 
-class EXPR_FTS : public EXPR {
+// How the condition joins the ones before it (condition) and whether it stands under NOT
+// (negated) come from the full-text walk (FtsCondition).
+class EXPR_FTS : public EXPR, public FtsCondition {
   public:
     // The resolved column: database, table and full-text item index, all -1 until resolved.
     struct FieldHandle {
@@ -38,6 +41,9 @@ class EXPR_FTS : public EXPR {
     int DeriveInfo(FieldInfo* info) override;
     bool IsConstExpr() override;
     bool IsResultConst() override;
+    // A leaf of the full-text walk: listed with the walk's negation where a full-text condition
+    // may stand, refused elsewhere.
+    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     EXPR* BuildExprItem(ExprStack& stack) override;
     void Dump(char* buffer, int* length) override;
 
@@ -67,8 +73,6 @@ class EXPR_FTS : public EXPR {
     static bool ParensBalanced(const char* text);
 
     ValPtr argument;
-    uint32_t condition = Expr_NONE; // Expr_NONE, Expr_COND_AND or Expr_COND_OR
-    bool negated = false;           // under an odd number of NOTs
 
   private:
     FieldHandle field_;

@@ -17,6 +17,7 @@
 #include "expr/subquery/subquery_support.h"
 #include "expr/support/case_folding.h"
 #include "support/temp_dir.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -53,6 +54,14 @@ const SetCase kCases[] = {
     {"3", EQ, true, false, {"3", "3"}, "int:1"},
     {"3", EQ, true, false, {"3", "4"}, "int:0"},
     {"3", NE, true, false, {"1", "2"}, "int:1"},
+    {"0", LT, true, false, {"1", "5"}, "int:1"},
+    {"1", LT, true, false, {"1", "5"}, "int:0"},
+    {"1", LE, false, false, {"0", "1"}, "int:1"},
+    {"2", LE, false, false, {"0", "1"}, "int:0"},
+    {"2", GT, false, false, {"1", "5"}, "int:1"},
+    {"0", GT, false, false, {"1", "5"}, "int:0"},
+    {"3", GE, true, false, {"4", "5"}, "int:0"},
+    {"6", GT, true, true, {"1", "5"}, "int:0"},
     {"2", NE, true, false, {"1", "2"}, "int:0"},
     // Empty subquery: ANY false, ALL true, NOT IN true.
     {"1", EQ, false, false, {}, "int:0"},
@@ -364,6 +373,38 @@ TEST(SetTest, TextsCopiesAndTheNotFold) {
     EXPECT_FALSE(c->opt_flag);
     EXPECT_FALSE(c->valid);
     EXPECT_FALSE(c->IsConstExpr());
+}
+
+TEST(SetTest, PlaceholderTestedValueBindsAtReset) {
+    SubqueryDouble sub;
+    set_rows(&sub, {"1", "2"});
+    expr_test::ParamStmt stmt;
+    stmt.params.push_back(literal_value("2"));
+    EXPR_QUERY_SET node(sub.spec());
+    auto param = std::make_unique<PARAM_VAL_ENTRY>();
+    param->SetParamNo(1);
+    node.expr = std::move(param);
+    // Unbound it is NULL: unknown over a non-empty subquery.
+    EXPECT_EQ(eval_text(&node), "null:int");
+    node.Reset(&stmt);
+    EXPECT_EQ(eval_text(&node), "int:1");
+    stmt.params[0] = literal_value("3");
+    node.Reset(&stmt);
+    EXPECT_EQ(eval_text(&node), "int:0");
+    EXPECT_EQ(sub.first_calls, 3);
+}
+
+TEST(SetTest, BuildTraceNamesEachNode) {
+    SubqueryDouble sub;
+    ExprStack stack;
+    stack.push_back(literal_value("7"));
+    stack.push_back(std::make_unique<EXPR_QUERY_SET>(sub.spec()));
+    vrex_test::TraceCapture trace("Y3");
+    ExprPtr root = EXPR::BuildExpr(stack);
+    EXPECT_TRUE(trace.contains("EXPR_QUERY_SET\n")) << trace.text();
+    stack.push_back(std::make_unique<EXPR_QUERY>(sub.spec()));
+    root = EXPR::BuildExpr(stack);
+    EXPECT_TRUE(trace.contains("EXPR_QUERY\n")) << trace.text();
 }
 
 TEST(SetTestDeath, BrokenInvariantsPanic) {

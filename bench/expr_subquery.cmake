@@ -1,0 +1,1 @@
+vrex_add_bench(expr_subquery DEPS vrex_expr)
