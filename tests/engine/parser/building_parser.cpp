@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/parser/parse_entry.h"
 #include "engine/util/qstatus.h"
 
@@ -20,6 +22,7 @@ int BuildingParser::Reset() {
     starts.clear();
     ends.clear();
     resolved_depths.clear();
+    max_open = 0;
     return Parser::Reset();
 }
 
@@ -65,7 +68,9 @@ StateSnapshot BuildingParser::Snapshot() const {
 
 int BuildingParser::StartSubquery() {
     starts.push_back(Snapshot());
-    return Parser::StartSubquery();
+    int rc = Parser::StartSubquery();
+    max_open = std::max(max_open, save_state.size());
+    return rc;
 }
 
 int BuildingParser::EndSubquery() {

@@ -1,7 +1,7 @@
 // A parser for tests of tree building: the real expression actions, with the clause actions that
 // take a tree (select item, WHERE, HAVING) building it and recording its text, the FROM actions
-// accepting, and resolution accepting every subquery. Each subquery's opening and closing is
-// recorded with the state around it.
+// and GROUP BY columns accepting, and resolution accepting every subquery. Each subquery's opening and
+// closing is recorded with the state around it.
 #pragma once
 
 #include <string>
@@ -34,12 +34,15 @@ class BuildingParser : public Parser {
     std::vector<StateSnapshot> ends;
     // Query depth of each resolved subquery (1 directly inside the statement's query).
     std::vector<int> resolved_depths;
+    // The most subqueries that were open at once.
+    size_t max_open = 0;
 
     int Reset() override;
     int Select() override { return 0; }
     int AddSelectColumn(const char* title) override;
     int AddTable() override { return 0; }
     int SetCorrelationName(const char*) override { return 0; }
+    int AddGroupByColumn() override { return 0; }
     int SetWhere() override;
     int SetHaving() override;
     int StartSubquery() override;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/parser/building_parser.h"
+#include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
 #include "expr/aggregates/expr_calc.h"
 
@@ -160,8 +161,27 @@ TEST(ExpressionBuild, FailuresHaveTheirStatusAndText) {
 
 TEST(ExpressionBuild, AggregateAllowedInHavingAndInASubquerySelectList) {
     BuildingParser p;
+    ASSERT_EQ(parse_with(p, "SELECT a, COUNT(*) FROM t GROUP BY a HAVING COUNT(*) > 1 AND MAX(b) < 3"), 0)
+        << q_info;
+    EXPECT_EQ(p.trees, (Trees{"select:A", "select:COUNT(*)", "having:((COUNT(*) > 1) AND (MAX(B) < 3))"}));
     ASSERT_EQ(parse_with(p, "SELECT a FROM t WHERE a > (SELECT MAX(b) FROM u)"), 0) << q_info;
     EXPECT_EQ(p.trees, (Trees{"select:A", "select:MAX(B)", "where:(A > (SELECT))"}));
+}
+
+TEST(ExpressionBuild, ActionsTraceWhatTheyBuild) {
+    BuildingParser p;
+    engine_test::TraceCapture trace("Y3");
+    ASSERT_EQ(parse_with(p, "SELECT -a, MAX(b) FROM t WHERE c MATCHES 'x' OR d MATCHES ?"), 0) << q_info;
+    EXPECT_NE(parse_with(p, "SELECT MAX(MIN(a)) FROM t"), 0);
+    EXPECT_NE(parse_with(p, "SELECT a FROM t WHERE EXISTS (SELECT a, b FROM u)"), 0);
+    const std::string text = trace.text();
+    for (const char* line :
+         {"Parser::SetUnaryMinusFlag: 1\n", "parser.PushExpr(Expr_UNARY_NEG)\n",
+          "parser.PushExpr(Expr_FIELD)\n", "parser.BeginAggregateExpr()\n", "parser.EndAggregateExpr()\n",
+          "parser.PushExpr(Expr_CALC_MAX)\n", "parser.AddFtsMatches(x)\n", "parser.AddFtsMatchesParam(1)\n",
+          "parser.BeginAggregateExpr() nested\n", "Parser::StartSubquery [act:", "Parser::EndSubquery [act:",
+          "Subquery must return single column (2) [act:"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST(ExpressionBuild, BadDateTimeLiteralsKeepTheConversionStatus) {

@@ -3,6 +3,8 @@
 // the parser is reset (the sanitizer build checks for leaks at exit).
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/parser/building_parser.h"
 #include "engine/parser/parse_entry.h"
 #include "engine/util/qstatus.h"
@@ -38,6 +40,25 @@ TEST(SubqueryState, NestedSubqueriesRestoreTheStateAroundThem) {
     EXPECT_EQ(p.trees.back(), "where:((B = 1) AND CNOT IN (SELECT))");
     EXPECT_TRUE(p.save_state.empty());
     EXPECT_EQ(p.last_subquery, nullptr);
+}
+
+// The statement "SELECT a FROM t WHERE a IN (SELECT a FROM t WHERE a IN (...))" with depth
+// subqueries.
+std::string nested(int depth) {
+    std::string sql = "SELECT a FROM t";
+    for (int i = 0; i < depth; i++)
+        sql += " WHERE a IN (SELECT a FROM t";
+    return sql + std::string(static_cast<size_t>(depth), ')');
+}
+
+TEST(SubqueryState, TenSubqueriesNestAndAnEleventhIsRefusedBeforeItOpens) {
+    BuildingParser p;
+    ASSERT_EQ(parse_with(p, nested(10).c_str()), 0) << q_info;
+    EXPECT_EQ(p.max_open, 10u);
+    EXPECT_TRUE(p.save_state.empty());
+    EXPECT_EQ(parse_with(p, nested(11).c_str()), Q_INVSTMT);
+    EXPECT_STREQ(q_info, "Subqueries nested more than 10 deep");
+    EXPECT_EQ(p.max_open, 10u);
 }
 
 TEST(SubqueryState, SubqueriesAreRegisteredWithTheQueryAboveTheirs) {
