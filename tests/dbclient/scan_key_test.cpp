@@ -62,6 +62,19 @@ TEST_F(ScanTest, KeyScansSelectAndOrderByEveryOperator) {
     EXPECT_EQ(drain(cats), (std::vector<uint32_t>{3, 2, 1}));
     ASSERT_EQ(idb_scan_key(cats, 0, IDB_RELOP_GE, kCat, 1, "H", kArea, area_.data()), 0);
     EXPECT_EQ(drain(cats), (std::vector<uint32_t>{2, 1}));
+    // = with a whole key finds the one entry through the master's hash; a shorter key is a prefix.
+    const KeyCase master_cases[] = {
+        {kCat, IDB_RELOP_EQ, "HIS ", {2}}, {kCat, IDB_RELOP_EQ, "SF  ", {1}},
+        {kCat, IDB_RELOP_EQ, "his ", {}},  {kCat, IDB_RELOP_EQ, "ZZZ ", {}},
+        {kCat, IDB_RELOP_EQ, "HI", {2}},
+    };
+    for (const KeyCase& c : master_cases) {
+        ASSERT_EQ(idb_scan_key(cats, 0, c.relop, c.itemno, static_cast<uint32_t>(c.key.size()), c.key.data(),
+                               kArea, area_.data()),
+                  0)
+            << c.key;
+        EXPECT_EQ(drain(cats), c.expect) << c.key;
+    }
     // The entries carry the selected CODE of each record.
     ASSERT_EQ(idb_scan_key(s, 0, IDB_RELOP_EQ, kCode, 4, "A003", kArea, area_.data()), 0);
     ASSERT_EQ(block(s).count, 1u);

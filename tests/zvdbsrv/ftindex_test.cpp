@@ -7,6 +7,8 @@
 #include "zvdbsrv/ftindex.h"
 #include "zvdbsrv/ftindex_db.h"
 #include "zvdbsrv/ftindex_query.h"
+#include "zvdbsrv/letters.h"
+#include "zvdbsrv/scan_keys.h"
 #include "zvdbsrv/schema.h"
 
 namespace {
@@ -21,7 +23,7 @@ TEST(FtIndex, SplitsLettersAndDigitsWithinLengthLimits) {
     } cases[] = {
         {"Hello, world!", 1, 32, {"HELLO", "WORLD"}},  {"a bb ccc dddd", 2, 3, {"BB", "CCC"}},
         {"e-mail x2y  ", 1, 32, {"E", "MAIL", "X2Y"}}, {"", 1, 32, {}},
-        {"caf\xe9 bar", 1, 32, {"CAF", "BAR"}},        {"tail", 1, 32, {"TAIL"}},
+        {"caf\xe9 bar", 1, 32, {"CAF\xc9", "BAR"}},    {"tail", 1, 32, {"TAIL"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> out;
@@ -29,6 +31,37 @@ TEST(FtIndex, SplitsLettersAndDigitsWithinLengthLimits) {
         zv_ft_split(reinterpret_cast<const uint8_t*>(t.data()), t.size(), c.shortest, c.longest, out);
         EXPECT_EQ(out, c.words) << c.text;
     }
+}
+
+// Words and case-insensitive keys take the letters of the announced charset: 0xD7 is a sign in
+// ISO 8859-1 and a letter in HP Roman-8 (upper case 0xD3), where 0xC5 upper-cases to 0xDC.
+TEST(FtIndex, LettersOfTheAnnouncedCharset) {
+    struct Case {
+        const char* charset;
+        const char* text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"ISO8859-1", "a\xd7z caf\xe9", {"A", "Z", "CAF\xc9"}},
+        {"HPROMAN8", "a\xd7z caf\xc5", {"A\xd3Z", "CAF\xdc"}},
+    };
+    for (const Case& c : cases) {
+        zv_letters_set(c.charset);
+        std::vector<std::string> out;
+        std::string t = c.text;
+        zv_ft_split(reinterpret_cast<const uint8_t*>(t.data()), t.size(), 1, 32, out);
+        EXPECT_EQ(out, c.words) << c.charset;
+        ZvFtTerm term;
+        ASSERT_TRUE(zv_ft_parse_term(c.words.back(), term)) << c.charset;
+        // The last letter in both cases compares equal in an index that ignores case.
+        std::vector<ZvKeySegment> segs = {{0, 1, 'X', false, true}};
+        std::string low = t.substr(t.size() - 1);
+        std::string up = c.words.back().substr(c.words.back().size() - 1);
+        EXPECT_EQ(zv_key_compare(segs, reinterpret_cast<const uint8_t*>(low.data()),
+                                 reinterpret_cast<const uint8_t*>(up.data()), 1),
+                  0)
+            << c.charset;
+    }
+    zv_letters_set("ISO8859-1");
 }
 
 TEST(FtIndex, ParsesTermsWithTruncationMarks) {

@@ -2,15 +2,16 @@
 #include "zvdbsrv/ftindex.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "zvdbsrv/letters.h"
 
 void zv_ft_split(const uint8_t* text, size_t n, size_t shortest, size_t longest,
                  std::vector<std::string>& out) {
     std::string word;
     for (size_t i = 0; i <= n; ++i) {
         const unsigned char ch = i < n ? text[i] : ' ';
-        if (ch < 0x80 && std::isalnum(ch)) {
-            word += static_cast<char>(std::toupper(ch));
+        if (zv_is_word_char(ch)) {
+            word += static_cast<char>(zv_upper(ch));
             continue;
         }
         if (!word.empty() && word.size() >= shortest && word.size() <= longest)
@@ -32,9 +33,9 @@ bool zv_ft_parse_term(const std::string& text, ZvFtTerm& out) {
     }
     for (size_t i = begin; i < end; ++i) {
         const unsigned char ch = static_cast<unsigned char>(text[i]);
-        if (ch >= 0x80 || !std::isalnum(ch))
+        if (!zv_is_word_char(ch))
             return false; // marks only at the ends, words only
-        out.word += static_cast<char>(std::toupper(ch));
+        out.word += static_cast<char>(zv_upper(ch));
     }
     return !out.word.empty();
 }

@@ -2,9 +2,10 @@
 #include "zvdbsrv/ftindex_query.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <strings.h>
+
+#include "zvdbsrv/letters.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ struct Token {
 };
 
 bool word_char(unsigned char ch) {
-    return ch == ZV_FT_TRUNCATION || (ch < 0x80 && std::isalnum(ch));
+    return ch == ZV_FT_TRUNCATION || zv_is_word_char(ch);
 }
 
 std::vector<Token> tokenize(const std::string& s) {

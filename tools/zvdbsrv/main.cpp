@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/gdebug.h"
+#include "zvdbsrv/letters.h"
 #include "zvdbsrv/records.h"
 #include "zvdbsrv/server.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         return fail("cannot open log file " + o.log_file);
     gdebug_set_output(log);
     gdebug_set_flags(o.trace_flags.c_str());
+    zv_letters_set(o.charset); // before the data files build their full-text words
 
     if (!o.root.empty() && !zvdb_load_catalog(o.root, shared.catalog, err))
         return fail(err);

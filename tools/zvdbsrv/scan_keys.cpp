@@ -2,9 +2,9 @@
 #include "zvdbsrv/scan_keys.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "zvdbsrv/element_order.h"
+#include "zvdbsrv/letters.h"
 #include "zvdbsrv/scan_select.h"
 #include "zvdbsrv/store.h"
 
@@ -14,8 +14,8 @@ int compare_bytes(const uint8_t* a, const uint8_t* b, size_t n, bool nocase) {
     for (size_t i = 0; i < n; ++i) {
         int x = a[i], y = b[i];
         if (nocase) {
-            x = x < 0x80 ? std::toupper(x) : x;
-            y = y < 0x80 ? std::toupper(y) : y;
+            x = zv_upper(static_cast<unsigned char>(x));
+            y = zv_upper(static_cast<unsigned char>(y));
         }
         if (x != y)
             return x < y ? -1 : 1;

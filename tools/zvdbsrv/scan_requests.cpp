@@ -321,6 +321,20 @@ bool zv_scan_records(ZvRequestCtx& ctx) {
     return true;
 }
 
+namespace {
+
+// Whether key is a whole value of the master key item (item, 1-based) of set.
+bool full_master_key(const ZvSchema& schema, int set, uint16_t item, const std::vector<ZvKeySegment>& segs,
+                     const std::string& key) {
+    const ZvSet& s = schema.sets[static_cast<size_t>(set)];
+    if (item == 0 || s.type == 'D' || s.key < 0 || s.items[static_cast<size_t>(s.key)] != item - 1)
+        return false;
+    const ZvItem& it = schema.items[static_cast<size_t>(item - 1)];
+    return it.count == 1 && segs.size() == 1 && key.size() == static_cast<size_t>(it.size);
+}
+
+} // namespace
+
 bool zv_scan_key(ZvRequestCtx& ctx) {
     if (!offered(ctx))
         return false;
@@ -362,8 +376,13 @@ bool zv_scan_key(ZvRequestCtx& ctx) {
         return fail(ctx, S_BAD, "no such item or index in the set");
     const std::string host_key = key ? key_to_host(ctx.b, segs, key, n) : std::string();
     std::vector<uint32_t> recs;
-    if (!zv_key_select(*db.store, scan->sel.set, segs, relop, host_key, recs))
+    if (relop == 3 && full_master_key(schema, scan->sel.set, item, segs, host_key)) {
+        // A whole key of a master's key item: its one entry through the key hash.
+        if (uint32_t r = db.store->find_master(scan->sel.set, host_key))
+            recs.push_back(r);
+    } else if (!zv_key_select(*db.store, scan->sel.set, segs, relop, host_key, recs)) {
         return fail(ctx, S_BAD, "unknown relational operator");
+    }
     zv_scan_start_list(*scan, std::move(recs));
     return next_batch(ctx, *scan, db, data_size);
 }

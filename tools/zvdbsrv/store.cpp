@@ -57,6 +57,10 @@ uint32_t ZvStore::Impl::find_master(int mset, const std::string& key) const {
     return it == sets[mset].keys.end() ? 0 : it->second;
 }
 
+uint32_t ZvStore::find_master(int set, const std::string& key) const {
+    return impl_->find_master(set, key);
+}
+
 bool ZvStore::Impl::room_for_slots(uint64_t n) const {
     uint64_t held = 0;
     for (const ZvSetData& d : sets)

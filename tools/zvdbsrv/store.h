@@ -92,6 +92,9 @@ class ZvStore {
     int item_offset(int set, int pos) const;
     // Record bytes of a live record, or null.
     const uint8_t* record(int set, uint32_t recno) const;
+    // The master entry of a key (the key item's bytes in host form) through the key hash: its
+    // record number, or 0 when there is none.
+    uint32_t find_master(int set, const std::string& key) const;
     // Highest record number the set has a slot for (live or free), 0 when none: serial walks end there.
     uint32_t last_recno(int set) const;
 

@@ -4,9 +4,9 @@
 // of the set's full-text fields, upper-cased, in byte order. A word is a run of letters and
 // digits; runs shorter than the field's shortest or longer than its longest word are left out.
 #include <algorithm>
-#include <cctype>
 #include <set>
 
+#include "zvdbsrv/letters.h"
 #include "zvdbsrv/store_impl.h"
 
 namespace {
@@ -30,8 +30,8 @@ void collect_words(const ZvStore::Impl& im, int set, std::set<std::string>& out)
                 std::string word;
                 for (size_t i = begin; i <= end; ++i) {
                     const unsigned char ch = i < end ? s.bytes[i] : ' ';
-                    if (std::isalnum(ch)) {
-                        word += static_cast<char>(std::toupper(ch));
+                    if (zv_is_word_char(ch)) {
+                        word += static_cast<char>(zv_upper(ch));
                         continue;
                     }
                     if (!word.empty() && word.size() >= f.values[2] && word.size() <= f.values[1])
