@@ -81,8 +81,11 @@ int Parser::SetUnaryMinusFlag(int minus) {
 }
 
 int Parser::ApplyUnarySign() {
-    if (unaryOp_stack.empty())
-        return bad_operator("ApplyUnarySign", 0);
+    if (unaryOp_stack.empty()) {
+        // Only a broken grammar applies a sign it never read.
+        std::snprintf(q_info, Q_INFO_SIZE, "ApplyUnarySign: no sign pending");
+        return q_status = QERR(Q_FAILED);
+    }
     int minus = unaryOp_stack.back();
     unaryOp_stack.pop_back();
     if (minus != 0)

@@ -18,7 +18,7 @@ struct ScalarFunctionDef {
     ExprPtr (*make)(int count);
 };
 
-// Every row, in keyword order of the grammar's function list.
+// Every row: the grammar's function names in their order, then IF and CAST.
 std::span<const ScalarFunctionDef> scalar_function_table();
 // The row of keyword, or null.
 const ScalarFunctionDef* scalar_function_def(int keyword);

@@ -194,3 +194,40 @@ TEST(ExpressionBuild, BadDateTimeLiteralsKeepTheConversionStatus) {
 }
 
 } // namespace
+
+namespace {
+
+// Calls the grammar never makes out of order are refused with a status, never a crash.
+TEST(ExpressionBuild, OutOfOrderCallsAreRefused) {
+    struct Call {
+        const char* what;
+        int (*run)(Parser&);
+        int status;
+    };
+    const Call calls[] = {
+        {"sign never read", [](Parser& p) { return p.ApplyUnarySign(); }, Q_FAILED},
+        {"no subquery open", [](Parser& p) { return p.EndSubquery(); }, Q_FAILED},
+        {"no subquery closed", [](Parser& p) { return p.AddExists(); }, Q_FAILED},
+        {"unknown operator", [](Parser& p) { return p.AddBinaryOperator('%'); }, Q_FAILED},
+        {"unknown aggregate", [](Parser& p) { return p.AddAggregateFunction(257, false); }, Q_FAILED},
+        {"unknown function", [](Parser& p) { return p.AddScalarFunction(257); }, Q_FAILED},
+        {"negative length", [](Parser& p) { return p.SetCastLength(-1); }, Q_INVEXPR},
+        {"negative scale", [](Parser& p) { return p.SetCastPrecision(5, -1); }, Q_INVEXPR},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.what);
+        Parser p;
+        EXPECT_EQ(c.run(p), c.status);
+        EXPECT_EQ(q_status, c.status);
+        EXPECT_TRUE(p.expr_list.empty());
+    }
+    Parser p;
+    EXPECT_EQ(p.SetCastPrecision(6, 6), 0);
+    EXPECT_EQ(p.cast_length, 6);
+    EXPECT_EQ(p.cast_scale, 6);
+    EXPECT_EQ(p.SetCastType(3), 0);
+    EXPECT_EQ(p.cast_length, 0);
+    EXPECT_EQ(p.cast_scale, 0);
+}
+
+} // namespace
