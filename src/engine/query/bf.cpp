@@ -1,6 +1,10 @@
 // The buffered record file.
 #include "engine/query/bf.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -41,6 +45,31 @@ bool grow(bf* f, uint64_t end) {
     return true;
 }
 
+// Makes the file's reserved and mapped part at least need bytes long; false with errno set.
+bool ensure_mapped(bf* f, uint64_t need) {
+    if (need <= f->map_len)
+        return true;
+    uint64_t len = std::max<uint64_t>(f->map_len + f->map_len / 2, 1u << 20);
+    while (len < need)
+        len += len / 2;
+    len = (len + 4095) & ~uint64_t{4095};
+    int fd = fileno(f->file->fp);
+    if (int rc = posix_fallocate(fd, 0, static_cast<off_t>(len))) {
+        errno = rc;
+        return false;
+    }
+    void* p = f->map != nullptr ? mremap(f->map, f->map_len, len, MREMAP_MAYMOVE)
+                                : mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED)
+        return false;
+    gdebug_printf('V', 3, " . bf_write: %s: map file %llu > %llu [tmptbl:%d]", f->name,
+                  static_cast<unsigned long long>(f->map_len), static_cast<unsigned long long>(len),
+                  __LINE__);
+    f->map = static_cast<uint8_t*>(p);
+    f->map_len = len;
+    return true;
+}
+
 // Moves the records held in memory (up to ofs) into a new temporary file; 0 or -1.
 int move_to_file(bf* f, uint64_t ofs, int tag) {
     gdebug_printf('V', 3, " . bf_write: %s: create tmp file [tmptbl:%d]", f->name, __LINE__);
@@ -49,14 +78,19 @@ int move_to_file(bf* f, uint64_t ofs, int tag) {
         return -1;
     if (f->used != ofs)
         PANIC("bf->used == (recno - 1) * bf->reclen");
-    if (ofs > 0 && !tmp_write(file.get(), f->data.data(), ofs)) {
-        return write_failed("fwrite", tag);
-    }
     f->file = std::move(file);
+    if (!ensure_mapped(f, ofs + f->reclen)) {
+        int e = errno;
+        tmp_close(&f->file, __LINE__);
+        errno = e;
+        return write_failed("fallocate", tag);
+    }
+    if (ofs > 0)
+        std::memcpy(f->map, f->data.data(), ofs);
     f->data.Free();
     f->alloc = f->used = 0;
     f->last_op = OP_WRITE;
-    f->fpos = ofs;
+    f->fpos = f->file_end = ofs;
     return 0;
 }
 
@@ -88,27 +122,17 @@ int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag) {
         std::memcpy(buf, f->data.data() + ofs, f->reclen);
         return 0;
     }
-    if (f->last_op != OP_READ || f->fpos != ofs) {
-        if (!tmp_seek(f->file.get(), ofs)) {
-            int e = errno;
-            gdebug_printf('V', 0, "bf_read failed: errno=%d (%s) [tmptbl:%d]", e, std::strerror(e), tag);
-            set_info("fseek", e);
-            f->last_op = 0;
-            return -1;
-        }
-        f->last_op = OP_READ;
-        f->fpos = ofs;
-    }
-    if (tmp_read(f->file.get(), buf, f->reclen) != 1) {
-        int e = errno != 0 ? errno : EIO;
+    if (tmpfile_injected(TmpOp::Read) || ofs + f->reclen > f->file_end) {
+        int e = EIO;
         gdebug_printf('V', 0, "bf_read failed: %s rec=%llu/%u, errno=%d (%s) [tmptbl:%d]", f->name,
                       static_cast<unsigned long long>(recno), f->reclen, e, std::strerror(e), tag);
         std::snprintf(q_info, Q_INFO_SIZE, "fread: %s rec=%llu/%u, errno=%d (%s)", f->name,
                       static_cast<unsigned long long>(recno), f->reclen, e, std::strerror(e));
-        f->last_op = 0;
         return -1;
     }
-    f->fpos += f->reclen;
+    std::memcpy(buf, f->map + ofs, f->reclen);
+    f->last_op = OP_READ;
+    f->fpos = ofs + f->reclen;
     return 0;
 }
 
@@ -131,25 +155,30 @@ int bf_write(bf* f, uint64_t recno, const uint8_t* buf, int tag) {
         if (move_to_file(f, ofs, tag) != 0)
             return -1;
     }
-    if (f->last_op != OP_WRITE || f->fpos != ofs) {
-        if (!tmp_seek(f->file.get(), ofs)) {
-            f->last_op = 0;
-            return write_failed("fseek", tag);
-        }
-        f->last_op = OP_WRITE;
-        f->fpos = ofs;
-    }
-    if (!tmp_write(f->file.get(), buf, f->reclen)) {
-        f->last_op = 0;
+    if (ofs > f->file_end)
+        PANIC("ofs <= bf->used");
+    if (tmpfile_injected(TmpOp::Write))
         return write_failed("fwrite", tag);
-    }
-    f->fpos += f->reclen;
+    if (!ensure_mapped(f, end))
+        return write_failed("fallocate", tag);
+    std::memcpy(f->map + ofs, buf, f->reclen);
+    f->last_op = OP_WRITE;
+    f->fpos = end;
+    f->file_end = std::max(f->file_end, end);
     return 0;
+}
+
+bf::~bf() {
+    if (map != nullptr)
+        munmap(map, map_len);
 }
 
 void bf_close(BfPtr* f) {
     if (*f == nullptr)
         return;
+    if ((*f)->map != nullptr)
+        munmap((*f)->map, (*f)->map_len);
+    (*f)->map = nullptr;
     tmp_close(&(*f)->file, __LINE__);
     f->reset();
 }

@@ -1,7 +1,9 @@
 // Buffered record file: fixed-length records by number (from 1), kept in memory up to a limit and
 // moved once to a private temporary file when a record is appended past it; rewriting a record
-// never moves it. Record n lies at offset (n - 1) * reclen in memory and in the file alike, and
-// the file is only repositioned when an access does not continue the previous one.
+// never moves it. Record n lies at offset (n - 1) * reclen in memory and in the file alike. The
+// file is accessed through a shared mapping of it, its blocks reserved before they are mapped
+// (so a full disk is a failed write, never a fault) and grown by half its size at a time: a
+// record access in any order is a copy, not a system call.
 //
 // Failures trace under 'V' with the caller's line, write the info text and return -1.
 //
@@ -14,6 +16,11 @@
 #include "engine/query/tmp_mem.h"
 
 struct bf {
+    bf() = default;
+    ~bf(); // unmaps the file
+    bf(const bf&) = delete;
+    bf& operator=(const bf&) = delete;
+
     uint64_t mem_limit = 0; // bytes that may be held in memory
     uint32_t reclen = 0;
     const char* name = nullptr; // "gkey", "gdat", "sdat": traces and the file's tag (not owned)
@@ -23,6 +30,9 @@ struct bf {
     TmpBuf data;                // null once in a file
     uint64_t alloc = 0;         // size of data
     uint64_t used = 0;          // bytes of data that hold records
+    uint8_t* map = nullptr;     // the file's mapping
+    uint64_t map_len = 0;       // bytes mapped (and reserved in the file)
+    uint64_t file_end = 0;      // bytes of the file that hold records
 };
 using BfPtr = TmpPtr<bf>;
 

@@ -184,6 +184,10 @@ void tmpfile_fail_nth(TmpOp op, uint32_t n) {
     seen[static_cast<int>(op)] = 0;
 }
 
+bool tmpfile_injected(TmpOp op) {
+    return injected(op);
+}
+
 void tmpfile_reset_naming() {
     naming = Naming{};
 }

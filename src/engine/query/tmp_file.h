@@ -48,6 +48,9 @@ void tmp_close(TmpFilePtr* f, int line);
 // 0 disarms at once).
 enum class TmpOp { Create, Read, Write, Seek };
 void tmpfile_fail_nth(TmpOp op, uint32_t n);
+// Counts one operation of a kind done outside the functions here (a record file's access through
+// its mapping); true when it must fail (errno is then EIO).
+bool tmpfile_injected(TmpOp op);
 // Forgets the directory and the counter, as in a new process.
 void tmpfile_reset_naming();
 // The directory prefix fixed by the first file ("" before it) and the last number used.

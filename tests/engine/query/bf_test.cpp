@@ -77,7 +77,6 @@ TEST_F(BfTest, FailuresReportTheirInfoTexts) {
     const Case cases[] = {
         {TmpOp::Create, false, "open_tmpfile: errno=5 (", "creating tmp file failed: fname="},
         {TmpOp::Write, false, "fwrite: errno=5 (", "bf_write failed: errno=5 ("},
-        {TmpOp::Seek, true, "fseek: errno=5 (", "bf_read failed: errno=5 ("},
         {TmpOp::Read, true, "fread: sdat rec=2/100, errno=5 (", "bf_read failed: sdat rec=2/100, errno=5 ("},
     };
     for (const Case& c : cases) {

@@ -253,7 +253,7 @@ TEST_F(SortTableTest, FileFailuresGiveFailedAndTheNextTableWorks) {
         {TmpOp::Create, 1, "open_tmpfile: errno=5 ("}, {TmpOp::Create, 4, "open_tmpfile: errno=5 ("},
         {TmpOp::Write, 1, "fwrite: errno=5 ("},        {TmpOp::Write, 3000, "fwrite: errno=5 ("},
         {TmpOp::Read, 1, "fread: errno=5 ("},          {TmpOp::Read, 2500, "fread: "},
-        {TmpOp::Seek, 1, "fseek: errno=5 ("},          {TmpOp::Seek, 40, "fseek: errno=5 ("},
+        {TmpOp::Seek, 1, "fseek: errno=5 ("},          {TmpOp::Seek, 6, "fseek: errno=5 ("},
     };
     tmp_test::lower_limits(4096, 4096, 8192);
     auto run = [&](std::vector<std::string>* rows) {
