@@ -3,8 +3,9 @@
 // of them: counters ext_rows_per_s, mem_rows_per_s and ratio (external time / in-memory time).
 // Then rows with 40-byte data records through a sorting TmpTable (SortRecord, SortNext,
 // LoadRecord) against the key sort of the same keys: counters table_rows_per_s, key_rows_per_s,
-// share (table rate / key rate). Both report peak_bytes, the highest memory the temporary-table
-// modules held. One iteration each; run in a Release build.
+// share (table rate / key rate) and share_without_loads (the same without the time the benchmark
+// spends loading the source rows' column values, measured in a loop of its own). Both report peak_bytes, the
+// highest memory the temporary-table modules held. One iteration each; run in a Release build.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,7 +81,7 @@ double memory_sort(TmpTable& table, const std::vector<uint8_t>& keys, uint64_t n
 }
 
 // A table whose one key part is col (for CompareIndex).
-void key_table(TmpTable& table, FIELD_VALUE* col, const std::vector<uint8_t>& keys, int width) {
+void key_table(TmpTable& table, TmpBenchColumn* col, const std::vector<uint8_t>& keys, int width) {
     tmp_bench_load(col, keys.data(), static_cast<uint64_t>(width - 1));
     table.AddKeyPart(col, 0);
 }
@@ -160,6 +161,14 @@ void BM_sort_table_rows(benchmark::State& state) {
         t.Close();
         double table_time = seconds_since(t0);
         uint64_t peak = tmp_mem_peak() - base;
+        // The loading of the source rows' columns alone, which the key sort does not do.
+        auto l0 = Clock::now();
+        for (uint64_t i = 0; i < n; i++) {
+            tmp_bench_load(k.get(), keys.data() + i * 5, 4);
+            tmp_bench_load(s.get(), texts.data() + (i % 1024) * 35, 34);
+            benchmark::DoNotOptimize(s->result.get());
+        }
+        double load_time = seconds_since(l0);
         if (failed || got != n || key_time < 0) {
             state.SkipWithError("table sort failed");
             break;
@@ -168,6 +177,7 @@ void BM_sort_table_rows(benchmark::State& state) {
         state.counters["table_rows_per_s"] = static_cast<double>(n) / table_time;
         state.counters["key_rows_per_s"] = static_cast<double>(n) / key_time;
         state.counters["share"] = key_time / table_time;
+        state.counters["share_without_loads"] = key_time / (table_time - load_time);
         state.counters["peak_bytes"] = static_cast<double>(peak);
     }
 }

@@ -12,30 +12,45 @@
 #include <vector>
 
 #include "engine/mgmt/settings.h"
-#include "expr/field_value.h"
 #include "expr/val_entry.h"
 #include "support/temp_dir.h"
 
-// A stored column: Int, or String of width characters.
-inline std::unique_ptr<FIELD_VALUE> tmp_bench_column(FieldType type, int width = 0) {
-    auto col = std::make_unique<FIELD_VALUE>();
-    FieldInfo info(1);
-    set_int_info(&info);
-    if (type == FldType_String) {
-        info.type = FldType_String;
-        info.display_width = width;
-        info.storage_length = width + 1;
+// A column whose value the benchmark loads row by row into one value object: Int, or String of
+// width characters.
+class TmpBenchColumn : public EXPR {
+  public:
+    TmpBenchColumn(FieldType type, int width) : EXPR(Expr_FIELD) {
+        set_int_info(&info);
+        if (type == FldType_String) {
+            info.type = FldType_String;
+            info.display_width = width;
+            info.storage_length = width + 1;
+        }
+        VAL_ENTRY::SetupVAL(&result, &info);
     }
-    info.SetName("c");
-    col->SetInfo(info);
-    return col;
+    ValPtr* ResultAddr() override { return &result; }
+    bool AcceptsResultType() override { return true; }
+    int Copy(ExprPtr*, uint32_t) override { return 0; }
+    void Reset(SQLStmt*) override {}
+    int Eval() override { return 0; }
+    VAL_ENTRY* Result() override { return result.get(); }
+    int DeriveInfo(FieldInfo* out) override {
+        *out = info;
+        return 0;
+    }
+    void Dump(char*, int*) override {}
+
+    FieldInfo info;
+};
+
+inline std::unique_ptr<TmpBenchColumn> tmp_bench_column(FieldType type, int width = 0) {
+    return std::make_unique<TmpBenchColumn>(type, width);
 }
 
 // Loads an encoded field (flag byte, then size bytes) as the column's value for a new row.
-inline void tmp_bench_load(FIELD_VALUE* col, const uint8_t* field, uint64_t size) {
+inline void tmp_bench_load(TmpBenchColumn* col, const uint8_t* field, uint64_t size) {
     uint64_t off = 0;
-    VAL_ENTRY::GetValue(col->PrepareResult(), field, &off, size);
-    col->value_loaded = true;
+    VAL_ENTRY::GetValue(col->result.get(), field, &off, size);
 }
 
 // n encoded key fields of width bytes each (a flag byte and the data): Int (width 5) values from
