@@ -22,8 +22,14 @@ int QuerySpec::GetVRow() {
             gdebug_printf('K', 2, "GetVRow FROM subquery [qrspec:%d]", __LINE__);
         Clear(kSingleRowPending);
         int cc = sub->Fetch();
-        if (cc == 0)
+        if (cc == 0) {
+            // The outer trees read the subquery's columns through references: the marks that the
+            // subquery's own evaluation left would make the new row look like the last one.
+            for (FIELD_VALUE* f : sub->field_list)
+                if (f->result != nullptr && f->value_loaded)
+                    f->PrepareResult()->evaluated = false;
             return 0;
+        }
         gdebug_printf('K', 2, " subquery fetch, cc=%d st=%d eof=%d [%d]", cc, q_status,
                       sub->Has(kEof) ? 1 : 0, __LINE__);
         if (q_status != Q_NOTFOUND)

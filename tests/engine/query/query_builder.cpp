@@ -40,9 +40,9 @@ int QueryBuilder::FromQuery(QuerySpec* sub) {
     return q_->table_cnt - 1;
 }
 
-FIELD_VALUE* QueryBuilder::Column(int entry, const char* column) {
+FIELD_VALUE* QueryBuilder::Column(int entry, const char* column, int element) {
     for (Ref& r : refs_)
-        if (r.entry == entry && r.column == column)
+        if (r.entry == entry && r.column == column && r.element == element)
             return r.fv;
     TableRef& t = *q_->tables[static_cast<size_t>(entry)];
     auto* fv = new FIELD_VALUE();
@@ -53,21 +53,22 @@ FIELD_VALUE* QueryBuilder::Column(int entry, const char* column) {
                 fv->SetExpr(c->expr.get(), true);
         EXPECT_NE(fv->expr, nullptr) << column;
     } else {
-        int field = t.db->FindField(t.hdl.table_idx, column, 0);
+        int field = t.db->FindField(t.hdl.table_idx, column, element < 0 ? 0 : 1);
         EXPECT_GE(field, 0) << column;
+        FieldHdl hdl{0, t.hdl.table_idx, field, element};
         FieldInfo info;
-        t.db->GetFieldInfo(FieldHdl{0, t.hdl.table_idx, field, -1}, &info);
-        fv->SetFieldId(FieldHdl{0, t.hdl.table_idx, field, -1});
+        t.db->GetFieldInfo(hdl, &info);
+        fv->SetFieldId(hdl);
         fv->SetOccIdx(IdxHdl{entry});
         fv->SetInfo(info);
         q_->field_list.push_back(fv);
     }
-    refs_.push_back({entry, column, fv});
+    refs_.push_back({entry, column, element, fv});
     return fv;
 }
 
-ExprPtr QueryBuilder::Col(int entry, const char* column) {
-    FIELD_VALUE* fv = Column(entry, column);
+ExprPtr QueryBuilder::Col(int entry, const char* column, int element) {
+    FIELD_VALUE* fv = Column(entry, column, element);
     return std::make_unique<FIELD_LINK>(fv, fv->expr != nullptr ? Expr_REF_LINK : Expr_FIELD_LINK);
 }
 
@@ -197,11 +198,21 @@ std::vector<std::string> FetchAll(QuerySpec* q, int* status) {
                 int32_t i = 0;
                 v->GetInt(&i);
                 row += std::to_string(i);
-            } else {
-                VAL_ENTRY* s = nullptr;
-                v->GetString(&s);
-                const auto* sv = static_cast<STRING_VAL_ENTRY*>(s);
+            } else if (v->ValType() == FldType_String) {
+                const auto* sv = static_cast<STRING_VAL_ENTRY*>(v);
                 row.append(sv->Text(), sv->length);
+            } else {
+                // Other types as their SQL text.
+                char text[128];
+                int length = 0;
+                v->Dump(nullptr, &length);
+                if (length >= static_cast<int>(sizeof text)) {
+                    row += "?";
+                    continue;
+                }
+                length = 0;
+                v->Dump(text, &length);
+                row.append(text, static_cast<size_t>(length));
             }
         }
         rows.push_back(row);

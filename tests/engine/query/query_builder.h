@@ -35,8 +35,9 @@ class QueryBuilder {
     int From(VDb* db, const char* table, bool outer = false);
     // A FROM entry that is a subquery (registered with the statement's query).
     int FromQuery(QuerySpec* sub);
-    // A reference to column of FROM entry entry.
-    ExprPtr Col(int entry, const char* column);
+    // A reference to column of FROM entry entry (element: the 0-based element of an array
+    // column, -1 for a plain column).
+    ExprPtr Col(int entry, const char* column, int element = -1);
     // A reference from this (sub)query to a column of the enclosing query: the subquery becomes
     // correlated and the enclosing query evaluates the column for it.
     ExprPtr OuterCol(int entry, const char* column);
@@ -46,13 +47,14 @@ class QueryBuilder {
     QuerySpec* Subquery(std::unique_ptr<QueryBuilder>* out);
 
   private:
-    FIELD_VALUE* Column(int entry, const char* column);
+    FIELD_VALUE* Column(int entry, const char* column, int element = -1);
 
     QuerySpec* q_;
     QueryBuilder* up_;
     struct Ref {
         int entry;
         std::string column;
+        int element;
         FIELD_VALUE* fv;
     };
     std::vector<Ref> refs_;

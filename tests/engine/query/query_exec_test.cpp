@@ -287,14 +287,14 @@ TEST_F(QueryExecTest, FromSubquery) {
     QuerySpec* sub = b.Subquery(&sb);
     int t = sb->From(&db, "B");
     sb->Select(sb->Col(t, "Y#"), "V");
-    sub->where = Gt(sb->Col(t, "Y#"), Int(10));
+    sub->where = Gt(sb->Col(t, "Y#"), Int(9));
     int f = b.FromQuery(sub);
     b.Select(Add(b.Col(f, "V"), Int(1)));
-    EXPECT_EQ(Run(), Rows{"12"});
+    EXPECT_EQ(Run(), (Rows{"11", "12"}));
     EXPECT_EQ(status, Q_NOTFOUND);
     q.Close();
     EXPECT_EQ(db.log.back(), "reset B");
-    EXPECT_EQ(Run(), Rows{"12"});
+    EXPECT_EQ(Run(), (Rows{"11", "12"}));
 }
 
 TEST_F(QueryExecTest, CloseResetsPathsAndRunStartsOver) {

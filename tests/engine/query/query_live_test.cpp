@@ -90,5 +90,31 @@ TEST_F(QueryLiveTest, CorrelatedExistsOverDetail) {
     EXPECT_EQ(Run(), (Rows{"Smith", "smith"}));
 }
 
+TEST_F(QueryLiveTest, ArrayElementsDatesAndRecordNumbers) {
+    int o = b.From(db_.get(), "ORDERS");
+    b.Select(b.Col(o, "ROWID"));
+    b.Select(b.Col(o, "TAGS", 1));
+    b.Select(b.Col(o, "DAY"));
+    q.where = Eq(b.Col(o, "TAGS", 0), Str("new"));
+    EXPECT_EQ(Run(), Rows{"1|gift|2024-01-05"});
+}
+
+TEST_F(QueryLiveTest, FromSubqueryAndScalarSubquery) {
+    std::unique_ptr<QueryBuilder> sb;
+    QuerySpec* from = b.Subquery(&sb);
+    int o = sb->From(db_.get(), "ORDERS");
+    sb->Select(sb->Col(o, "QTY"), "Q");
+    from->where = Gt(sb->Col(o, "QTY"), Int(2));
+    int f = b.FromQuery(from);
+    std::unique_ptr<QueryBuilder> cb;
+    QuerySpec* scalar = b.Subquery(&cb);
+    int c = cb->From(db_.get(), "CUSTOMERS");
+    cb->Select(Count(cb->Col(c, "CUST")));
+    b.Select(Add(b.Col(f, "Q"), Scalar(scalar)));
+    EXPECT_EQ(Run(), (Rows{"9", "7"}));
+    q.Close();
+    EXPECT_EQ(Run(), (Rows{"9", "7"}));
+}
+
 } // namespace
 } // namespace query_test
