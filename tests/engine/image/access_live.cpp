@@ -1,13 +1,17 @@
 // The live-server fixture of the access-path tests.
 #include "engine/image/access_live.h"
 
+#include "engine/util/nls_ctype.h"
 #include "expr/expr_codes.h"
 #include "expr/optim_key.h"
+#include "expr/predicates/between_in.h"
+#include "expr/predicates/like.h"
 #include "expr/val_setup.h"
 
 namespace image_test {
 
 void AccessLive::Open(std::vector<std::string> more) {
+    nls_set_charset("ISO8859-1"); // as a session picks it: the full-text word test needs it
     ASSERT_TRUE(Start("0x4010", std::move(more), VREX_SOURCE_DIR "/tests/fixtures"));
     db_ = OpenDirect("keyed", 0);
 }
@@ -37,30 +41,6 @@ EXPR* AccessLive::Keep(ExprPtr node) {
     return values_.back().get();
 }
 
-EXPR* AccessLive::Int(int v) {
-    ValPtr p;
-    SetupINT_VAL(&p, v);
-    return Keep(std::move(p));
-}
-
-EXPR* AccessLive::Dbl(double v) {
-    ValPtr p;
-    SetupDOUBLE_VAL(&p, v);
-    return Keep(std::move(p));
-}
-
-EXPR* AccessLive::Str(const char* text) {
-    ValPtr p;
-    SetupSTRING_VAL(&p, text);
-    return Keep(std::move(p));
-}
-
-EXPR* AccessLive::Null() {
-    ValPtr p;
-    SetupINT_VAL(&p);
-    return Keep(std::move(p));
-}
-
 OptimCandidate AccessLive::Cand(FIELD_VALUE* key, EXPR* other, int op, int flags, int len) {
     OptimKeyInfo req;
     req.field = key;
@@ -80,6 +60,69 @@ OptimCandidate AccessLive::Cand(FIELD_VALUE* key, EXPR* other, int op, int flags
     if (op == Expr_REL_LIKE)
         c.fts_fldno = db_->GetFtsField(key->FieldId(), &c.fts_max_len, &c.fts_min_len);
     return c;
+}
+
+namespace {
+
+ValPtr new_val(const std::string& token) {
+    ValPtr p;
+    if (token == "null")
+        SetupINT_VAL(&p);
+    else if (token[0] == 'i')
+        SetupINT_VAL(&p, std::stoi(token.substr(2)));
+    else if (token[0] == 'd')
+        SetupDOUBLE_VAL(&p, std::stod(token.substr(2)));
+    else
+        SetupSTRING_VAL(&p, token.substr(2).c_str());
+    return p;
+}
+
+} // namespace
+
+EXPR* AccessLive::Val(const std::string& token) {
+    return Keep(new_val(token));
+}
+
+VAccess* AccessLive::Keyed(const char* table, const char* column, int op, std::vector<std::string> values,
+                           FIELD_VALUE** rid, int flags) {
+    FIELD_VALUE* key = Column(table, column);
+    *rid = RowId(table);
+    EXPR* other = nullptr;
+    if (op == Expr_REL_BETWEEN) {
+        auto node = std::make_unique<EXPR_REL_BETWEEN>();
+        for (int i = 0; i < 2; ++i)
+            node->SetParam(i, new_val(values[static_cast<size_t>(i)]));
+        other = Keep(std::move(node));
+    } else if (op == Expr_REL_IN) {
+        auto node = std::make_unique<EXPR_REL_IN>();
+        for (const std::string& t : values)
+            node->AddValue(new_val(t));
+        other = Keep(std::move(node));
+    } else if (op == Expr_REL_LIKE) {
+        auto node = std::make_unique<EXPR_REL_LIKE>();
+        SetupSTRING_VAL(&node->pattern, values[0].c_str());
+        other = Keep(std::move(node));
+    } else {
+        other = Val(values[0]);
+    }
+    OptimCandidate c = Cand(key, other, op, flags);
+    if (op != Expr_REL_LIKE && !(c.flags & Acc_HasIndex)) {
+        ADD_FAILURE() << column << " not served";
+        return nullptr;
+    }
+    TableHdl t = Table(table);
+    switch (op) {
+    case Expr_REL_BETWEEN:
+        return Own(db_->AddBetweenAccess(t, IdxHdl{0}, &c, 0));
+    case Expr_REL_IN:
+        return Own(db_->AddInAccess(t, IdxHdl{0}, &c, 0));
+    case Expr_REL_LIKE:
+        return Own(db_->AddLikeAccess(t, IdxHdl{0}, &c, 0));
+    default: {
+        static const int relop[] = {1, 0, 5, 6, 7, 8}; // =, <>, <, <=, >, >=
+        return Own(db_->AddRelAccess(t, IdxHdl{0}, relop[op - Expr_REL_EQ], &c, 0));
+    }
+    }
 }
 
 VAccess* AccessLive::Own(VAccess* path) {

@@ -24,11 +24,14 @@ class AccessLive : public ImageLive {
     // The record-number column of table for FROM entry occ.
     FIELD_VALUE* RowId(const char* table, int occ = 0);
 
-    // Values kept alive for the test.
-    EXPR* Int(int v);
-    EXPR* Dbl(double v);
-    EXPR* Str(const char* text);
-    EXPR* Null();
+    // A keyed path of FROM entry 0 on table.column for the condition op (=, <, <=, >, >=,
+    // BETWEEN, IN or LIKE expression code) with its values: "i:5", "d:-2.5", "s:text", "null";
+    // a LIKE takes its pattern text. The column's record-number column is loaded as well and
+    // returned in *rid. The candidate must be served (or, for LIKE, have a full-text field).
+    VAccess* Keyed(const char* table, const char* column, int op, std::vector<std::string> values,
+                   FIELD_VALUE** rid, int flags = 0);
+    // A value kept alive for the test, written as for Keyed.
+    EXPR* Val(const std::string& token);
     EXPR* Keep(ExprPtr node);
 
     // A candidate as the optimiser records it: GetIndexRef decides Acc_HasIndex; a LIKE gets

@@ -234,9 +234,7 @@ TEST_F(ImageLive, ColumnsRecordOffsetsAndLookupsByKind) {
 TEST_F(ImageLive, WritesAreRefusedAndANullPathIsAFault) {
     ASSERT_TRUE(StartFixtures());
     auto db = OpenDirect("item-types");
-    q_status = 0;
-    EXPECT_EQ(db->AddRelAccess(TableHdl{0, 0}, IdxHdl{0}, 3, nullptr, 0), nullptr);
-    EXPECT_EQ(q_status, Q_SORRY);
+    EXPECT_DEATH(db->AddRelAccess(TableHdl{0, 0}, IdxHdl{0}, 1, nullptr, 0), "Acc_HasIndex");
     EXPECT_DEATH(db->StartAccess(nullptr), "vacc");
     EXPECT_DEATH(db->FetchAccess(nullptr, nullptr), "vacc");
     EXPECT_EQ(db->DeleteRecord(TableHdl{0, 0}, 1), Q_READONLY);
