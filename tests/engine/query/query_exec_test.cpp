@@ -259,6 +259,15 @@ TEST_F(QueryExecTest, CorrelatedSubquery) {
     EXPECT_TRUE(sub->IsCorrelated());
     EXPECT_EQ(Run(), (Rows{"1", "3"}));
     EXPECT_EQ(db.Table("B").starts, 3);
+    FieldInfo info;
+    EXPECT_EQ(sub->GetFirstColumnInfo(&info), 0);
+    EXPECT_EQ(info.type, FldType_Int);
+
+    // Before the outer row is loaded the subquery's outer column is not there yet.
+    ASSERT_EQ(q.Run(nullptr), 0);
+    EXPECT_FALSE(sub->LinksUnchanged());
+    ASSERT_EQ(q.Fetch(), 0);
+    EXPECT_TRUE(sub->LinksUnchanged());
 }
 
 TEST_F(QueryExecTest, ScalarSubqueryRunsOncePerExecution) {
