@@ -116,7 +116,8 @@ int OptimizeWhere(OptimQuery* q) {
     for (size_t i = 0; i < tables.size(); i++) {
         OptimTable& t = tables[i];
         gdebug_printf('O', 2, "tables[%d] %d %s", static_cast<int>(i), t.from_idx, t.name);
-        t.db = t.subquery ? nullptr : q->dbs->At(t.hdl.db_idx);
+        if (t.db == nullptr && !t.subquery)
+            t.db = q->dbs->At(t.hdl.db_idx);
     }
     if (q->where == nullptr && q->join == nullptr)
         return WithoutCondition(q);

@@ -46,7 +46,7 @@ struct OptimQuery {
     std::vector<OptimTable>* tables = nullptr;
     EXPR* where = nullptr;
     EXPR* join = nullptr;
-    const DbList* dbs = nullptr;
+    const DbList* dbs = nullptr; // the open databases: entries' databases, full-text table names
     std::vector<int> access_order;
 };
 
@@ -73,5 +73,9 @@ void ClearOptimCandidates();
 void AddOptimCandidate(const IdxHdl& occ, const OptimKeyInfo& key);
 
 // 0 with every table's db and access set and q->access_order filled; -1 with the status reported
-// through qerr and the reason in q_info (no path created).
+// through qerr and the reason in q_info (no path created). An entry's db already set stays.
 int OptimizeWhere(OptimQuery* q);
+
+// The same for a compiled query: its entries get their paths (owned) and the query its
+// access_order. A query without FROM entries or with one FROM subquery keeps an empty order.
+int OptimizeWhere(QuerySpec* q);

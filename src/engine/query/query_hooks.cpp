@@ -62,9 +62,3 @@ int QuerySpec::GetFirstColumnInfo(FieldInfo* info) {
 bool QuerySpec::IsCorrelated() const {
     return !link_list.empty();
 }
-
-void QuerySpec::AddOptimCandidate(const IdxHdl& occ, const OptimKeyInfo&) {
-    // No optimiser weighs candidates yet: every FROM entry is read serially, and the row test
-    // judges the predicate that offered this one.
-    gdebug_printf('O', 3, "candidate for occ %d left to the row test [qrspec:%d]", occ.occ, __LINE__);
-}
