@@ -136,6 +136,14 @@ int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag) {
     return 0;
 }
 
+void bf_prefetch(const bf* f, uint64_t recno) {
+    uint64_t ofs = (recno - 1) * f->reclen;
+    if (f->map != nullptr && recno != 0 && ofs + f->reclen <= f->file_end)
+        __builtin_prefetch(f->map + ofs);
+    else if (f->data.data() != nullptr && recno != 0 && ofs + f->reclen <= f->used)
+        __builtin_prefetch(f->data.data() + ofs);
+}
+
 int bf_write(bf* f, uint64_t recno, const uint8_t* buf, int tag) {
     check_args(f, recno, buf);
     uint64_t ofs = (recno - 1) * f->reclen;

@@ -42,6 +42,8 @@ struct s_ctx {
     TmpBuf prev_rec;         // reader's copy of the last record
     int k_status = 0;        // 1 keys in memory only, 2 run files written, 3 finished and being read
     uint64_t rec_cnt = 0;    // records added (trace)
+    uint32_t rd_pos = 0;     // reading the final file: entries of the chunk delivered
+    uint32_t rd_cnt = 0;     // and read into it
 };
 using SortCtxPtr = TmpPtr<s_ctx>;
 
@@ -71,6 +73,9 @@ int sort_finish(s_ctx* s);
 // The next entry (key and record number) of a finished sort, valid until the next call: 0,
 // Q_NOTFOUND at the end, or -1.
 int sort_next_entry(s_ctx* s, const uint8_t** entry);
+// The entry ahead places after the one sort_next_entry delivered last, when it is already in
+// memory; null otherwise. For reading ahead of the delivery.
+const uint8_t* sort_peek_entry(const s_ctx* s, uint32_t ahead);
 // Reads one entry: 1 read, 0 end of file, -1 failure.
 int sort_read_key(TmpFile* f, uint8_t* buf, int length);
 // Closes every file and frees the context (null allowed).

@@ -1,5 +1,6 @@
 // The file side of the external sort: merging run files level by level and finishing the sort
 // into one file.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,6 +12,9 @@
 namespace {
 
 enum class Input { NeedsEntry, HasEntry, Exhausted };
+
+// Entries read from the final file at once.
+constexpr uint64_t READ_AHEAD_ENTRIES = 512;
 
 bool rewind_input(TmpFile* f) {
     if (tmp_seek(f, 0))
@@ -179,11 +183,34 @@ int sort_next_entry(s_ctx* s, const uint8_t** entry) {
         *entry = reinterpret_cast<uint8_t**>(s->k_list.data())[s->k_list_idx++];
         return 0;
     }
-    int rc = sort_read_key(s->final_fp.get(), s->mbuf_p.data(), s->len + 4);
-    if (rc < 0)
-        return -1;
-    if (rc == 0)
-        return Q_NOTFOUND;
-    *entry = s->mbuf_p.data();
+    uint64_t elen = static_cast<uint64_t>(s->len) + 4;
+    if (s->rd_pos == s->rd_cnt) {
+        // The next block of entries into the chunk, so that the reader can look ahead.
+        uint64_t room = std::min<uint64_t>(s->mbuf_alloc / elen, READ_AHEAD_ENTRIES);
+        int64_t got = tmp_read_some(s->final_fp.get(), s->mbuf_p.data(), room * elen);
+        if (got < 0 || static_cast<uint64_t>(got) % elen != 0) {
+            if (got >= 0)
+                errno = EIO; // a truncated entry
+            int e = errno;
+            gdebug_printf('V', 0, "sort_read_key failed: errno=%d (%s) [tmptbl:%d]", e, std::strerror(e),
+                          __LINE__);
+            std::snprintf(q_info, Q_INFO_SIZE, "fread: errno=%d (%s)", e, std::strerror(e));
+            return -1;
+        }
+        s->rd_pos = 0;
+        s->rd_cnt = static_cast<uint32_t>(static_cast<uint64_t>(got) / elen);
+        if (s->rd_cnt == 0)
+            return Q_NOTFOUND;
+    }
+    *entry = s->mbuf_p.data() + elen * s->rd_pos++;
     return 0;
+}
+
+const uint8_t* sort_peek_entry(const s_ctx* s, uint32_t ahead) {
+    if (s->final_fp == nullptr) {
+        uint64_t idx = static_cast<uint64_t>(s->k_list_idx) - 1 + ahead;
+        return idx < s->mbuf_cnt ? reinterpret_cast<uint8_t* const*>(s->k_list.data())[idx] : nullptr;
+    }
+    uint64_t pos = static_cast<uint64_t>(s->rd_pos) - 1 + ahead;
+    return pos < s->rd_cnt ? s->mbuf_p.data() + (static_cast<uint64_t>(s->len) + 4) * pos : nullptr;
 }

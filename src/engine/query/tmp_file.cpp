@@ -153,6 +153,21 @@ int tmp_read(TmpFile* f, void* buf, uint64_t n) {
     return -1;
 }
 
+int64_t tmp_read_some(TmpFile* f, void* buf, uint64_t n) {
+    if (injected(TmpOp::Read))
+        return -1;
+    errno = 0;
+    size_t got = std::fread(buf, 1, n, f->fp);
+    if (std::ferror(f->fp)) {
+        if (errno == 0)
+            errno = EIO;
+        std::clearerr(f->fp);
+        return -1;
+    }
+    std::clearerr(f->fp);
+    return static_cast<int64_t>(got);
+}
+
 bool tmp_write(TmpFile* f, const void* buf, uint64_t n) {
     if (injected(TmpOp::Write))
         return false;

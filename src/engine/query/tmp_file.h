@@ -37,6 +37,8 @@ TmpFilePtr create_tmpfile(const char* tag);
 // Reads n bytes at the current position: 1 all read, 0 end of file before any byte, -1 failure
 // (errno set).
 int tmp_read(TmpFile* f, void* buf, uint64_t n);
+// Reads up to n bytes: the number read (0 at the end of the file), or -1 (errno set).
+int64_t tmp_read_some(TmpFile* f, void* buf, uint64_t n);
 // Writes n bytes: false on failure (errno set).
 bool tmp_write(TmpFile* f, const void* buf, uint64_t n);
 // Moves to byte pos: false on failure (errno set).

@@ -8,6 +8,13 @@
 #include "engine/util/qstatus.h"
 #include "expr/val_entry.h"
 
+namespace {
+
+// How far ahead of the delivery a data record is fetched.
+constexpr uint32_t READ_AHEAD = 16;
+
+} // namespace
+
 int TmpTable::SortInit(int distinct) {
     uint64_t len = 0;
     for (KeyPart& k : key_parts) {
@@ -150,6 +157,13 @@ int TmpTable::SortNext() {
             return rc;
         uint32_t recno;
         std::memcpy(&recno, entry + idxlen, 4);
+        // Records are read in key order, so from anywhere in the data file: ask for a later one
+        // while this one is handled.
+        if (const uint8_t* later = sort_peek_entry(s_ctx.get(), READ_AHEAD)) {
+            uint32_t later_recno;
+            std::memcpy(&later_recno, later + idxlen, 4);
+            bf_prefetch(data_file.get(), later_recno);
+        }
         if (int rc = ReadData(recno, __LINE__))
             return rc;
         if (!s_ctx->distinct_f)
