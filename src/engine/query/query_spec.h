@@ -57,6 +57,16 @@ class QuerySpec {
             fval->ReleaseUnlinked();
         }
         link_list.clear();
+        // The query's own trees go before its subqueries, whose columns they may reference.
+        columns.clear();
+        tables.clear();
+        join.reset();
+        where.reset();
+        having.reset();
+        groups.clear();
+        orders.clear();
+        subqueries.clear();
+        u_sel_next.reset();
     }
 
     // --- Building (the parser). ---
