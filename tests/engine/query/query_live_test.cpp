@@ -1,11 +1,17 @@
 // Hand-built queries against a live stand-in server serving the query fixture (SHOP: CUSTOMERS and
 // PRODUCTS masters, ORDERS detail on two paths): serial paths per FROM entry, joins, outer joins,
-// aggregates, correlated subqueries and re-execution with new parameters.
+// aggregates, correlated subqueries and re-execution with new parameters; then the optimiser's chosen
+// paths (key, chain of an outer-joined entry, full text) and the rows read through them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/image/image_live.h"
+#include "engine/query/optimize_where.h"
 #include "engine/query/query_builder.h"
+#include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
+#include "expr/fts/expr_fts.h"
 #include "expr/val_setup.h"
 
 namespace query_test {
@@ -114,6 +120,70 @@ TEST_F(QueryLiveTest, FromSubqueryAndScalarSubquery) {
     EXPECT_EQ(Run(), (Rows{"9", "7"}));
     q.Close();
     EXPECT_EQ(Run(), (Rows{"9", "7"}));
+}
+
+// The optimiser's choice, then the rows read through the chosen paths.
+class OptimizedLiveTest : public QueryLiveTest {
+  protected:
+    Rows Optimized() {
+        if (OptimizeWhere(&q) != 0) {
+            status = q_status;
+            return {};
+        }
+        return Run();
+    }
+    engine_test::TraceCapture trace{"O2"};
+};
+
+TEST_F(OptimizedLiveTest, DetailScannedMasterByKey) {
+    int o = b.From(db_.get(), "ORDERS");
+    int c = b.From(db_.get(), "CUSTOMERS");
+    b.Select(b.Col(o, "PROD"));
+    b.Select(b.Col(c, "CITY"));
+    q.where = And(Eq(b.Col(o, "QTY"), Int(1)), Eq(b.Col(c, "CUST"), b.Col(o, "CUST")));
+    EXPECT_EQ(Optimized(), (Rows{"P3|Paris", "P1|Paris"}));
+    EXPECT_EQ(status, Q_NOTFOUND);
+    EXPECT_TRUE(trace.has_line("O2: Optim 0: AddSeqAccess (ORDERS, #0, 0)")) << trace.text();
+    EXPECT_TRUE(trace.has_line("O2: Optim 1: AddRelAccess EQ (CUSTOMERS.CUST, #1)"));
+    EXPECT_EQ(q.access_order, (std::vector<int>{0, 1}));
+    // Run again through the same paths.
+    EXPECT_EQ(Run(), (Rows{"P3|Paris", "P1|Paris"}));
+}
+
+TEST_F(OptimizedLiveTest, OuterJoinedDetailByItsChain) {
+    int c = b.From(db_.get(), "CUSTOMERS");
+    int o = b.From(db_.get(), "ORDERS", true);
+    b.Select(b.Col(c, "CUST"));
+    b.Select(b.Col(o, "QTY"));
+    q.join = And(Eq(b.Col(o, "CUST"), b.Col(c, "CUST")), Gt(b.Col(o, "QTY"), Int(2)));
+    EXPECT_EQ(Optimized(), (Rows{"C01|3", "C02|5", "C03|-", "C04|-"}));
+    EXPECT_TRUE(trace.has_line("O2: Optim 1: AddRelAccess EQ (ORDERS.CUST, #1, OJ)")) << trace.text();
+}
+
+TEST_F(OptimizedLiveTest, MasterByKeyAndFullText) {
+    int c = b.From(db_.get(), "CUSTOMERS");
+    b.Select(b.Col(c, "CITY"));
+    q.where = Eq(b.Col(c, "CUST"), Str("C02"));
+    EXPECT_EQ(Optimized(), (Rows{"Rome"}));
+    EXPECT_TRUE(trace.has_line("O2: Optim 0: AddRelAccess EQ (CUSTOMERS.CUST, #0)")) << trace.text();
+
+    QuerySpec fq;
+    QueryBuilder fb{&fq};
+    int p = fb.From(db_.get(), "PRODUCTS");
+    fb.Select(fb.Col(p, "PROD"));
+    auto fts = std::make_unique<EXPR_FTS>();
+    fts->SetName("DESCR");
+    ValPtr text;
+    ASSERT_EQ(SetupSTRING_VAL(&text, "red"), 0);
+    fts->SetArgument(std::move(text));
+    fq.where = std::move(fts);
+    ASSERT_EQ(OptimizeWhere(&fq), 0) << q_info;
+    EXPECT_TRUE(trace.has_line("O2: Optim 0: AddFtsAccess (PRODUCTS, #0, 0)")) << trace.text();
+    ASSERT_EQ(fq.Run(nullptr), 0) << q_info;
+    int st = 0;
+    Rows rows = FetchAll(&fq, &st);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (Rows{"P1", "P3"}));
 }
 
 } // namespace
