@@ -186,5 +186,20 @@ TEST_F(OptimizedLiveTest, MasterByKeyAndFullText) {
     EXPECT_EQ(rows, (Rows{"P1", "P3"}));
 }
 
+TEST_F(OptimizedLiveTest, CaseInsensitiveIndexThenPathIntoTheDetail) {
+    int o = b.From(db_.get(), "ORDERS");
+    int c = b.From(db_.get(), "CUSTOMERS");
+    b.Select(b.Col(o, "PROD"));
+    b.Select(b.Col(c, "NAME"));
+    q.where = And(Eq(b.Col(c, "CUST"), b.Col(o, "CUST")), Eq(b.Col(c, "NAME"), Str("smith")));
+    // The row test keeps the case-sensitive comparison whatever the index ignores.
+    EXPECT_EQ(Optimized(), Rows{"P2|smith"});
+    EXPECT_EQ(q.access_order, (std::vector<int>{1, 0}));
+    EXPECT_TRUE(trace.has_line("O2: Optim 0: AddRelAccess EQ (CUSTOMERS.NAME, #1)")) << trace.text();
+    EXPECT_TRUE(trace.has_line("O2: Optim 1: AddRelAccess EQ (ORDERS.CUST, #0)"));
+    q.Close();
+    EXPECT_EQ(Run(), Rows{"P2|smith"});
+}
+
 } // namespace
 } // namespace query_test
