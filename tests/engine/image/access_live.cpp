@@ -135,7 +135,7 @@ std::vector<int> AccessLive::Pass(VAccess* path, FIELD_VALUE* rid) {
     std::vector<int> rows;
     if (db_->StartAccess(path) != 0)
         return {-2};
-    for (int guard = 0; guard < 1000; ++guard) {
+    for (int guard = 0; guard < 100000; ++guard) {
         int r = db_->FetchAccess(path, &fields_);
         if (r == 1)
             return rows;
