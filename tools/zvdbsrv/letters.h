@@ -1,5 +1,5 @@
 // zvdbsrv letters: which bytes are letters or digits and how a byte is upper-cased, in the charset
-// the server announces (ISO 8859-1 or HP Roman-8), as the SQL engine's character tables have it.
+// the server announces (ISO 8859-1 or HP Roman-8), the letters the SQL engine's character tables have.
 // Full-text words and case-insensitive keys use them, so the server finds what the engine folds.
 //
 // Process-global: the charset is chosen once at start-up (ISO 8859-1 until then).
