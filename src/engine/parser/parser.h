@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/mgmt/field_def.h"
+#include "engine/mgmt/view.h"
 #include "engine/parser/parse_actions.h"
 #include "engine/query/query_spec.h"
 #include "engine/stmt/sql_stmt.h"
@@ -62,27 +64,7 @@ struct SavedState {
     ExprStack exprs;
 };
 
-// CREATE VIEW: the view's name and its column names.
-struct ViewDef {
-    NameParts name;
-    std::vector<std::string> columns;
-};
-
-// The FIELD statement being built: the column it describes and what it sets.
-struct FieldDef {
-    NameParts column;
-    std::string alias;
-    std::string heading;
-    std::string date_format;
-    std::string time_format;
-    int length = 0;
-    int precision = 0;
-    int scale = 0;
-    int base = 0;
-    int type_keyword = 0;
-};
-
-// UPDATE's SET column: its name and its index once resolved.
+// UPDATE's SET item: the column name and the 0-based query column that holds its value.
 struct SetColumn {
     std::string name;
     int index = -1;
@@ -208,8 +190,8 @@ class Parser : public ParseActions {
     std::vector<SavedState> save_state;
     std::unique_ptr<SQLStmt> stmt;
     std::unique_ptr<QuerySpec> cur_spec;
-    std::unique_ptr<ViewDef> view_def;
-    std::unique_ptr<FieldDef> field_def;
+    ViewRef view_def;      // CREATE VIEW: name parts, column names, then the query
+    FieldDefRef field_def; // FIELD: the column's new description
     std::vector<SetColumn> set_list;
     std::vector<ColumnRef> col_ref_list;
     std::vector<DelayedRef> corr_ref_list;
@@ -217,8 +199,30 @@ class Parser : public ParseActions {
     QuerySpec* last_subquery = nullptr;
     std::unique_ptr<InsertDef> insert_spec;
 
-    // Resolves the names of a closed subquery against its tables and the enclosing queries.
-    virtual int ResolveSelect(QuerySpec* spec);
+    // The UNION chains being built, outermost first: the first segment of each, owned here until
+    // the chain's query is taken (later segments hang off it through u_sel_next).
+    std::vector<std::unique_ptr<QuerySpec>> union_heads;
+
+    // --- Resolution. ---
+
+    // Resolves spec's FROM entries, '*' items and column references (star_mode 1: the
+    // record-number column never joins a '*' expansion); a later UNION segment that resolves is
+    // linked into its chain and given up by cur_spec. Status.
+    virtual int ResolveSelect(QuerySpec* spec, int star_mode);
+    int ResolveTableList(QuerySpec* q);
+    int ExpandSelList(QuerySpec* q, int star_mode);
+    int ResolveSelList(QuerySpec* q);
+    // Binds the references that no query resolved to the enclosing queries.
+    int ResolveCorrList();
+    // Finishes q's subqueries and UNION segments, checks it and its chain.
+    int FinishQuery(QuerySpec* q);
+    int CheckQuery(QuerySpec* q);
+    int CheckUnion(QuerySpec* s);
+    // Resolves cur_spec and moves its query (the first segment of its chain) into *slot, then
+    // binds the delayed references and finishes the query. Status.
+    int FinishSelect(std::unique_ptr<QuerySpec>* slot, int star_mode);
+    // Takes the query just resolved out of the parser: the head of its UNION chain, or cur_spec.
+    std::unique_ptr<QuerySpec> TakeQuery();
 
   protected:
     // Refuses an action whose part of the statement is not assembled here: Q_SORRY with the
@@ -233,6 +237,12 @@ class Parser : public ParseActions {
     int FinishAggregate(std::unique_ptr<EXPR_UNARY_CALC> node, bool distinct, bool count_star);
     // A parameter placeholder n; raises max_param.
     ValPtr NewParam(int n);
+
+    // Binds one column reference of q (a select-list node, or a GROUP BY / ORDER BY entry);
+    // *bound tells whether some FROM entry took it. Status.
+    int ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound);
+    // Fails with "Unable to resolve " and the reference's table text and name.
+    int Unresolved(const NameParts& name);
 
   private:
     int pending_status_ = 0; // an outer-join refusal that did not stop the parse

@@ -27,6 +27,8 @@ void Parser::Clear() {
     cur_spec.reset();
     while (!save_state.empty())
         save_state.pop_back();
+    while (!union_heads.empty())
+        union_heads.pop_back();
     unaryOp_stack.clear();
     name_qualifier.clear();
     name_owner.clear();
@@ -61,11 +63,6 @@ int Parser::Reset() {
     return 0;
 }
 
-int Parser::Sorry(const char* message) {
-    std::snprintf(q_info, Q_INFO_SIZE, "%s", message);
-    return q_status = QERR(Q_SORRY);
-}
-
 int Parser::PendingStatus() {
     return pending_status_;
 }
@@ -74,51 +71,12 @@ std::unique_ptr<SQLStmt> Parser::TakeStatement() {
     return std::move(stmt);
 }
 
-void Parser::StartOuterJoin() {
-    StartOuterJoinContext();
-    if (pending_status_ == 0)
-        pending_status_ = NotBuilt("StartOuterJoin");
-}
-
-void Parser::EndOuterJoin() {
-    EndOuterJoinContext();
-    if (pending_status_ == 0)
-        pending_status_ = NotBuilt("EndOuterJoin");
-}
-
 // clang-format off
-int Parser::Select() { return NotBuilt("Select"); }
 int Parser::Delete() { return NotBuilt("Delete"); }
 int Parser::Insert() { return NotBuilt("Insert"); }
 int Parser::Update() { return NotBuilt("Update"); }
 int Parser::CreateView() { return NotBuilt("CreateView"); }
-int Parser::DropView() { return NotBuilt("DropView"); }
 int Parser::Field() { return NotBuilt("Field"); }
-int Parser::BeginWork() { return NotBuilt("BeginWork"); }
-int Parser::CommitWork() { return NotBuilt("CommitWork"); }
-int Parser::RollbackWork() { return NotBuilt("RollbackWork"); }
-int Parser::SetDistinct() { return NotBuilt("SetDistinct"); }
-int Parser::AddStar(bool) { return NotBuilt("AddStar"); }
-int Parser::AddSelectColumn(const char*) { return NotBuilt("AddSelectColumn"); }
-int Parser::SelectUnion(int) { return NotBuilt("SelectUnion"); }
-int Parser::SetLimit(int) { return NotBuilt("SetLimit"); }
-int Parser::AddTable() { return NotBuilt("AddTable"); }
-int Parser::SetCorrelationName(const char*) { return NotBuilt("SetCorrelationName"); }
-int Parser::AddDerivedTable() { return NotBuilt("AddDerivedTable"); }
-int Parser::AddJoinCondition() { return NotBuilt("AddJoinCondition"); }
-int Parser::SetWhere() { return NotBuilt("SetWhere"); }
-int Parser::AddGroupByNumber(int) { return NotBuilt("AddGroupByNumber"); }
-int Parser::AddGroupByColumn() { return NotBuilt("AddGroupByColumn"); }
-int Parser::SetHaving() { return NotBuilt("SetHaving"); }
-int Parser::AddOrderByNumber(int) { return NotBuilt("AddOrderByNumber"); }
-int Parser::AddOrderByColumn() { return NotBuilt("AddOrderByColumn"); }
-int Parser::SetDescending() { return NotBuilt("SetDescending"); }
-int Parser::SetInsertTable() { return NotBuilt("SetInsertTable"); }
-int Parser::AddInsertColumn(const char*) { return NotBuilt("AddInsertColumn"); }
-int Parser::AddInsertValue() { return NotBuilt("AddInsertValue"); }
-int Parser::StartSetItem(const char*) { return NotBuilt("StartSetItem"); }
-int Parser::SetViewName() { return NotBuilt("SetViewName"); }
-int Parser::AddViewColumn(const char*) { return NotBuilt("AddViewColumn"); }
 int Parser::SetFieldColumn() { return NotBuilt("SetFieldColumn"); }
 int Parser::SetFieldAlias(const char*) { return NotBuilt("SetFieldAlias"); }
 int Parser::SetFieldLength(int) { return NotBuilt("SetFieldLength"); }

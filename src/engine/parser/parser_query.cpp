@@ -81,10 +81,6 @@ int Parser::AddAggregateFunction(int fn, bool distinct) {
     return FinishAggregate(std::move(node), distinct, false);
 }
 
-int Parser::ResolveSelect(QuerySpec*) {
-    return NotBuilt("ResolveSelect");
-}
-
 int Parser::StartSubquery() {
     gdebug_printf('Y', 2, "Parser::StartSubquery [act:%d]", __LINE__);
     SavedState saved;
@@ -109,9 +105,9 @@ int Parser::EndSubquery() {
         std::snprintf(q_info, Q_INFO_SIZE, "no subquery is open");
         return q_status = QERR(Q_FAILED);
     }
-    if (int rc = ResolveSelect(cur_spec.get()); rc != 0)
+    if (int rc = ResolveSelect(cur_spec.get(), 0); rc != 0)
         return rc;
-    std::unique_ptr<QuerySpec> sub = std::move(cur_spec);
+    std::unique_ptr<QuerySpec> sub = TakeQuery();
     last_subquery = sub.get();
     SavedState& saved = save_state.back();
     state_flags = (state_flags & ~SAVED_BITS) | saved.flags;

@@ -17,6 +17,7 @@
 %{
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "engine/parser/parse_actions.h"
@@ -71,6 +72,16 @@ int leave_subquery() {
         return rc;
     scan_pop_position();
     return 0;
+}
+
+// An outer-join refusal stops the parse at once, its message formatted as a syntax error is.
+int outer_join_status() {
+    int rc = act().PendingStatus();
+    if (rc != 0) {
+        std::string message = q_info;
+        yyerror(message.c_str());
+    }
+    return rc;
 }
 
 int refuse(const char* message) {
@@ -384,8 +395,8 @@ outer_join_item: escape_open OJ outer_join_spec escape_close
 escape_open: '{' ;
 escape_close: '}' ;
 
-outer_join_spec: from_table opt_correlation { act().StartOuterJoinContext(); act().StartOuterJoin(); }
-      left_join_list { act().EndOuterJoin(); act().EndOuterJoinContext(); }
+outer_join_spec: from_table opt_correlation { act().StartOuterJoinContext(); act().StartOuterJoin(); ACT(outer_join_status()); }
+      left_join_list { act().EndOuterJoin(); act().EndOuterJoinContext(); ACT(outer_join_status()); }
     ;
 
 left_join_list: left_join

@@ -79,7 +79,7 @@ int BuildingParser::EndSubquery() {
     return rc;
 }
 
-int BuildingParser::ResolveSelect(QuerySpec* spec) {
+int BuildingParser::ResolveSelect(QuerySpec* spec, int) {
     int depth = 0;
     for (const QuerySpec* q = spec; q->query_up != nullptr; q = q->query_up)
         depth++;

@@ -47,7 +47,7 @@ class BuildingParser : public Parser {
     int SetHaving() override;
     int StartSubquery() override;
     int EndSubquery() override;
-    int ResolveSelect(QuerySpec* spec) override;
+    int ResolveSelect(QuerySpec* spec, int star_mode) override;
 
     StateSnapshot Snapshot() const;
 

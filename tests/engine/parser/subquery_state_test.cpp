@@ -79,11 +79,13 @@ TEST(SubqueryState, SubqueriesAreRegisteredWithTheQueryAboveTheirs) {
     EXPECT_EQ(top->query_up, nullptr);
 }
 
-TEST(SubqueryState, ResolutionNotInstalledRefusesTheSubquery) {
+TEST(SubqueryState, TheRealParserResolvesTheSubqueryWhenItCloses) {
+    // Without databases the subquery's own table is the first name that fails.
     Parser real;
     ParseActions* previous = parser_set_actions(&real);
     q_info[0] = '\0';
-    EXPECT_EQ(qparse("SELECT a FROM t WHERE a IN (SELECT b FROM u)"), Q_SORRY);
+    EXPECT_EQ(qparse("SELECT a FROM t WHERE a IN (SELECT b FROM u)"), Q_INVREL);
+    EXPECT_STREQ(q_info, "U: Unable to resolve table");
     parser_set_actions(previous);
 }
 

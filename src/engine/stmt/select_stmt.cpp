@@ -1,0 +1,132 @@
+// SelectStmt: execution, row delivery with LIMIT, result description and value conversion.
+#include "engine/stmt/select_stmt.h"
+
+#include <string_view>
+
+#include "common/gdebug.h"
+#include "engine/mgmt/mgmt.h"
+#include "engine/mgmt/settings.h"
+#include "engine/stmt/value_conv.h"
+#include "engine/util/panic.h"
+#include "engine/util/qfail.h"
+#include "engine/util/value_codes.h"
+
+int stmt_param_value(ParamList* params, int param_no, int missing_status, std::unique_ptr<VAL_ENTRY>* out) {
+    if (params == nullptr) {
+        gdebug_printf('K', 0, "Vrex: GetParamValue(%d): Wrong time to call", param_no);
+        return QFAIL(Q_FAILED, "stmt");
+    }
+    for (int i = 0; i < params->count && params->params != nullptr; i++)
+        if (params->params[i].number == param_no)
+            return conv_param(param_no, params->params[i], out);
+    gdebug_printf('K', 1, "Vrex: GetParamValue(%d): Invalid parameter index", param_no);
+    q_status = missing_status;
+    return -1;
+}
+
+SelectStmt::SelectStmt() : select(std::make_unique<QuerySpec>()) {
+    mgmt().AddStmt(this);
+}
+
+SelectStmt::~SelectStmt() {
+    mgmt().DeleteStmt(handle);
+    // The query's trees go before the holders that buffer their converted values.
+    select.reset();
+}
+
+int SelectStmt::close() {
+    fetched = 0;
+    select->Close();
+    return 0;
+}
+
+int SelectStmt::execute(ParamList* p) {
+    // A second execution without a close still gives LIMIT rows.
+    fetched = 0;
+    params = p;
+    int rc = select->Run(this);
+    params = nullptr;
+    return rc;
+}
+
+int SelectStmt::fetch() {
+    if (limit != 0) {
+        int taken = fetched++;
+        if (taken >= limit) {
+            q_status = Q_NOTFOUND;
+            return -1;
+        }
+    }
+    return select->Fetch();
+}
+
+int SelectStmt::result_column(int i, ResultColumnDesc* desc) {
+    if (i < 0 || i >= select->col_cnt)
+        return QFAIL(Q_FAILED, "select");
+    const QueryColumn& col = *select->columns[static_cast<size_t>(i)];
+    bool one_table = select->table_cnt == 1;
+    *desc = ResultColumnDesc{};
+    if (one_table && (select->flags & QuerySpec::kUnionSel) == 0) {
+        const TableRef& t = *select->tables[0];
+        desc->owner = t.owner.c_str();
+        desc->table = t.table.c_str();
+    }
+    desc->name = col.title.c_str();
+    switch (col.info.type) {
+    case FldType_String:
+        desc->type = col.info.storage_length < VREX_LONGVARCHAR_MIN_STORAGE ? VREX_VARCHAR : VREX_LONGVARCHAR;
+        break;
+    case FldType_Int:
+        desc->type = VREX_INTEGER;
+        break;
+    case FldType_Double:
+        desc->type = VREX_DOUBLE;
+        break;
+    case FldType_Date:
+        desc->type = VREX_DATE;
+        break;
+    case FldType_Time:
+        desc->type = VREX_TIME;
+        break;
+    case FldType_Timestamp:
+        desc->type = VREX_TIMESTAMP;
+        break;
+    default:
+        PANIC("SelectStmt::result_column(): unexpcted col->info.type");
+    }
+    desc->length = col.info.storage_length - (col.info.type == FldType_String ? 1 : 0);
+    desc->precision = col.info.display_width;
+    desc->scale = col.info.scale;
+    desc->reserved = nullptr;
+    desc->nullable = 1;
+    desc->updatable = 1;
+    uint32_t agg = QuerySpec::kCalcDist | QuerySpec::kAggFlag;
+    if (!one_table || select->group_cnt != 0 || (select->flags & agg) != 0)
+        desc->updatable = 0;
+    const char* rowid = settings::rowid_name();
+    if (col.info.name != nullptr && rowid != nullptr && std::string_view(col.info.name) == rowid)
+        desc->updatable = 0;
+    return 0;
+}
+
+int SelectStmt::get_result(int i, ResultValue* value) {
+    if (i < 0 || i >= select->col_cnt)
+        return QFAIL(Q_FAILED, "select");
+    if (values.empty()) {
+        values.resize(static_cast<size_t>(select->col_cnt));
+        value_count = select->col_cnt;
+    }
+    if (i >= value_count)
+        PANIC("idx < val_cnt");
+    QuerySpec* from = select.get();
+    if ((select->flags & QuerySpec::kUnionSel) != 0 && select->u_cur_seg != nullptr)
+        from = select->u_cur_seg;
+    EXPR* expr = from->columns[static_cast<size_t>(i)]->expr.get();
+    ValueHolder& h = values[static_cast<size_t>(i)];
+    conv_column(expr->Result(), value, FldType_Invalid, &h.buffer, &h.size);
+    return 0;
+}
+
+int SelectStmt::GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) {
+    return stmt_param_value(params, param_no, Q_INVARG, out);
+}

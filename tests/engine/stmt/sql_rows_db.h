@@ -1,0 +1,46 @@
+// A rows-in-memory database that SQL can name: the columns of the query tests' RowsDb without
+// their type mark, opened through the engine interface as an IMAGE6 database.
+//
+// Threads: test code, one thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/parser/parse_actions.h"
+#include "engine/query/rows_db.h"
+#include "engine/stmt/sql_stmt.h"
+
+namespace stmt_test {
+
+class SqlRowsDb : public query_test::RowsDb {
+  public:
+    explicit SqlRowsDb(std::vector<query_test::RowsTable> t);
+    const char* GetName() override { return "ROWS"; }
+    int FindField(int table_idx, const char* name, int kind) override;
+    int GetFieldInfo(const FieldHdl& hdl, FieldInfo* info) override;
+
+  private:
+    std::vector<std::vector<std::string>> names_; // per table, the column names without '#'
+};
+
+// T (K int, NAME text, V int) with three rows, U (K int, W int) with three rows; the real parser
+// installed; the database open as "ROWS".
+class SqlTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Parses text into a statement: null with q_status / q_info set on failure.
+    std::unique_ptr<SQLStmt> Prepare(const char* text);
+    // Executes and fetches every row, each as its values joined by '|' (NULL as "-"); the status
+    // that ended the fetching in *status.
+    std::vector<std::string> Rows(SQLStmt* s, int* status);
+
+    ParseActions* previous_ = nullptr;
+};
+
+} // namespace stmt_test
