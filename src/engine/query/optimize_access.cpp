@@ -25,13 +25,6 @@ constexpr RelCode kRelCodes[] = {
     {Expr_REL_GT, 7, "GT"}, {Expr_REL_GE, 8, "GE"},
 };
 
-// Makes an IN or = ANY subquery hand its cached values to the path instead of testing rows. Only
-// the flag is written: the optimiser stays free of the subquery's code (no type check needed, the
-// op names the node's type).
-__attribute__((no_sanitize("vptr"))) void MarkServesAccess(EXPR* node) {
-    static_cast<EXPR_QUERY_SET*>(node)->opt_flag = true;
-}
-
 std::string Suffix(const OptimCandidate& c, bool outer) {
     std::string s;
     char buf[32];
@@ -79,8 +72,9 @@ VAccess* KeyedAccess(int k, OptimTable& t, const IdxHdl& occ, OptimCandidate& c,
     case Expr_REL_IN:
     case Expr_QUERY_SET: {
         const bool any = c.op == Expr_QUERY_SET;
+        // The path reads the subquery's cached values instead of testing its rows.
         if (any)
-            MarkServesAccess(c.other);
+            static_cast<EXPR_QUERY_SET*>(c.other)->opt_flag = true;
         gdebug_printf('O', 2, "Optim %d: AddInAccess %s%s(%s.%s, #%d%s)", k, any ? "ANY " : "",
                       any ? "EQ " : "", t.name, key, occ.occ, sfx.c_str());
         return t.db->AddInAccess(t.hdl, occ, &c, outer);

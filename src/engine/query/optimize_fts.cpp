@@ -1,5 +1,8 @@
 // The full-text conditions of a WHERE: one search text answers them all, so they must all name
 // full-text fields of one FROM entry, and that entry is read first.
+#include <cstdio>
+#include <string>
+
 #include "common/gdebug.h"
 #include "engine/mgmt/db_list.h"
 #include "engine/query/optimize_steps.h"
@@ -64,6 +67,22 @@ int TryStart(const OptimQuery& q, const FtsExprList& list, size_t start, const c
     return entry;
 }
 
+// The search text of every condition whose argument is known now (a placeholder is bound only when
+// the statement runs, and its path checks it then); 0, or -1 with Q_INVEXPR when one is refused.
+int CheckTexts(const FtsExprList& list) {
+    for (EXPR_FTS* f : list.conditions) {
+        if (f->Argument() == nullptr || f->Argument()->ValType() == FldType_Param)
+            continue;
+        q_info[0] = '\0';
+        if (f->BuildCondText() != nullptr)
+            continue;
+        if (q_info[0] == '\0')
+            std::snprintf(q_info, Q_INFO_SIZE, "MATCHES argument of %.16s is not a string", f->FldName());
+        return OPTIM_FAIL(Q_INVEXPR, "%s", std::string(q_info).c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int ResolveFts(OptimQuery* q, FtsExprList* list, int* fts_table_idx) {
@@ -86,7 +105,7 @@ int ResolveFts(OptimQuery* q, FtsExprList* list, int* fts_table_idx) {
             return -1;
         if (entry >= 0) {
             *fts_table_idx = entry;
-            return 0;
+            return CheckTexts(*list);
         }
     }
     return OPTIM_FAIL(Q_INVREL, "%.16s: Unable to resolve FTS field", last);

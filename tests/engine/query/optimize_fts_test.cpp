@@ -2,12 +2,15 @@
 // the texts of the refusals, and LIKE conditions served through a full-text field only.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/query/optimize_fixture.h"
 #include "engine/util/qstatus.h"
 #include "engine/vrex.h"
 #include "expr/expr_codes.h"
 #include "expr/expr_logical.h"
 #include "expr/fts/expr_fts.h"
+#include "expr/val_setup.h"
 
 namespace engine_test {
 namespace {
@@ -108,6 +111,44 @@ TEST_F(OptimizeFtsTest, MatchesOrOrdinaryConditionRefused) {
     auto offer = std::make_unique<OfferNode>();
     ExprPtr where = Both<EXPR_COND_OR>(Matches("NOTE"), std::move(offer));
     ExpectFailure(where.get(), "Invalid FTS expression [2]", Q_INVEXPR);
+}
+
+struct TextCase {
+    const char* what;
+    std::function<int(ValPtr*)> argument;
+    const char* failure; // null: accepted
+};
+
+TEST_F(OptimizeFtsTest, SearchTextRefusedBeforeAnyPath) {
+    const TextCase cases[] = {
+        {"balanced text", [](ValPtr* v) { return SetupSTRING_VAL(v, "red (chair)"); }, nullptr},
+        {"unbalanced text", [](ValPtr* v) { return SetupSTRING_VAL(v, "red)"); },
+         "MATCHES argument has unbalanced parentheses"},
+        {"number", [](ValPtr* v) { return SetupINT_VAL(v, 5); }, "MATCHES argument of WORDS is not a string"},
+        {"placeholder, checked when bound",
+         [](ValPtr* v) {
+             *v = std::make_unique<PARAM_VAL_ENTRY>();
+             return 0;
+         },
+         nullptr},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tables.clear();
+        calls.clear();
+        From("CUSTOMERS");
+        auto fts = std::make_unique<EXPR_FTS>();
+        fts->SetName("WORDS");
+        ValPtr arg;
+        ASSERT_EQ(c.argument(&arg), 0);
+        fts->SetArgument(std::move(arg));
+        if (c.failure != nullptr) {
+            ExpectFailure(fts.get(), c.failure, Q_INVEXPR);
+        } else {
+            EXPECT_EQ(Run(fts.get()), 0) << q_info;
+            EXPECT_EQ(calls, std::vector<std::string>{"fts t1 #0 1 oj=0"});
+        }
+    }
 }
 
 struct LikeCase {

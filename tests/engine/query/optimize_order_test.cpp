@@ -5,6 +5,7 @@
 #include "engine/query/optimize_fixture.h"
 #include "engine/util/qstatus.h"
 #include "expr/expr_codes.h"
+#include "expr/subquery/expr_query.h"
 
 namespace engine_test {
 namespace {
@@ -219,6 +220,28 @@ TEST_F(OptimizeOrderTest, KeyFlagsNamedInThePathLine) {
     ASSERT_EQ(Run(&where), 0) << q_info;
     EXPECT_TRUE(Has("O2: Optim 0: AddRelAccess GE (ORDERS.NOTE, #0, CI, OFS:2, LEN:3)")) << Trace();
     EXPECT_EQ(calls, std::vector<std::string>{"rel8 t0 #0 NOTE oj=0"});
+}
+
+TEST_F(OptimizeOrderTest, InListAndAnySubquery) {
+    From("ORDERS");
+    db->refs["NOTE"] = kKey8;
+    OfferNode in_list;
+    Offer(in_list, 0, "ORDERS", "NOTE", Expr_REL_IN);
+    ASSERT_EQ(Run(&in_list), 0) << q_info;
+    EXPECT_TRUE(Has("O2: Optim 0: AddInAccess (ORDERS.NOTE, #0)")) << Trace();
+
+    tables.clear();
+    calls.clear();
+    From("ORDERS");
+    EXPR_QUERY_SET any;
+    OfferNode where;
+    Offer(where, 0, "ORDERS", "NOTE", Expr_QUERY_SET).value = &any;
+    ASSERT_EQ(Run(&where), 0) << q_info;
+    EXPECT_TRUE(Has("O2: Optim 0: AddInAccess ANY EQ (ORDERS.NOTE, #0)")) << Trace();
+    EXPECT_TRUE(Has("O3: table [0] ORDERS, score = 79 (78 + 1)"));
+    // The path reads the subquery's cached values.
+    EXPECT_TRUE(any.opt_flag);
+    EXPECT_EQ(calls, std::vector<std::string>{"in t0 #0 NOTE oj=0"});
 }
 
 TEST_F(OptimizeOrderTest, RefusedPathLeavesNoPath) {
