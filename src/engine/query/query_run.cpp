@@ -113,8 +113,10 @@ int QuerySpec::InitiateAccess() {
         if (t->db->InitAccess(t->access, &field_list) != 0)
             return QFAIL(Q_FAILED, "qrspec");
     TableRef& first = EntryAt(0);
+    // A path that states why it cannot start (a refused search text) keeps its status.
+    q_status = 0;
     if (first.db->StartAccess(first.access) != 0)
-        return QFAIL(Q_FAILED, "qrspec");
+        return q_status > 0 ? -1 : QFAIL(Q_FAILED, "qrspec");
     return 0;
 }
 

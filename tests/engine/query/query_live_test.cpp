@@ -201,5 +201,30 @@ TEST_F(OptimizedLiveTest, CaseInsensitiveIndexThenPathIntoTheDetail) {
     EXPECT_EQ(Run(), Rows{"P2|smith"});
 }
 
+TEST_F(OptimizedLiveTest, BoundSearchTextRefusedWhenTheRunStarts) {
+    int p = b.From(db_.get(), "PRODUCTS");
+    b.Select(b.Col(p, "PROD"));
+    auto fts = std::make_unique<EXPR_FTS>();
+    fts->SetName("DESCR");
+    ExprPtr param = Param(1);
+    fts->SetArgument(ValPtr(static_cast<VAL_ENTRY*>(param.release())));
+    q.where = std::move(fts);
+    struct TextStmt : SQLStmt {
+        int GetParamValue(int, std::unique_ptr<VAL_ENTRY>* out) override {
+            return SetupSTRING_VAL(out, text.c_str());
+        }
+        std::string text;
+    } stmt;
+    ASSERT_EQ(OptimizeWhere(&q), 0) << q_info;
+    stmt.text = "red)";
+    EXPECT_EQ(Run(&stmt), Rows{});
+    EXPECT_EQ(status, Q_INVEXPR);
+    EXPECT_STREQ(q_info, "MATCHES argument has unbalanced parentheses");
+    stmt.text = "red";
+    Rows rows = Run(&stmt);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (Rows{"P1", "P3"}));
+}
+
 } // namespace
 } // namespace query_test
