@@ -161,6 +161,26 @@ INSTANTIATE_TEST_SUITE_P(
                       OuterCase{"preserved_conjunct", 3, {"1|10", "1|11", "2|-", "3|-"}}),
     [](const ::testing::TestParamInfo<OuterCase>& info) { return std::string(info.param.name); });
 
+TEST_F(QueryExecTest, OnOfAnInnerJoinFiltersLikeWhere) {
+    int a = b.From(&db, "A");
+    int bb = b.From(&db, "B");
+    b.Select(b.Col(a, "K#"));
+    b.Select(b.Col(bb, "Y#"));
+    q.join = Eq(b.Col(bb, "K#"), b.Col(a, "K#"));
+    EXPECT_EQ(Run(), (Rows{"1|10", "1|11", "3|-"}));
+}
+
+TEST_F(QueryExecTest, OnConditionThatIsNoTruthValueEndsTheStatement) {
+    int a = b.From(&db, "A");
+    int bb = b.From(&db, "B", true);
+    b.Select(b.Col(a, "K#"));
+    b.Select(b.Col(bb, "Y#"));
+    // A conjunct over the preserved entry only is judged on B's rows.
+    q.join = b.Col(a, "NAME");
+    EXPECT_EQ(Run(), Rows{});
+    EXPECT_EQ(status, Q_INVEXPR);
+}
+
 TEST_F(QueryExecTest, ChainedOuterJoins) {
     int a = b.From(&db, "A");
     int bb = b.From(&db, "B", true);
