@@ -211,6 +211,8 @@ int ImageDb6::Access::InitTableContext(FieldList* fields) {
         const FieldHdl& h = f->FieldId();
         if (!db->valid(h))
             PANIC("dbContext->valid(*fld_hdl)");
+        if (h.table_idx != ctx.table_idx)
+            PANIC("fld_hdl->table_idx == table_idx");
         const ColumnEntry& c = db->Column(h);
         mine.push_back(f);
         if (c.role & ItemRole_RowId) {
