@@ -83,19 +83,19 @@ void EXPR_BINARY_ARITH::Dump(char* buffer, int* length) {
 }
 
 int EXPR_BINARY_ADD::Apply(VAL_ENTRY* lval, VAL_ENTRY* rval) {
-    return lval->Add(rval, ResultAddr(), forced(*this));
+    return lval->Add(rval, &result, forced(*this));
 }
 
 int EXPR_BINARY_SUB::Apply(VAL_ENTRY* lval, VAL_ENTRY* rval) {
-    return lval->Sub(rval, ResultAddr(), forced(*this));
+    return lval->Sub(rval, &result, forced(*this));
 }
 
 int EXPR_BINARY_MUL::Apply(VAL_ENTRY* lval, VAL_ENTRY* rval) {
-    return lval->Mul(rval, ResultAddr(), forced(*this));
+    return lval->Mul(rval, &result, forced(*this));
 }
 
 int EXPR_BINARY_DIV::Apply(VAL_ENTRY* lval, VAL_ENTRY* rval) {
-    return lval->Div(rval, ResultAddr(), forced(*this));
+    return lval->Div(rval, &result, forced(*this));
 }
 
 int EXPR_BINARY_CAT::DeriveInfo(FieldInfo* info) {

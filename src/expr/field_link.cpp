@@ -146,7 +146,8 @@ bool FIELD_LINK::HasFieldRef() {
 }
 
 int FIELD_LINK::Eval() {
-    int rc = To().Eval();
+    FIELD_VALUE& col = To();
+    int rc = col.expr == nullptr ? col.EvalStored() : col.Eval();
     if (rc == 0)
         link_evaluated = true;
     return rc;
@@ -160,7 +161,7 @@ VAL_ENTRY* FIELD_LINK::Result() {
             PANIC("result->ValType() == (FieldType)meta.info_type");
         return result.get();
     }
-    VAL_ENTRY* value = col.Result();
+    VAL_ENTRY* value = col.expr == nullptr ? col.StoredResult() : col.Result();
     if (!link_converted && forced != FldType_Invalid && value->ValType() != forced) {
         VAL_ENTRY::SetResult(&result, forced, value);
         link_converted = true;

@@ -251,18 +251,13 @@ bool FIELD_VALUE::Optimize(QuerySpec* query, IdxHdl occ) {
 int FIELD_VALUE::Eval() {
     if (expr != nullptr)
         return expr->Eval();
-    if (result == nullptr)
-        PANIC("result");
-    result->evaluated = true;
-    return 0;
+    return EvalStored();
 }
 
 VAL_ENTRY* FIELD_VALUE::Result() {
     if (expr != nullptr)
         return expr->Result();
-    if (result == nullptr)
-        PANIC("result");
-    return result.get();
+    return StoredResult();
 }
 
 int FIELD_VALUE::DeriveInfo(FieldInfo* info) {

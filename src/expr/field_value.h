@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "engine/util/panic.h"
 #include "expr/expr.h"
 #include "expr/val_entry.h"
 
@@ -75,6 +76,16 @@ class FIELD_VALUE : public EXPR {
     VAL_ENTRY* PrepareResult();
     // Whether a and b stand for the same column of the same FROM entry.
     static bool SameField(FIELD_VALUE* a, FIELD_VALUE* b);
+    // Result and Eval of a stored column (no expr), inline: every link asks them on every row.
+    VAL_ENTRY* StoredResult() {
+        if (result == nullptr)
+            PANIC("result");
+        return result.get();
+    }
+    int EvalStored() {
+        StoredResult()->evaluated = true;
+        return 0;
+    }
 
     std::vector<FIELD_LINK*> links; // the strong links (not owned)
     int32_t ref_count = 0;          // entries of links

@@ -34,6 +34,12 @@ bool is_xtime(FieldType t) {
     return t == FldType_Date || t == FldType_Time || t == FldType_Timestamp;
 }
 
+// Null of an operand: Ints and Doubles answer from their mark, which is what their (inherited)
+// Null does, without the virtual call on every row; other types ask Null.
+bool null_of(VAL_ENTRY* v) {
+    return is_number(v->ValType()) ? v->null_flag != 0 : v->Null();
+}
+
 bool explicit_null(VAL_ENTRY* v) {
     return is_xtime(v->ValType()) && static_cast<XTIME_VAL_ENTRY*>(v)->explicit_null != 0;
 }
@@ -128,7 +134,7 @@ int arith(Op op, VAL_ENTRY* left, VAL_ENTRY* right, ValPtr* result, FieldType ty
     if ((!lnum && !is_xtime(lt)) || (!rnum && !is_xtime(rt)))
         return EXPR_FAIL(Q_INVEXPR, "%s", refusal(op));
 
-    bool lnull = left->Null(), rnull = right->Null();
+    bool lnull = null_of(left), rnull = null_of(right);
     bool is_null;
     FieldType natural;
     if (lnum || rnum) {

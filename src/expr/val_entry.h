@@ -343,8 +343,16 @@ inline bool value_is_null(const VAL_ENTRY* v) {
     return const_cast<VAL_ENTRY*>(v)->Null();
 }
 
-// The bound value of a bound placeholder, else v itself.
-VAL_ENTRY* resolve_param(VAL_ENTRY* v);
+// The bound value of a bound placeholder, else v itself. Inline: every operator asks it of each
+// operand on every row.
+inline VAL_ENTRY* resolve_param(VAL_ENTRY* v) {
+    if (v != nullptr && v->ValType() == FldType_Param) {
+        VAL_ENTRY* bound = static_cast<PARAM_VAL_ENTRY*>(v)->bound.get();
+        if (bound != nullptr)
+            return bound;
+    }
+    return v;
+}
 
 // The standard descriptions of the types; a null info panics "info".
 void set_int_info(FieldInfo* info);

@@ -8,15 +8,6 @@
 #include "expr/val_entry.h"
 #include "expr/val_setup.h"
 
-VAL_ENTRY* resolve_param(VAL_ENTRY* v) {
-    if (v != nullptr && v->ValType() == FldType_Param) {
-        VAL_ENTRY* bound = static_cast<PARAM_VAL_ENTRY*>(v)->bound.get();
-        if (bound != nullptr)
-            return bound;
-    }
-    return v;
-}
-
 void PARAM_VAL_ENTRY::SetParamNo(int32_t n) {
     param_no = n;
     null_flag = 0;

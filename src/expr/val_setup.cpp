@@ -55,7 +55,7 @@ int SetupINT_VAL(ValPtr* p) {
     return null_form(p, FldType_Int, &v);
 }
 
-int SetupINT_VAL(ValPtr* p, int32_t v) {
+int setup_int_val_anew(ValPtr* p, int32_t v) {
     return number_form<INT_VAL_ENTRY>(p, FldType_Int, v);
 }
 
@@ -64,7 +64,7 @@ int SetupDOUBLE_VAL(ValPtr* p) {
     return null_form(p, FldType_Double, &v);
 }
 
-int SetupDOUBLE_VAL(ValPtr* p, double v) {
+int setup_double_val_anew(ValPtr* p, double v) {
     return number_form<DOUBLE_VAL_ENTRY>(p, FldType_Double, v);
 }
 

@@ -12,10 +12,28 @@
 
 #include "expr/val_entry.h"
 
+// Stores v in the number value of class T already in *p; false when *p holds none of its type.
+// Inline: results and loaded columns are set this way on every row.
+template <class T> bool set_number_in_place(ValPtr* p, FieldType code, decltype(T::value) v) {
+    if (*p == nullptr || (*p)->ValType() != code)
+        return false;
+    T* same = static_cast<T*>(p->get());
+    same->value = v;
+    same->null_flag = 0;
+    return true;
+}
+// The number forms when *p holds no value of the type yet.
+int setup_int_val_anew(ValPtr* p, int32_t v);
+int setup_double_val_anew(ValPtr* p, double v);
+
 int SetupINT_VAL(ValPtr* p);
-int SetupINT_VAL(ValPtr* p, int32_t v);
+inline int SetupINT_VAL(ValPtr* p, int32_t v) {
+    return set_number_in_place<INT_VAL_ENTRY>(p, FldType_Int, v) ? 0 : setup_int_val_anew(p, v);
+}
 int SetupDOUBLE_VAL(ValPtr* p);
-int SetupDOUBLE_VAL(ValPtr* p, double v);
+inline int SetupDOUBLE_VAL(ValPtr* p, double v) {
+    return set_number_in_place<DOUBLE_VAL_ENTRY>(p, FldType_Double, v) ? 0 : setup_double_val_anew(p, v);
+}
 int SetupDATE_VAL(ValPtr* p);
 int SetupDATE_VAL(ValPtr* p, xtime_t v);
 int SetupTIME_VAL(ValPtr* p);
