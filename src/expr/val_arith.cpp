@@ -8,6 +8,7 @@
 #include "expr/expr_status.h"
 #include "expr/val_entry.h"
 #include "expr/val_numbers.h"
+#include "expr/val_setup.h"
 
 namespace {
 
@@ -134,6 +135,18 @@ int arith(Op op, VAL_ENTRY* left, VAL_ENTRY* right, ValPtr* result, FieldType ty
     if ((!lnum && !is_xtime(lt)) || (!rnum && !is_xtime(rt)))
         return EXPR_FAIL(Q_INVEXPR, "%s", refusal(op));
 
+    if (lt == FldType_Int && rt == FldType_Int && (type == FldType_Invalid || type == FldType_Int) &&
+        left->null_flag == 0 && right->null_flag == 0) {
+        // Two Int values, the common case of every row: the cell rule below, with the result set
+        // in place when it already is an Int.
+        int32_t b = static_cast<INT_VAL_ENTRY*>(right)->value;
+        if (op == Op::Div && b == 0)
+            return divide_by_zero();
+        int32_t v = int_op(op, static_cast<INT_VAL_ENTRY*>(left)->value, b);
+        if (!set_number_in_place<INT_VAL_ENTRY>(result, FldType_Int, v))
+            VAL_ENTRY::SetResult(result, type, static_cast<int>(v));
+        return 0;
+    }
     bool lnull = null_of(left), rnull = null_of(right);
     bool is_null;
     FieldType natural;
