@@ -1,0 +1,1 @@
+vrex_add_bench(engine_scan DEPS vrex_engine vrex_testprocess)
