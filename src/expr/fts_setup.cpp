@@ -71,9 +71,11 @@ bool FIELD_LINK::SetupFtsList(FtsList& list, FtsSetupState* state) {
     return walk.Finish();
 }
 
-bool EXPR_COND_AND::SetupFtsList(FtsList& list, FtsSetupState* state) {
-    EXPR& l = Left();
-    EXPR& r = Right();
+namespace {
+
+// Conditions of both sides joined by AND in the search text. A group of OR'ed conditions can
+// only stand first there (the text has no parentheses), so two of them cannot be AND'ed.
+bool walk_and(EXPR& l, EXPR& r, FtsList& list, FtsSetupState* state) {
     state->or_group = false;
     const size_t p0 = list.size();
     if (!l.SetupFtsList(list, state))
@@ -85,8 +87,6 @@ bool EXPR_COND_AND::SetupFtsList(FtsList& list, FtsSetupState* state) {
         return false;
     const bool or_right = state->or_group;
     if (p1 > p0 && list.size() > p1) {
-        // The search text has no parentheses: a group of OR'ed conditions can only stand first,
-        // so two of them cannot be AND'ed.
         if (or_left && or_right) {
             state->context = FtsContext_NoCombine;
             return false;
@@ -103,9 +103,8 @@ bool EXPR_COND_AND::SetupFtsList(FtsList& list, FtsSetupState* state) {
     return true;
 }
 
-bool EXPR_COND_OR::SetupFtsList(FtsList& list, FtsSetupState* state) {
-    EXPR& l = Left();
-    EXPR& r = Right();
+// Conditions of both sides joined by OR in the search text.
+bool walk_or(EXPR& l, EXPR& r, FtsList& list, FtsSetupState* state) {
     const size_t p0 = list.size();
     if (!l.SetupFtsList(list, state))
         return false;
@@ -124,6 +123,23 @@ bool EXPR_COND_OR::SetupFtsList(FtsList& list, FtsSetupState* state) {
     list[p1]->condition = Expr_COND_OR;
     state->or_group = true;
     return true;
+}
+
+} // namespace
+
+// Under an odd number of NOTs each condition is listed negated, so the joins swap as De Morgan
+// has it: NOT (a AND b) is NOT a OR NOT b, and NOT (a OR b) is NOT a AND NOT b. Listing
+// "NOT a AND NOT b" for NOT (a AND b) would drop the rows that hold a but not b.
+bool EXPR_COND_AND::SetupFtsList(FtsList& list, FtsSetupState* state) {
+    EXPR& l = Left();
+    EXPR& r = Right();
+    return state->negated ? walk_or(l, r, list, state) : walk_and(l, r, list, state);
+}
+
+bool EXPR_COND_OR::SetupFtsList(FtsList& list, FtsSetupState* state) {
+    EXPR& l = Left();
+    EXPR& r = Right();
+    return state->negated ? walk_and(l, r, list, state) : walk_or(l, r, list, state);
 }
 
 bool EXPR_UNARY_NOT::SetupFtsList(FtsList& list, FtsSetupState* state) {

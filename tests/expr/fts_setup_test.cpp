@@ -141,9 +141,15 @@ TEST(FtsSetup, ListsJoinsAndRefusals) {
         {"M1 NOT", true, "NOT M1", FtsContext_Free, false},
         {"M1 NOT NOT", true, "M1", FtsContext_Free, false},
         {"M1 NOT NOT NOT", true, "NOT M1", FtsContext_Free, false},
-        {"M1 M2 AND NOT", true, "NOT M1, AND NOT M2", FtsContext_Free, false},
+        // Under NOT the joins swap (De Morgan): NOT (a AND b) lists NOT a OR NOT b.
+        {"M1 M2 AND NOT", true, "NOT M1, OR NOT M2", FtsContext_Free, true},
+        {"M1 M2 OR NOT", true, "NOT M1, AND NOT M2", FtsContext_Free, false},
         {"M1 NOT M2 OR M3 AND", true, "NOT M1, OR M2, AND M3", FtsContext_Free, true},
-        {"M1 M2 NOT OR NOT M3 AND", true, "NOT M1, OR M2, AND M3", FtsContext_Free, true},
+        {"M1 M2 NOT OR NOT M3 AND", true, "NOT M1, AND M2, AND M3", FtsContext_Free, false},
+        {"M1 M2 AND M3 OR NOT", true, "NOT M1, OR NOT M2, AND NOT M3", FtsContext_Free, true},
+        // NOT (a OR x) is NOT a AND NOT x: the row test keeps x; NOT (a AND x) cannot be served.
+        {"M1 1 OR NOT", true, "NOT M1", FtsContext_Free, false},
+        {"M1 1 AND NOT", false, "NOT M1", FtsContext_NoCombine, false},
         // Inside any other node a condition cannot be served.
         {"M1 1 +", false, "", FtsContext_Operand, false},
         {"1 M1 +", false, "", FtsContext_Operand, false},
@@ -178,13 +184,13 @@ TEST(FtsSetup, ListsJoinsAndRefusals) {
 
 // A condition already under NOT when the walk starts keeps that, and the state comes back.
 TEST(FtsSetup, CallerStateIsRestored) {
-    ExprStack stack = stack_of("M1 M2 NOT AND 1 2 + AND");
+    ExprStack stack = stack_of("M1 M2 NOT AND");
     ExprPtr root = EXPR::BuildExpr(stack);
     FtsList list;
     FtsSetupState state;
     state.negated = true;
     ASSERT_TRUE(root->SetupFtsList(list, &state));
-    EXPECT_EQ(listed(list), "NOT M1, AND M2");
+    EXPECT_EQ(listed(list), "NOT M1, OR M2");
     EXPECT_TRUE(state.negated);
     EXPECT_EQ(state.context, FtsContext_Free);
 }

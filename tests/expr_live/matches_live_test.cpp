@@ -118,6 +118,10 @@ TEST_F(MatchesLive, TextsOfCombinedConditionsSelectTheRecords) {
         // M1 AND (M2 OR M3) lists M2, M3, M1: (kings), OR (blue), AND (planet).
         {{"'planet'", "'kings'", "'blue'", "OR", "AND"}, {5}},
         {{"'red'", "NOT", "'rise'", "OR"}, {2, 5, 6}},
+        // Under NOT the joins swap: NOT (red AND kings) is NOT (red) OR NOT (kings); the red
+        // records without kings (1, 3) stay.
+        {{"'red'", "'kings'", "AND", "NOT"}, {1, 2, 3, 5, 6}},
+        {{"'old'", "'blue'", "OR", "NOT"}, {1, 3, 6}},
     };
     for (const Case& c : cases) {
         ExprPtr where = expr_test::fts_tree(c.where);

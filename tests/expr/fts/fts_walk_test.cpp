@@ -25,6 +25,8 @@ TEST(FtsWalk, TextsInListOrderCarryJoinsAndNegations) {
         {{"'x'", "'y'", "OR", "'z'", "AND"}, {"(x)", "OR (y)", "AND (z)"}},
         {{"'x'", "'y'", "OR", "'z'", "NOT", "AND"}, {"(x)", "OR (y)", "AND NOT (z)"}},
         {{"'x'", "NOT", "NOT"}, {"(x)"}},
+        {{"'x'", "'y'", "AND", "NOT"}, {"NOT (x)", "OR NOT (y)"}},
+        {{"'x'", "'y'", "OR", "NOT"}, {"NOT (x)", "AND NOT (y)"}},
     };
     for (const Case& c : cases) {
         ExprPtr root = fts_tree(c.postfix);
