@@ -7,6 +7,7 @@
 #include "engine/mgmt/conn_options.h"
 #include "engine/mgmt/mgmt.h"
 #include "engine/mgmt/settings.h"
+#include "engine/parser/parser.h"
 #include "engine/util/msgcat.h"
 #include "engine/vrex.h"
 
@@ -27,6 +28,7 @@ int vrex_init() {
     gdebug_printf('K', 2, "vrex_init()");
     settings::set_rowid_name(nullptr);
     mgmt().SetImage6Maker(make_image_db6);
+    parser_set_actions(&parser_instance());
     return 0;
 }
 
@@ -34,6 +36,8 @@ int vrex_exit() {
     gdebug_printf('K', 2, "vrex_exit()");
     settings::clear_texts();
     audit_clear();
+    // What the last parse left (a statement nobody took, a failed statement's queries) goes now.
+    parser_instance().Reset();
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/mgmt/mgmt.h"
 #include "engine/parser/parser.h"
 #include "engine/parser/resolve_util.h"
+#include "engine/query/optimize_where.h"
 #include "engine/stmt/value_conv.h"
 #include "engine/util/qstatus.h"
 #include "expr/field_value.h"
@@ -64,6 +65,8 @@ int Parser::FinishQuery(QuerySpec* q) {
                 return rc;
     if (int rc = CheckQuery(q); rc != 0)
         return rc;
+    if (OptimizeWhere(q) != 0)
+        return q_status;
     return chain ? CheckUnion(q) : 0;
 }
 

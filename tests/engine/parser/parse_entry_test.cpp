@@ -2,6 +2,8 @@
 // transaction statements over in-memory databases, and repository files.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <fstream>
 #include <string>
 #include <vector>
@@ -73,7 +75,16 @@ TEST(ParseStatement, TwoRunsOverOneText) {
 
 class ParseEntry : public EngineTest {
   protected:
-    ScopedRecorder recorder_;
+    // The engine's start installs the real parser; the recorder goes over it afterwards.
+    void SetUp() override {
+        EngineTest::SetUp();
+        recorder_.emplace();
+    }
+    void TearDown() override {
+        recorder_.reset();
+        EngineTest::TearDown();
+    }
+    std::optional<ScopedRecorder> recorder_;
 };
 
 TEST_F(ParseEntry, PrepareGivesAHandleTheParameterCountAndTheKind) {

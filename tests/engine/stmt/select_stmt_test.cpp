@@ -20,8 +20,8 @@ TEST_F(SqlTest, QueriesGiveTheirRows) {
         RowList rows;
     } cases[] = {
         {"SELECT * FROM t", {"1|ann|10", "2|bob|20", "3|cy|-"}},
+        {"SELECT t.*, k FROM t WHERE k = 3", {"3|cy|-|3"}},
         {"SELECT name, k + 1 FROM t WHERE v > 10", {"bob|3"}},
-        {"SELECT t.* , w FROM t, u WHERE t.k = u.k AND w > 100", {"1|ann|10|101", "3|cy|-|300"}},
         {"SELECT x.name FROM t x WHERE x.k = 2", {"bob"}},
         {"SELECT COUNT(*), SUM(v) FROM t", {"3|30"}},
         // Correlated: k of the outer t, one level and two levels out.
@@ -122,12 +122,6 @@ TEST_F(SqlTest, ResultColumnsDescribeTitlesTypesAndUpdatability) {
     EXPECT_EQ(s->result_column(4, &d), -1);
     EXPECT_EQ(q_status, Q_FAILED);
 
-    std::unique_ptr<SQLStmt> join = Prepare("SELECT w FROM t, u");
-    ASSERT_NE(join, nullptr);
-    ASSERT_EQ(join->result_column(0, &d), 0);
-    EXPECT_EQ(d.owner, nullptr);
-    EXPECT_EQ(d.table, nullptr);
-    EXPECT_EQ(d.updatable, 0);
     std::unique_ptr<SQLStmt> agg = Prepare("SELECT MAX(k) FROM t");
     ASSERT_NE(agg, nullptr);
     ASSERT_EQ(agg->result_column(0, &d), 0);

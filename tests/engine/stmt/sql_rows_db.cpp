@@ -6,6 +6,7 @@
 #include "engine/mgmt/mgmt.h"
 #include "engine/parser/parse_entry.h"
 #include "engine/parser/parser.h"
+#include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 #include "engine/util/value_codes.h"
 #include "engine/vrex.h"
@@ -41,6 +42,7 @@ int SqlRowsDb::GetFieldInfo(const FieldHdl& hdl, FieldInfo* info) {
 
 void SqlTest::SetUp() {
     vrex_init();
+    nls_set_charset("ISO8859-1"); // the scanner's character classes
     mgmt().SetImage6Maker([] {
         std::vector<query_test::RowsTable> t = {
             {"T",
