@@ -241,6 +241,10 @@ class Parser : public ParseActions {
     // Binds one column reference of q (a select-list node, or a GROUP BY / ORDER BY entry);
     // *bound tells whether some FROM entry took it. Status.
     int ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound);
+    // Appends the record-number column as the query's last select column (DELETE, UPDATE).
+    int AddRowidColumn();
+    // The query of DELETE or UPDATE into *slot: resolved, finished, and over exactly one table.
+    int FinishOneTableQuery(std::unique_ptr<QuerySpec>* slot);
     // Fails with "Unable to resolve " and the reference's table text and name.
     int Unresolved(const NameParts& name);
 

@@ -72,10 +72,6 @@ std::unique_ptr<SQLStmt> Parser::TakeStatement() {
 }
 
 // clang-format off
-int Parser::Delete() { return NotBuilt("Delete"); }
-int Parser::Insert() { return NotBuilt("Insert"); }
-int Parser::Update() { return NotBuilt("Update"); }
-int Parser::CreateView() { return NotBuilt("CreateView"); }
 int Parser::Field() { return NotBuilt("Field"); }
 int Parser::SetFieldColumn() { return NotBuilt("SetFieldColumn"); }
 int Parser::SetFieldAlias(const char*) { return NotBuilt("SetFieldAlias"); }

@@ -19,7 +19,8 @@ TEST_F(SqlTest, QueriesGiveTheirRows) {
         const char* sql;
         RowList rows;
     } cases[] = {
-        {"SELECT * FROM t", {"1|ann|10", "2|bob|20", "3|cy|-"}},
+        {"SELECT * FROM t", {"1|ann|10|101", "2|bob|20|102", "3|cy|-|103"}},
+        // The record number is left out of a '*' that other items follow.
         {"SELECT t.*, k FROM t WHERE k = 3", {"3|cy|-|3"}},
         {"SELECT name, k + 1 FROM t WHERE v > 10", {"bob|3"}},
         {"SELECT x.name FROM t x WHERE x.k = 2", {"bob"}},

@@ -46,8 +46,10 @@ void SqlTest::SetUp() {
     mgmt().SetImage6Maker([] {
         std::vector<query_test::RowsTable> t = {
             {"T",
-             {"K#", "NAME", "V#"},
-             {{I(1), S("ann"), I(10)}, {I(2), S("bob"), I(20)}, {I(3), S("cy"), N()}}},
+             {"K#", "NAME", "V#", "ROWID#"},
+             {{I(1), S("ann"), I(10), I(101)},
+              {I(2), S("bob"), I(20), I(102)},
+              {I(3), S("cy"), N(), I(103)}}},
             {"U", {"K#", "W#"}, {{I(1), I(100)}, {I(1), I(101)}, {I(3), I(300)}}},
         };
         return std::make_unique<SqlRowsDb>(std::move(t));

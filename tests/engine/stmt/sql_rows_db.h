@@ -27,8 +27,8 @@ class SqlRowsDb : public query_test::RowsDb {
     std::vector<std::vector<std::string>> names_; // per table, the column names without '#'
 };
 
-// T (K int, NAME text, V int) with three rows, U (K int, W int) with three rows; the real parser
-// installed; the database open as "ROWS".
+// T (K int, NAME text, V int, the record number ROWID) with three rows, U (K int, W int) with three rows; the
+// real parser installed; the database open as "ROWS".
 class SqlTest : public ::testing::Test {
   protected:
     void SetUp() override;

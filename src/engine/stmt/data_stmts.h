@@ -1,0 +1,93 @@
+// The writing statements as the parser builds them: DELETE and UPDATE over a one-table query that
+// delivers the record number of each row (UPDATE's new values before it), and INSERT of a VALUES
+// list or of a query's rows. Until their execution lands, execute keeps the base refusal.
+//
+// Threads: a statement is used by the one thread that runs it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/mgmt/field_def.h"
+#include "engine/query/query_spec.h"
+#include "engine/stmt/sql_stmt.h"
+#include "engine/util/handles.h"
+#include "engine/vrex.h"
+
+class VDb;
+
+// One target column of a write: handed to the database's record operations in target order.
+struct ColumnValue {
+    FieldHdl hdl;
+    FieldDef* def = nullptr; // the column's FIELD definition, not owned; null for none
+    FieldInfo info;          // the target column's description
+    EXPR* value = nullptr;   // the value expression, not owned
+    FieldInfo value_info;
+};
+
+class DeleteStmt : public SQLStmt {
+  public:
+    DeleteStmt();
+    ~DeleteStmt() override;
+    int close() override;
+    int num_params() override { return param_count; }
+    int num_rows() override { return row_count; }
+    int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) override;
+
+    ParamList* params = nullptr;
+    int row_count = 0;
+    std::unique_ptr<QuerySpec> select;
+    int param_count = 0;
+};
+
+class UpdateStmt : public SQLStmt {
+  public:
+    UpdateStmt();
+    ~UpdateStmt() override;
+    int close() override;
+    int num_params() override { return param_count; }
+    int num_rows() override { return row_count; }
+    int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) override;
+    // Appends a SET column by name.
+    void AddSetColumn(const char* name);
+
+    ParamList* params = nullptr;
+    int row_count = 0;
+    int set_count = 0;
+    std::vector<std::string> set_columns;
+    std::unique_ptr<QuerySpec> select;
+    int param_count = 0;
+};
+
+class InsertStmt : public SQLStmt {
+  public:
+    InsertStmt();
+    ~InsertStmt() override;
+    int close() override;
+    int num_params() override { return param_count; }
+    int num_rows() override { return row_count; }
+    int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) override;
+
+    struct Column {
+        std::string name;
+        FieldHdl hdl;
+        FieldInfo info;
+    };
+    struct Value {
+        ExprPtr expr;
+        FieldInfo info;
+    };
+
+    ParamList* params = nullptr;
+    int row_count = 0;
+    std::string qualifier;
+    std::string owner;
+    std::string table;
+    TableHdl hdl;
+    VDb* db = nullptr; // the target database, set at execution (not owned)
+    std::vector<Column> columns;
+    std::vector<Value> values;
+    std::unique_ptr<QuerySpec> select; // the INSERT ... SELECT form, or null
+    int param_count = 0;
+};
