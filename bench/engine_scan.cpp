@@ -27,6 +27,7 @@
 #include "expr/val_setup.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "zvdbsrv_bench.h"
 
 namespace {
 
@@ -44,15 +45,7 @@ class Server {
         for (uint32_t i = 1; i <= kRecords; ++i)
             data << i << "|" << (i % 1000) << "|record " << i << "\n";
         data.close();
-        const char* env = std::getenv("ZVDBSRV");
-        const std::string bin =
-            env ? env
-                : (fs::read_symlink("/proc/self/exe").parent_path() / "../tools/zvdbsrv/zvdbsrv").string();
-        if (!server_.start(bin,
-                           {"--root", dir_.path(), "--port", "0", "--port-file", dir_.file("port"),
-                            "--capabilities", "0x10"},
-                           dir_.file("port"), dir_.file("zvdbsrv.err")))
-            std::fprintf(stderr, "zvdbsrv: %s\n", vrex_test::read_file(dir_.file("zvdbsrv.err")).c_str());
+        start_bench_zvdbsrv(dir_, server_, "0x10");
     }
     std::string path() const { return "127.0.0.1:" + std::to_string(server_.port()) + "/BENCH"; }
     int port() const { return server_.port(); }
@@ -82,6 +75,25 @@ class Rate {
   private:
     double* out_;
     std::chrono::steady_clock::time_point start_;
+};
+
+// The client library's side: the database opened for information and scans, a scan context
+// selecting every item, a data area.
+struct BareScan {
+    BareScan() {
+        int32_t status[10] = {};
+        db = idb_open(shared_server().path().c_str(), nullptr, 13, status);
+        const uint8_t bits = 0x07;
+        scan = idb_scan_new_context(static_cast<uint32_t>(db), 0, 1, 0, 3, &bits);
+    }
+    ~BareScan() {
+        int32_t status[10] = {};
+        idb_scan_del_context(scan);
+        idb_close(static_cast<uint32_t>(db), nullptr, 1, status);
+    }
+    int db = -1;
+    idb_scan_ctx* scan = nullptr;
+    std::vector<char> area = std::vector<char>(kScanArea);
 };
 
 // The engine's side: the database opened through the binding, column references of every column.
@@ -119,11 +131,9 @@ struct Engine {
 void BM_BareScan(benchmark::State& state) {
     if (shared_server().port() == 0)
         return state.SkipWithError("zvdbsrv did not start");
-    int32_t status[10] = {};
-    int db = idb_open(shared_server().path().c_str(), nullptr, 13, status);
-    std::vector<char> area(kScanArea);
-    const uint8_t bits = 0x07;
-    idb_scan_ctx* s = idb_scan_new_context(static_cast<uint32_t>(db), 0, 1, 0, 3, &bits);
+    BareScan bare;
+    idb_scan_ctx* s = bare.scan;
+    std::vector<char>& area = bare.area;
     uint64_t rows = 0;
     Rate rate(&g_rate[0]);
     for (auto _ : state) {
@@ -144,8 +154,6 @@ void BM_BareScan(benchmark::State& state) {
             next = ScanBatch::Next(area.data());
         } while (next != 0);
     }
-    idb_scan_del_context(s);
-    idb_close(static_cast<uint32_t>(db), nullptr, 1, status);
     rate.Done(state, rows);
 }
 
@@ -170,11 +178,9 @@ void BM_EngineScan(benchmark::State& state) {
 void BM_BareLookups(benchmark::State& state) {
     if (shared_server().port() == 0)
         return state.SkipWithError("zvdbsrv did not start");
-    int32_t status[10] = {};
-    int db = idb_open(shared_server().path().c_str(), nullptr, 13, status);
-    std::vector<char> area(kScanArea);
-    const uint8_t bits = 0x07;
-    idb_scan_ctx* s = idb_scan_new_context(static_cast<uint32_t>(db), 0, 1, 0, 3, &bits);
+    BareScan bare;
+    idb_scan_ctx* s = bare.scan;
+    std::vector<char>& area = bare.area;
     uint64_t rows = 0;
     Rate rate(&g_rate[2]);
     for (auto _ : state) {
@@ -186,8 +192,6 @@ void BM_BareLookups(benchmark::State& state) {
             rows += static_cast<uint64_t>(b.Begin(area.data()));
         }
     }
-    idb_scan_del_context(s);
-    idb_close(static_cast<uint32_t>(db), nullptr, 1, status);
     rate.Done(state, rows);
 }
 

@@ -17,6 +17,7 @@
 #include "dbclient/idb.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
+#include "zvdbsrv_bench.h"
 
 namespace {
 
@@ -43,16 +44,7 @@ class Server {
         for (uint32_t i = 1; i <= kRecords; ++i)
             data << "K" << i << "|" << i << "|record " << i << "\n";
         data.close();
-        const char* env = std::getenv("ZVDBSRV");
-        const std::string bin =
-            env ? env
-                : (fs::read_symlink("/proc/self/exe").parent_path() / "../tools/zvdbsrv/zvdbsrv").string();
-        // Scans (0x10) and block reads (0x200) offered.
-        if (!server_.start(bin,
-                           {"--root", dir_.path(), "--port", "0", "--port-file", dir_.file("port"),
-                            "--capabilities", "0x210"},
-                           dir_.file("port"), dir_.file("zvdbsrv.err")))
-            std::fprintf(stderr, "zvdbsrv: %s\n", vrex_test::read_file(dir_.file("zvdbsrv.err")).c_str());
+        start_bench_zvdbsrv(dir_, server_, "0x210");
     }
     int port() const { return server_.port(); }
 
