@@ -82,7 +82,7 @@ class Parser : public ParseActions {
     Parser();
     ~Parser() override;
 
-    // --- Statement and clause actions: assembled elsewhere; here they refuse. ---
+    // --- Statement and clause actions. ---
     int Reset() override;
     int Select() override;
     int Delete() override;
@@ -225,9 +225,6 @@ class Parser : public ParseActions {
     std::unique_ptr<QuerySpec> TakeQuery();
 
   protected:
-    // Refuses an action whose part of the statement is not assembled here: Q_SORRY with the
-    // action's name in the info text.
-    int NotBuilt(const char* action);
     // The NOT flag of the next predicate, cleared.
     bool TakeNotFlag();
     // Takes last_subquery over for a node, refusing one of other than one column.
@@ -249,7 +246,10 @@ class Parser : public ParseActions {
     int Unresolved(const NameParts& name);
 
   private:
-    int pending_status_ = 0; // an outer-join refusal that did not stop the parse
+    int pending_status_ = 0;
+    // FIELD: whether the statement gave a date or time storage format before its type.
+    bool field_date_given_ = false;
+    bool field_time_given_ = false; // an outer-join refusal that did not stop the parse
 };
 
 // The one parser of the process.

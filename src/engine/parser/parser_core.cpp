@@ -1,6 +1,5 @@
-// The parser's life cycle, its expression stack and the actions whose part of the statement is
-// assembled by the statement and clause builders: until those exist here, such an action ends
-// the parse with Q_SORRY, so no half-built statement ever reaches the caller.
+// The parser's life cycle: the one instance, the reset that empties every field before a
+// statement, the expression stack, and the hand-over of the statement built.
 #include <cstdio>
 
 #include "common/gdebug.h"
@@ -53,11 +52,6 @@ void Parser::PushExpr(ExprPtr node) {
     expr_list.push_back(std::move(node));
 }
 
-int Parser::NotBuilt(const char* action) {
-    std::snprintf(q_info, Q_INFO_SIZE, "Parser::%s not implemented", action);
-    return q_status = QERR(Q_SORRY);
-}
-
 int Parser::Reset() {
     Clear();
     return 0;
@@ -70,15 +64,3 @@ int Parser::PendingStatus() {
 std::unique_ptr<SQLStmt> Parser::TakeStatement() {
     return std::move(stmt);
 }
-
-// clang-format off
-int Parser::Field() { return NotBuilt("Field"); }
-int Parser::SetFieldColumn() { return NotBuilt("SetFieldColumn"); }
-int Parser::SetFieldAlias(const char*) { return NotBuilt("SetFieldAlias"); }
-int Parser::SetFieldLength(int) { return NotBuilt("SetFieldLength"); }
-int Parser::SetFieldPrecision(int, int) { return NotBuilt("SetFieldPrecision"); }
-int Parser::SetDateFormat(const char*, int) { return NotBuilt("SetDateFormat"); }
-int Parser::SetTimeFormat(const char*) { return NotBuilt("SetTimeFormat"); }
-int Parser::SetFieldType(int) { return NotBuilt("SetFieldType"); }
-int Parser::SetFieldHeading(const char*) { return NotBuilt("SetFieldHeading"); }
-// clang-format on

@@ -42,6 +42,8 @@ class FieldStmt : public SQLStmt {
     // Stores the definition for its column (replacing an earlier one); the expression form is
     // refused with Q_SORRY. 0 or -1.
     int execute(ParamList* params) override;
+    // The definition the statement stores.
+    const FieldDef& def() const { return *def_; }
 
   private:
     FieldDefRef def_;

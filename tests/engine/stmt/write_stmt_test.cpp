@@ -90,5 +90,69 @@ TEST_F(SqlTest, WriteStatementRefusalsHaveTheirTexts) {
     }
 }
 
+// The definition a FIELD statement hands to its statement object, or null.
+const FieldDef* field_of(SQLStmt* s) {
+    auto* f = dynamic_cast<FieldStmt*>(s);
+    return f != nullptr ? &f->def() : nullptr;
+}
+
+TEST_F(SqlTest, FieldDefinitionsTakeFormatsBasesAndTypes) {
+    struct Case {
+        const char* sql;
+        FieldType type;
+        int storage;
+        int kind;
+        int base;
+    } cases[] = {
+        {"FIELD t.v CONVERT TO DATE ('GREG')", FldType_Date, 8, 1, 1972},
+        {"FIELD t.v CONVERT TO DATE ('YMD', 1950)", FldType_Date, 8, 2, 50},
+        {"FIELD t.v CONVERT TO DATE ('Y2MD')", FldType_Date, 8, 3, 70},
+        {"FIELD t.v CONVERT TO DATE", FldType_Date, 8, 2, 0},
+        {"FIELD t.v CONVERT TO TIME", FldType_Time, 8, 1, 0},
+        {"FIELD t.v CONVERT TO TIME ('HMS60')", FldType_Time, 8, 4, 0},
+        {"FIELD t.k CONVERT TO DOUBLE", FldType_Double, 8, 0, 0},
+        {"FIELD t.name CONVERT TO CHAR (4)", FldType_String, 11, 0, 0}, // CHAR takes the stored length
+        {"FIELD t.k AS knum DESCRIBE AS 'Key'", FldType_Int, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SQLStmt> s = Prepare(c.sql);
+        ASSERT_NE(s, nullptr) << c.sql << ": " << q_info;
+        const FieldDef* d = field_of(s.get());
+        ASSERT_NE(d, nullptr) << c.sql;
+        EXPECT_EQ(d->type, c.type) << c.sql;
+        EXPECT_EQ(d->storage_length, c.storage) << c.sql;
+        EXPECT_EQ(d->date_format, c.kind) << c.sql;
+        EXPECT_EQ(d->date_base_year, c.base) << c.sql;
+    }
+    std::unique_ptr<SQLStmt> s = Prepare("FIELD t.k AS knum DESCRIBE AS 'Key'");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(field_of(s.get())->alias, "KNUM");
+    EXPECT_EQ(field_of(s.get())->heading, "Key");
+}
+
+TEST_F(SqlTest, FieldRefusalsHaveTheirTexts) {
+    struct Case {
+        const char* sql;
+        int status;
+        const char* info;
+    } cases[] = {
+        {"FIELD t.v CONVERT TO DATE ('YYMD', 1950)", Q_INVVAL, "Invalid base year for date format YYMD"},
+        {"FIELD t.v CONVERT TO DATE ('UNIX', 1950)", Q_INVVAL, "Invalid base year for date format UNIX"},
+        {"FIELD t.v CONVERT TO DATE ('GREG', 1850)", Q_INVVAL,
+         "Invalid base year value (1900 .. 2000 expected)"},
+        {"FIELD t.v CONVERT TO DATE ('greg')", Q_INVVAL, "Unrecognized date format: greg"},
+        {"FIELD t.v CONVERT TO TIME ('HH')", Q_INVVAL, "Unrecognized time format: HH"},
+        {"FIELD d CONVERT TO DATE", Q_FLDEXPR, "A field definition is required"},
+        {"FIELD nosuch.d CONVERT TO DATE", Q_INVREL, "Table NOSUCH does not exist"},
+        {"FIELD t.zz CONVERT TO DATE", Q_INVFLD, "Column ZZ does not exist in given table"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<SQLStmt> s = Prepare(c.sql);
+        EXPECT_EQ(s, nullptr) << c.sql;
+        EXPECT_EQ(q_status, c.status) << c.sql << ": " << q_info;
+        EXPECT_STREQ(q_info, c.info) << c.sql;
+    }
+}
+
 } // namespace
 } // namespace stmt_test
