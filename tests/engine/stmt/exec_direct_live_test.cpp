@@ -84,5 +84,37 @@ TEST_F(ExecDirectLive, SelectReturnsTheDemoRows) {
     EXPECT_EQ(status, Q_NOTFOUND) << q_info;
 }
 
+TEST_F(ExecDirectLive, ResultColumnsOfOneTableAndOfAJoin) {
+    int hdl = -1, params = 0;
+    ASSERT_EQ(vrex_prepare("SELECT * FROM customers", &hdl, &params), 0) << q_info;
+    int n = vrex_num_result_columns(hdl);
+    ASSERT_EQ(n, 6);
+    ResultColumnDesc d;
+    ASSERT_EQ(vrex_result_column(hdl, 0, &d), 0);
+    EXPECT_STREQ(d.owner, "ORDERS");
+    EXPECT_STREQ(d.table, "CUSTOMERS");
+    EXPECT_STREQ(d.name, "CUST_NO");
+    EXPECT_EQ(d.type, VREX_VARCHAR);
+    EXPECT_EQ(d.length, 8);
+    EXPECT_EQ(d.updatable, 1);
+    // The record number closes a lone '*' and is never updatable.
+    ASSERT_EQ(vrex_result_column(hdl, n - 1, &d), 0);
+    EXPECT_STREQ(d.name, "ROWID");
+    EXPECT_EQ(d.updatable, 0);
+    vrex_drop_stmt(hdl);
+
+    ASSERT_EQ(vrex_prepare("SELECT c.name, o.order_no FROM orders o, customers c WHERE o.cust_no = c.cust_no",
+                           &hdl, &params),
+              0)
+        << q_info;
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(vrex_result_column(hdl, i, &d), 0);
+        EXPECT_EQ(d.owner, nullptr);
+        EXPECT_EQ(d.table, nullptr);
+        EXPECT_EQ(d.updatable, 0);
+    }
+    vrex_drop_stmt(hdl);
+}
+
 } // namespace
 } // namespace image_test
