@@ -326,6 +326,19 @@ TEST_F(QueryExecTest, FromSubquery) {
     EXPECT_EQ(Run(), (Rows{"11", "12"}));
 }
 
+TEST_F(QueryExecTest, OuterWhereReadsTheFromSubquerysNullAsLoaded) {
+    std::unique_ptr<QueryBuilder> sb;
+    QuerySpec* sub = b.Subquery(&sb);
+    int t = sb->From(&db, "B");
+    sb->Select(sb->Col(t, "K#"), "K");
+    sb->Select(sb->Col(t, "Y#"), "Y");
+    int f = b.FromQuery(sub);
+    b.Select(b.Col(f, "K"));
+    q.where = IsNull(b.Col(f, "Y"));
+    EXPECT_EQ(Run(), (Rows{"3"}));
+    EXPECT_EQ(status, Q_NOTFOUND);
+}
+
 TEST_F(QueryExecTest, CloseResetsPathsAndRunStartsOver) {
     int a = b.From(&db, "A");
     int c = b.From(&db, "C");

@@ -32,6 +32,11 @@ TEST_F(SqlTest, QueriesGiveTheirRows) {
         {"SELECT n FROM (SELECT name AS n, v FROM t)", {"ann", "bob", "cy"}},
         {"SELECT * FROM (SELECT k, w FROM u WHERE w = 300) s", {"3|300"}},
         {"SELECT s.w + 1 FROM (SELECT k, w FROM u WHERE k = 3) s", {"301"}},
+        // An outer WHERE over the derived table's columns, named or not in the select list.
+        {"SELECT n FROM (SELECT name AS n, v FROM t) WHERE v = 20", {"bob"}},
+        {"SELECT n FROM (SELECT name AS n, v FROM t) WHERE v IS NULL", {"cy"}},
+        {"SELECT n FROM (SELECT name AS n, v FROM t) WHERE n <> 'bob' AND v IS NOT NULL", {"ann"}},
+        {"SELECT s.k FROM (SELECT k, w FROM u WHERE w > 100) s WHERE s.w < 300", {"1"}},
         {"SELECT 1 + 2, 'x'", {"3|x"}},
     };
     for (const Case& c : cases) {
