@@ -12,6 +12,7 @@
 #include "expr/harness/literal.h"
 #include "expr/val_setup.h"
 #include "fuzz/expr/stringfmt_fuzz.h"
+#include "support/german_locale.h"
 
 namespace {
 
@@ -199,9 +200,9 @@ TEST(StringFmtDeath, NoFormat) {
 TEST(StringFmt, DecimalPointWhateverTheLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr &&
-        std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    if (!vrex_test::german_locale_available() ||
+        std::setlocale(LC_NUMERIC, vrex_test::kGermanLocale) == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma could be built";
     auto node = fmt_node("%.2f|%g", {"2.5", "0.5"});
     std::string got = run(*node);
     std::setlocale(LC_NUMERIC, saved.c_str());
