@@ -296,3 +296,12 @@ void TmpTable::Close() {
     bf_close(&data_file);
     bf_close(&key_file);
 }
+
+uint64_t TmpTable::KeyLength() {
+    uint64_t len = 0;
+    for (KeyPart& k : key_parts) {
+        len += static_cast<uint64_t>(k.size) + 1;
+        k.type = k.expr->Result()->ValType();
+    }
+    return len;
+}

@@ -111,6 +111,9 @@ class TmpTable {
         int state_size;
     };
 
+    // Takes each key part's current result type and answers the bytes of a whole key (a NULL
+    // mark and the value per part).
+    uint64_t KeyLength();
     // Encodes the key parts' results into buf from *offset, never past limit; 0 or Q_TOOBIG.
     int BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset);
     // Encodes the data fields (and, in a group table, the aggregates) into recbuf and fills it.

@@ -29,11 +29,7 @@ uint32_t bucket_of(uint32_t h) {
 } // namespace
 
 int TmpTable::GroupInit(int sort) {
-    uint64_t len = 0;
-    for (KeyPart& k : key_parts) {
-        len += static_cast<uint64_t>(k.size) + 1;
-        k.type = k.expr->Result()->ValType();
-    }
+    const uint64_t len = KeyLength();
     gdebug_printf('V', 3, "TmpTable::GroupInit() index buf size = %u, %d key parts",
                   static_cast<unsigned>(len), static_cast<int>(key_parts.size()));
     if (len > TMP_MAX_KEY)

@@ -16,11 +16,7 @@ constexpr uint32_t READ_AHEAD = 16;
 } // namespace
 
 int TmpTable::SortInit(int distinct) {
-    uint64_t len = 0;
-    for (KeyPart& k : key_parts) {
-        len += static_cast<uint64_t>(k.size) + 1;
-        k.type = k.expr->Result()->ValType();
-    }
+    uint64_t len = KeyLength();
     gdebug_printf('V', 3, "TmpTable::SortInit() %p index buf size = %u, %d key parts",
                   static_cast<void*>(this), static_cast<unsigned>(len), static_cast<int>(key_parts.size()));
     if (len > TMP_MAX_KEY)

@@ -1,4 +1,4 @@
-// Conversion specifications of the STRINGFMT format language.
+// Reading the conversions ("%" with flags, width, precision and letter) of the STRINGFMT format language.
 #include "expr/functions/format_scan.h"
 
 #include <cstring>

@@ -19,7 +19,7 @@ enum class FmtRead : uint8_t {
     Char,   // c C, the int's low byte
     Double, // e E f g G
     String, // s S
-    Other,  // any other letter: the value is taken, the specification copied as written
+    Other,  // any other letter: the value is taken, the conversion text copied as written
 };
 
 // The widest conversion a result can hold, and the precision beyond which none changes a result.

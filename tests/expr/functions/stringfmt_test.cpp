@@ -61,7 +61,7 @@ TEST(StringFmt, LimitOf1023Bytes) {
         {std::string(1000, 'x') + "%s", {"'" + std::string(23, 's') + "'"}, 1023},
         {std::string(1000, 'x') + "%s", {"'" + std::string(24, 's') + "'"}, 0},
         {std::string(1000, 'x') + "%.23s", {"'" + std::string(5000, 's') + "'"}, 1023},
-        // a copied specification of 23 and 24 bytes
+        // a copied conversion text of 23 and 24 bytes
         {std::string(1000, 'x') + "%" + std::string(21, '-') + "y", {"1"}, 1023},
         {std::string(1000, 'x') + "%" + std::string(22, '-') + "y", {"1"}, 0},
         {std::string(1000, 'x') + "%d%" + std::string(21, 'r'), {"1"}, 1023}, // the surplus rest
