@@ -1,0 +1,45 @@
+// Ini: the reader of ini-style text files shared by the server (main, data-source and user files)
+// and the drivers (their own settings file). Section headers "[name]", entry lines "name = value",
+// comments in the first column. Files are addressed by small handles; at most three are open at a
+// time. Failures set errno and a process-wide last-error record (errno, this module's name, the
+// number of the failing check); the server turns that record into a trace line with its own
+// Ini::CheckError (server/config/ini_check.h), since this layer sits below the trace facility.
+//
+// Results: 0 success (found), 1 not found or end, -1 error.
+// Names of sections and entries are handed out upper-cased (ASCII); values unchanged.
+//
+// Threads: none. One handle table and one error record per process, used by one thread at a time.
+#pragma once
+
+namespace Ini {
+
+// Most files open at once.
+constexpr int MAX_OPEN = 3;
+
+// Opens path and positions it after the header of section (any case); an empty section leaves the
+// file at its start, a missing one at its end. Returns the handle (0..MAX_OPEN-1) or -1 (ENOSPC
+// when every slot is taken, the system's errno when the file cannot be opened).
+int Open(const char* path, const char* section);
+
+// Rewinds, then positions after the header of section: 0, or 1 (at the end) when there is none.
+// An empty name only rewinds (0).
+int FindSection(int handle, const char* section);
+
+// Moves to the next section header and copies its name, upper-cased and cut to size - 1
+// characters, into buf: 0, or 1 at the end of the file.
+int NextSection(int handle, char* buf, int size);
+
+// The next entry of the current section: name (upper-cased) and value, each cut to its buffer's
+// size - 1 characters (0). At a section header the file is put back before it; that and the end
+// of the file give 1.
+int NextEntry(int handle, char* name, int name_size, char* value, int value_size);
+
+// Closes the handle's file and frees its slot (0).
+int Close(int handle);
+
+} // namespace Ini
+
+// Fields of the last-error record.
+int ini_errno();
+const char* ini_error_file();
+int ini_error_line();

@@ -1,0 +1,249 @@
+// Ini reader: the line syntax, section positioning, buffers, handle errors and a fuzz loop.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fuzz/platform/ini_fuzz.h"
+#include "platform/ini.h"
+#include "support/fuzz_loop.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// Every entry of the section the handle stands in, with buffers of the given sizes.
+Entries read_entries(int h, int name_size = 256, int value_size = 1100) {
+    Entries out;
+    std::vector<char> name(name_size > 0 ? name_size : 1), value(value_size > 0 ? value_size : 1);
+    while (Ini::NextEntry(h, name.data(), name_size, value.data(), value_size) == 0)
+        out.emplace_back(name.data(), value.data());
+    return out;
+}
+
+// Entries of a one-file text read from its start.
+Entries entries_of(const std::string& text) {
+    vrex_test::TempDir dir("ini");
+    int h = Ini::Open(dir.write("a.ini", text).c_str(), "");
+    EXPECT_GE(h, 0);
+    Entries e = read_entries(h);
+    EXPECT_EQ(Ini::Close(h), 0);
+    return e;
+}
+
+TEST(IniSyntax, EntryLines) {
+    struct Case {
+        const char* line;
+        const char* name; // null: the line gives no entry
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Title = Main server", "TITLE", "Main server"},
+        {"  title\t=\tx  ", "TITLE", "x"},
+        {"Password = \"a;b\"", "PASSWORD", "a"},
+        {"Title = 'Main server'   # comment", "TITLE", "Main server"},
+        {"Title = Main server   ; comment", "TITLE", "Main server"},
+        {"Title = \"kept  \"", "TITLE", "kept  "},
+        {"Title = 'open quote", "TITLE", "open quote"},
+        {"Title = \"it's\"", "TITLE", "it's"},
+        {"Title = 'say \"hi\"' tail", "TITLE", "say \"hi\""},
+        {"Title = a=b", "TITLE", "a=b"},
+        {"Title = x#y", "TITLE", "x"},
+        {"Title =", "TITLE", ""},
+        {"Title = ''", "TITLE", ""},
+        {"= value", "", "value"},
+        {"Title = crlf\r", "TITLE", "crlf"},
+        {" # Title = x", "# TITLE", "x"},
+        {"Mixed.Case_9 = v", "MIXED.CASE_9", "v"},
+        {"# Title = x", nullptr, nullptr},
+        {"; Title = x", nullptr, nullptr},
+        {"no equals sign", nullptr, nullptr},
+        {"", nullptr, nullptr},
+        {"   ", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        Entries e = entries_of(std::string(c.line) + "\n");
+        if (c.name == nullptr) {
+            EXPECT_TRUE(e.empty()) << c.line;
+        } else {
+            ASSERT_EQ(e.size(), 1u) << c.line;
+            EXPECT_EQ(e[0].first, c.name) << c.line;
+            EXPECT_EQ(e[0].second, c.value) << c.line;
+        }
+    }
+}
+
+TEST(IniSyntax, LastLineWithoutLineFeed) {
+    EXPECT_EQ(entries_of("A = 1\nB = 2"), (Entries{{"A", "1"}, {"B", "2"}}));
+}
+
+TEST(IniSyntax, LongLinesAreReadInPieces) {
+    // 1023 characters make one piece; what follows is a line of its own.
+    std::string first = "K = " + std::string(1019, 'v');
+    Entries e = entries_of(first + "tail = 7\n" + "L = " + std::string(1500, 'w') + "\n");
+    // The second long line gives its first piece as the entry; the rest (no '=') is skipped.
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_EQ(e[0], (std::pair<std::string, std::string>{"K", std::string(1019, 'v')}));
+    EXPECT_EQ(e[1], (std::pair<std::string, std::string>{"TAIL", "7"}));
+    EXPECT_EQ(e[2], (std::pair<std::string, std::string>{"L", std::string(1019, 'w')}));
+}
+
+TEST(IniSyntax, NamesAndValuesAreCutToTheirBuffers) {
+    vrex_test::TempDir dir("ini");
+    int h = Ini::Open(dir.write("a.ini", "Longname = abcdef\n").c_str(), "");
+    ASSERT_GE(h, 0);
+    Entries e = read_entries(h, 4, 3);
+    EXPECT_EQ(e, (Entries{{"LON", "ab"}}));
+    ASSERT_EQ(Ini::FindSection(h, ""), 0);
+    EXPECT_EQ(read_entries(h, 1, 1), (Entries{{"", ""}}));
+    EXPECT_EQ(Ini::Close(h), 0);
+}
+
+const char* const kSections = "top = 1\n"
+                              "[  Sales  ]\n"
+                              "a = 1\n"
+                              "# c = 3\n"
+                              "b = 2\n"
+                              "[broken\n"
+                              "x = 9\n"
+                              "[Empty]\n"
+                              "[Stock]\n"
+                              "[inner] = 5\n";
+
+TEST(IniSections, HeadersWithBlanksAndAnyCase) {
+    vrex_test::TempDir dir("ini");
+    std::string path = dir.write("a.ini", kSections);
+    int h = Ini::Open(path.c_str(), "sales");
+    ASSERT_GE(h, 0);
+    // The unterminated "[broken" stops the section's entries like a header would.
+    EXPECT_EQ(read_entries(h), (Entries{{"A", "1"}, {"B", "2"}}));
+    char name[64];
+    // "[broken" has no ']' and is no header; the walk goes on to the next real one.
+    ASSERT_EQ(Ini::NextSection(h, name, sizeof name), 0);
+    EXPECT_STREQ(name, "EMPTY");
+    EXPECT_TRUE(read_entries(h).empty());
+    ASSERT_EQ(Ini::NextSection(h, name, sizeof name), 0);
+    EXPECT_STREQ(name, "STOCK");
+    ASSERT_EQ(Ini::NextSection(h, name, sizeof name), 0);
+    EXPECT_STREQ(name, "INNER");
+    EXPECT_EQ(Ini::NextSection(h, name, sizeof name), 1);
+
+    EXPECT_EQ(Ini::FindSection(h, "STOCK"), 0);
+    EXPECT_EQ(Ini::FindSection(h, "nothing"), 1);
+    EXPECT_TRUE(read_entries(h).empty());
+    EXPECT_EQ(Ini::FindSection(h, ""), 0);
+    EXPECT_EQ(read_entries(h), (Entries{{"TOP", "1"}}));
+    ASSERT_EQ(Ini::NextSection(h, name, 4), 0);
+    EXPECT_STREQ(name, "SAL");
+    EXPECT_EQ(Ini::Close(h), 0);
+
+    // A missing section still gives a handle, positioned at the end.
+    h = Ini::Open(path.c_str(), "missing");
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(read_entries(h).empty());
+    EXPECT_EQ(Ini::NextSection(h, name, sizeof name), 1);
+    EXPECT_EQ(Ini::Close(h), 0);
+}
+
+TEST(IniSections, EntryAtNextHeaderPutsTheHeaderBack) {
+    vrex_test::TempDir dir("ini");
+    int h = Ini::Open(dir.write("a.ini", "[one]\nk = v\n[two]\nm = n\n").c_str(), "ONE");
+    ASSERT_GE(h, 0);
+    char name[16], value[16];
+    ASSERT_EQ(Ini::NextEntry(h, name, sizeof name, value, sizeof value), 0);
+    EXPECT_EQ(Ini::NextEntry(h, name, sizeof name, value, sizeof value), 1);
+    EXPECT_EQ(Ini::NextEntry(h, name, sizeof name, value, sizeof value), 1);
+    ASSERT_EQ(Ini::NextSection(h, name, sizeof name), 0);
+    EXPECT_STREQ(name, "TWO");
+    EXPECT_EQ(read_entries(h), (Entries{{"M", "n"}}));
+    EXPECT_EQ(Ini::Close(h), 0);
+}
+
+TEST(IniHandles, SlotsAndErrors) {
+    vrex_test::TempDir dir("ini");
+    std::string path = dir.write("a.ini", "[s]\nk = v\n");
+    int h[3];
+    for (int& x : h)
+        ASSERT_GE(x = Ini::Open(path.c_str(), ""), 0);
+    EXPECT_NE(h[0], h[1]);
+    EXPECT_NE(h[1], h[2]);
+    errno = 0;
+    EXPECT_EQ(Ini::Open(path.c_str(), ""), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(ini_errno(), ENOSPC);
+    // A freed slot is used again.
+    EXPECT_EQ(Ini::Close(h[1]), 0);
+    EXPECT_EQ(Ini::Open(path.c_str(), "s"), h[1]);
+
+    char name[8], value[8];
+    struct Bad {
+        const char* what;
+        int rc;
+    };
+    EXPECT_EQ(Ini::Close(h[2]), 0);
+    const Bad bad[] = {
+        {"handle -1", Ini::NextEntry(-1, name, 8, value, 8)},
+        {"handle 3", Ini::FindSection(3, "s")},
+        {"closed slot", Ini::NextSection(h[2], name, 8)},
+        {"closed slot close", Ini::Close(h[2])},
+        {"name size 0", Ini::NextEntry(h[0], name, 0, value, 8)},
+        {"value size -1", Ini::NextEntry(h[0], name, 8, value, -1)},
+        {"section size 0", Ini::NextSection(h[0], name, 0)},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_EQ(b.rc, -1) << b.what;
+    }
+    EXPECT_EQ(ini_errno(), EINVAL);
+    EXPECT_EQ(Ini::Close(h[0]), 0);
+    EXPECT_EQ(Ini::Close(h[1]), 0);
+
+    // A file that cannot be opened keeps the system's errno and names this module and a check.
+    EXPECT_EQ(Ini::Open(dir.file("missing.ini").c_str(), ""), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(ini_errno(), ENOENT);
+    std::string module = ini_error_file();
+    EXPECT_NE(module.find("ini.cpp"), std::string::npos) << module;
+    EXPECT_GT(ini_error_line(), 0);
+}
+
+TEST(IniHandles, ReadErrors) {
+    vrex_test::TempDir dir("ini");
+    // A folder opens for reading but cannot be read: the section search fails and frees the slot.
+    EXPECT_EQ(Ini::Open(dir.path().c_str(), "config"), -1);
+    EXPECT_EQ(ini_errno(), EISDIR);
+    int h = Ini::Open(dir.path().c_str(), "");
+    ASSERT_GE(h, 0);
+    char name[8], value[8];
+    EXPECT_EQ(Ini::NextEntry(h, name, 8, value, 8), -1);
+    EXPECT_EQ(ini_errno(), EISDIR);
+    EXPECT_EQ(Ini::NextSection(h, name, 8), -1);
+    EXPECT_EQ(Ini::FindSection(h, "x"), -1);
+    EXPECT_EQ(Ini::Close(h), 0);
+    // Three slots are free again.
+    std::string path = dir.write("a.ini", "");
+    int all[3];
+    for (int& x : all)
+        EXPECT_GE(x = Ini::Open(path.c_str(), ""), 0);
+    for (int x : all)
+        EXPECT_EQ(Ini::Close(x), 0);
+}
+
+TEST(IniFuzz, RandomFiles) {
+    std::vector<std::string> seeds = {
+        kSections,
+        "[a]\nk = \"q;x\"\n k2 = 'y' # c\n[ b ]\n=\n[]\n",
+        "[\n]\n[x]]\n[[y]\n#[z]\n;k=v\nk==v\n\tk = v \t\n",
+        std::string("a = b\0c\n[s\0t]\n", 14),
+        std::string(1030, '[') + "]\n" + std::string(1100, 'k') + "=v\n",
+    };
+    vrex_test::FuzzLoopOptions options;
+    options.random_inputs = 600;
+    options.max_random_size = 96;
+    EXPECT_GT(vrex_test::run_fuzz_loop(fuzz_ini_file, seeds, options), seeds.size());
+}
+
+} // namespace
