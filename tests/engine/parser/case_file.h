@@ -1,4 +1,4 @@
-// Reader of the SQL case files under tests/sql (format in tests/sql/README.md).
+// The parse cases of tests/sql/parse (format in tests/sql/README.md), read through the shared reader.
 #pragma once
 
 #include <string>

@@ -1,0 +1,231 @@
+// Reader of the SQL case files (see sql_case_file.h).
+#include "support/sql_case_file.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/util/qstatus.h"
+
+namespace vrex_test {
+
+namespace {
+
+struct StatusName {
+    const char* name;
+    int code;
+};
+
+const StatusName kStatusNames[] = {
+    {"Q_NOTFOUND", Q_NOTFOUND}, {"Q_INVSTMT", Q_INVSTMT},     {"Q_INVFLD", Q_INVFLD},
+    {"Q_FLDEXPR", Q_FLDEXPR},   {"Q_FILERR", Q_FILERR},       {"Q_NOMEMORY", Q_NOMEMORY},
+    {"Q_NOFIELD", Q_NOFIELD},   {"Q_INVREL", Q_INVREL},       {"Q_TOOBIG", Q_TOOBIG},
+    {"Q_INVEXPR", Q_INVEXPR},   {"Q_INVVAL", Q_INVVAL},       {"Q_DISTINCT", Q_DISTINCT},
+    {"Q_COLREF", Q_COLREF},     {"Q_DIVBYZERO", Q_DIVBYZERO}, {"Q_DBNOTOPEN", Q_DBNOTOPEN},
+    {"Q_INVARG", Q_INVARG},     {"Q_UNION", Q_UNION},         {"Q_SORRY", Q_SORRY},
+    {"Q_READONLY", Q_READONLY}, {"Q_FAILED", Q_FAILED},
+};
+
+const char* const kDirectives[] = {"database", "server", "generate", "set"};
+
+bool is_directive(const std::string& word) {
+    for (const char* d : kDirectives)
+        if (word == d)
+            return true;
+    return false;
+}
+
+bool parse_long(const std::string& text, long* out) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    *out = std::strtol(text.c_str(), &end, 10);
+    return *end == '\0';
+}
+
+// Fills the kind and its fields from the header line; false when it is not a record header.
+bool parse_header(const std::string& line, SqlRecord& r) {
+    r.words = split_words(line);
+    const std::vector<std::string>& w = r.words;
+    if (w.empty())
+        return false;
+    if (is_directive(w[0])) {
+        r.kind = SqlRecordKind::Directive;
+        return true;
+    }
+    if (w[0] == "statement" && w.size() == 2 && w[1] == "ok") {
+        r.kind = SqlRecordKind::StatementOk;
+        return true;
+    }
+    if (w[0] == "statement" && w.size() == 3 && w[1] == "count") {
+        r.kind = SqlRecordKind::StatementCount;
+        return parse_long(w[2], &r.count);
+    }
+    const std::string error_prefix = "statement error ";
+    if (line.compare(0, error_prefix.size(), error_prefix) == 0) {
+        std::string rest = line.substr(error_prefix.size());
+        size_t blank = rest.find(' ');
+        r.kind = SqlRecordKind::StatementError;
+        r.status = sql_status_code(rest.substr(0, blank));
+        r.info = blank == std::string::npos ? "" : rest.substr(blank + 1);
+        return r.status != -1;
+    }
+    if (w[0] == "query" && w.size() >= 2) {
+        r.kind = SqlRecordKind::Query;
+        r.types = w[1];
+        for (size_t i = 2; i < w.size(); ++i) {
+            if (w[i] == "rowsort")
+                r.rowsort = true;
+            else if (w[i] == "titles")
+                r.titles = true;
+            else if (w[i] != "nosort")
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+// A "params TYPES VALUES" line into a new run of r.
+void add_params(const std::string& line, int number, SqlRecord& r) {
+    SqlRun run;
+    run.line = number;
+    run.has_params = true;
+    std::string rest = line.substr(std::string("params").size());
+    size_t start = rest.find_first_not_of(' ');
+    if (start != std::string::npos) {
+        size_t blank = rest.find(' ', start);
+        run.param_types = rest.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+        if (blank != std::string::npos)
+            run.params = split_values(rest.substr(blank + 1));
+    }
+    if (run.param_types.size() != run.params.size() && r.error.empty())
+        r.error = "line " + std::to_string(number) + ": " + std::to_string(run.param_types.size()) +
+                  " types for " + std::to_string(run.params.size()) + " values";
+    r.runs.push_back(run);
+}
+
+// Where the body of an open record is.
+enum class BodyPart { Text, Params, Rows };
+
+// Checks what a record needs once its body is complete.
+void finish(SqlRecord& r) {
+    if (r.kind == SqlRecordKind::Directive)
+        return;
+    if (r.text.empty() && r.error.empty())
+        r.error = "no statement text";
+    if (r.runs.empty()) {
+        SqlRun run;
+        run.line = r.line;
+        r.runs.push_back(run);
+        if (r.kind == SqlRecordKind::Query && r.error.empty())
+            r.error = "query without \"----\"";
+    }
+}
+
+} // namespace
+
+std::vector<std::string> split_words(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        size_t start = line.find_first_not_of(" \t", i);
+        if (start == std::string::npos)
+            break;
+        size_t end = line.find_first_of(" \t", start);
+        if (end == std::string::npos)
+            end = line.size();
+        words.push_back(line.substr(start, end - start));
+        i = end;
+    }
+    return words;
+}
+
+std::vector<std::string> split_values(const std::string& line) {
+    std::vector<std::string> values;
+    size_t start = 0;
+    for (;;) {
+        size_t bar = line.find('|', start);
+        values.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            return values;
+        start = bar + 1;
+    }
+}
+
+int sql_status_code(const std::string& name) {
+    for (const StatusName& s : kStatusNames)
+        if (name == s.name)
+            return s.code;
+    return -1;
+}
+
+std::string sql_status_name(int code) {
+    for (const StatusName& s : kStatusNames)
+        if (code == s.code)
+            return s.name;
+    return std::to_string(code);
+}
+
+std::vector<SqlRecord> read_sql_file(const std::string& path) {
+    std::vector<SqlRecord> out;
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    std::ifstream in(path);
+    if (!in) {
+        SqlRecord r;
+        r.file = name;
+        r.error = "cannot read " + path;
+        out.push_back(r);
+        return out;
+    }
+    std::string line;
+    int number = 0;
+    bool open = false;
+    BodyPart part = BodyPart::Text;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!open) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            SqlRecord r;
+            r.file = name;
+            r.line = number;
+            r.header = line;
+            if (!parse_header(line, r))
+                r.error = "malformed header: " + line;
+            out.push_back(r);
+            open = r.kind != SqlRecordKind::Directive && r.error.empty();
+            part = BodyPart::Text;
+            continue;
+        }
+        SqlRecord& r = out.back();
+        if (line.empty()) {
+            finish(r);
+            open = false;
+        } else if (line.compare(0, 7, "params ") == 0) {
+            add_params(line, number, r);
+            part = BodyPart::Params;
+        } else if (line == "----") {
+            if (r.kind != SqlRecordKind::Query) {
+                r.error = "line " + std::to_string(number) + ": \"----\" after a statement";
+            } else if (part != BodyPart::Params || r.runs.empty()) {
+                SqlRun run;
+                run.line = number;
+                r.runs.push_back(run);
+            }
+            part = BodyPart::Rows;
+        } else if (part == BodyPart::Rows) {
+            r.runs.back().rows.push_back(line);
+        } else if (part == BodyPart::Text) {
+            if (!r.text.empty())
+                r.text += '\n';
+            r.text += line;
+        } else {
+            r.error = "line " + std::to_string(number) + ": text after a params line";
+        }
+    }
+    if (open)
+        finish(out.back());
+    return out;
+}
+
+} // namespace vrex_test
