@@ -116,7 +116,10 @@ int Parser::ExpandSelList(QuerySpec* q, int star_mode) {
                 return q_status = QERR(Q_INVVAL);
             }
             for (int j = 0; j < n; j++) {
-                FieldHdl fh{t->hdl.db_idx, t->hdl.table_idx, j, -1};
+                // An array item has no information as a whole: its first element's stands for it
+                // until each element is read below.
+                int elements = mgmt().ElementCount(t->hdl, j);
+                FieldHdl fh{t->hdl.db_idx, t->hdl.table_idx, j, elements > 1 ? 0 : -1};
                 FieldInfo info;
                 if (mgmt().GetFieldInfo(fh, &info) != 0) {
                     q_info[0] = '\0';
@@ -130,7 +133,6 @@ int Parser::ExpandSelList(QuerySpec* q, int star_mode) {
                         break;
                     }
                 }
-                int elements = mgmt().ElementCount(t->hdl, j);
                 std::string name = info.name != nullptr ? info.name : "";
                 for (int e = 0; e < (elements > 1 ? elements : 1); e++) {
                     std::string col_title = name;
