@@ -1,0 +1,82 @@
+// The value elements: one column value of a fetched row (FetchData) and one statement parameter
+// (ParameterData), with their conversion by SQL type (value_convert.h). A FetchData either owns its
+// bytes or borrows them from the statement's cursor row; a ParameterData always owns its copy. A
+// received parameter whose type has no conversion, or that is shorter than its type's layout, is
+// kept unconverted and marked refused, so the statement can refuse it without ending the session.
+//
+// Threads: as element.h: one session per process, one thread.
+#pragma once
+
+#include "server/proto/element_types.h"
+
+#include <cstdint>
+#include <memory>
+
+// Wire form: column (16), nullFlag (8), length (32), the value.
+class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractElement> {
+  public:
+    // Stores a copy; a buffer the element owns of exactly size bytes is reused for a non-NULL value
+    // (filled from source when given). False only when a new buffer cannot be allocated.
+    bool SetData(uint16_t column, const void* source, uint32_t size, bool isNull, int32_t sqlType);
+    // Points at the caller's bytes without copying; they must outlive the element's next use.
+    bool SetDataRef(uint16_t column, const void* data, uint32_t size, bool isNull, int32_t sqlType);
+
+    // The received value's conversion: false when the type has none or the value is shorter than
+    // its layout (the value is then left as received).
+    static bool ConvertDataGet(int32_t sqlType, uint8_t* data, uint32_t length, const ClientCodec& codec);
+    // The sent value's conversion; a type outside the table is a broken invariant of the server and
+    // panics.
+    static void ConvertDataPut(int32_t sqlType, uint8_t* data, uint32_t length, const ClientCodec& codec);
+
+    bool GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) override;
+    size_t ElementSize() const override { return 7 + size_t{length_}; }
+    bool PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) override;
+
+    uint16_t Column() const { return column_; }
+    int32_t SqlType() const { return sqlType_; }
+    bool IsNull() const { return nullFlag_; }
+    uint32_t Length() const { return length_; }
+    const uint8_t* Data() const { return data_; }
+    // The owned buffer, to be filled in place (none when the data is borrowed).
+    uint8_t* OwnedData() { return owned_.get(); }
+    bool OwnsData() const { return owned_ != nullptr; }
+
+  private:
+    void Trace(const char* op, const uint8_t* wire) const;
+
+    uint16_t column_ = 0;
+    int32_t sqlType_ = 0;
+    bool nullFlag_ = true;
+    uint32_t length_ = 0;
+    std::unique_ptr<uint8_t[]> owned_;
+    const uint8_t* data_ = nullptr; // owned_ or borrowed
+};
+
+// Wire form: number (16), SQL type (16, signed), nullFlag (8), length (32), the value.
+class ParameterData final : public ElementOf<odbcproto::ELEM_PARAMETER_DATA, AbstractElement> {
+  public:
+    // Stores a copy of a parameter (the sending side); false when the copy cannot be allocated.
+    bool Set(uint16_t number, int32_t sqlType, bool isNull, const void* data, uint32_t length);
+
+    bool GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) override;
+    size_t ElementSize() const override { return 9 + size_t{length_}; }
+    bool PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) override;
+
+    uint16_t Number() const { return number_; }
+    int32_t SqlType() const { return sqlType_; }
+    bool IsNull() const { return nullFlag_; }
+    uint32_t Length() const { return length_; }
+    const uint8_t* Data() const { return data_.get(); }
+    // True when the received value could not be converted and is held as received.
+    bool Refused() const { return refused_; }
+
+  private:
+    void Trace(const char* op, const uint8_t* wire) const;
+
+    uint16_t number_ = 0;
+    int32_t sqlType_ = 0;
+    bool nullFlag_ = true;
+    bool refused_ = false;
+    uint32_t length_ = 0;
+    std::unique_ptr<uint8_t[]> data_;
+};

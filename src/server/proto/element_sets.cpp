@@ -1,0 +1,157 @@
+// Rows, bulks and parameter sets (see element_sets.h).
+#include "server/proto/element_sets.h"
+
+#include "common/alloc_seam.h"
+#include "common/gdebug.h"
+
+#include <cassert>
+
+namespace {
+
+// The least bytes one item of each kind takes on the wire: a count beyond remaining / least is
+// refused before anything is allocated.
+constexpr size_t kMinFetchData = 7;
+constexpr size_t kMinFetchDataSet = 2;
+constexpr size_t kMinParameterData = 9;
+
+// Writes the first count items of list (count 0 without a list) behind a 16-bit count.
+template <class List>
+bool put_items(List* list, uint16_t count, uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    if (!WirePut16(cur, end, codec, list ? count : 0))
+        return false;
+    if (!list)
+        return true;
+    auto* item = list->First();
+    for (uint16_t i = 0; i < count && item; ++i, item = list->Next())
+        if (!item->PutElement(cur, end, codec))
+            return false;
+    return true;
+}
+
+template <class List> size_t size_of_items(List* list, uint32_t count) {
+    size_t n = 0;
+    if (!list)
+        return n;
+    auto* item = list->First();
+    for (uint32_t i = 0; i < count && item; ++i, item = list->Next())
+        n += item->ElementSize();
+    return n;
+}
+
+// Decodes count items of class Item into list; false at the first that fails.
+template <class Item, class List>
+bool get_items(List& list, uint16_t count, uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    for (uint16_t i = 0; i < count; ++i) {
+        std::unique_ptr<Item> item = alloc_new<Item>();
+        if (!item || !item->GetElement(cur, end, codec))
+            return false;
+        list.Append(std::move(item));
+    }
+    return true;
+}
+
+// Reads a 16-bit count at p and checks that count items of at least least bytes can follow.
+bool get_count(uint8_t*& p, const uint8_t* end, const ClientCodec& codec, size_t least, uint16_t& count) {
+    return WireGet16(p, end, codec, count) && WireRemaining(p, end) / least >= count;
+}
+
+} // namespace
+
+bool FetchDataSet::Reset() {
+    dataList_ = alloc_new<FetchDataList>();
+    validData_ = 0;
+    return dataList_ != nullptr;
+}
+
+void FetchDataSet::SetValidData(uint16_t count) {
+    assert(dataList_ && count <= dataList_->ListSize());
+    validData_ = count;
+}
+
+size_t FetchDataSet::ElementSize() const {
+    return 2 + size_of_items(dataList_.get(), validData_);
+}
+
+bool FetchDataSet::PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    if (Tracing())
+        gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".PutElement()"));
+    return put_items(dataList_.get(), validData_, cur, end, codec);
+}
+
+bool FetchDataSet::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    if (!Reset())
+        return false;
+    if (Tracing())
+        gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".GetElement()"));
+    uint16_t count;
+    if (!get_count(cur, end, codec, kMinFetchData, count) || !get_items<FetchData>(*dataList_, count, cur, end, codec))
+        return false;
+    validData_ = count;
+    return true;
+}
+
+bool FetchDataBulk::Reset() {
+    dataSetList_ = alloc_new<FetchDataSetList>();
+    validDataSet_ = 0;
+    contStatus = 0;
+    return dataSetList_ != nullptr;
+}
+
+void FetchDataBulk::SetValidDataSet(uint16_t count) {
+    assert(dataSetList_ && count <= dataSetList_->ListSize());
+    validDataSet_ = count;
+}
+
+size_t FetchDataBulk::ElementSize() const {
+    return 4 + size_of_items(dataSetList_.get(), validDataSet_);
+}
+
+bool FetchDataBulk::PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    const uint16_t rows = dataSetList_ ? validDataSet_ : 0;
+    if (Tracing()) {
+        gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".PutElement()"));
+        gdebug_printf(GDEBUG_DBCALL, 3, " contStatus = %d", contStatus);
+        gdebug_printf(GDEBUG_DBCALL, 3, " numRows = %d", rows);
+    }
+    return WirePut16(cur, end, codec, contStatus) && put_items(dataSetList_.get(), rows, cur, end, codec);
+}
+
+bool FetchDataBulk::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    if (!Reset())
+        return false;
+    if (Tracing())
+        gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".GetElement()"));
+    uint16_t status;
+    uint16_t rows;
+    if (!WireGet16(cur, end, codec, status) || !get_count(cur, end, codec, kMinFetchDataSet, rows))
+        return false;
+    contStatus = status;
+    if (!get_items<FetchDataSet>(*dataSetList_, rows, cur, end, codec))
+        return false;
+    validDataSet_ = rows;
+    return true;
+}
+
+size_t ParameterDataSet::ElementSize() const {
+    return 2 + size_of_items(list_.get(), list_ ? list_->ListSize() : 0);
+}
+
+bool ParameterDataSet::PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    if (Tracing())
+        gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".PutElement()"));
+    const uint32_t n = list_ ? list_->ListSize() : 0;
+    if (n > 0xFFFF)
+        return false;
+    return put_items(list_.get(), static_cast<uint16_t>(n), cur, end, codec);
+}
+
+bool ParameterDataSet::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    list_ = alloc_new<ParameterDataList>();
+    if (!list_)
+        return false;
+    if (Tracing())
+        gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".GetElement()"));
+    uint16_t count;
+    return get_count(cur, end, codec, kMinParameterData, count) &&
+           get_items<ParameterData>(*list_, count, cur, end, codec);
+}
