@@ -10,7 +10,7 @@
 #include <cstdint>
 
 struct ClientCodec {
-    char byteOrder = 'H';                  // 'H' high byte first, 'L' low byte first
+    char byteOrder = 'H';                    // 'H' high byte first, 'L' low byte first
     const unsigned char* outbound = nullptr; // applied to character data sent, or none
     const unsigned char* inbound = nullptr;  // applied to character data received, or none
 };

@@ -175,7 +175,7 @@ bool LikeMatch(int& result, const char* subject, const char* pattern, int escape
     if (!subject || !pattern)
         return false;
     result = like_whole(reinterpret_cast<const unsigned char*>(subject),
-                       reinterpret_cast<const unsigned char*>(pattern), escape)
+                        reinterpret_cast<const unsigned char*>(pattern), escape)
                  ? 0
                  : 1;
     return true;

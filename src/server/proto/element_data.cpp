@@ -79,7 +79,8 @@ bool FetchData::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec&
     uint16_t column;
     uint8_t null_flag;
     uint32_t length;
-    if (!WireGet16(p, end, codec, column) || !WireGet8(p, end, null_flag) || !WireGet32(p, end, codec, length))
+    if (!WireGet16(p, end, codec, column) || !WireGet8(p, end, null_flag) ||
+        !WireGet32(p, end, codec, length))
         return false;
     if (WireRemaining(p, end) < length)
         return false;
@@ -144,8 +145,8 @@ bool ParameterData::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCo
     uint16_t type;
     uint8_t null_flag;
     uint32_t length;
-    if (!WireGet16(p, end, codec, number) || !WireGet16(p, end, codec, type) || !WireGet8(p, end, null_flag) ||
-        !WireGet32(p, end, codec, length))
+    if (!WireGet16(p, end, codec, number) || !WireGet16(p, end, codec, type) ||
+        !WireGet8(p, end, null_flag) || !WireGet32(p, end, codec, length))
         return false;
     if (WireRemaining(p, end) < length)
         return false;

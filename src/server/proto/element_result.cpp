@@ -82,8 +82,9 @@ bool ResultSetDescription::GetElement(uint8_t*& cur, const uint8_t* end, const C
              table_.GetElement(cur, end, codec) && type_.GetElement(cur, end, codec) &&
              updatable_.GetElement(cur, end, codec);
         std::unique_ptr<ResultElementDescriptor> d = ok ? alloc_new<ResultElementDescriptor>() : nullptr;
-        ok = d && d->Set(name_.value.Data(), length_.value, nullability_.value, owner_.value.Data(),
-                         precision_.value, scale_.value, table_.value.Data(), type_.value, updatable_.value != 0);
+        ok = d &&
+             d->Set(name_.value.Data(), length_.value, nullability_.value, owner_.value.Data(),
+                    precision_.value, scale_.value, table_.value.Data(), type_.value, updatable_.value != 0);
         if (ok)
             list_->Append(std::move(d));
     }

@@ -84,7 +84,8 @@ bool FetchDataSet::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCod
     if (Tracing())
         gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".GetElement()"));
     uint16_t count;
-    if (!get_count(cur, end, codec, kMinFetchData, count) || !get_items<FetchData>(*dataList_, count, cur, end, codec))
+    if (!get_count(cur, end, codec, kMinFetchData, count) ||
+        !get_items<FetchData>(*dataList_, count, cur, end, codec))
         return false;
     validData_ = count;
     return true;

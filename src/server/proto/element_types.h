@@ -16,9 +16,7 @@ template <int Id, class Family> class ElementOf : public Family {
     static constexpr int kType = Id;
     int ElementType() const override { return Id; }
     // The trace name of an enumerated value ("<unknown>" for a value without one).
-    static const char* ValueName(int value)
-        requires std::derived_from<Family, EnumeratedElement>
-    {
+    static const char* ValueName(int value) requires std::derived_from<Family, EnumeratedElement> {
         return odbcproto::ValueName(Id, value);
     }
 };
@@ -48,17 +46,18 @@ class SpecialColumnTypeElement final
 class TypeElement final : public ElementOf<odbcproto::ELEM_SQL_DATA_TYPE, EnumeratedElement> {};
 class TransactionIsolationLevelElement final
     : public ElementOf<odbcproto::ELEM_TRANSACTION_ISOLATION_LEVEL, EnumeratedElement> {};
-class TransactionTypeElement final
-    : public ElementOf<odbcproto::ELEM_TRANSACTION_TYPE, EnumeratedElement> {};
+class TransactionTypeElement final : public ElementOf<odbcproto::ELEM_TRANSACTION_TYPE, EnumeratedElement> {};
 
 // Boolean, 16-bit and 32-bit elements.
 class UpdatableElement final : public ElementOf<odbcproto::ELEM_UPDATABLE, BooleanElement> {};
-class ColumnNumberElement final : public ElementOf<odbcproto::ELEM_COLUMN_NUMBER, SignedShortIntegerElement> {};
+class ColumnNumberElement final : public ElementOf<odbcproto::ELEM_COLUMN_NUMBER, SignedShortIntegerElement> {
+};
 class LineNumber final : public ElementOf<odbcproto::ELEM_LINE_NUMBER, SignedShortIntegerElement> {};
 class NumberOfParametersElement final
     : public ElementOf<odbcproto::ELEM_NUMBER_OF_PARAMETERS, SignedShortIntegerElement> {};
 class ScaleElement final : public ElementOf<odbcproto::ELEM_SCALE, SignedShortIntegerElement> {};
-class NumberOfRowsElement final : public ElementOf<odbcproto::ELEM_NUMBER_OF_ROWS, SignedLongIntegerElement> {};
+class NumberOfRowsElement final : public ElementOf<odbcproto::ELEM_NUMBER_OF_ROWS, SignedLongIntegerElement> {
+};
 class LengthElement final : public ElementOf<odbcproto::ELEM_LENGTH, UnsignedLongIntegerElement> {};
 class MaxLengthElement final : public ElementOf<odbcproto::ELEM_MAX_LENGTH, UnsignedLongIntegerElement> {};
 class MaxRowsElement final : public ElementOf<odbcproto::ELEM_MAX_ROWS, UnsignedLongIntegerElement> {};
