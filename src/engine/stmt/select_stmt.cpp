@@ -1,6 +1,7 @@
 // SelectStmt: execution, row delivery with LIMIT, result description and value conversion.
 #include "engine/stmt/select_stmt.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "common/gdebug.h"
@@ -91,6 +92,11 @@ int SelectStmt::result_column(int i, ResultColumnDesc* desc) {
     case FldType_Timestamp:
         desc->type = VREX_TIMESTAMP;
         break;
+    case FldType_Param:
+        // A bare '?' as a select item has no type before a value is bound: a client may ask
+        // for it, so it is a refusal and not a stop of the engine.
+        std::snprintf(q_info, Q_INFO_SIZE, "Result column %d is a parameter of unknown type", i + 1);
+        return QFAIL(Q_INVEXPR, "select");
     default:
         PANIC("SelectStmt::result_column(): unexpcted col->info.type");
     }

@@ -165,5 +165,25 @@ TEST_F(SqlTest, ParametersAreCountedAndReadAtExecution) {
     EXPECT_EQ(names, (std::vector<std::string>{"ann", "bob"}));
 }
 
+TEST_F(SqlTest, ABareParameterColumnIsRefusedByDescriptionAndReadAfterBinding) {
+    std::unique_ptr<SQLStmt> s = Prepare("SELECT ?, k FROM t WHERE k = 1");
+    ASSERT_NE(s, nullptr) << q_info;
+    ResultColumnDesc d;
+    EXPECT_EQ(s->result_column(0, &d), -1);
+    EXPECT_EQ(q_status, Q_INVEXPR);
+    EXPECT_STREQ(q_info, "Result column 1 is a parameter of unknown type");
+    ASSERT_EQ(s->result_column(1, &d), 0);
+    EXPECT_EQ(d.type, VREX_INTEGER);
+    int32_t seven = 7;
+    ParamDesc p{1, 0, VREX_INTEGER, &seven, 4};
+    ParamList list{1, &p};
+    ASSERT_EQ(s->execute(&list), 0) << q_info;
+    ASSERT_EQ(s->fetch(), 0);
+    ResultValue r;
+    ASSERT_EQ(s->get_result(0, &r), 0);
+    EXPECT_EQ(r.type, VREX_INTEGER);
+    EXPECT_EQ(*static_cast<const int32_t*>(r.data), 7);
+}
+
 } // namespace
 } // namespace stmt_test
