@@ -201,7 +201,7 @@ std::vector<SqlRecord> read_sql_file(const std::string& path) {
         if (line.empty()) {
             finish(r);
             open = false;
-        } else if (line.compare(0, 7, "params ") == 0) {
+        } else if (line == "params" || line.compare(0, 7, "params ") == 0) {
             add_params(line, number, r);
             part = BodyPart::Params;
         } else if (line == "----") {
