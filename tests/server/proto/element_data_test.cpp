@@ -136,14 +136,16 @@ TEST(ParameterDataWire, ReceivedValuesAreConvertedToTheServersOrder) {
     };
     for (const auto& c : cases) {
         ParameterData p;
-        ASSERT_TRUE(decode(p, parameter_wire(c.order, 3, c.type, 0, c.wire_value), codec_of(c.order))) << c.what;
+        ASSERT_TRUE(decode(p, parameter_wire(c.order, 3, c.type, 0, c.wire_value), codec_of(c.order)))
+            << c.what;
         EXPECT_EQ(p.Number(), 3) << c.what;
         EXPECT_EQ(p.SqlType(), c.type) << c.what;
         EXPECT_FALSE(p.IsNull());
         EXPECT_FALSE(p.Refused()) << c.what;
         EXPECT_EQ(server_bytes(p.Data(), p.Length()), c.held) << c.what;
         // And back out to the same client.
-        EXPECT_EQ(encode(p, codec_of(c.order)), parameter_wire(c.order, 3, c.type, 0, c.wire_value)) << c.what;
+        EXPECT_EQ(encode(p, codec_of(c.order)), parameter_wire(c.order, 3, c.type, 0, c.wire_value))
+            << c.what;
     }
 }
 
@@ -160,14 +162,10 @@ TEST(ParameterDataWire, UnconvertibleValuesAreKeptAsReceivedAndMarked) {
         Bytes value;
     };
     const Case cases[] = {
-        {"numeric", 2, {1, 2, 3, 4}},
-        {"varbinary", -3, {1, 2}},
-        {"unknown 77", 77, {1, 2, 3, 4}},
-        {"short date", 9, {0, 1, 0, 2}},
-        {"short time", 92, {0, 1, 0, 2, 0}},
-        {"short timestamp", 11, Bytes(15, 1)},
-        {"short bigint", -5, Bytes(9, 2)},
-        {"short longvarbinary", -4, {0, 0, 1}},
+        {"numeric", 2, {1, 2, 3, 4}},        {"varbinary", -3, {1, 2}},
+        {"unknown 77", 77, {1, 2, 3, 4}},    {"short date", 9, {0, 1, 0, 2}},
+        {"short time", 92, {0, 1, 0, 2, 0}}, {"short timestamp", 11, Bytes(15, 1)},
+        {"short bigint", -5, Bytes(9, 2)},   {"short longvarbinary", -4, {0, 0, 1}},
     };
     for (const auto& c : cases) {
         ParameterData p;

@@ -18,8 +18,8 @@ void fill_row(FetchDataSet& row, int n, uint32_t v, int null_column = 0) {
     ASSERT_TRUE(row.Reset());
     for (int c = 1; c <= n; ++c) {
         auto d = std::make_unique<FetchData>();
-        const uint8_t bytes[] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                                 static_cast<uint8_t>(v >> 24)};
+        const uint8_t bytes[] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                 static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
         ASSERT_TRUE(d->SetData(static_cast<uint16_t>(c), bytes, 4, c == null_column, 4));
         row.DataList()->Append(std::move(d));
     }
@@ -130,8 +130,9 @@ TEST(ParameterDataSetWire, TwoParametersFromAHighByteFirstClient) {
     ASSERT_EQ(set.List()->ListSize(), 2u);
     ParameterData* ts = set.List()->First();
     EXPECT_EQ(ts->SqlType(), 11);
-    EXPECT_EQ(Bytes(ts->Data(), ts->Data() + 16),
-              ByteWriter(ByteOrder::Little).u16(1999).u16(12).u16(31).u16(23).u16(59).u16(58).u32(500).bytes());
+    EXPECT_EQ(
+        Bytes(ts->Data(), ts->Data() + 16),
+        ByteWriter(ByteOrder::Little).u16(1999).u16(12).u16(31).u16(23).u16(59).u16(58).u32(500).bytes());
     ParameterData* big = set.List()->Next();
     EXPECT_EQ(big->Number(), 2);
     EXPECT_EQ(Bytes(big->Data(), big->Data() + 10),
@@ -155,10 +156,8 @@ TEST(ResultSetDescriptionWire, TwoColumnsWithOwnerAndTable) {
         rsd.SetList(std::move(list));
         ByteWriter w(order_of(order));
         w.u16(2);
-        w.u16(8).text("ORDER-NO").u32(4).i16(0).u16(5).text("SALES").u32(10).i16(0).u16(6).text("ORDERS");
-        w.i16(4).i16(1);
-        w.u16(4).text("NOTE").u32(40).i16(1).u16(5).text("SALES").u32(40).i16(0).u16(6).text("ORDERS");
-        w.i16(12).i16(0);
+        column_description(w, "ORDER-NO", 4, 0, "SALES", 10, 0, "ORDERS", 4, 1);
+        column_description(w, "NOTE", 40, 1, "SALES", 40, 0, "ORDERS", 12, 0);
         EXPECT_EQ(rsd.ElementSize(), w.size());
         EXPECT_EQ(encode(rsd, codec_of(order)), w.bytes()) << order;
 
@@ -188,8 +187,19 @@ TEST(ResultSetDescriptionWire, NamesOfARoman8ClientAreTranslated) {
     list->Append(std::move(a));
     ResultSetDescription rsd;
     rsd.SetList(std::move(list));
-    const Bytes wire =
-        ByteWriter(ByteOrder::Little).u16(1).u16(1).u8(0xBB).u32(1).i16(0).u16(0).u32(1).i16(0).u16(0).i16(1).i16(0).bytes();
+    const Bytes wire = ByteWriter(ByteOrder::Little)
+                           .u16(1)
+                           .u16(1)
+                           .u8(0xBB)
+                           .u32(1)
+                           .i16(0)
+                           .u16(0)
+                           .u32(1)
+                           .i16(0)
+                           .u16(0)
+                           .i16(1)
+                           .i16(0)
+                           .bytes();
     EXPECT_EQ(encode(rsd, roman8_codec('L')), wire);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "server/proto/codec.h"
@@ -16,6 +17,17 @@ namespace server_test {
 using vrex_test::ByteOrder;
 using vrex_test::Bytes;
 using vrex_test::ByteWriter;
+
+// One column of a ResultSetDescription as the wire carries it (short string forms).
+inline ByteWriter& column_description(ByteWriter& w, std::string_view name, uint32_t length,
+                                      int16_t nullability, std::string_view owner, uint32_t precision,
+                                      int16_t scale, std::string_view table, int16_t type,
+                                      int16_t updatable) {
+    w.u16(static_cast<uint16_t>(name.size())).text(name).u32(length).i16(nullability);
+    w.u16(static_cast<uint16_t>(owner.size())).text(owner).u32(precision).i16(scale);
+    w.u16(static_cast<uint16_t>(table.size())).text(table).i16(type).i16(updatable);
+    return w;
+}
 
 inline ClientCodec codec_of(char order) {
     return ClientCodec{order};
@@ -43,7 +55,8 @@ inline Bytes encode(AbstractElement& e, const ClientCodec& codec, bool* ok = nul
 }
 
 // Decodes bytes into e; consumed receives the bytes the element took.
-inline bool decode(AbstractElement& e, const Bytes& bytes, const ClientCodec& codec, size_t* consumed = nullptr) {
+inline bool decode(AbstractElement& e, const Bytes& bytes, const ClientCodec& codec,
+                   size_t* consumed = nullptr) {
     std::unique_ptr<uint8_t[]> body(new uint8_t[bytes.size() ? bytes.size() : 1]);
     std::copy(bytes.begin(), bytes.end(), body.get());
     uint8_t* cur = body.get();
