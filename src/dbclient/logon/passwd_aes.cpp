@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "cipher/block_pad.h"
 #include "cipher/passwd_secret.h"
 #include "common/gdebug.h"
 #include "common/ossl_aes.h"
@@ -71,11 +72,10 @@ int zv__aes_crypt(zv__aes_key* key, int encrypt, unsigned char* data, std::size_
         if (!(key->mode & ZV__KEY_ENC))
             return -1;
         if (padding) {
-            std::size_t pad = ZV__AES_BLOCKSIZE - n % ZV__AES_BLOCKSIZE;
-            if (area_size - n < pad)
+            long padded = block_pad_append(data, n, area_size, ZV__AES_BLOCKSIZE);
+            if (padded < 0)
                 return -1;
-            std::memset(data + n, static_cast<int>(pad), pad);
-            n += pad;
+            n = static_cast<std::size_t>(padded);
         } else if (n % ZV__AES_BLOCKSIZE != 0) {
             return -1;
         }
@@ -86,13 +86,10 @@ int zv__aes_crypt(zv__aes_key* key, int encrypt, unsigned char* data, std::size_
         aes->cbc_encrypt(data, data, n, &key->dec, key->iv, AES_DECRYPT);
         if (padding) {
             std::memset(key->iv, 0, sizeof key->iv);
-            unsigned pad = n > 0 ? data[n - 1] : 0;
-            bool bad = pad < 1 || pad > ZV__AES_BLOCKSIZE || pad > n;
-            for (std::size_t i = 0; !bad && i < pad; ++i)
-                bad = data[n - 1 - i] != pad;
-            if (bad)
+            long plain = block_pad_strip(data, n, ZV__AES_BLOCKSIZE);
+            if (plain < 0)
                 return -1;
-            n -= pad;
+            n = static_cast<std::size_t>(plain);
         }
     }
     if (padding)
