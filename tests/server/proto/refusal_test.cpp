@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/alloc_seam.h"
 #include "server/proto/element_result.h"
 #include "server/proto/element_sets.h"
 #include "wire_helpers.h"
@@ -107,6 +108,32 @@ TEST(BoundedDecoding, EncodingNeverWritesPastTheBuffer) {
     ASSERT_TRUE(bulk.Reset());
     cur = out;
     EXPECT_FALSE(bulk.PutElement(cur, out + 3, codec_of('H')));
+}
+
+} // namespace
+
+namespace {
+
+TEST(BoundedDecoding, EveryAllocationFailureFailsTheDecoderCleanly) {
+    for (const auto& fam : families()) {
+        int failures = 0;
+        for (uint32_t n = 1; n < 100; ++n) {
+            auto e = fam.make();
+            alloc_seam_fail_nth(n);
+            const bool ok = decode(*e, fam.whole, codec_of('H'));
+            alloc_seam_fail_nth(0);
+            if (ok)
+                break;
+            ++failures;
+        }
+        // Numbers allocate nothing and never fail; every other family fails at each of its
+        // allocations and then succeeds (AddressSanitizer reports what a failure leaks).
+        const std::string what = fam.what;
+        const bool allocates = what != "native lengths" && what.find("bit") == std::string::npos &&
+                               what != "enumerated" && what != "boolean";
+        EXPECT_LT(failures, 99) << what;
+        EXPECT_EQ(failures > 0, allocates) << what << " failed " << failures << " times";
+    }
 }
 
 } // namespace
