@@ -69,6 +69,10 @@ bool parse_header(const std::string& line, SqlRecord& r) {
         r.info = blank == std::string::npos ? "" : rest.substr(blank + 1);
         return r.status != -1;
     }
+    if (w[0] == "describe" && w.size() == 1) {
+        r.kind = SqlRecordKind::Describe;
+        return true;
+    }
     if (w[0] == "query" && w.size() >= 2) {
         r.kind = SqlRecordKind::Query;
         r.types = w[1];
@@ -117,8 +121,8 @@ void finish(SqlRecord& r) {
         SqlRun run;
         run.line = r.line;
         r.runs.push_back(run);
-        if (r.kind == SqlRecordKind::Query && r.error.empty())
-            r.error = "query without \"----\"";
+        if ((r.kind == SqlRecordKind::Query || r.kind == SqlRecordKind::Describe) && r.error.empty())
+            r.error = r.words[0] + " without \"----\"";
     }
 }
 
@@ -205,7 +209,7 @@ std::vector<SqlRecord> read_sql_file(const std::string& path) {
             add_params(line, number, r);
             part = BodyPart::Params;
         } else if (line == "----") {
-            if (r.kind != SqlRecordKind::Query) {
+            if (r.kind != SqlRecordKind::Query && r.kind != SqlRecordKind::Describe) {
                 r.error = "line " + std::to_string(number) + ": \"----\" after a statement";
             } else if (part != BodyPart::Params || r.runs.empty()) {
                 SqlRun run;

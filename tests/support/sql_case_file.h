@@ -16,6 +16,7 @@ enum class SqlRecordKind {
     StatementError, // statement error STATUS TEXT
     StatementCount, // statement count N
     Query,          // query TYPES [nosort|rowsort] [titles]
+    Describe,       // describe: the result columns after prepare, without executing
 };
 
 // One execution of a record's statement: its parameter values (when a "params" line gave them)

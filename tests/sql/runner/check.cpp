@@ -23,6 +23,26 @@ std::string lines(const std::vector<std::string>& rows) {
     return out.empty() ? " (no rows)" : out;
 }
 
+// One line per result column: name|type letter|length|precision|scale|updatable|owner.table
+// ("-" without a table); a column that cannot be described gives its status and info instead.
+std::vector<std::string> describe_columns(int hdl) {
+    std::vector<std::string> out;
+    int n = vrex_num_result_columns(hdl);
+    for (int i = 0; i < n; ++i) {
+        ResultColumnDesc d;
+        if (vrex_result_column(hdl, i, &d) != 0) {
+            out.push_back(outcome(q_status, q_info));
+            continue;
+        }
+        std::string table =
+            d.table != nullptr ? std::string(d.owner != nullptr ? d.owner : "") + "." + d.table : "-";
+        out.push_back(std::string(d.name != nullptr ? d.name : "(null)") + "|" + type_letter(d.type) + "|" +
+                      std::to_string(d.length) + "|" + std::to_string(d.precision) + "|" +
+                      std::to_string(d.scale) + "|" + std::to_string(d.updatable) + "|" + table);
+    }
+    return out;
+}
+
 } // namespace
 
 void Checker::fail(int line, const std::string& what, const std::string& expected,
@@ -106,6 +126,13 @@ bool Checker::run(const vrex_test::SqlRecord& r) {
         std::string actual = outcome(q_status, q_info);
         if (actual != expected)
             fail(r.line, "prepare: outcome differs", expected, actual);
+        return failures_ == before;
+    }
+    if (r.kind == vrex_test::SqlRecordKind::Describe) {
+        std::vector<std::string> columns = describe_columns(hdl);
+        if (columns != r.runs[0].rows)
+            fail(r.runs[0].line, "result columns differ", lines(r.runs[0].rows), lines(columns));
+        vrex_drop_stmt(hdl);
         return failures_ == before;
     }
     if (r.kind == vrex_test::SqlRecordKind::Query)
