@@ -80,6 +80,9 @@ class Mgmt {
     View* FindView(const char* qualifier, const char* owner, const char* name) const {
         return views_.Find(qualifier, owner, name);
     }
+    ViewRef FindViewRef(const char* qualifier, const char* owner, const char* name) const {
+        return views_.FindRef(qualifier, owner, name);
+    }
     int ViewCount() const { return views_.count(); }
     // View n (0-based): its table entry; -1 with Q_INVVAL for no such view.
     int GetViewTableInfo(int n, TableInfo* info) const;

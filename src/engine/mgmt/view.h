@@ -23,6 +23,9 @@ struct View {
     std::string owner;     // empty when not given
     std::string name;
     std::vector<std::string> column_names; // as CREATE VIEW listed them; empty when none
+    // The views this view's query was expanded from, held while it lives (declared before the
+    // query, so the query that shares their parts goes first).
+    std::vector<std::shared_ptr<View>> uses;
     std::unique_ptr<QuerySpec> select;
 
     int column_count() const { return static_cast<int>(column_names.size()); }
@@ -49,6 +52,8 @@ class ViewList {
     // "Undevined view: %s" when none matches. The qualifier plays no role.
     int Delete(const char* qualifier, const char* owner, const char* name);
     View* Find(const char* qualifier, const char* owner, const char* name) const;
+    // As Find, with a reference that keeps the view alive after a DROP VIEW.
+    ViewRef FindRef(const char* qualifier, const char* owner, const char* name) const;
     // The n-th view (0-based) in creation order, or null.
     View* GetAt(int n) const;
     void DeleteAll();

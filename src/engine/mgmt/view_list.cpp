@@ -42,9 +42,13 @@ int ViewList::Delete(const char*, const char* owner, const char* name) {
     return 0;
 }
 
-View* ViewList::Find(const char*, const char* owner, const char* name) const {
+View* ViewList::Find(const char* qualifier, const char* owner, const char* name) const {
+    return FindRef(qualifier, owner, name).get();
+}
+
+ViewRef ViewList::FindRef(const char*, const char* owner, const char* name) const {
     auto it = Match(owner, name);
-    return it == views_.end() ? nullptr : it->get();
+    return it == views_.end() ? nullptr : *it;
 }
 
 View* ViewList::GetAt(int n) const {

@@ -202,6 +202,9 @@ class Parser : public ParseActions {
     // The UNION chains being built, outermost first: the first segment of each, owned here until
     // the chain's query is taken (later segments hang off it through u_sel_next).
     std::vector<std::unique_ptr<QuerySpec>> union_heads;
+    // The views this statement's queries expand, for the statement to hold (emptied last by a
+    // reset, after the queries that share their parts).
+    std::vector<ViewRef> used_views;
 
     // --- Resolution. ---
 
@@ -244,6 +247,21 @@ class Parser : public ParseActions {
     int FinishOneTableQuery(std::unique_ptr<QuerySpec>* slot);
     // Fails with "Unable to resolve " and the reference's table text and name.
     int Unresolved(const NameParts& name);
+    // Binds ref to a stored field of FROM position occ: a select-list node directly, a GROUP BY
+    // or ORDER BY entry to the select column that shows the field, else to a link of its own.
+    void BindRefToField(QuerySpec* q, ColumnRef& ref, const FieldHdl& fh, const FieldInfo& info, int occ);
+
+    // --- Views (parser_views.cpp, parser_refs.cpp). ---
+
+    // FROM entry t at position pos names view: records it and where its tables will go; *running
+    // is the query's table count once the views met so far are spliced. Status.
+    int BindViewEntry(TableRef* t, const ViewRef& view, int pos, int* running);
+    // Inserts a column per column of view entry t at *at onwards (advanced). Status.
+    int ExpandView(QuerySpec* q, const TableRef& t, int* at);
+    // Binds ref to a column of view entry t when it names one; *bound as ResolveRef. Status.
+    int ResolveViewRef(QuerySpec* q, const TableRef& t, ColumnRef& ref, bool* bound);
+    // Replaces every view entry of q by the view's tables and adds the view's conditions. Status.
+    int SpliceViews(QuerySpec* q);
 
   private:
     int pending_status_ = 0;

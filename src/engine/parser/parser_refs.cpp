@@ -1,10 +1,11 @@
 // Binding one column reference of a query to what its FROM entries offer: a column of a FROM
-// subquery, a field of a table, or (for GROUP BY and ORDER BY) a select-list column by title or
-// by the field it shows.
+// subquery, a column of a view, a field of a table, or (for GROUP BY and ORDER BY) a select-list
+// column by title or by the field it shows.
 #include <cstdio>
 
 #include "common/gdebug.h"
 #include "engine/mgmt/mgmt.h"
+#include "engine/mgmt/settings.h"
 #include "engine/parser/parser.h"
 #include "engine/parser/resolve_util.h"
 #include "engine/util/qstatus.h"
@@ -75,6 +76,11 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
         return 0;
     }
     for (auto& t : q->tables) {
+        if (t->view != nullptr) {
+            if (int rc = ResolveViewRef(q, *t, ref, bound); rc != 0 || *bound)
+                return rc;
+            continue;
+        }
         if (t->subquery != nullptr) {
             if (!name.qualifier.empty() || !name.owner.empty()) {
                 gdebug_printf('Y', 2, "ResolveSelList: qualifier/owner on subselect not supported [act:%d]",
@@ -120,19 +126,119 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
         if (mgmt().LookupField(t->hdl, name.column.c_str(), &fh, &info) != 0)
             continue;
         *bound = true;
-        if (!item) {
-            bind_field(ref.node, fh, info, t->from_idx);
-            return 0;
-        }
-        auto fv = std::make_unique<FIELD_VALUE>();
-        bind_field(fv.get(), fh, info, t->from_idx);
-        if (int n = column_by_field(q, fv.get()); n != 0) {
-            refer_to_column(item_slot(q, ref), n);
-            return 0;
-        }
-        gdebug_printf('Y', 2, " -> no column match");
-        *item_slot(q, ref).expr = std::make_unique<FIELD_LINK>(fv.release(), Expr_FIELD_LINK);
+        BindRefToField(q, ref, fh, info, t->from_idx);
         return 0;
     }
+    return 0;
+}
+
+void Parser::BindRefToField(QuerySpec* q, ColumnRef& ref, const FieldHdl& fh, const FieldInfo& info,
+                            int occ) {
+    if (ref.kind == COLREF_EXPR) {
+        bind_field(ref.node, fh, info, occ);
+        return;
+    }
+    auto fv = std::make_unique<FIELD_VALUE>();
+    bind_field(fv.get(), fh, info, occ);
+    if (int n = column_by_field(q, fv.get()); n != 0) {
+        refer_to_column(item_slot(q, ref), n);
+        return;
+    }
+    gdebug_printf('Y', 2, " -> no column match");
+    *item_slot(q, ref).expr = std::make_unique<FIELD_LINK>(fv.release(), Expr_FIELD_LINK);
+}
+
+namespace {
+
+// The position in the view's FROM list of the view table that name parts name, or -1.
+int view_table_named(const View& view, const NameParts& name) {
+    const QuerySpec& vq = *view.select;
+    for (int k = 0; k < vq.table_cnt; k++)
+        if (names_table_entry(name, *vq.tables[static_cast<size_t>(k)]))
+            return k;
+    return -1;
+}
+
+// The view column that name stands for, or -1: by exact name in the view's column-name list when
+// it has one, else by title; with only >= 0, among the columns that show a field of that view
+// table.
+int view_column_named(const View& view, const std::string& name, int only) {
+    const QuerySpec& vq = *view.select;
+    bool listed = !view.column_names.empty();
+    if (listed && view.column_count() != vq.col_cnt)
+        return -1;
+    for (int i = 0; i < vq.col_cnt; i++) {
+        const QueryColumn& c = *vq.columns[static_cast<size_t>(i)];
+        if (listed ? view.column_names[static_cast<size_t>(i)] != name : !same_title(c.title, name))
+            continue;
+        if (only >= 0) {
+            FIELD_VALUE* fv = single_field(c.expr.get());
+            if (fv == nullptr || fv->OccIdx().occ != only)
+                continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+int Parser::ResolveViewRef(QuerySpec* q, const TableRef& t, ColumnRef& ref, bool* bound) {
+    const View& view = *t.view;
+    const NameParts& name = ref.name;
+    int only = -1; // the view table the reference names, when it names one rather than the view
+    if (!name.table.empty()) {
+        bool names_view = !name.owner.empty() ? name.owner == view.owner && name.table == view.name
+                                              : name.table == t.alias || name.table == view.name;
+        if (!names_view) {
+            only = view_table_named(view, name);
+            if (only < 0)
+                return 0;
+        }
+    }
+    bool item = ref.kind != COLREF_EXPR;
+    if (item) {
+        if (int n = column_by_title(q, name.column, false); n != 0) {
+            refer_to_column(item_slot(q, ref), n);
+            *bound = true;
+            return 0;
+        }
+    }
+    int i = view_column_named(view, name.column, only);
+    if (i < 0) {
+        // The record number of a one-table view's table stays reachable (DELETE and UPDATE
+        // through the view name their rows by it), though no view column shows it.
+        const char* rowid = settings::rowid_name();
+        int k = only >= 0 ? only : 0;
+        FieldHdl fh;
+        FieldInfo info;
+        if (rowid == nullptr || name.column != rowid ||
+            mgmt().LookupField(view.select->tables[static_cast<size_t>(k)]->hdl, rowid, &fh, &info) != 0)
+            return 0;
+        *bound = true;
+        BindRefToField(q, ref, fh, info, view_position(t, k));
+        return 0;
+    }
+    ExprPtr copy;
+    if (int rc = copy_view_tree(view.select->columns[static_cast<size_t>(i)]->expr.get(), t, &copy); rc != 0)
+        return rc;
+    *bound = true;
+    if (FIELD_VALUE* fv = single_field(copy.get()); fv != nullptr) {
+        // A view column that shows a field is that field in the query.
+        BindRefToField(q, ref, fv->fld_hdl, fv->fld_info, fv->occ_idx.occ);
+        if (!item && ref.index < q->col_cnt) {
+            QueryColumn& col = *q->columns[static_cast<size_t>(ref.index)];
+            if (single_field(col.expr.get()) == ref.node)
+                col.info = fv->fld_info;
+        }
+        return 0;
+    }
+    if (!item) {
+        ref.node->SetExpr(copy.release(), false);
+        return 0;
+    }
+    auto fv = std::make_unique<FIELD_VALUE>();
+    fv->SetExpr(copy.release(), false);
+    *item_slot(q, ref).expr = std::make_unique<FIELD_LINK>(fv.release(), Expr_REF_LINK);
     return 0;
 }

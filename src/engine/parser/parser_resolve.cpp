@@ -1,6 +1,6 @@
-// Name resolution of one query: FROM entries bound to tables, '*' items expanded into columns,
-// and the column references of the select list, GROUP BY and ORDER BY bound to table fields or
-// to the columns of FROM subqueries. A reference that no FROM entry binds waits for the
+// Name resolution of one query: FROM entries bound to tables or views, '*' items expanded into
+// columns, and the column references of the select list, GROUP BY and ORDER BY bound to table
+// fields or to the columns of FROM subqueries and views. A reference that no FROM entry binds waits for the
 // enclosing queries.
 #include <strings.h>
 
@@ -38,7 +38,9 @@ int Parser::ResolveSelect(QuerySpec* spec, int star_mode) {
 }
 
 int Parser::ResolveTableList(QuerySpec* q) {
-    for (auto& t : q->tables) {
+    int running = q->table_cnt; // the table count once the views met so far are spliced
+    for (size_t pos = 0; pos < q->tables.size(); pos++) {
+        TableRef* t = q->tables[pos].get();
         if (t->subquery != nullptr)
             continue;
         const char* owner = t->owner.empty() ? nullptr : t->owner.c_str();
@@ -48,9 +50,10 @@ int Parser::ResolveTableList(QuerySpec* q) {
                 t->owner = t->db->GetName();
             continue;
         }
-        if (mgmt().FindView(t->qualifier.c_str(), t->owner.c_str(), t->table.c_str()) != nullptr) {
-            std::snprintf(q_info, Q_INFO_SIZE, "%.40s: view not supported here", t->table.c_str());
-            return q_status = QERR(Q_SORRY);
+        if (ViewRef view = mgmt().FindViewRef(t->qualifier.c_str(), t->owner.c_str(), t->table.c_str())) {
+            if (int rc = BindViewEntry(t, view, static_cast<int>(pos), &running); rc != 0)
+                return rc;
+            continue;
         }
         gdebug_printf('Y', 2, "Parser::ResolveTableList: Unable to resolve table [act:%d]", __LINE__);
         gdebug_printf('Y', 2, " owner=%s, table=%s", t->owner.c_str(), t->table.c_str());
@@ -110,6 +113,11 @@ int Parser::ExpandSelList(QuerySpec* q, int star_mode) {
             if (!title.empty() && title != t->table && title != t->alias)
                 continue;
             matched = true;
+            if (t->view != nullptr) {
+                if (int rc = ExpandView(q, *t, &at); rc != 0)
+                    return rc;
+                continue;
+            }
             int n = mgmt().FieldCount(t->hdl);
             if (n < 0) {
                 q_info[0] = '\0';
@@ -199,7 +207,7 @@ int Parser::ResolveSelList(QuerySpec* q) {
         corr_ref_list.push_back({q, ref.name, ref.node});
     }
     col_ref_list.clear();
-    return 0;
+    return SpliceViews(q);
 }
 
 int Parser::Unresolved(const NameParts& name) {

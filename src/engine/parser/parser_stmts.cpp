@@ -35,6 +35,7 @@ int Parser::Select() {
         return rc;
     s->param_count = max_param;
     s->limit = limit;
+    s->held_views = std::move(used_views);
     stmt = std::move(s);
     return 0;
 }

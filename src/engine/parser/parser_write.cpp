@@ -50,6 +50,7 @@ int Parser::Delete() {
     if (int rc = FinishOneTableQuery(&s->select); rc != 0)
         return rc;
     s->param_count = max_param;
+    s->held_views = std::move(used_views);
     stmt = std::move(s);
     return 0;
 }
@@ -69,6 +70,7 @@ int Parser::Update() {
         }
         s->AddSetColumn(item.name.c_str());
     }
+    s->held_views = std::move(used_views);
     stmt = std::move(s);
     return 0;
 }
@@ -112,6 +114,7 @@ int Parser::Insert() {
         if (listed != 0 && static_cast<int>(listed) != s->select->col_cnt)
             return FAIL_TEXT(Q_INVREL, "Number of columns do not match");
     }
+    s->held_views = std::move(used_views);
     stmt = std::move(s);
     return 0;
 }
@@ -154,6 +157,7 @@ int Parser::CreateView() {
         return FAIL_TEXT(Q_INVREL, "Derived table in view not supported");
     if (has_correlated_subquery(q))
         return FAIL_TEXT(Q_INVREL, "Correlated subquery in view not supported");
+    view_def->uses = std::move(used_views);
     stmt = std::make_unique<CreateViewStmt>(std::move(view_def));
     return 0;
 }

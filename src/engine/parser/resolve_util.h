@@ -1,5 +1,5 @@
-// Small pieces shared by the resolution steps: binding a column node to a table field, and the
-// name rules by which a column reference names a FROM table entry.
+// Small pieces shared by the resolution steps: binding a column node to a table field, the name
+// rules by which a column reference names a FROM table entry, and the copies of a view's trees.
 //
 // Threads: one parse at a time per process.
 #pragma once
@@ -32,3 +32,17 @@ inline bool names_table_entry(const NameParts& name, const TableRef& t) {
 inline bool same_title(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
+
+// The position in the query of table k of the view that entry names: the first takes the entry's
+// place, the others follow the query's own tables.
+inline int view_position(const TableRef& entry, int k) {
+    return k == 0 ? entry.view_from_idx : k + entry.view_occ_offset;
+}
+
+// The stored field a tree shows when the tree is just a link to one, else null.
+FIELD_VALUE* single_field(EXPR* e);
+
+// A full copy of a tree of the query of the view that entry names, with fields of its own moved
+// to the query's positions and described afresh. Status (Q_INVREL when a field's description
+// cannot be read).
+int copy_view_tree(EXPR* src, const TableRef& entry, ExprPtr* out);

@@ -16,10 +16,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/util/qfail.h"
 
 class VAL_ENTRY;
+struct View;
 struct ParamList;
 struct ResultColumnDesc;
 struct ResultValue;
@@ -60,6 +62,10 @@ class SQLStmt {
     virtual int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out);
 
     const int handle;
+    // The view definitions the statement's queries were expanded from. The queries share parts
+    // of them (subqueries of a view's conditions), so a dropped view lives on until the
+    // statement goes; released after the subclass has freed its queries.
+    std::vector<std::shared_ptr<View>> held_views;
 
   private:
     static inline int last_handle_ = 0;

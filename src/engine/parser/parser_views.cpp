@@ -1,0 +1,154 @@
+// Views in queries: a FROM entry that names a view is expanded in the query. Its columns are full
+// copies of the view's column trees, its tables join the query's FROM list (the first in the
+// entry's place, the others after the query's own tables) and its conditions are added to the
+// query's. Every copied field is moved to the position its table takes in the query. The stored
+// view is copied, never changed; the statement holds it while it lives.
+#include <cstdio>
+
+#include "common/gdebug.h"
+#include "engine/mgmt/mgmt.h"
+#include "engine/parser/parser.h"
+#include "engine/parser/resolve_util.h"
+#include "engine/util/qstatus.h"
+#include "expr/expr_logical.h"
+#include "expr/field_value.h"
+
+FIELD_VALUE* single_field(EXPR* e) {
+    if (e == nullptr || e->ExprType() != Expr_FIELD_LINK)
+        return nullptr;
+    FIELD_VALUE* target = FIELD_LINK::Target(static_cast<FIELD_LINK*>(e));
+    return target->expr == nullptr ? target : nullptr;
+}
+
+int copy_view_tree(EXPR* src, const TableRef& entry, ExprPtr* out) {
+    // Every copy gets fields of its own: the copies an earlier expansion made may be gone with
+    // their statement, and one view named twice needs its fields at two positions.
+    ExprPtr none;
+    if (int rc = src->Copy(&none, COPY_PREPARE); rc != 0)
+        return q_status = rc;
+    if (int rc = src->Copy(out, COPY_FULL); rc != 0)
+        return q_status = rc;
+    std::vector<FIELD_VALUE*> fields;
+    (*out)->SetupFieldList(fields);
+    for (FIELD_VALUE* fv : fields) {
+        FieldInfo info;
+        if (mgmt().GetFieldInfo(fv->fld_hdl, &info) != 0) {
+            q_info[0] = '\0';
+            return q_status = QERR(Q_INVREL);
+        }
+        bind_field(fv, fv->fld_hdl, info, view_position(entry, fv->occ_idx.occ));
+    }
+    return 0;
+}
+
+namespace {
+
+int unresolved_table(const std::string& table) {
+    std::snprintf(q_info, Q_INFO_SIZE, "%.40s: Unable to resolve table", table.c_str());
+    return q_status = QERR(Q_INVREL);
+}
+
+} // namespace
+
+int Parser::BindViewEntry(TableRef* t, const ViewRef& view, int pos, int* running) {
+    QuerySpec* vq = view->select.get();
+    if (vq == nullptr || vq->table_cnt == 0)
+        return unresolved_table(t->table);
+    // The view's tables must still be the ones it was defined over: a database closed since
+    // would leave the copies pointing at nothing.
+    for (auto& vt : vq->tables) {
+        TableHdl hdl;
+        const char* owner = vt->owner.empty() ? nullptr : vt->owner.c_str();
+        if (mgmt().LookupTable(owner, vt->table.c_str(), &hdl) != 0 || !(hdl == vt->hdl))
+            return unresolved_table(vt->table);
+    }
+    t->view = view.get();
+    t->view_from_idx = pos;
+    t->view_occ_offset = *running - 1;
+    *running += vq->table_cnt - 1;
+    for (auto& c : vq->columns)
+        c->PrepareFullExprCopy();
+    ExprPtr none;
+    if (vq->join != nullptr)
+        (void)vq->join->Copy(&none, COPY_PREPARE);
+    if (vq->where != nullptr)
+        (void)vq->where->Copy(&none, COPY_PREPARE);
+    gdebug_printf('Y', 2, "Parser::ResolveTableList: view = %s (%d tables)", view->name.c_str(),
+                  vq->table_cnt);
+    for (const ViewRef& held : used_views)
+        if (held == view)
+            return 0;
+    used_views.push_back(view);
+    return 0;
+}
+
+int Parser::ExpandView(QuerySpec* q, const TableRef& t, int* at) {
+    const View& view = *t.view;
+    const QuerySpec& vq = *view.select;
+    bool listed = !view.column_names.empty() && view.column_count() == vq.col_cnt;
+    for (int i = 0; i < vq.col_cnt; i++) {
+        const QueryColumn& c = *vq.columns[static_cast<size_t>(i)];
+        auto col = std::make_unique<QueryColumn>();
+        col->title = listed ? view.column_names[static_cast<size_t>(i)] : c.title;
+        col->info = c.info;
+        if (int rc = copy_view_tree(c.expr.get(), t, &col->expr); rc != 0)
+            return rc;
+        if (FIELD_VALUE* fv = single_field(col->expr.get()); fv != nullptr)
+            col->info = fv->fld_info;
+        q->InsertColumn((*at)++, std::move(col));
+    }
+    return 0;
+}
+
+int Parser::SpliceViews(QuerySpec* q) {
+    size_t own = q->tables.size();
+    for (size_t i = 0; i < own; i++) {
+        const TableRef& t = *q->tables[i];
+        if (t.view == nullptr)
+            continue;
+        const QuerySpec& vq = *t.view->select;
+        if (vq.join != nullptr) {
+            if (q->join != nullptr) {
+                gdebug_printf('Y', 2, "Parser::ResolveSelList: Multiple join conditions not implemented");
+                gdebug_printf('Y', 2, " view = %s", t.view->name.c_str());
+                std::snprintf(q_info, Q_INFO_SIZE, "Multiple join conditions not implemented");
+                return q_status = QERR(Q_INVREL);
+            }
+            if (int rc = copy_view_tree(vq.join.get(), t, &q->join); rc != 0)
+                return rc;
+        }
+        if (vq.where != nullptr) {
+            ExprPtr where;
+            if (int rc = copy_view_tree(vq.where.get(), t, &where); rc != 0)
+                return rc;
+            if (q->where == nullptr) {
+                q->where = std::move(where);
+            } else {
+                auto both = std::make_unique<EXPR_COND_AND>();
+                both->SetLeft(std::move(q->where));
+                both->SetRight(std::move(where));
+                q->where = std::move(both);
+            }
+        }
+        std::vector<std::unique_ptr<TableRef>> copies;
+        for (int k = 0; k < vq.table_cnt; k++) {
+            auto c = std::make_unique<TableRef>(*vq.tables[static_cast<size_t>(k)]);
+            // The query's optimiser gives the copy an access path of its own.
+            c->access = nullptr;
+            c->owns_access = 1;
+            c->db = mgmt().Dbs().At(c->hdl.db_idx);
+            c->view = nullptr;
+            c->from_idx = view_position(t, k);
+            if (k == 0)
+                c->oj_dep = t.oj_dep;
+            else if (c->oj_dep != 0)
+                c->oj_dep = 1 + view_position(t, c->oj_dep - 1);
+            copies.push_back(std::move(c));
+        }
+        q->tables[i] = std::move(copies[0]); // the view entry goes
+        for (size_t k = 1; k < copies.size(); k++)
+            q->tables.push_back(std::move(copies[k]));
+        q->table_cnt = static_cast<int>(q->tables.size());
+    }
+    return 0;
+}
