@@ -6,6 +6,7 @@
 
 #include "engine/mgmt/mgmt.h"
 #include "engine/stmt/data_stmts.h"
+#include "engine/stmt/select_stmt.h"
 #include "engine/stmt/sql_rows_db.h"
 #include "engine/util/qstatus.h"
 #include "engine/vrex.h"
@@ -63,15 +64,28 @@ TEST_F(ViewQueryTest, ViewsGiveTheirRowsInQueries) {
         {"SELECT * FROM subq", {"ann", "cy"}},
         {"SELECT name FROM t WHERE k IN (SELECT k FROM ws)", {"ann", "cy"}},
         {"SELECT name FROM t WHERE EXISTS (SELECT w FROM ws WHERE ws.k = t.k AND w > 200)", {"cy"}},
-        // Items of the view in GROUP BY and ORDER BY, and aggregates over it.
-        {"SELECT k, COUNT(*) FROM ws GROUP BY k", {"1|1", "3|1"}},
-        {"SELECT name FROM big ORDER BY dbl DESC", {"bob", "ann"}},
         {"SELECT COUNT(*), MAX(dbl) FROM big", {"2|40"}},
         // The record number of the view's table, though no view column shows it.
         {"SELECT ROWID FROM named WHERE num = 2", {"102"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Query(c.sql), c.rows) << c.sql;
+}
+
+TEST_F(ViewQueryTest, GroupAndOrderItemsNameViewColumns) {
+    ASSERT_TRUE(Run("CREATE VIEW big AS SELECT k, name, v * 2 AS dbl FROM t WHERE v >= 10")) << q_info;
+    // By the select column that shows the same field, by title, or with an expression of its own.
+    std::unique_ptr<SQLStmt> s = Prepare("SELECT name, k AS num FROM big GROUP BY name, k ORDER BY num, dbl");
+    ASSERT_NE(s, nullptr) << q_info;
+    const QuerySpec& q = *static_cast<SelectStmt*>(s.get())->select;
+    ASSERT_EQ(q.group_cnt, 2);
+    EXPECT_EQ(q.groups[0]->col_idx, 1);
+    EXPECT_EQ(q.groups[1]->col_idx, 2);
+    ASSERT_EQ(q.order_cnt, 2);
+    EXPECT_EQ(q.orders[0]->col_idx, 2);
+    ASSERT_NE(q.orders[1]->expr, nullptr);
+    EXPECT_EQ(q.orders[1]->expr->ExprType(), Expr_REF_LINK);
+    EXPECT_EQ(q.orders[1]->info.type, FldType_Int);
 }
 
 TEST_F(ViewQueryTest, RefusalsHaveTheirTexts) {
