@@ -1,0 +1,183 @@
+// Address rules: entry parsing with name resolution, and judging a connected peer.
+#include "server/config/access.h"
+
+#include <arpa/inet.h>
+#include <strings.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/gdebug.h"
+
+namespace {
+
+// A whole decimal number from lo to hi (digits only).
+bool parse_number(const char* text, int lo, int hi, int& out) {
+    if (text[0] == '\0' || std::strlen(text) > 3)
+        return false;
+    int n = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        n = n * 10 + (*p - '0');
+    }
+    if (n < lo || n > hi)
+        return false;
+    out = n;
+    return true;
+}
+
+// Four decimal numbers 0..255 separated by dots, as a mask in host order.
+bool parse_mask(const char* text, uint32_t& mask) {
+    uint32_t value = 0;
+    const char* p = text;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && *p++ != '.')
+            return false;
+        char digits[4] = {};
+        int n = 0;
+        while (*p >= '0' && *p <= '9' && n < 3)
+            digits[n++] = *p++;
+        int byte;
+        if (n == 0 || !parse_number(digits, 0, 255, byte))
+            return false;
+        value = (value << 8) | static_cast<uint32_t>(byte);
+    }
+    if (*p != '\0')
+        return false;
+    mask = value;
+    return true;
+}
+
+int leading_ones(uint32_t mask) {
+    int n = 0;
+    while (n < 32 && (mask & (0x80000000u >> n)) != 0)
+        ++n;
+    return n;
+}
+
+int malformed(const char* format, const char* text) {
+    gdebug_printf('C', 0, format, text);
+    return -1;
+}
+
+} // namespace
+
+int CfgAccess::Add(char* text, bool allow) {
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    CfgAccessRule rule;
+    rule.type = allow ? CFG_ACCESS_ALLOW : CFG_ACCESS_DENY;
+    int gai_flags = 0;
+    char* close = text[0] == '[' ? std::strchr(text + 1, ']') : nullptr;
+    if (strcasecmp(text, "ALL") == 0) {
+        // Matches every peer.
+    } else if (close != nullptr) {
+        *close = '\0';
+        char* host = text + 1;
+        in6_addr a6;
+        if (inet_pton(AF_INET6, host, &a6) != 1)
+            return malformed("Bad ipv6 address specification: %s", host);
+        char* p = close + 1;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p != '\0' && (*p != '/' || !parse_number(p + 1, 1, 128, rule.order)))
+            return malformed("Bad ipv6 subnet specification: %s", host);
+        rule.af = 6;
+        rule.has_host = true;
+        rule.host = host;
+        gai_flags = NET_GAI_IPV6 | NET_GAI_NUMERICHOST;
+    } else {
+        char* slash = std::strchr(text, '/');
+        const char* suffix = nullptr;
+        if (slash != nullptr) {
+            *slash = '\0';
+            suffix = slash + 1;
+        }
+        in_addr a4;
+        if (inet_pton(AF_INET, text, &a4) == 1) {
+            rule.af = 4;
+            gai_flags = NET_GAI_IPV4 | NET_GAI_NUMERICHOST;
+            if (suffix != nullptr) {
+                if (parse_mask(suffix, rule.ipv4_mask)) {
+                    rule.order = leading_ones(rule.ipv4_mask);
+                } else if (parse_number(suffix, 1, 32, rule.order)) {
+                    rule.ipv4_mask = 0xFFFFFFFFu << (32 - rule.order);
+                } else {
+                    return malformed("Bad ipv4 subnet specification: %s", text);
+                }
+            }
+        } else {
+            bool alnum = (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z') ||
+                         (text[0] >= '0' && text[0] <= '9');
+            if (!alnum)
+                return malformed("Bad address specification: %s", text);
+            if (suffix != nullptr &&
+                !(parse_number(suffix, 1, 32, rule.order) || parse_number(suffix, 64, 128, rule.order)))
+                return malformed("Bad subnet specification: %s", text);
+            gai_flags = rule.order == 0 ? 0 : rule.order <= 32 ? NET_GAI_IPV4 : NET_GAI_IPV6;
+        }
+        rule.has_host = true;
+        rule.host = text;
+    }
+    gdebug_printf('C', 2, "CfgAccess: type=%d, af=%d, order=%d, ipv4mask=%x, name=%s", rule.type, rule.af,
+                  rule.order, rule.ipv4_mask, rule.has_host ? rule.host.c_str() : "<NULL>");
+    if (rule.has_host) {
+        gdebug_printf('D', 2, "CfgAccess::Add: host = %s, order = %d", rule.host.c_str(), rule.order);
+        rule.addresses.reset(net_getaddrinfo(rule.host.c_str(), nullptr, gai_flags));
+        if (!rule.addresses) {
+            gdebug_printf('C', 0, "NOTE: Unable to resolve host %s, access entry ignored", rule.host.c_str());
+            return 0;
+        }
+        net_log_addrlist('D', 2, rule.addresses.get(), NET_ADDR_NUMERICHOST);
+    }
+    rules_.push_back(std::move(rule));
+    return 0;
+}
+
+int CfgAccess::Allowed(int socket) const {
+    if (rules_.empty())
+        return 1;
+    sockaddr_storage peer{};
+    int len = 0;
+    int family = net_peer_sockaddr(socket, &peer, sizeof peer, &len);
+    if (family < 0)
+        return -1;
+    if (gdebug_enabled('D', 3)) {
+        std::string hex;
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&peer);
+        char two[3];
+        for (int i = 0; i < len && i < static_cast<int>(sizeof peer); ++i) {
+            std::snprintf(two, sizeof two, "%02x", bytes[i]);
+            hex += two;
+        }
+        gdebug_printf('D', 2, "CfgAccess::Allowed: af=%d, len=%d", family, len);
+        gdebug_printf('D', 2, "%s", hex.c_str());
+    }
+    const sockaddr* addr = reinterpret_cast<const sockaddr*>(&peer);
+    int allow = -1, deny = -1;
+    for (const CfgAccessRule& rule : rules_) {
+        gdebug_printf('D', 2, "testing entry: type=%d, af=%d, order=%d", rule.type, rule.af, rule.order);
+        int weight = 0;
+        if (rule.has_host) {
+            if (!net_addr_allowed(rule.addresses.get(), addr, rule.order, rule.ipv4_mask))
+                continue;
+            weight = rule.order != 0 ? rule.order : (family == AF_INET ? 32 : 128);
+        }
+        gdebug_printf('D', 2, "matching entry: type=%d, af=%d, order=%d (%s)", rule.type, rule.af, rule.order,
+                      rule.has_host ? rule.host.c_str() : "ALL");
+        int& side = rule.type == CFG_ACCESS_ALLOW ? allow : deny;
+        if (weight > side)
+            side = weight;
+        gdebug_printf('D', 2, "allow = %d, deny = %d", allow, deny);
+    }
+    return deny < allow ? 1 : 0;
+}
+
+const CfgAccessRule* CfgAccess::Item(int index) const {
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return &rules_[static_cast<std::size_t>(index)];
+}

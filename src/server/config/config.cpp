@@ -1,0 +1,221 @@
+// Config: reading the main file, defaults, the data-source and user files, paths.
+#include "server/config/config.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/gdebug.h"
+#include "server/config/ini_check.h"
+#include "server/config/product_dirs.h"
+
+namespace {
+
+constexpr int kNameSize = 256;
+constexpr int kValueSize = 1024;
+
+// The first group: keys read only in [config].
+const char* const kFirstGroup[] = {
+    "TITLE", "SERVICE",  "HTTPSERVICE", "HTTPSSERVICE",     "USEKEEPALIVE",  "NODNS",
+    "LANG",  "MESSAGES", "DSNFILE",     "TLSCERTCHAINFILE", "TLSCERTKEYFILE"};
+
+bool first_group(const char* key) {
+    for (const char* k : kFirstGroup)
+        if (strcasecmp(k, key) == 0)
+            return true;
+    return false;
+}
+
+std::string joined(const std::string& dir, const char* name) {
+    return dir + "/" + name;
+}
+
+} // namespace
+
+Config::Config() {
+    path_buf_[0] = '\0';
+}
+
+Config::~Config() {
+    WipeSecrets();
+    CloseFile(dsn_handle_);
+    CloseFile(user_handle_);
+    // The environment must not keep pointing into the text that goes now.
+    if (tmp_env_ && std::getenv("TMP") == tmp_env_->c_str() + 4)
+        unsetenv("TMP");
+}
+
+void Config::WipeSecrets() {
+    if (dsn_)
+        dsn_wipe_passwords(dsn_->databases);
+    dsn_wipe_passwords(tmp_dsn_databases_);
+    if (user_)
+        user_wipe_password(*user_);
+}
+
+long long cfg_leading_number(const char* text) {
+    errno = 0;
+    char* end = nullptr;
+    long long n = std::strtoll(text, &end, 10);
+    if (end == text)
+        return 0;
+    return n;
+}
+
+bool Config::OpenFile(const std::string& path, int& handle) {
+    CloseFile(handle);
+    handle = Ini::Open(path.c_str(), "");
+    if (handle >= 0)
+        return true;
+    int err = errno;
+    gdebug_printf('C', 0, "Failed to open configuration file '%s': %s, errno=%d", path.c_str(),
+                  gdebug_syserr_text(static_cast<unsigned>(err)), err);
+    return false;
+}
+
+void Config::CloseFile(int& handle) {
+    if (handle >= 0)
+        Ini::Close(handle);
+    handle = -1;
+}
+
+void Config::WarnReadableByAll(const std::string& path) {
+    struct stat st;
+    if (!path.empty() && stat(path.c_str(), &st) == 0 && (st.st_mode & S_IROTH) != 0)
+        gdebug_printf('C', 9, "NOTE: '%s' is readable by all users", path.c_str());
+}
+
+int Config::Setup(const char* path) {
+    error_ = 0;
+    config_dir_.clear();
+    config_file_.clear();
+    std::string main_path;
+    default_file_ = path == nullptr;
+    if (path != nullptr) {
+        char* full = realpath(path, nullptr);
+        if (full == nullptr) {
+            int err = errno;
+            gdebug_printf('C', 0, "Failed to open configuration file '%s': %s, errno=%d", path,
+                          gdebug_syserr_text(static_cast<unsigned>(err)), err);
+            return 1;
+        }
+        main_path = full;
+        std::free(full);
+        std::size_t cut = main_path.find_last_of("/\\");
+        config_dir_ = main_path.substr(0, cut);
+        config_file_ = main_path.substr(cut + 1);
+    } else {
+        config_dir_ = product_etc_dir();
+        config_file_ = "odbc.cfg";
+        main_path = joined(config_dir_, "odbc.cfg");
+    }
+
+    gdebug_printf('C', 3, "Ini::Open() fname='%s', section='%s'", main_path.c_str(), "config");
+    int h = Ini::Open(main_path.c_str(), "config");
+    if (h < 0) {
+        int err = errno;
+        gdebug_printf('C', 0, "Failed to open configuration file '%s': %s, errno=%d", main_path.c_str(),
+                      gdebug_syserr_text(static_cast<unsigned>(err)), err);
+        return 1;
+    }
+    char key[kNameSize], value[kValueSize];
+    while (Ini::CheckError(Ini::NextEntry(h, key, sizeof key, value, sizeof value), "Ini::NextEntry()") ==
+           0) {
+        gdebug_printf('C', 3, "Config::Setup(): item='%s', value='%s'", key, value);
+        if (first_group(key))
+            FirstGroupItem(key, value);
+        else
+            SetItem("config", key, value);
+    }
+    if (SetupAccess(h) != 0)
+        error_ = 1;
+    SetupEncryption(h);
+    Ini::Close(h);
+
+    if (service_.text.empty())
+        service_ = CfgService{"vrexodbc", CFG_FAMILY_ANY};
+    if (lang_.empty())
+        lang_ = "C";
+    if (messages_.empty())
+        messages_ = lang_;
+    if (tls_cert_key_file_.empty())
+        tls_cert_key_file_ = tls_cert_chain_file_;
+    if (dsn_file_.empty())
+        dsn_file_ = joined(config_dir_, "odbc.dsn");
+    if (!OpenFile(dsn_file_, dsn_handle_))
+        error_ = 1;
+
+    if (user_file_.empty())
+        user_file_ = joined(config_dir_, "odbc.user");
+    if (pswd_file_.empty())
+        pswd_file_ = joined(config_dir_, "odbc.pswd");
+    if (ldap_certs_dir_.empty()) {
+        // The etc directory when the settings store names one; a configuration given on the
+        // command line does not need the store otherwise, so its own folder stands in.
+        const char* etc = default_file_ ? config_dir_.c_str() : product_dir_lookup("etc");
+        ldap_certs_dir_ = joined(etc != nullptr ? etc : config_dir_, "certs");
+    }
+    if (ldap_bind_dn_.empty())
+        ldap_bind_dn_ = "%U";
+    if (ldap_user_match_.empty())
+        ldap_user_match_ = "cn=%U";
+    if (ldap_group_attr_.empty())
+        ldap_group_attr_ = "memberOf";
+    for (const std::string* secret_file : {&dsn_file_, &user_file_, &pswd_file_})
+        WarnReadableByAll(*secret_file);
+
+    if (Finish() != 0)
+        error_ = 1;
+    log_file_mark_ = false;
+    log_flags_mark_ = false;
+    return error_;
+}
+
+int Config::Finish() {
+    if (security_ == CFG_SECURITY_ODBC && user_handle_ < 0) {
+        gdebug_printf('C', 3, "Ini::Open() fname='%s', section='%s'",
+                      user_file_.empty() ? "NULL" : user_file_.c_str(), "NULL");
+        if (!OpenFile(user_file_, user_handle_))
+            return 1;
+    } else if (security_ != CFG_SECURITY_ODBC) {
+        CloseFile(user_handle_);
+    }
+    if (log_flags_.empty())
+        log_flags_ = "*0";
+    if (tmp_dir_.empty())
+        SetTmpDir("config", "TMPDIR", "");
+    if (charset_.empty())
+        charset_ = "ISO8859-1";
+    if (array_sep_.empty())
+        array_sep_ = "__";
+    return 0;
+}
+
+const char* Config::ResolvePath(const char* path) {
+    if (path == nullptr)
+        return nullptr;
+    bool drive = ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                 path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+    if (path[0] == '/' || path[0] == '\\' || drive)
+        return std::strlen(path) < sizeof path_buf_ ? path : nullptr;
+    int n = std::snprintf(path_buf_, sizeof path_buf_, "%s/%s", config_dir_.c_str(), path);
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof path_buf_) {
+        path_buf_[0] = '\0';
+        return nullptr;
+    }
+    return path_buf_;
+}
+
+const char* Config::ConfigFileArg() const {
+    if (default_file_)
+        return nullptr;
+    const char* etc = product_dir_lookup("etc");
+    if (etc != nullptr && config_dir_ == etc && config_file_ == "odbc.cfg")
+        return nullptr;
+    return config_file_.c_str();
+}

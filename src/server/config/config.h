@@ -1,0 +1,176 @@
+// Config: the server's one configuration object. It reads the main file (default odbc.cfg in the
+// product's etc directory) with its [config], [Access] and [Encryption] sections, keeps every
+// setting with its default, opens the data-source and user files it names, and applies the
+// settings a data-source section may override for one connection (SetItem, SwitchLog).
+// Bad values are traced under letter C and ignored; only a missing file, a bad service suffix or a
+// malformed [Access] entry make the configuration invalid. Configuration files are only read.
+//
+// Threads: written during start-up and, in a client handler, while a connection's data source is
+// read; other threads (listener, status page) only read it. No locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "server/config/access.h"
+#include "server/config/dsn_entry.h"
+#include "server/config/password_file.h"
+#include "server/config/user_entry.h"
+
+// Address-family selections of the services.
+inline constexpr int CFG_FAMILY_IPV4 = 1; // "/4"
+inline constexpr int CFG_FAMILY_IPV6 = 2; // "/6"
+inline constexpr int CFG_FAMILY_BOTH = 3; // "/46"
+inline constexpr int CFG_FAMILY_ANY = 7;  // no suffix (shown without one)
+
+// Security: how users are authenticated.
+inline constexpr int CFG_SECURITY_ODBC = 1;
+inline constexpr int CFG_SECURITY_DB = 2;
+inline constexpr int CFG_SECURITY_LDAP = 3;
+
+// A TCP service as configured: the text as written (with its suffix) and its family selection.
+struct CfgService {
+    std::string text;
+    int family = CFG_FAMILY_ANY;
+    // The service name or port without the suffix.
+    std::string name() const { return text.substr(0, text.find('/')); }
+};
+
+class Config {
+  public:
+    Config();
+    ~Config();
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    // Reads the main file (null: odbc.cfg in the product's etc directory, which stops the process
+    // with exit code 2 when the settings store names none). Returns 0 valid, 1 invalid.
+    int Setup(const char* path);
+    // One second-group setting (key upper-cased; section for messages). Always 0.
+    int SetItem(const char* section, const char* key, const char* value);
+    // Late defaults; opens the user file for Security odbc, closes it otherwise. 1 when the user
+    // file is needed and cannot be opened, else 0.
+    int Finish();
+    // An absolute path ('/', a backslash, or a drive letter with ":/" or ":\") unchanged; any
+    // other joined to the configuration directory in the work buffer (valid until the next call).
+    // Null when the result would exceed 2047 characters.
+    const char* ResolvePath(const char* path);
+    // Applies LogFile and LogFlags set by the data source's section (marks), then clears the marks.
+    void SwitchLog(const char* dsn, bool announce);
+    bool PanicDump() const { return panic_ == 1; }
+    // The configuration file to hand to a client handler: null for the default odbc.cfg of the
+    // etc directory, else the file name alone.
+    const char* ConfigFileArg() const;
+
+    // [Access] and [Encryption] of the open main file (called by Setup).
+    int SetupAccess(int handle);
+    int SetupEncryption(int handle);
+
+    // Overwrites every password still held (data-source and user records) with 0x55.
+    void WipeSecrets();
+
+    // Settings.
+    const std::string& config_dir() const { return config_dir_; }
+    const std::string& config_file() const { return config_file_; }
+    const std::string& title() const { return title_; }
+    const std::string& dsn_file() const { return dsn_file_; }
+    const std::string& user_file() const { return user_file_; }
+    const std::string& pswd_file() const { return pswd_file_; }
+    int panic() const { return panic_; }
+    const std::string& tmp_dir() const { return tmp_dir_; }
+    int use_keep_alive() const { return use_keep_alive_; }
+    const CfgService& service() const { return service_; }
+    const CfgService& http_service() const { return http_service_; }
+    const CfgService& https_service() const { return https_service_; }
+    int no_dns() const { return no_dns_; }
+    int security() const { return security_; }
+    const std::string& lang() const { return lang_; }
+    const std::string& messages() const { return messages_; }
+    const std::string& charset() const { return charset_; }
+    const std::string& override_db_charset() const { return override_db_charset_; }
+    const std::string& sort_order() const { return sort_order_; }
+    const std::string& array_sep() const { return array_sep_; }
+    const std::string& log_file() const { return log_file_; }
+    const std::string& log_flags() const { return log_flags_; }
+    const std::string& log_time_fmt() const { return log_time_fmt_; }
+    bool log_file_mark() const { return log_file_mark_; }
+    bool log_flags_mark() const { return log_flags_mark_; }
+    int work_around_sign_ambiguity() const { return work_around_sign_ambiguity_; }
+    unsigned fts_options() const { return fts_options_; }
+    const std::string& ldap_uri() const { return ldap_uri_; }
+    const std::string& ldap_base() const { return ldap_base_; }
+    const std::string& ldap_filter() const { return ldap_filter_; }
+    int ldap_timeout() const { return ldap_timeout_; }
+    const std::string& ldap_certs_dir() const { return ldap_certs_dir_; }
+    const std::string& ldap_bind_dn() const { return ldap_bind_dn_; }
+    const std::string& ldap_user_match() const { return ldap_user_match_; }
+    const std::string& ldap_group_attr() const { return ldap_group_attr_; }
+    const std::string& tls_cert_chain_file() const { return tls_cert_chain_file_; }
+    const std::string& tls_cert_key_file() const { return tls_cert_key_file_; }
+    int dsn_handle() const { return dsn_handle_; }
+    int user_handle() const { return user_handle_; }
+    const CfgAccess* access() const { return access_.get(); }
+    const CfgAccess* encryption() const { return encryption_.get(); }
+    int rsa_exchange_key_size() const { return rsa_exchange_key_size_; }
+    int aes_session_key_size() const { return aes_session_key_size_; }
+    int key_refresh_interval() const { return key_refresh_interval_; }
+
+    // Records of the connection (filled by the data-source and user reading).
+    std::unique_ptr<DsnEntry>& dsn() { return dsn_; }
+    int& dsn_access() { return dsn_access_; }
+    std::vector<DsnDatabase>& tmp_dsn_databases() { return tmp_dsn_databases_; }
+    std::string& tmp_dsn_host() { return tmp_dsn_host_; }
+    std::unique_ptr<UserEntry>& user() { return user_; }
+    std::unique_ptr<PasswordFile>& password_file() { return password_file_; }
+    bool& password_file_failed() { return password_file_failed_; }
+
+  private:
+    void FirstGroupItem(const char* key, const char* value);
+    bool SetPath(const char* section, const char* key, const char* value, std::string& setting);
+    void SetTmpDir(const char* section, const char* key, const char* value);
+    void SetService(const char* key, const char* value, CfgService& service);
+    void BadValue(const char* section, const char* key, const char* value, const char* tail = " (ignored)");
+    bool OpenFile(const std::string& path, int& handle);
+    void CloseFile(int& handle);
+    void WarnReadableByAll(const std::string& path);
+
+    int error_ = 1;
+    std::string config_dir_, config_file_;
+    bool default_file_ = false;
+    char path_buf_[2048];
+    std::string title_, dsn_file_, user_file_, pswd_file_;
+    int panic_ = 0;
+    std::string tmp_dir_;
+    std::unique_ptr<std::string> tmp_env_; // "TMP=<dir>", alive while in the environment
+    int use_keep_alive_ = 1;
+    CfgService service_, http_service_, https_service_;
+    int no_dns_ = 1;
+    int security_ = CFG_SECURITY_ODBC;
+    std::string lang_, messages_, charset_, override_db_charset_, sort_order_, array_sep_;
+    std::string log_file_, log_flags_, log_time_fmt_;
+    bool log_file_mark_ = false, log_flags_mark_ = false;
+    int work_around_sign_ambiguity_ = 0;
+    unsigned fts_options_ = 0;
+    std::string ldap_uri_, ldap_base_, ldap_filter_;
+    int ldap_timeout_ = 0;
+    std::string ldap_certs_dir_, ldap_bind_dn_, ldap_user_match_, ldap_group_attr_;
+    std::string tls_cert_chain_file_, tls_cert_key_file_;
+    int dsn_handle_ = -1, user_handle_ = -1;
+    std::unique_ptr<PasswordFile> password_file_;
+    bool password_file_failed_ = false;
+    std::unique_ptr<DsnEntry> dsn_;
+    int dsn_access_ = 2;
+    std::vector<DsnDatabase> tmp_dsn_databases_;
+    std::string tmp_dsn_host_;
+    std::unique_ptr<UserEntry> user_;
+    std::unique_ptr<CfgAccess> access_, encryption_;
+    int rsa_exchange_key_size_ = 1024;
+    int aes_session_key_size_ = 128;
+    int key_refresh_interval_ = 60;
+};
+
+// The leading decimal number of a text (optional sign; none counts as 0), clamped to the range of
+// long long.
+long long cfg_leading_number(const char* text);
