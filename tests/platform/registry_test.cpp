@@ -9,38 +9,12 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// Sets environment variables for one test and puts the old values back.
-class EnvGuard {
-  public:
-    void set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old != nullptr, old != nullptr ? old : ""});
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->had)
-                setenv(it->name.c_str(), it->value.c_str(), 1);
-            else
-                unsetenv(it->name.c_str());
-        }
-    }
-
-  private:
-    struct Saved {
-        std::string name;
-        bool had;
-        std::string value;
-    };
-    std::vector<Saved> saved_;
-};
+using vrex_test::EnvGuard;
 
 const char* const kDirs = "SOFTWARE\\Brannholt\\VREX\\4.2\\Directories";
 
