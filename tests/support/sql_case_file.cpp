@@ -197,7 +197,8 @@ std::vector<SqlRecord> read_sql_file(const std::string& path) {
             if (!parse_header(line, r))
                 r.error = "malformed header: " + line;
             out.push_back(r);
-            open = r.kind != SqlRecordKind::Directive && r.error.empty();
+            // A malformed header's own lines up to the blank line belong to it.
+            open = r.kind != SqlRecordKind::Directive || !r.error.empty();
             part = BodyPart::Text;
             continue;
         }
@@ -205,6 +206,8 @@ std::vector<SqlRecord> read_sql_file(const std::string& path) {
         if (line.empty()) {
             finish(r);
             open = false;
+        } else if (!r.error.empty()) {
+            continue; // the rest of a malformed record is passed over
         } else if (line == "params" || line.compare(0, 7, "params ") == 0) {
             add_params(line, number, r);
             part = BodyPart::Params;
