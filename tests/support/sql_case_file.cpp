@@ -58,6 +58,7 @@ bool parse_header(const std::string& line, SqlRecord& r) {
     }
     if (w[0] == "statement" && w.size() == 3 && w[1] == "count") {
         r.kind = SqlRecordKind::StatementCount;
+        r.has_count = true;
         return parse_long(w[2], &r.count);
     }
     const std::string error_prefix = "statement error ";
@@ -77,12 +78,16 @@ bool parse_header(const std::string& line, SqlRecord& r) {
         r.kind = SqlRecordKind::Query;
         r.types = w[1];
         for (size_t i = 2; i < w.size(); ++i) {
-            if (w[i] == "rowsort")
+            if (w[i] == "rowsort") {
                 r.rowsort = true;
-            else if (w[i] == "titles")
+            } else if (w[i] == "titles") {
                 r.titles = true;
-            else if (w[i] != "nosort")
+            } else if (w[i] == "count" && i + 1 < w.size() && parse_long(w[i + 1], &r.count)) {
+                r.has_count = true;
+                ++i;
+            } else if (w[i] != "nosort") {
                 return false;
+            }
         }
         return true;
     }

@@ -15,7 +15,7 @@ enum class SqlRecordKind {
     StatementOk,    // statement ok
     StatementError, // statement error STATUS TEXT
     StatementCount, // statement count N
-    Query,          // query TYPES [nosort|rowsort] [titles]
+    Query,          // query TYPES [nosort|rowsort] [titles] [count N]
     Describe,       // describe: the result columns after prepare, without executing
 };
 
@@ -38,7 +38,8 @@ struct SqlRecord {
     std::string text;               // the statement
     int status = 0;                 // StatementError: expected status code
     std::string info;               // StatementError: expected info text
-    long count = 0;                 // StatementCount
+    bool has_count = false;         // statement count N, or a query's count N
+    long count = 0;                 // expected vrex_num_rows after execution
     std::string types;              // Query: one letter per column
     bool rowsort = false;
     bool titles = false;

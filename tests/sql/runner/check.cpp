@@ -83,7 +83,7 @@ void Checker::execute(int hdl, const vrex_test::SqlRecord& r, const vrex_test::S
         *info = q_info;
         return;
     }
-    if (r.kind == vrex_test::SqlRecordKind::StatementCount) {
+    if (r.has_count) {
         int count = vrex_num_rows(hdl);
         if (count != r.count)
             fail(run.line, "vrex_num_rows differs", std::to_string(r.count), std::to_string(count));
