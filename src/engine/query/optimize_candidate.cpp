@@ -97,14 +97,18 @@ void AddOptimCandidate(const IdxHdl& occ, const OptimKeyInfo& key) {
     const int base = BaseWeight(key.op);
     if (base == 0)
         return;
+    // A computed column (a view's expression under its name) is held by no index and has no
+    // stored field to look one up by.
+    const bool computed = key.field != nullptr && key.field->ExprType() == Expr_REF;
     int fts_fldno = -1;
     int fts_out1 = 0;
     int fts_out2 = 0;
-    if (key.op == Expr_REL_LIKE && key.occs.empty() && (FTSOptions & 1) == 0 && key.field != nullptr)
+    if (key.op == Expr_REL_LIKE && key.occs.empty() && (FTSOptions & 1) == 0 && key.field != nullptr &&
+        !computed)
         fts_fldno = run.db->GetFtsField(key.field->FieldId(), &fts_out1, &fts_out2);
     run.optim_counts[occ.occ] += 1;
     IndexRef r;
-    const int usable = run.db->GetIndexRef(key, &r);
+    const int usable = computed ? 0 : run.db->GetIndexRef(key, &r);
     if (usable == 0 && fts_fldno < 0) {
         gdebug_printf('O', 3, " -> no matching index, ignored");
         return;

@@ -157,5 +157,14 @@ TEST_F(ViewQueryTest, DroppedViewLivesWhileAStatementHoldsIt) {
     EXPECT_TRUE(def.expired());
 }
 
+TEST_F(ViewQueryTest, ViewOverADroppedViewKeepsItsSubquery) {
+    // The outer view's condition shares the subquery of the inner one.
+    ASSERT_TRUE(Run("CREATE VIEW subq AS SELECT k, name FROM t WHERE k IN (SELECT k FROM u WHERE w > 100)"))
+        << q_info;
+    ASSERT_TRUE(Run("CREATE VIEW late AS SELECT name FROM subq WHERE k > 1")) << q_info;
+    ASSERT_TRUE(Run("DROP VIEW subq")) << q_info;
+    EXPECT_EQ(Query("SELECT * FROM late"), (RowList{"cy"}));
+}
+
 } // namespace
 } // namespace stmt_test
