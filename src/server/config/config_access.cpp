@@ -15,28 +15,44 @@ constexpr int kValueSize = 1024;
 // Largest RSA key the listener makes: a larger one would stall its poll thread while it is made.
 constexpr long long kMaxRsaBits = 16384;
 
-} // namespace
-
-int Config::SetupAccess(int handle) {
-    if (Ini::CheckError(Ini::FindSection(handle, "Access"), "Ini::FindSection()") != 0)
-        return 0;
-    bool bad = false;
+// Positions the main file after [section] and hands each entry to each(key, value), tracing it
+// as "<who>(): item='%s', value='%s'". False when the section is missing.
+template <class Each> bool for_each_entry(int handle, const char* section, const char* who, Each each) {
+    if (Ini::CheckError(Ini::FindSection(handle, section), "Ini::FindSection()") != 0)
+        return false;
     char key[kNameSize], value[kValueSize];
     while (Ini::CheckError(Ini::NextEntry(handle, key, sizeof key, value, sizeof value),
                            "Ini::NextEntry()") == 0) {
-        gdebug_printf('C', 3, "Config::SetupAccess(): item='%s', value='%s'", key, value);
-        bool allow = strcasecmp(key, "ALLOW") == 0;
-        if (!allow && strcasecmp(key, "DENY") != 0) {
-            gdebug_printf('C', 0, "Unsupported configuration item: [%s].%s%s", "Access", key, " (ignored)");
-            continue;
-        }
-        if (value[0] == '\0')
-            continue;
-        if (!access_)
-            access_ = std::make_unique<CfgAccess>();
-        if (access_->Add(value, allow) != 0)
-            bad = true;
+        gdebug_printf('C', 3, "%s(): item='%s', value='%s'", who, key, value);
+        each(key, value);
     }
+    return true;
+}
+
+// Adds a rule of an entry with a value to the list (made by the first one): false when malformed.
+bool add_rule(std::unique_ptr<CfgAccess>& list, char* value, bool allow) {
+    if (value[0] == '\0')
+        return true;
+    if (!list)
+        list = std::make_unique<CfgAccess>();
+    return list->Add(value, allow) == 0;
+}
+
+void unsupported(const char* section, const char* key) {
+    gdebug_printf('C', 0, "Unsupported configuration item: [%s].%s%s", section, key, " (ignored)");
+}
+
+} // namespace
+
+int Config::SetupAccess(int handle) {
+    bool bad = false;
+    for_each_entry(handle, "Access", "Config::SetupAccess", [&](const char* key, char* value) {
+        bool allow = strcasecmp(key, "ALLOW") == 0;
+        if (!allow && strcasecmp(key, "DENY") != 0)
+            unsupported("Access", key);
+        else if (!add_rule(access_, value, allow))
+            bad = true;
+    });
     if (bad)
         return 1;
     if (access_ && access_->Count() == 0) {
@@ -47,13 +63,8 @@ int Config::SetupAccess(int handle) {
 }
 
 int Config::SetupEncryption(int handle) {
-    if (Ini::CheckError(Ini::FindSection(handle, "Encryption"), "Ini::FindSection()") != 0)
-        return 0;
     bool bad = false;
-    char key[kNameSize], value[kValueSize];
-    while (Ini::CheckError(Ini::NextEntry(handle, key, sizeof key, value, sizeof value),
-                           "Ini::NextEntry()") == 0) {
-        gdebug_printf('C', 3, "Config::SetupEncryption(): item='%s', value='%s'", key, value);
+    for_each_entry(handle, "Encryption", "Config::SetupEncryption", [&](const char* key, char* value) {
         struct Size {
             const char* key;
             int Config::*field;
@@ -67,31 +78,22 @@ int Config::SetupEncryption(int handle) {
             {"KEYREFRESHINTERVAL", &Config::key_refresh_interval_,
              [](long long n) { return n > 0 && n <= INT_MAX; }},
         };
-        const Size* size = nullptr;
-        for (const Size& s : sizes)
-            if (strcasecmp(key, s.key) == 0)
-                size = &s;
-        if (size != nullptr) {
+        for (const Size& size : sizes) {
+            if (strcasecmp(key, size.key) != 0)
+                continue;
             long long n = cfg_leading_number(value);
-            if (size->valid(n))
-                this->*size->field = static_cast<int>(n);
+            if (size.valid(n))
+                this->*size.field = static_cast<int>(n);
             else
                 BadValue("Encryption", key, value);
-            continue;
+            return;
         }
         bool on = strcasecmp(key, "ON") == 0;
-        if (!on && strcasecmp(key, "OFF") != 0) {
-            gdebug_printf('C', 0, "Unsupported configuration item: [%s].%s%s", "Encryption", key,
-                          " (ignored)");
-            continue;
-        }
-        if (value[0] == '\0')
-            continue;
-        if (!encryption_)
-            encryption_ = std::make_unique<CfgAccess>();
-        if (encryption_->Add(value, on) != 0)
+        if (!on && strcasecmp(key, "OFF") != 0)
+            unsupported("Encryption", key);
+        else if (!add_rule(encryption_, value, on))
             bad = true;
-    }
+    });
     if (bad) {
         encryption_ = std::make_unique<CfgAccess>();
         char all[] = "ALL";

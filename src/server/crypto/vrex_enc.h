@@ -15,8 +15,11 @@
 #include <cstdint>
 #include <memory>
 
-// Library file names; the dependency text is a comma-separated list.
-inline constexpr const char* VREX_ENC_LIBRARY = "libcrypto.so.3";
+#include "common/ossl_lib.h"
+
+// Library file names (the crypto library as everywhere in the product); the dependency text is a
+// comma-separated list.
+inline constexpr const char* VREX_ENC_LIBRARY = OSSL_CRYPTO_LIBRARY;
 inline constexpr const char* VREX_ENC_DEPENDENCIES = "libssl.so.3";
 
 // A key in DER form: length and bytes. The bytes are overwritten with 0x55 when the blob goes.

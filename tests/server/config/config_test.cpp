@@ -481,6 +481,27 @@ TEST_F(ConfigSetup, SwitchLogByMarks) {
     }
 }
 
+TEST_F(ConfigSetup, SwitchLogKeepsTheModeOfAnExistingFile) {
+    std::string log = dir_.write("shared.log", "earlier line\n");
+    ASSERT_EQ(chmod(log.c_str(), 0640), 0);
+    Config cfg;
+    ASSERT_EQ(cfg.Setup(main_file("[config]\n").c_str()), 0);
+    cfg.SetItem("Sales", "LOGFILE", log.c_str());
+    std::FILE* previous = gdebug_get_output();
+    cfg.SwitchLog("Sales", false);
+    ASSERT_NE(gdebug_get_output(), previous);
+    gdebug_set_flags_ex("S0", 0);
+    gdebug_printf('S', 0, "appended");
+    gdebug_set_output(previous);
+    gdebug_set_flags_ex("", 0);
+    struct stat st;
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    std::string text = vrex_test::read_file(log);
+    EXPECT_EQ(text.rfind("earlier line\n", 0), 0u);
+    EXPECT_NE(text.find("appended"), std::string::npos);
+}
+
 TEST_F(ConfigSetup, DestructorWipesPasswords) {
     Config cfg;
     cfg.dsn() = std::make_unique<DsnEntry>();
