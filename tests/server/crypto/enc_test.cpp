@@ -1,11 +1,13 @@
 // Crypto layer against the real OpenSSL 3: loading and unloading, RSA key pairs and blobs, the
 // private-key decryption of a session key, AES-CBC answers and padding.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "server/crypto/enc_table.h"
 #include "server/crypto/ossl_peer.h"
 #include "server/crypto/vrex_enc.h"
 #include "support/trace_capture.h"
@@ -130,6 +132,21 @@ TEST_F(EncLayer, KeyPairsParseBackAndCopyOut) {
     EncBlobPtr pub_only;
     ASSERT_EQ(vrex_enc__rsa_genkey(1024, nullptr, &pub_only), 0);
     EXPECT_EQ(vrex_test::rsa_public_der_bits(blob_bytes(pub_only.get())), 1024);
+}
+
+TEST_F(EncLayer, OlderGenerationCallWhenTheNewOneIsMissing) {
+    // As with a library that lacks RSA_generate_key_ex: only the older call is bound.
+    auto saved = enc_fn;
+    void* older = dlsym(RTLD_DEFAULT, "RSA_generate_key");
+    ASSERT_NE(older, nullptr);
+    enc_fn.RSA_generate_key_ex = nullptr;
+    std::memcpy(&enc_fn.RSA_generate_key, &older, sizeof older);
+    EncBlobPtr priv, pub;
+    int rc = vrex_enc__rsa_genkey(1024, &priv, &pub);
+    enc_fn = saved;
+    ASSERT_EQ(rc, 0);
+    EXPECT_EQ(vrex_test::rsa_private_der_bits(blob_bytes(priv.get())), 1024);
+    EXPECT_EQ(vrex_test::rsa_public_der_bits(blob_bytes(pub.get())), 1024);
 }
 
 TEST_F(EncLayer, SessionKeyEncryptedByOpenSslIsDecrypted) {

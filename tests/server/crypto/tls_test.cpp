@@ -106,6 +106,30 @@ TEST_F(TlsServer, PeerLeavingBeforeTheHandshakeIsQuiet) {
     close(s);
 }
 
+TEST_F(TlsServer, PlainTextPeerFailsTheHandshake) {
+    ASSERT_EQ(vrex_tls__ctx_set_cert_chain(ctx_.get(), cert_.c_str()), 0);
+    ASSERT_EQ(vrex_tls__ctx_set_private_key(ctx_.get(), key_.c_str()), 0);
+    Listener listener;
+    int c = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(listener.port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const char request[] = "GET / HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(send(c, request, sizeof request - 1, 0), static_cast<ssize_t>(sizeof request - 1));
+    int s = listener.accept_one();
+    ASSERT_GE(s, 0);
+    vrex_test::TraceCapture trace("P2");
+    TlsConnPtr conn;
+    EXPECT_EQ(vrex_tls__connect(ctx_.get(), &conn, s), -1);
+    EXPECT_EQ(conn, nullptr);
+    EXPECT_TRUE(trace.has_line("P2: vrex_tls__connect:4: SSL_accept failed (1)")) << trace.text();
+    EXPECT_TRUE(trace.contains("P2: vrex_tls__connect:4: SSL_accept error:")) << trace.text();
+    close(s);
+    close(c);
+}
+
 TEST_F(TlsServer, KeyAndCertificateFiles) {
     // A key file holding only certificates holds no PEM private key.
     vrex_test::TraceCapture trace("P0");
