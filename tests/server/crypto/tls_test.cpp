@@ -35,6 +35,19 @@ struct Listener {
             close(fd);
     }
     int accept_one() const { return accept(fd, nullptr, nullptr); }
+    // A plain TCP client connected to the listener, or -1.
+    int connect_client() const {
+        int c = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (c >= 0 && connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            close(c);
+            c = -1;
+        }
+        return c;
+    }
 };
 
 class TlsServer : public ::testing::Test {
@@ -89,12 +102,8 @@ TEST_F(TlsServer, PeerLeavingBeforeTheHandshakeIsQuiet) {
     ASSERT_EQ(vrex_tls__ctx_set_cert_chain(ctx_.get(), cert_.c_str()), 0);
     ASSERT_EQ(vrex_tls__ctx_set_private_key(ctx_.get(), key_.c_str()), 0);
     Listener listener;
-    int c = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(listener.port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int c = listener.connect_client();
+    ASSERT_GE(c, 0);
     close(c);
     int s = listener.accept_one();
     ASSERT_GE(s, 0);
@@ -110,12 +119,8 @@ TEST_F(TlsServer, PlainTextPeerFailsTheHandshake) {
     ASSERT_EQ(vrex_tls__ctx_set_cert_chain(ctx_.get(), cert_.c_str()), 0);
     ASSERT_EQ(vrex_tls__ctx_set_private_key(ctx_.get(), key_.c_str()), 0);
     Listener listener;
-    int c = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(listener.port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int c = listener.connect_client();
+    ASSERT_GE(c, 0);
     const char request[] = "GET / HTTP/1.0\r\n\r\n";
     ASSERT_EQ(send(c, request, sizeof request - 1, 0), static_cast<ssize_t>(sizeof request - 1));
     int s = listener.accept_one();
