@@ -17,6 +17,8 @@
 #include "engine/util/field_info.h"
 #include "engine/util/xtime.h"
 
+class VAL_ENTRY;
+
 // Classes of a text bound for a numeric item.
 enum TextClass {
     TextClass_Text = 2,
@@ -32,6 +34,15 @@ struct ClassifiedText {
     int i = 0;     // class 3
     double d = 0;  // class 4
     xtime_t t = 0; // classes 5-7 (seconds; a time: of the day)
+};
+
+// An engine value as it is stored: the type whose store routine takes it (a text bound for a
+// numeric item as its class says; FldType_String for plain text) and its value.
+struct StoreValue {
+    FieldType type = FldType_Invalid;
+    ClassifiedText v;           // numbers, dates, times, timestamps
+    const char* text = nullptr; // strings: the text and its length in bytes
+    int length = 0;
 };
 
 // Room for the text of a numeric element read as a string.
@@ -65,6 +76,9 @@ class ImageConv {
 
     // --- Text classification for numeric items. ---
     static ClassifiedText ClassifyText(const char* text);
+    // The non-NULL value val as it is stored into an element of item: a string stays a string
+    // for a character item and is classified for a numeric one.
+    static StoreValue ValueForStore(const ItemDesc& item, VAL_ENTRY* val);
 
   protected:
     // The integer v into the element: the range of an integer item, the digits of a packed or

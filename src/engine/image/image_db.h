@@ -10,6 +10,7 @@
 // DBINFO 506/502 choice) is unguarded and shared by every database object.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,23 @@ class ImageDb6 : public VDb, public ImageConv {
     VAccess* AddFtsAccess(const TableHdl& hdl, const IdxHdl& occ, std::unique_ptr<FtsExprList>&& list,
                           int outer) override;
 
+    // Record writes (record_write.cpp): one record through the process-wide record buffer, inside
+    // a transaction level (tx_lvl > 0). A set longer than the buffer is refused with Q_FAILED.
+    int DeleteRecord(const TableHdl& hdl, int recno) override;
+    int InsertRecord(const TableHdl& hdl, int count, const ColumnValue* values) override;
+    // Mode 2, again in mode 1 when the server refuses mode 2 (-31).
+    int UpdateRecord(const TableHdl& hdl, int recno, int count, const ColumnValue* values) override;
+
+    // Transactions and locks (image_tx.cpp). The first database a DbList call with a new id
+    // reaches does the client library's call; every one releases its locks when the level
+    // returns to 0. Lock mode 1 locks the database, 3 the set; 0 never locks.
+    int TxBegin(unsigned id) override;
+    int TxCommit(unsigned id) override;
+    int TxRollback(unsigned id) override;
+    int Lock(const TableHdl& hdl) override;
+    int Unlock() override;
+    const std::map<int, int>& lock_map() const { return locks; }
+
     // Loads column reference f from a record: from record + ofs_tab[idx] with an offset table,
     // else from the column's place in the record. The value's type is f's FieldInfo type.
     void ConvertField(FIELD_VALUE* f, const char* record, const int* ofs_tab, int idx);
@@ -114,6 +132,16 @@ class ImageDb6 : public VDb, public ImageConv {
 
   private:
     int LoadSchema(const char* path);
+    // The set of hdl when its record fits the record buffer (panics for an invalid handle or
+    // outside a transaction); Q_FAILED "record too long" otherwise.
+    int RecordTable(const TableHdl& hdl, const TableDesc** out);
+    // Reads record recno of t into the record buffer; 0 or Q_FAILED.
+    int ReadRecord(const TableDesc& t, int recno);
+    // Stores the values into the record buffer (NULL: the empty value); 0 or Q_INVVAL.
+    int AssignValues(const TableDesc& t, const TableHdl& hdl, int count, const ColumnValue* values,
+                     const char* who);
+    static int StoreElement(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val, unsigned char* dst);
+    int TxEnd(unsigned id, bool commit);
     TableDesc* Table(int table_idx) const;
     const ColumnEntry& Column(const FieldHdl& hdl) const;
     // The alias when set and not empty, else base_name.
@@ -131,6 +159,14 @@ class ImageDb6 : public VDb, public ImageConv {
 // setter is for tests.
 int image_api_state();
 void image_set_api_state(int state);
+
+// The longest record the binding reads or writes.
+inline constexpr int kImageRecordBuffer = 5120;
+
+// The transaction levels the binding has begun in the client library and not ended; the reset
+// puts the level and the last transaction id back to 0 (tests).
+int image_tx_level();
+void image_reset_tx_state();
 
 // A closed ImageDb6, for Mgmt's IMAGE6 maker.
 std::unique_ptr<VDb> make_image_db6();

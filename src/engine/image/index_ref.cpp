@@ -198,35 +198,9 @@ int ImageDb6::ConvertKey(const FieldHdl& fld, EXPR* v, char* buf, int n, bool* f
     }
     // A number that a numeric item refuses lies outside its range.
     int refused = item.is_char() ? KeyConv_Bad : KeyConv_Range;
-    FieldType type = val->ValType();
-    ClassifiedText text;
-    if (type == FldType_String && !item.is_char()) {
-        text = ClassifyText(static_cast<STRING_VAL_ENTRY*>(val)->Text());
-        static const FieldType by_class[] = {FldType_Invalid, FldType_Invalid,  FldType_String,
-                                             FldType_Int,     FldType_Double,   FldType_Date,
-                                             FldType_Time,    FldType_Timestamp};
-        type = by_class[text.cls];
-    } else {
-        switch (type) {
-        case FldType_Int:
-            val->GetInt(&text.i);
-            break;
-        case FldType_Double:
-            val->GetDouble(&text.d);
-            break;
-        case FldType_Date:
-            val->GetDate(&text.t);
-            break;
-        case FldType_Time:
-            val->GetTime(&text.t);
-            break;
-        case FldType_Timestamp:
-            val->GetTimestamp(&text.t);
-            break;
-        default:
-            break;
-        }
-    }
+    StoreValue sv = ValueForStore(item, val);
+    FieldType type = sv.type;
+    ClassifiedText& text = sv.v;
     int rc;
     switch (type) {
     case FldType_Date:
@@ -254,8 +228,7 @@ int ImageDb6::ConvertKey(const FieldHdl& fld, EXPR* v, char* buf, int n, bool* f
                           item.name.c_str(), item_type_letter(item.type));
             return KeyConv_Bad;
         }
-        auto* s = static_cast<STRING_VAL_ENTRY*>(val);
-        return cvstr2db(item, s->Text(), static_cast<int>(s->length), buf, n) == 0 ? KeyConv_Ok : KeyConv_Bad;
+        return cvstr2db(item, sv.text, sv.length, buf, n) == 0 ? KeyConv_Ok : KeyConv_Bad;
     }
     default:
         PANIC("ImageDb6::ConvertKey");

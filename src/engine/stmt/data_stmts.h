@@ -1,6 +1,7 @@
 // The writing statements as the parser builds them: DELETE and UPDATE over a one-table query that
 // delivers the record number of each row (UPDATE's new values before it), and INSERT of a VALUES
-// list or of a query's rows. Until their execution lands, execute keeps the base refusal.
+// list or of a query's rows. Each execution changes its rows inside its own transaction level:
+// all of them, or none when one fails.
 //
 // Threads: a statement is used by the one thread that runs it.
 #pragma once
@@ -31,6 +32,7 @@ class DeleteStmt : public SQLStmt {
     DeleteStmt();
     ~DeleteStmt() override;
     int close() override;
+    int execute(ParamList* p) override;
     int num_params() override { return param_count; }
     int num_rows() override { return row_count; }
     int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) override;
@@ -46,6 +48,7 @@ class UpdateStmt : public SQLStmt {
     UpdateStmt();
     ~UpdateStmt() override;
     int close() override;
+    int execute(ParamList* p) override;
     int num_params() override { return param_count; }
     int num_rows() override { return row_count; }
     int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) override;
@@ -65,6 +68,7 @@ class InsertStmt : public SQLStmt {
     InsertStmt();
     ~InsertStmt() override;
     int close() override;
+    int execute(ParamList* p) override;
     int num_params() override { return param_count; }
     int num_rows() override { return row_count; }
     int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) override;
@@ -90,4 +94,15 @@ class InsertStmt : public SQLStmt {
     std::vector<Value> values;
     std::unique_ptr<QuerySpec> select; // the INSERT ... SELECT form, or null
     int param_count = 0;
+
+  private:
+    // Where a target's value comes from: a VALUES expression or a query column.
+    struct Source {
+        EXPR* expr;
+        FieldInfo* info;
+    };
+    // The target columns paired with the sources in order; 0, or Q_INVREL / Q_INVVAL.
+    int Targets(const std::vector<Source>& sources, std::vector<ColumnValue>* out);
+    int ExecuteValues(ParamList* p);
+    int ExecuteQuery(ParamList* p);
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/image/image_live.h"
+#include "engine/stmt/live_rows.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 #include "engine/util/value_codes.h"
@@ -14,8 +15,6 @@
 
 namespace image_test {
 namespace {
-
-using RowList = std::vector<std::string>;
 
 class ExecDirectLive : public ImageLive {
   protected:
@@ -27,41 +26,7 @@ class ExecDirectLive : public ImageLive {
             << q_info;
     }
 
-    // Runs text and fetches every row as its text columns joined by '|'; *status is the fetch
-    // status that ended it, or the failure of the execution.
-    RowList Run(const char* text, int* status) {
-        RowList rows;
-        int hdl = -1;
-        if (vrex_exec_direct(text, nullptr, &hdl) != 0) {
-            *status = q_status;
-            return rows;
-        }
-        int n = vrex_num_result_columns(hdl);
-        while (vrex_fetch(hdl) == 0) {
-            std::string row;
-            for (int i = 0; i < n; i++) {
-                ResultValue v;
-                EXPECT_EQ(vrex_get_result(hdl, i, &v), 0);
-                if (i > 0)
-                    row += '|';
-                if (v.null_flag != 0) {
-                    row += '-';
-                } else if (v.type == VREX_INTEGER) {
-                    int32_t x = 0;
-                    std::memcpy(&x, v.data, sizeof x);
-                    row += std::to_string(x);
-                } else {
-                    row +=
-                        std::string(static_cast<const char*>(v.data),
-                                    strnlen(static_cast<const char*>(v.data), static_cast<size_t>(v.size)));
-                }
-            }
-            rows.push_back(row);
-        }
-        *status = q_status;
-        vrex_drop_stmt(hdl);
-        return rows;
-    }
+    RowList Run(const char* text, int* status) { return run_rows(text, status); }
 };
 
 TEST_F(ExecDirectLive, SelectReturnsTheDemoRows) {

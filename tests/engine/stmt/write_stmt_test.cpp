@@ -2,6 +2,7 @@
 // target columns and counts, and the prepare-time refusals with their exact texts.
 #include <gtest/gtest.h>
 
+#include "engine/mgmt/mgmt.h"
 #include "engine/stmt/data_stmts.h"
 #include "engine/stmt/define_stmts.h"
 #include "engine/stmt/sql_rows_db.h"
@@ -18,8 +19,10 @@ TEST_F(SqlTest, DeleteAndUpdateReadOneTableEndingInTheRecordNumber) {
     EXPECT_EQ(del->num_params(), 1);
     ASSERT_EQ(del->select->col_cnt, 1);
     EXPECT_EQ(del->select->columns[0]->title, "ROWID");
-    EXPECT_EQ(del->execute(nullptr), -1); // execution belongs to a later step
-    EXPECT_EQ(q_status, Q_FAILED);
+    // A database kind without writes refuses the lock; the statement's level is rolled back.
+    EXPECT_EQ(del->execute(nullptr), Q_READONLY);
+    EXPECT_EQ(q_status, Q_READONLY);
+    EXPECT_EQ(mgmt().TxLevel(), 1); // autocommit off: only the outer level stays open
 
     std::unique_ptr<SQLStmt> u = Prepare("UPDATE t SET v = NULL, name = name WHERE k = 2");
     ASSERT_NE(u, nullptr) << q_info;
