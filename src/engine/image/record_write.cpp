@@ -64,7 +64,7 @@ int ImageDb6::RecordTable(const TableHdl& hdl, const TableDesc** out) {
             length = c.offset + c.item->size * c.item->count;
     if (length > kImageRecordBuffer) {
         std::snprintf(q_info, sizeof q_info, "%.40s: record too long (%d bytes)", t.name.c_str(), length);
-        return QERR(Q_FAILED);
+        return q_status = QERR(Q_FAILED);
     }
     *out = &t;
     return 0;
@@ -112,7 +112,7 @@ int ImageDb6::AssignValues(const TableDesc& t, const TableHdl& hdl, int count, c
         }
         if (StoreElement(item, def, val, dst) != 0) {
             std::snprintf(q_info, sizeof q_info, "%.40s: Conversion failed", item.name.c_str());
-            return QERR(Q_INVVAL);
+            return q_status = QERR(Q_INVVAL);
         }
     }
     return 0;

@@ -63,11 +63,11 @@ int UpdateStmt::execute(ParamList* p) {
         FieldInfo info;
         if (mgmt().LookupField(from.hdl, name.c_str(), &hdl, &info) != 0) {
             std::snprintf(q_info, sizeof q_info, "Unable to resolve %.40s", name.c_str());
-            return QERR(Q_INVREL);
+            return q_status = QERR(Q_INVREL);
         }
         if (is_rowid_column(info)) {
             std::snprintf(q_info, sizeof q_info, "Can't update column %s", info.name);
-            return QERR(Q_INVREL);
+            return q_status = QERR(Q_INVREL);
         }
         const QueryColumn& col = *select->columns[static_cast<size_t>(i)];
         targets.push_back(make_target(hdl, info, col.expr.get(), col.info));

@@ -15,7 +15,7 @@ namespace {
 
 int columns_do_not_match() {
     std::snprintf(q_info, sizeof q_info, "%s", "Number of columns do no match");
-    return QERR(Q_INVREL);
+    return q_status = QERR(Q_INVREL);
 }
 
 } // namespace
@@ -27,10 +27,10 @@ int InsertStmt::Targets(const std::vector<Source>& sources, std::vector<ColumnVa
         for (size_t i = 0; i < columns.size(); ++i) {
             FieldInfo info;
             if (mgmt().GetFieldInfo(columns[i].hdl, &info) != 0)
-                return QERR(Q_INVREL);
+                return q_status = QERR(Q_INVREL);
             if (is_rowid_column(info)) {
                 std::snprintf(q_info, sizeof q_info, "Can't insert column %s", info.name);
-                return QERR(Q_INVREL);
+                return q_status = QERR(Q_INVREL);
             }
             out->push_back(make_target(columns[i].hdl, info, sources[i].expr, *sources[i].info));
         }
@@ -38,14 +38,14 @@ int InsertStmt::Targets(const std::vector<Source>& sources, std::vector<ColumnVa
     }
     int field_cnt = mgmt().FieldCount(hdl);
     if (field_cnt < 0)
-        return QERR(Q_INVVAL);
+        return q_status = QERR(Q_INVVAL);
     for (int n = 0; n < field_cnt; ++n) {
         int element_cnt = mgmt().ElementCount(hdl, n);
         for (int e = 0; e < element_cnt; ++e) {
             FieldHdl f{hdl.db_idx, hdl.table_idx, n, element_cnt == 1 ? -1 : e};
             FieldInfo info;
             if (mgmt().GetFieldInfo(f, &info) != 0)
-                return QERR(Q_INVREL);
+                return q_status = QERR(Q_INVREL);
             if (is_rowid_column(info)) {
                 if (!(n == field_cnt - 1 && e == 0 && element_cnt == 1))
                     PANIC("n == field_cnt-1 && e == 0 && element_cnt == 1");
