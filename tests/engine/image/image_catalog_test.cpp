@@ -231,14 +231,15 @@ TEST_F(ImageLive, ColumnsRecordOffsetsAndLookupsByKind) {
     EXPECT_DEATH(db->GetFtsField(FieldHdl{0, 0, 99, -1}, nullptr, nullptr), "valid\\(fhdl\\)");
 }
 
-TEST_F(ImageLive, WritesAreRefusedAndANullPathIsAFault) {
+TEST_F(ImageLive, AWriteOutsideATransactionAndANullPathAreFaults) {
     ASSERT_TRUE(StartFixtures());
     auto db = OpenDirect("item-types");
     EXPECT_DEATH(db->AddRelAccess(TableHdl{0, 0}, IdxHdl{0}, 1, nullptr, 0), "Acc_HasIndex");
     EXPECT_DEATH(db->StartAccess(nullptr), "vacc");
     EXPECT_DEATH(db->FetchAccess(nullptr, nullptr), "vacc");
-    EXPECT_EQ(db->DeleteRecord(TableHdl{0, 0}, 1), Q_READONLY);
-    EXPECT_EQ(db->Lock(TableHdl{0, 0}), Q_READONLY);
+    EXPECT_DEATH(db->DeleteRecord(TableHdl{0, 0}, 1), "tx_lvl");
+    EXPECT_EQ(db->Lock(TableHdl{0, 0}), 0); // lock mode 0 never locks
+    EXPECT_TRUE(db->lock_map().empty());
 }
 
 TEST_F(ImageLive, IndexEntriesRolesAndMarks) {
