@@ -1,10 +1,9 @@
 // Fuzz entry of the ini reader: scratch file, section walk and entry walk.
 #include "fuzz/platform/ini_fuzz.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,22 +13,19 @@
 
 namespace {
 
-// The scratch file, made once per process and removed at exit.
+// The scratch file: an in-memory file of the process, named through /proc, so the loop does
+// not wait for a disk.
 struct Scratch {
+    int fd = -1;
     std::string path;
     Scratch() {
-        const char* dir = std::getenv("TMPDIR");
-        std::string tmpl =
-            std::string(dir != nullptr && dir[0] != '\0' ? dir : "/tmp") + "/vrex-inifuzz-XXXXXX";
-        int fd = mkstemp(tmpl.data());
-        if (fd >= 0) {
-            close(fd);
-            path = tmpl;
-        }
+        fd = memfd_create("vrex-inifuzz", MFD_CLOEXEC);
+        if (fd >= 0)
+            path = "/proc/self/fd/" + std::to_string(fd);
     }
     ~Scratch() {
-        if (!path.empty())
-            unlink(path.c_str());
+        if (fd >= 0)
+            close(fd);
     }
 };
 
@@ -50,11 +46,8 @@ int fuzz_ini_file(const uint8_t* data, size_t size) {
     static Scratch scratch;
     if (scratch.path.empty())
         return 0;
-    std::FILE* f = std::fopen(scratch.path.c_str(), "w");
-    if (f == nullptr)
+    if (ftruncate(scratch.fd, 0) != 0 || pwrite(scratch.fd, data, size, 0) != static_cast<ssize_t>(size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
 
     int h = Ini::Open(scratch.path.c_str(), "");
     FUZZ_CHECK(h >= 0 && h < Ini::MAX_OPEN);

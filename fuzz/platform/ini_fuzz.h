@@ -1,6 +1,6 @@
 // Fuzz entry of the ini reader over arbitrary file contents (libFuzzer signature; see
-// fuzz_check.h). The bytes are written to a scratch file of the process (under $TMPDIR or /tmp)
-// and read back through every operation of the reader.
+// fuzz_check.h). The bytes are written to an in-memory scratch file of the process and read back
+// through every operation of the reader.
 //
 // Threads: one thread at a time (the reader's handle table is process-wide).
 #pragma once

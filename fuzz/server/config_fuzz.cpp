@@ -58,7 +58,9 @@ int fuzz_config_file(const uint8_t* data, size_t size) {
     std::string text = "[config]\n";
     for (size_t i = 0; i < size; ++i)
         text += data[i] == '[' ? '(' : static_cast<char>(data[i]);
+    // A new file each time: rewriting a truncated one can make the file system flush it on close.
     std::string path = scratch.dir + "/odbc.cfg";
+    unlink(path.c_str());
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr)
         return 0;

@@ -20,8 +20,8 @@ TEST(ConfigFuzz, RandomConfigSections) {
         "Title='a;b'\nLang=\"de\" # c\nFTSOptions=3\n",
     };
     vrex_test::FuzzLoopOptions options;
-    options.mutations_per_seed = 25;
-    options.random_inputs = 100;
+    options.mutations_per_seed = 40;
+    options.random_inputs = 300;
     options.max_random_size = 64;
     EXPECT_GT(vrex_test::run_fuzz_loop(fuzz_config_file, seeds, options), seeds.size());
 }
