@@ -108,6 +108,9 @@ int FIELD_LINK::Copy(ExprPtr* out, uint32_t mode) {
 }
 
 void FIELD_LINK::Reset(SQLStmt* params) {
+    // A value decoded from a temporary record belongs to the previous execution.
+    if (result != nullptr)
+        result->loaded = false;
     if (!weak_link) {
         To().Reset(params);
         link_evaluated = false;

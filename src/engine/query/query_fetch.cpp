@@ -3,11 +3,16 @@
 #include "common/gdebug.h"
 #include "engine/query/query_spec.h"
 #include "engine/util/qstatus.h"
-#include "expr/aggregates/expr_calc.h"
 
 namespace {
 
-enum FetchBranch { kOrderBranch = 1, kGroupBranch = 2, kRecordBranch = 3, kAggBranch = 4 };
+enum FetchBranch {
+    kOrderBranch = 1,
+    kGroupBranch = 2,
+    kRecordBranch = 3,
+    kAggBranch = 4,
+    kDistAggBranch = 5
+};
 
 } // namespace
 
@@ -44,13 +49,20 @@ int QuerySpec::Fetch2() {
         if (fetch_trace != kGroupBranch)
             gdebug_printf('K', 2, "fetch group result ...[qrspec:%d]", __LINE__);
         fetch_trace = kGroupBranch;
-        int rc = FetchGroup();
-        if (rc != 0 && q_status == Q_NOTFOUND)
+        if (FetchGroup() == 0)
+            return 0;
+        if (q_status == Q_NOTFOUND)
             Set(kEof);
-        return rc;
+        return -1;
+    }
+    if (Has(kAggFlag) && Has(kCalcDist)) {
+        if (fetch_trace != kDistAggBranch)
+            gdebug_printf('K', 2, "fetch aggregate result from group ... [qrspec:%d]", __LINE__);
+        fetch_trace = kDistAggBranch;
+        return FetchDistinctAggregate();
     }
     if (Has(kAggFlag))
-        return Has(kCalcDist) ? FetchDistinctAggregate() : FetchAggregate();
+        return FetchAggregate();
     return FetchPlain();
 }
 
@@ -71,16 +83,13 @@ int QuerySpec::FetchAggregate() {
             return -1;
     }
     q_status = 0;
-    if (!any) {
-        // Over no rows an aggregate shows its empty-set value, not what an earlier execution left.
-        for (EXPR_UNARY_CALC* calc : calc_list)
-            if (calc->result != nullptr)
-                calc->result->SetNull();
-        if (EvalColumns(false) != 0)
-            return -1;
-    }
+    if (!any && EmptyAggregates() != 0)
+        return -1;
     Set(kEof);
-    // The whole result is one group: HAVING keeps or drops its row.
+    return HavingKeepsRow();
+}
+
+int QuerySpec::HavingKeepsRow() {
     int h = 1;
     if (HavingValue(&h) != 0)
         return -1;
@@ -88,6 +97,7 @@ int QuerySpec::FetchAggregate() {
         q_status = Q_NOTFOUND;
         return -1;
     }
+    q_status = 0;
     return 0;
 }
 

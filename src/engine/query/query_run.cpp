@@ -5,7 +5,7 @@
 
 #include "common/gdebug.h"
 #include "engine/mgmt/vdb.h"
-#include "engine/query/query_spec.h"
+#include "engine/query/query_tmp.h"
 #include "engine/util/qfail.h"
 
 int QuerySpec::Run(SQLStmt* stmt) {
@@ -37,9 +37,11 @@ int QuerySpec::Execute2(SQLStmt* stmt) {
         return -1;
     if (settle(*this, where.get(), &QuerySpec::WhereValue, &where_val) != 0)
         return -1;
-    bool whole_result_aggregate = Has(kAggFlag) && group_cnt == 0 && !Has(kCalcDist);
+    // An aggregate without GROUP BY gives its row also when the WHERE is constantly false.
+    bool whole_result_aggregate = Has(kAggFlag) && group_cnt == 0;
     if (where_val == 0 && !whole_result_aggregate) {
         Set(kEof);
+        number_result_rows = 0;
         q_status = 0;
         return 0;
     }
@@ -47,21 +49,17 @@ int QuerySpec::Execute2(SQLStmt* stmt) {
         return -1;
     Clear(kEof);
     number_result_rows = -1;
-    if (where_val == 0) {
-        // The one row of an aggregate over no rows: no path needs to start.
-        number_result_rows = 1;
-    } else {
-        if (InitiateAccess() != 0)
+    // A constant-false WHERE leaves the paths unstarted: the passes see no row.
+    if (where_val != 0 && InitiateAccess() != 0)
+        return -1;
+    if (group_cnt > 0 || Has(kCalcDist)) {
+        if (GroupPass() != 0)
             return -1;
-        if (group_cnt > 0 || Has(kCalcDist)) {
-            if (GroupPass() != 0)
-                return -1;
-        } else if ((!Has(kUnionSel) && order_cnt > 0) || Has(kDistinct)) {
-            if (SortPass() != 0)
-                return -1;
-        } else if (Has(kAggFlag)) {
-            number_result_rows = 1;
-        }
+    } else if ((!Has(kUnionSel) && order_cnt > 0) || Has(kDistinct)) {
+        if (SortPass() != 0)
+            return -1;
+    } else if (Has(kAggFlag)) {
+        number_result_rows = 1;
     }
     gdebug_printf('K', 2, " number_result_rows = %d [qrspec:%d]", number_result_rows, __LINE__);
     return 0;
@@ -122,6 +120,9 @@ int QuerySpec::InitiateAccess() {
 
 void QuerySpec::CloseOne() {
     number_result_rows = -1;
+    for (QueryTmpPtr* t : {&group_tmp, &order_tmp, &u_order_tmp})
+        if (*t != nullptr)
+            (*t)->Close();
     if (u_sel_next != nullptr)
         u_sel_next->Close();
     u_cur_seg = nullptr;

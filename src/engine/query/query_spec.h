@@ -28,9 +28,14 @@
 
 class VAL_ENTRY;
 class SQLStmt;
+class TmpTable;
 class EXPR_UNARY_CALC;
 struct IdxHdl;
 struct OptimKeyInfo;
+
+// A temporary table of a pass. The deleter is given where the table is made (in the engine), so
+// a query that never made one destroys without the temporary-table code linked in.
+using QueryTmpPtr = std::unique_ptr<TmpTable, void (*)(TmpTable*)>;
 
 class QuerySpec {
   public:
@@ -67,6 +72,10 @@ class QuerySpec {
         orders.clear();
         subqueries.clear();
         u_sel_next.reset();
+        group_tmp.reset();
+        order_tmp.reset();
+        u_order_tmp.reset();
+        u_row_no.reset();
     }
 
     // --- Building (the parser). ---
@@ -124,13 +133,20 @@ class QuerySpec {
     int Execute(SQLStmt* stmt);
     // The next row of a UNION chain.
     int FetchUnion();
+    // Create and ready group_tmp, order_tmp, u_order_tmp for this execution; 0 or a status.
+    int SetupGrouping();
+    int SetupOrderBy();
+    int SetupUnion();
+    // Points u_order_tmp's fields and key parts at the columns of seg (null: this query).
+    void BindUnionColumns(QuerySpec* seg);
     // Reads the rows into the group table; the sort table.
     int GroupPass();
     int SortPass();
-    // The next row of the sort table; of the group table; the aggregate row over the distinct
-    // values of the group table.
+    // The next row of the sort table; of the group table (0, Q_NOTFOUND at the end, -1 or a
+    // status on failure); the aggregate row over the distinct values of the group table.
     int FetchOrder();
     int FetchGroup();
+    int FetchGroupDistinct();
     int FetchDistinctAggregate();
 
     // --- Steps of an execution. ---
@@ -188,6 +204,12 @@ class QuerySpec {
     QuerySpec* u_cur_seg = nullptr;
     int u_seg_no = 0;
     uint32_t u_all_f = 0;
+    QueryTmpPtr group_tmp{nullptr, nullptr};
+    QueryTmpPtr order_tmp{nullptr, nullptr};
+    QueryTmpPtr u_order_tmp{nullptr, nullptr};
+    // The hidden row number that keeps the rows of segments after the chain's last UNION without
+    // ALL apart in u_order_tmp (0 in the segments whose rows are made distinct together).
+    std::unique_ptr<INT_VAL_ENTRY> u_row_no;
 
   private:
     bool Has(uint32_t f) const { return (flags & f) != 0; }
@@ -212,6 +234,21 @@ class QuerySpec {
     void UnloadEntry(const IdxHdl& occ);
     int FetchAggregate();
     int FetchPlain();
+    // The whole result is one group: 0 when HAVING keeps its row, else -1 (q_status Q_NOTFOUND
+    // when it drops it).
+    int HavingKeepsRow();
+    // The next joined row of a pass: Q_NOTFOUND at once when a constant-false WHERE left the
+    // paths unstarted.
+    int PassRow();
+    // The result columns and ORDER BY expressions of the aggregates over no rows.
+    int EmptyAggregates();
+    // The evaluated result columns and ORDER BY expressions go into order_tmp, made on the first
+    // row; 0 or -1.
+    int SortCurrentRow(bool first);
+    // group_tmp's current record back into the columns and aggregates; 0 or -1.
+    int LoadGroupRecord();
+    // The last segment of the chain joined by UNION without ALL, or null.
+    QuerySpec* LastDistinctSegment();
     int EvalColumns(bool clear_calc);
     void CloseOne();
 

@@ -378,14 +378,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, PathFailureTest,
                              return std::string(info.param.name);
                          });
 
-TEST_F(QueryExecTest, GroupedQueryIsNotSupportedYet) {
+TEST_F(QueryExecTest, GroupedQueryGivesItsKeysAndReportsAPathFailure) {
     int a = b.From(&db, "A");
-    b.Select(b.Col(a, "K#"));
+    b.Select(b.Col(a, "X#"));
     auto g = std::make_unique<GroupItem>();
     g->col_idx = 1;
     q.AddGroup(std::move(g));
+    EXPECT_EQ(Run(), (Rows{"-", "1", "2"}));
+    EXPECT_EQ(q.GetNumResultRows(), 3);
+    // A failure while the group pass reads ends the execution.
+    db.Table("A").fail_fetch = db.Table("A").fetches + 2;
     EXPECT_EQ(Run(), Rows{});
-    EXPECT_EQ(status, Q_SORRY);
+    EXPECT_EQ(status, Q_FAILED);
 }
 
 TEST_F(QueryExecTest, TracesCarryTheirTag) {

@@ -1,6 +1,7 @@
 // SqlRowsDb and the SQL test fixture.
 #include "engine/stmt/sql_rows_db.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/mgmt/mgmt.h"
@@ -20,8 +21,13 @@ using query_test::S;
 SqlRowsDb::SqlRowsDb(std::vector<query_test::RowsTable> t) : RowsDb(std::move(t)) {
     for (auto& table : tables) {
         names_.emplace_back();
-        for (auto& c : table.columns)
-            names_.back().push_back(c.back() == '#' ? c.substr(0, c.size() - 1) : c);
+        widths_.emplace_back();
+        for (auto& c : table.columns) {
+            size_t colon = c.find(':');
+            widths_.back().push_back(colon == std::string::npos ? 0 : std::atoi(c.c_str() + colon + 1));
+            std::string name = c.substr(0, colon);
+            names_.back().push_back(name.back() == '#' ? name.substr(0, name.size() - 1) : name);
+        }
     }
 }
 
@@ -36,26 +42,31 @@ int SqlRowsDb::FindField(int table_idx, const char* name, int) {
 int SqlRowsDb::GetFieldInfo(const FieldHdl& hdl, FieldInfo* info) {
     if (RowsDb::GetFieldInfo(hdl, info) != 0)
         return -1;
-    info->name = names_[static_cast<size_t>(hdl.table_idx)][static_cast<size_t>(hdl.field_idx)].c_str();
+    auto t = static_cast<size_t>(hdl.table_idx);
+    auto f = static_cast<size_t>(hdl.field_idx);
+    info->name = names_[t][f].c_str();
+    if (widths_[t][f] > 0) {
+        info->display_width = widths_[t][f];
+        info->storage_length = widths_[t][f] + 1;
+    }
     return 0;
 }
 
 void SqlTest::SetUp() {
     vrex_init();
     nls_set_charset("ISO8859-1"); // the scanner's character classes
-    mgmt().SetImage6Maker([] {
-        std::vector<query_test::RowsTable> t = {
-            {"T",
-             {"K#", "NAME", "V#", "ROWID#"},
-             {{I(1), S("ann"), I(10), I(101)},
-              {I(2), S("bob"), I(20), I(102)},
-              {I(3), S("cy"), N(), I(103)}}},
-            {"U", {"K#", "W#"}, {{I(1), I(100)}, {I(1), I(101)}, {I(3), I(300)}}},
-        };
-        return std::make_unique<SqlRowsDb>(std::move(t));
-    });
+    mgmt().SetImage6Maker([t = Tables()] { return std::make_unique<SqlRowsDb>(t); });
     ASSERT_EQ(vrex_open_db("IMAGE6", "rows", 1, 0, nullptr, nullptr, nullptr), 0);
     previous_ = parser_set_actions(&parser_instance());
+}
+
+std::vector<query_test::RowsTable> SqlTest::Tables() {
+    return {
+        {"T",
+         {"K#", "NAME", "V#", "ROWID#"},
+         {{I(1), S("ann"), I(10), I(101)}, {I(2), S("bob"), I(20), I(102)}, {I(3), S("cy"), N(), I(103)}}},
+        {"U", {"K#", "W#"}, {{I(1), I(100)}, {I(1), I(101)}, {I(3), I(300)}}},
+    };
 }
 
 void SqlTest::TearDown() {
@@ -78,7 +89,7 @@ std::vector<std::string> SqlTest::Rows(SQLStmt* s, int* status) {
         *status = q_status;
         return rows;
     }
-    for (int guard = 0; guard < 100; guard++) {
+    for (int guard = 0; guard < max_rows_; guard++) {
         if (s->fetch() != 0) {
             *status = q_status;
             return rows;
