@@ -1,0 +1,35 @@
+// The driver's diagnostics, in the order of their ids.
+#include "driver/base/diag_table.h"
+
+namespace vrexdrv {
+
+namespace {
+
+constexpr DiagRecord kDiags[] = {
+    {Diag::MemoryAllocation, "HY001", 3008, "memory allocation failed"},
+    {Diag::ConnectionAllocation, "HY000", 3008, "memory allocation failed"},
+    {Diag::CommunicationFailure, "08S01", 3047, "communication failure"},
+    {Diag::InternalError, "HY000", 3028, "internal error"},
+    {Diag::OptionValueChanged, "01S02", 1069, "option value changed"},
+    {Diag::InvalidOption, "HY009", 1072, "invalid option"},
+    {Diag::DataTruncated, "01004", 1041, "data truncated"},
+    {Diag::ConnectionNotOpen, "08003", 1054, "connection not open"},
+    {Diag::ConnectOptionNotSupported, "HYC00", 1054, "connect option not supported"},
+};
+
+constexpr bool ids_in_order() {
+    for (int i = 0; i < static_cast<int>(Diag::Count); ++i)
+        if (static_cast<int>(kDiags[i].id) != i)
+            return false;
+    return true;
+}
+static_assert(sizeof kDiags / sizeof kDiags[0] == static_cast<int>(Diag::Count), "one row per id");
+static_assert(ids_in_order(), "rows in id order");
+
+} // namespace
+
+const DiagRecord& DiagInfo(Diag id) {
+    return kDiags[static_cast<int>(id)];
+}
+
+} // namespace vrexdrv

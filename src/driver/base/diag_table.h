@@ -1,0 +1,33 @@
+// The one table of the driver's own diagnostics {id, SQLSTATE, native code, text}: every
+// diagnostic the driver raises itself is named by its id and posted through this table.
+//
+// Threads: constant data; any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace vrexdrv {
+
+enum class Diag : int {
+    MemoryAllocation,     // an allocation or a String setter failed
+    ConnectionAllocation, // a connection object could not be allocated (posted on the environment)
+    CommunicationFailure, // a request/reply exchange failed
+    InternalError,        // a reply too short, a diagnostic request not built
+    OptionValueChanged,   // an attribute value was adjusted
+    InvalidOption,        // an attribute the driver does not know
+    DataTruncated,        // an output string did not fit
+    ConnectionNotOpen,    // a connection attribute that needs a logged-in connection
+    ConnectOptionNotSupported,
+    Count
+};
+
+struct DiagRecord {
+    Diag id;
+    const char* sqlstate;
+    int32_t native;
+    const char* text;
+};
+
+const DiagRecord& DiagInfo(Diag id);
+
+} // namespace vrexdrv

@@ -1,0 +1,73 @@
+// The driver's intrusive owning list: every handle, diagnostic, protocol element, parameter and
+// column object derives from ListElement and lives in at most one List, which deletes what it
+// holds. One cursor per list supports one iteration at a time.
+//
+// Threads: none of its own. Each list is guarded by the lock of the object that owns it.
+#pragma once
+
+#include <cstdint>
+
+namespace vrexdrv {
+
+class List;
+
+class ListElement {
+  public:
+    ListElement() = default;
+    virtual ~ListElement() = default;
+    ListElement(const ListElement&) = delete;
+    ListElement& operator=(const ListElement&) = delete;
+
+    List* TheList() const { return owner_; }
+    ListElement* Previous() const { return previous_; }
+    ListElement* NextElement() const { return next_; }
+
+  private:
+    friend class List;
+    ListElement* previous_ = nullptr;
+    ListElement* next_ = nullptr;
+    List* owner_ = nullptr;
+};
+
+class List {
+  public:
+    List() = default;
+    virtual ~List();
+    List(const List&) = delete;
+    List& operator=(const List&) = delete;
+
+    void Append(ListElement* element);
+    void InsertBefore(ListElement* position, ListElement* element);
+    // Unlinks and deletes; the element must be in this list.
+    void Remove(ListElement* element);
+    // Unlinks without deleting and hands the element back; the element must be in this list.
+    ListElement* Unlink(ListElement* element);
+    void Clear();
+    // Forgets every element without deleting any.
+    void Detach();
+
+    ListElement* First();
+    ListElement* Last();
+    ListElement* Next();
+    ListElement* ItemAt(int16_t n);
+
+    int32_t Count() const { return count_; }
+    ListElement* Cursor() const { return cursor_; }
+
+  private:
+    ListElement* first_ = nullptr;
+    ListElement* last_ = nullptr;
+    ListElement* cursor_ = nullptr;
+    int32_t count_ = 0;
+};
+
+// A list of one item class: the same operations, typed.
+template <class T> class TypedList : public List {
+  public:
+    T* First() { return static_cast<T*>(List::First()); }
+    T* Last() { return static_cast<T*>(List::Last()); }
+    T* Next() { return static_cast<T*>(List::Next()); }
+    T* ItemAt(int16_t n) { return static_cast<T*>(List::ItemAt(n)); }
+};
+
+} // namespace vrexdrv

@@ -1,0 +1,70 @@
+// The library's C entry points: each runs the per-process set-up once and hands over to the
+// driver's entry functions.
+#include <sql.h>
+
+#include "driver/handles/entry.h"
+#include "driver/handles/sql_error.h"
+
+#define VREX_EXPORT extern "C" __attribute__((visibility("default")))
+
+VREX_EXPORT SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiAllocHandle(type, input, output);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiFreeHandle(type, handle);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT statement) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiCloseCursor(statement);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiEndTran(type, handle, completion);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value,
+                                            SQLINTEGER buffer_length, SQLINTEGER* length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiGetEnvAttr(environment, attribute, value, buffer_length, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value,
+                                            SQLINTEGER length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiSetEnvAttr(environment, attribute, value, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value,
+                                                SQLINTEGER buffer_length, SQLINTEGER* length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiGetConnectAttr(connection, attribute, value, buffer_length, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER value,
+                                                SQLINTEGER length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiSetConnectAttr(connection, attribute, value, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLError(SQLHENV environment, SQLHDBC connection, SQLHSTMT statement,
+                                       SQLCHAR* sqlstate, SQLINTEGER* native, SQLCHAR* message,
+                                       SQLSMALLINT buffer_size, SQLSMALLINT* length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiError(environment, connection, statement, sqlstate, native, message, buffer_size,
+                             length);
+}
+
+// Kept for the report programs, which call it before their first ODBC call.
+VREX_EXPORT void LoadByOrdinal() {}
+
+// The library entry of the platforms that call one; here it only makes sure the per-process
+// set-up has run, and answers TRUE for every reason.
+VREX_EXPORT int DllMain(void*, unsigned, void*) {
+    vrexdrv::EnterDriver();
+    return 1;
+}

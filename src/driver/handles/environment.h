@@ -1,0 +1,35 @@
+// Environment: an ODBC environment handle with its connections, diagnostics, freeing mark and
+// locks.
+//
+// Threads: this_mutex is the call lock; connections_mutex guards the connection list (taken inside
+// the registry's lookup chain, or under the call lock); the diagnostic queue has its own lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "driver/base/list.h"
+#include "driver/base/odbc_level.h"
+#include "driver/handles/connection.h"
+#include "driver/handles/error_data.h"
+
+namespace vrexdrv {
+
+class Environment : public ListElement, public DiagQueue {
+  public:
+    // Under connections_mutex, appends the connection.
+    void AddConnection(std::unique_ptr<Connection> conn);
+    // Leaves the connection's call lock (held by the lookup) and deletes it under
+    // connections_mutex. The connection must be in this environment.
+    void RemoveConnection(Connection* conn);
+
+    ConnectionList connections;
+    std::atomic<int32_t> freeing_mark{0};
+    std::recursive_mutex this_mutex;
+    std::recursive_mutex connections_mutex;
+    int32_t odbc_version = kLevel.env_version;
+};
+
+} // namespace vrexdrv

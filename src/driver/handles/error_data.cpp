@@ -1,0 +1,98 @@
+// Diagnostic records and their per-handle queues.
+#include "driver/handles/error_data.h"
+
+#include <cstring>
+
+#include "common/alloc_seam.h"
+#include "driver/base/odbc_level.h"
+#include "driver/base/trace.h"
+
+namespace vrexdrv {
+
+namespace {
+
+constexpr int32_t kSqlstateLength = 5;
+
+const char* base_name(const char* path) {
+    if (!path)
+        return nullptr;
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+void trace_record(const char* title, const ErrorData& r) {
+    if (!dbg_enabled('P', 2))
+        return;
+    dbg_printf('P', 2, "%s", title);
+    dbg_printf('P', 2, " Source=%d, Codes=%d, State=%s, Text=%s, Origin=%s:%d", r.source, r.native,
+               r.sqlstate.Text(), r.text.Text(), r.file.Text(), r.line);
+}
+
+} // namespace
+
+int ErrorData::Setup(int32_t src, int32_t code, const char* state, const char* message, const char* where,
+                     int32_t at) {
+    source = src;
+    native = code;
+    line = at;
+    const char* shown = kLevel.record_file_base ? base_name(where) : where;
+    const int ok = sqlstate.SetString(state ? state : "") && text.SetString(message ? message : "") &&
+                   file.SetString(shown ? shown : "");
+    trace_record("ErrorData::Setup: ", *this);
+    return ok;
+}
+
+int ErrorData::Setup(int32_t src, int32_t code, const String& state, const String& message,
+                     const String& where, int32_t at) {
+    source = src;
+    native = code;
+    line = at;
+    const int32_t n =
+        state.Length() > kSqlstateLength ? kSqlstateLength : static_cast<int32_t>(state.Length());
+    const int ok = sqlstate.SetString(state.Buffer(), n) && text.SetString(message) && file.SetString(where);
+    trace_record("ErrorData::Setup (String): ", *this);
+    return ok;
+}
+
+void DiagQueue::ClearErrors() {
+    std::lock_guard<std::recursive_mutex> hold(errors_mutex_);
+    errors_.Clear();
+}
+
+SQLRETURN DiagQueue::PostError(SQLRETURN code, int32_t native, const char* sqlstate, const char* text,
+                               const char* file, int32_t line) {
+    auto record = alloc_new<ErrorData>();
+    if (record && record->Setup(ErrorData::FROM_DRIVER, native, sqlstate, text, file, line))
+        AppendRecord(std::move(record));
+    return code;
+}
+
+SQLRETURN DiagQueue::PostDiag(SQLRETURN code, Diag id, const char* file, int32_t line) {
+    const DiagRecord& d = DiagInfo(id);
+    return PostError(code, d.native, d.sqlstate, d.text, file, line);
+}
+
+SQLRETURN DiagQueue::PostMemoryError(const char* file, int32_t line) {
+    return PostDiag(SQL_ERROR, Diag::MemoryAllocation, file, line);
+}
+
+void DiagQueue::AppendRecord(std::unique_ptr<ErrorData> record) {
+    std::lock_guard<std::recursive_mutex> hold(errors_mutex_);
+    errors_.Append(record.release());
+}
+
+std::unique_ptr<ErrorData> DiagQueue::TakeNewest() {
+    std::lock_guard<std::recursive_mutex> hold(errors_mutex_);
+    ErrorData* last = errors_.Last();
+    if (!last)
+        return nullptr;
+    errors_.Unlink(last);
+    return std::unique_ptr<ErrorData>(last);
+}
+
+int32_t DiagQueue::ErrorCount() {
+    std::lock_guard<std::recursive_mutex> hold(errors_mutex_);
+    return errors_.Count();
+}
+
+} // namespace vrexdrv

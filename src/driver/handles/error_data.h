@@ -1,0 +1,67 @@
+// ErrorData: one queued diagnostic record of a handle, raised by the driver (source 1) or sent by
+// the server (source 2); and DiagQueue, the queue with its lock that every handle carries.
+// SQLError takes records newest first.
+//
+// Threads: a record belongs to one queue; a queue is guarded by its own errors lock, which callers
+// may take while holding their handle's call lock.
+#pragma once
+
+#include <sql.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "driver/base/counted_string.h"
+#include "driver/base/diag_table.h"
+#include "driver/base/list.h"
+
+namespace vrexdrv {
+
+class ErrorData : public ListElement {
+  public:
+    static constexpr int32_t FROM_DRIVER = 1;
+    static constexpr int32_t FROM_SERVER = 2;
+
+    // The driver's own records: the file is kept as the build's level says (base name or path).
+    int Setup(int32_t source, int32_t native, const char* sqlstate, const char* text, const char* file,
+              int32_t line);
+    // Records built from a server reply: everything as sent, the SQLSTATE cut to five characters.
+    int Setup(int32_t source, int32_t native, const String& sqlstate, const String& text, const String& file,
+              int32_t line);
+
+    int32_t source = 0;
+    int32_t native = 0;
+    String sqlstate;
+    String text;
+    String file;
+    int32_t line = 0;
+};
+
+class ErrorDataList : public TypedList<ErrorData> {};
+
+class DiagQueue {
+  public:
+    void ClearErrors();
+    // Queues a driver record; a record that cannot be built is dropped. Returns code.
+    SQLRETURN PostError(SQLRETURN code, int32_t native, const char* sqlstate, const char* text,
+                        const char* file, int32_t line);
+    // The same for a row of the diagnostics table.
+    SQLRETURN PostDiag(SQLRETURN code, Diag id, const char* file, int32_t line);
+    // "HY001" "memory allocation failed"; returns SQL_ERROR.
+    SQLRETURN PostMemoryError(const char* file, int32_t line);
+    // Queues a record already set up (a server's).
+    void AppendRecord(std::unique_ptr<ErrorData> record);
+    // Unlinks the newest record, or null when the queue is empty.
+    std::unique_ptr<ErrorData> TakeNewest();
+    int32_t ErrorCount();
+
+  private:
+    ErrorDataList errors_;
+    std::recursive_mutex errors_mutex_;
+};
+
+// Posts a row of the diagnostics table with the place that raises it.
+#define VREX_POST_DIAG(queue, code, id) (queue).PostDiag((code), (id), __FILE__, __LINE__)
+
+} // namespace vrexdrv

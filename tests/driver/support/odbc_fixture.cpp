@@ -1,0 +1,68 @@
+// Private driver-manager files and the direct loader.
+#include "driver/support/odbc_fixture.h"
+
+#include <dlfcn.h>
+#include <sqlext.h>
+
+namespace vrex_test {
+
+OdbcSetup::OdbcSetup(const std::string& settings) {
+    const std::string lib = VREX_DRIVER_PATH;
+    dir_.write("odbcinst.ini", std::string("[") + kTestDriverName +
+                                   "]\nDescription = VREX test driver\nDriver = " + lib + "\nSetup = " + lib +
+                                   "\n");
+    dir_.write("odbc.ini", std::string("[") + kTestDsn + "]\nDriver = " + kTestDriverName +
+                               "\nServerName = 127.0.0.1\nServiceName = 1\n");
+    if (!settings.empty())
+        dir_.write("vrexodbc.ini", settings);
+    env_.set("ODBCSYSINI", dir_.path().c_str());
+    env_.set("ODBCINSTINI", "odbcinst.ini");
+    env_.set("ODBCINI", dir_.file("odbc.ini").c_str());
+    env_.set("VREXODBC_INI", dir_.file("vrexodbc.ini").c_str());
+}
+
+DiagText first_diag(SQLSMALLINT type, SQLHANDLE handle) {
+    DiagText d;
+    SQLCHAR state[6] = {0};
+    SQLCHAR text[512] = {0};
+    SQLSMALLINT len = 0;
+    if (SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &d.native, text, sizeof text, &len))) {
+        d.sqlstate = reinterpret_cast<char*>(state);
+        d.message = reinterpret_cast<char*>(text);
+    }
+    return d;
+}
+
+DriverLibrary::DriverLibrary() : handle_(dlopen(VREX_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+
+DriverLibrary::~DriverLibrary() {
+    if (handle_)
+        dlclose(handle_);
+}
+
+void* DriverLibrary::symbol(const char* name) const {
+    return handle_ ? dlsym(handle_, name) : nullptr;
+}
+
+SQLRETURN DriverLibrary::AllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) const {
+    return fn<SQLRETURN(SQLSMALLINT, SQLHANDLE, SQLHANDLE*)>("SQLAllocHandle")(type, input, output);
+}
+
+SQLRETURN DriverLibrary::FreeHandle(SQLSMALLINT type, SQLHANDLE handle) const {
+    return fn<SQLRETURN(SQLSMALLINT, SQLHANDLE)>("SQLFreeHandle")(type, handle);
+}
+
+SQLRETURN DriverLibrary::Error(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, DiagText& out) const {
+    using ErrorFn =
+        SQLRETURN(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
+    SQLCHAR state[6] = {0};
+    SQLCHAR text[512] = {0};
+    SQLSMALLINT len = 0;
+    out = {};
+    const SQLRETURN rc = fn<ErrorFn>("SQLError")(env, dbc, stmt, state, &out.native, text, sizeof text, &len);
+    out.sqlstate = reinterpret_cast<char*>(state);
+    out.message = reinterpret_cast<char*>(text);
+    return rc;
+}
+
+} // namespace vrex_test

@@ -1,0 +1,68 @@
+// The driver as an application meets it, for tests. OdbcSetup writes a private odbcinst.ini that
+// names the built driver library as Driver and Setup, an odbc.ini with one data source and the
+// driver's settings file, and points ODBCSYSINI, ODBCINI and VREXODBC_INI at them; the variables
+// are set before the first driver-manager call of the test and put back afterwards.
+// DriverLibrary loads the library directly (dlopen, functions by name) for what the driver
+// manager would answer itself.
+//
+// Threads: one test thread owns each object.
+#pragma once
+
+#include <sql.h>
+
+#include <string>
+
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
+
+namespace vrex_test {
+
+// The data source and driver names the private files register.
+constexpr const char* kTestDsn = "vrextest";
+constexpr const char* kTestDriverName = "VREX ODBC 3";
+
+class OdbcSetup {
+  public:
+    // settings: text of the driver's settings file ("vrexodbc.ini"); empty writes none.
+    explicit OdbcSetup(const std::string& settings = "");
+
+    const TempDir& dir() const { return dir_; }
+    // Sets or removes one more variable for the test (e.g. the driver's trace variables).
+    void set_env(const char* name, const char* value) { env_.set(name, value); }
+
+  private:
+    TempDir dir_{"vrexodbc"};
+    EnvGuard env_;
+};
+
+// One diagnostic as SQLGetDiagRec or SQLError gives it.
+struct DiagText {
+    std::string sqlstate;
+    SQLINTEGER native = 0;
+    std::string message;
+};
+
+// The first diagnostic record of a handle through the driver manager (empty sqlstate: none).
+DiagText first_diag(SQLSMALLINT type, SQLHANDLE handle);
+
+class DriverLibrary {
+  public:
+    DriverLibrary();
+    ~DriverLibrary();
+    DriverLibrary(const DriverLibrary&) = delete;
+    DriverLibrary& operator=(const DriverLibrary&) = delete;
+
+    bool loaded() const { return handle_ != nullptr; }
+    void* symbol(const char* name) const;
+    template <class F> F* fn(const char* name) const { return reinterpret_cast<F*>(symbol(name)); }
+
+    // The driver's own entry points, called directly.
+    SQLRETURN AllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) const;
+    SQLRETURN FreeHandle(SQLSMALLINT type, SQLHANDLE handle) const;
+    SQLRETURN Error(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, DiagText& out) const;
+
+  private:
+    void* handle_ = nullptr;
+};
+
+} // namespace vrex_test
