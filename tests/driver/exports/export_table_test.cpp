@@ -30,8 +30,9 @@ TEST(ExportTable, OrdinalsAreFixedAndNamesUnique) {
     std::set<std::string> names;
     for (std::size_t i = 0; i < kExportCount; ++i) {
         EXPECT_TRUE(names.insert(kExportTable[i].name).second) << kExportTable[i].name;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(kExportTable[i - 1].ordinal, kExportTable[i].ordinal) << kExportTable[i].name;
+        }
     }
 }
 
