@@ -9,6 +9,7 @@
 #include "engine/mgmt/mgmt.h"
 #include "engine/parser/parser.h"
 #include "engine/parser/resolve_util.h"
+#include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 #include "expr/expr_logical.h"
 #include "expr/field_value.h"
@@ -41,27 +42,11 @@ int copy_view_tree(EXPR* src, const TableRef& entry, ExprPtr* out) {
     return 0;
 }
 
-namespace {
-
-int unresolved_table(const std::string& table) {
-    std::snprintf(q_info, Q_INFO_SIZE, "%.40s: Unable to resolve table", table.c_str());
-    return q_status = QERR(Q_INVREL);
-}
-
-} // namespace
-
 int Parser::BindViewEntry(TableRef* t, const ViewRef& view, int pos, int* running) {
     QuerySpec* vq = view->select.get();
+    // CREATE VIEW refuses a query without FROM.
     if (vq == nullptr || vq->table_cnt == 0)
-        return unresolved_table(t->table);
-    // The view's tables must still be the ones it was defined over: a database closed since
-    // would leave the copies pointing at nothing.
-    for (auto& vt : vq->tables) {
-        TableHdl hdl;
-        const char* owner = vt->owner.empty() ? nullptr : vt->owner.c_str();
-        if (mgmt().LookupTable(owner, vt->table.c_str(), &hdl) != 0 || !(hdl == vt->hdl))
-            return unresolved_table(vt->table);
-    }
+        PANIC("view query without tables");
     t->view = view.get();
     t->view_from_idx = pos;
     t->view_occ_offset = *running - 1;

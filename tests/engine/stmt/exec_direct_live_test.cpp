@@ -8,6 +8,7 @@
 
 #include "engine/image/image_live.h"
 #include "engine/stmt/live_rows.h"
+#include "engine/trace_capture.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 #include "engine/util/value_codes.h"
@@ -120,9 +121,16 @@ TEST_F(ExecDirectLive, ViewsJoinAndRepeat) {
         EXPECT_EQ(status, Q_NOTFOUND) << c.sql << ": " << q_info;
     }
     int hdl = -1, params = 0;
-    EXPECT_NE(vrex_prepare("SELECT a.cust_no FROM with_orders a, with_orders b", &hdl, &params), 0);
-    EXPECT_EQ(q_status, Q_INVREL);
-    EXPECT_STREQ(q_info, "Multiple join conditions not implemented");
+    {
+        engine_test::TraceCapture capture("Y2");
+        EXPECT_NE(vrex_prepare("SELECT a.cust_no FROM with_orders a, with_orders b", &hdl, &params), 0);
+        EXPECT_EQ(q_status, Q_INVREL);
+        EXPECT_STREQ(q_info, "Multiple join conditions not implemented");
+        EXPECT_TRUE(capture.has_line("Y2: Parser::ResolveTableList: view = WITH_ORDERS (2 tables)"))
+            << capture.text();
+        EXPECT_TRUE(capture.has_line("Y2: Parser::ResolveSelList: Multiple join conditions not implemented"));
+        EXPECT_TRUE(capture.has_line("Y2:  view = WITH_ORDERS"));
+    }
     // DELETE needs one table after the view's tables are in.
     EXPECT_NE(vrex_prepare("DELETE FROM cust_orders WHERE order_no = 5001", &hdl, &params), 0);
     EXPECT_EQ(q_status, Q_INVREL);

@@ -8,6 +8,7 @@
 #include "engine/stmt/data_stmts.h"
 #include "engine/stmt/select_stmt.h"
 #include "engine/stmt/sql_rows_db.h"
+#include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
 #include "engine/vrex.h"
 
@@ -64,7 +65,10 @@ TEST_F(ViewQueryTest, ViewsGiveTheirRowsInQueries) {
         {"SELECT * FROM subq", {"ann", "cy"}},
         {"SELECT name FROM t WHERE k IN (SELECT k FROM ws)", {"ann", "cy"}},
         {"SELECT name FROM t WHERE EXISTS (SELECT w FROM ws WHERE ws.k = t.k AND w > 200)", {"cy"}},
+        {"SELECT name FROM big WHERE EXISTS (SELECT w FROM u WHERE u.k = t.k AND w > 100)", {"ann"}},
         {"SELECT COUNT(*), MAX(dbl) FROM big", {"2|40"}},
+        // A view inside a FROM subquery.
+        {"SELECT n FROM (SELECT name AS n, dbl FROM big) WHERE dbl > 30", {"bob"}},
         // The record number of the view's table, though no view column shows it.
         {"SELECT ROWID FROM named WHERE num = 2", {"102"}},
     };
@@ -101,6 +105,10 @@ TEST_F(ViewQueryTest, RefusalsHaveTheirTexts) {
         {"SELECT k FROM named", Q_INVFLD, "Unable to resolve K"},
         {"SELECT u.k FROM big", Q_INVFLD, "Unable to resolve U.K"},
         {"SELECT x.* FROM big", Q_INVREL, "Unable to resolve X.*"},
+        // A subquery's outward references bind after the view is spliced: to its tables, not to
+        // the view's name or columns.
+        {"SELECT name FROM big WHERE EXISTS (SELECT w FROM u WHERE u.k = big.k)", Q_INVFLD,
+         "Unable to resolve BIG.K"},
         {"SELECT k FROM nosuch", Q_INVREL, "NOSUCH: Unable to resolve table"},
     };
     for (const Case& c : cases) {
@@ -108,6 +116,13 @@ TEST_F(ViewQueryTest, RefusalsHaveTheirTexts) {
         EXPECT_EQ(q_status, c.status) << c.sql << ": " << q_info;
         EXPECT_STREQ(q_info, c.info) << c.sql;
     }
+}
+
+TEST_F(ViewQueryTest, ResolutionTracesTheView) {
+    ASSERT_TRUE(Run("CREATE VIEW big AS SELECT k, name FROM t WHERE v >= 10")) << q_info;
+    engine_test::TraceCapture capture("Y2");
+    EXPECT_NE(Prepare("SELECT name FROM big"), nullptr) << q_info;
+    EXPECT_TRUE(capture.has_line("Y2: Parser::ResolveTableList: view = BIG (1 tables)")) << capture.text();
 }
 
 TEST_F(ViewQueryTest, DeleteAndUpdateReachTheViewsTable) {
@@ -136,6 +151,12 @@ TEST_F(ViewQueryTest, DeleteAndUpdateReachTheViewsTable) {
     EXPECT_EQ(upd->set_columns, (std::vector<std::string>{"V"}));
     ASSERT_EQ(upd->select->col_cnt, 2);
     EXPECT_EQ(upd->select->tables[0]->table, "T");
+
+    // INSERT ... SELECT over the view holds it as well.
+    std::unique_ptr<SQLStmt> ins = Prepare("INSERT INTO u SELECT k, dbl FROM big");
+    ASSERT_NE(ins, nullptr) << q_info;
+    EXPECT_EQ(dynamic_cast<InsertStmt*>(ins.get())->select->col_cnt, 2);
+    EXPECT_EQ(ins->held_views.size(), 1u);
 }
 
 TEST_F(ViewQueryTest, DroppedViewLivesWhileAStatementHoldsIt) {
