@@ -67,6 +67,10 @@ TEST_F(ViewQueryTest, ViewsGiveTheirRowsInQueries) {
         {"SELECT name FROM t WHERE EXISTS (SELECT w FROM ws WHERE ws.k = t.k AND w > 200)", {"cy"}},
         {"SELECT name FROM big WHERE EXISTS (SELECT w FROM u WHERE u.k = t.k AND w > 100)", {"ann"}},
         {"SELECT COUNT(*), MAX(dbl) FROM big", {"2|40"}},
+        // Grouped and sorted by view columns, computed ones too.
+        {"SELECT k, COUNT(*) FROM ws GROUP BY k", {"1|1", "3|1"}},
+        {"SELECT name FROM big ORDER BY dbl DESC", {"bob", "ann"}},
+        {"SELECT DISTINCT k FROM ws ORDER BY k DESC", {"3", "1"}},
         // A view inside a FROM subquery.
         {"SELECT n FROM (SELECT name AS n, dbl FROM big) WHERE dbl > 30", {"bob"}},
         // The record number of the view's table, though no view column shows it.
