@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/image/image_db.h"
+#include "engine/mgmt/mgmt.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 #include "engine/vrex.h"
@@ -21,13 +22,19 @@ void WriteLive::TearDown() {
     image_reset_tx_state();
 }
 
-bool WriteLive::StartWr(std::vector<std::string> more, int lock_mode) {
-    if (!Start("0x4012", std::move(more), VREX_SOURCE_DIR "/tests/fixtures/write"))
-        return false;
+bool WriteLive::StartServer(std::vector<std::string> more) {
+    return Start("0x4012", std::move(more), VREX_SOURCE_DIR "/tests/fixtures/write");
+}
+
+ImageDb6* WriteLive::Db(int db_idx) {
+    return dynamic_cast<ImageDb6*>(mgmt().Dbs().At(db_idx));
+}
+
+bool WriteLive::OpenWr(int lock_mode) {
     if (vrex_open_db("IMAGE6", Path("WR").c_str(), 1, lock_mode, nullptr, nullptr, nullptr) != 0)
         return false;
     vrex_tx_autocommit(1);
-    seen_ = server_.captured().size();
+    Mark();
     return true;
 }
 
@@ -61,7 +68,6 @@ std::vector<std::string> WriteLive::Requests(int class_no, int code) {
         // Length (4 bytes) and request id (2) come first: the class starts at byte 6.
         if (frames[i].compare(18, 11, header) == 0)
             out.push_back(frames[i]);
-    seen_ = frames.size();
     return out;
 }
 

@@ -116,7 +116,7 @@ TEST_F(WriteLive, UpdateFromOldValuesOneElementAndNull) {
     EXPECT_EQ(Change("UPDATE rows SET arr__2 = arr__2 + 50 WHERE v = 3"), 1);
     EXPECT_EQ(Rows("SELECT arr__1, arr__2, arr__3 FROM rows WHERE v = 3"), RowList{"7|58|9"});
     // NULL stores the empty value of the item's type.
-    Requests(3, 9);
+    Mark();
     EXPECT_EQ(Change("UPDATE rows SET zon = NULL, raw = NULL, code = NULL, price = NULL WHERE v = 3"), 1);
     std::vector<std::string> updates = Requests(3, 9);
     ASSERT_EQ(updates.size(), 1u);
