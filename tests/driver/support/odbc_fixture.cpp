@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <sqlext.h>
 
+#include <filesystem>
+
 namespace vrex_test {
 
 OdbcSetup::OdbcSetup(const std::string& settings) {
@@ -33,7 +35,14 @@ DiagText first_diag(SQLSMALLINT type, SQLHANDLE handle) {
     return d;
 }
 
-DriverLibrary::DriverLibrary() : handle_(dlopen(VREX_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL)) {}
+DriverLibrary::DriverLibrary(const std::string& path)
+    : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+
+std::string copy_driver_library(const TempDir& dir) {
+    const std::string path = dir.file("libvrexcopy.so");
+    std::filesystem::copy_file(VREX_DRIVER_PATH, path, std::filesystem::copy_options::overwrite_existing);
+    return path;
+}
 
 DriverLibrary::~DriverLibrary() {
     if (handle_)

@@ -35,6 +35,9 @@ class OdbcSetup {
     EnvGuard env_;
 };
 
+// Copies the built library into dir; returns the copy's path.
+std::string copy_driver_library(const TempDir& dir);
+
 // One diagnostic as SQLGetDiagRec or SQLError gives it.
 struct DiagText {
     std::string sqlstate;
@@ -47,7 +50,9 @@ DiagText first_diag(SQLSMALLINT type, SQLHANDLE handle);
 
 class DriverLibrary {
   public:
-    DriverLibrary();
+    // Loads the built library, or the copy at path (a copy is a library of its own, so it starts
+    // with fresh process-wide state even when the driver manager holds the original).
+    explicit DriverLibrary(const std::string& path = VREX_DRIVER_PATH);
     ~DriverLibrary();
     DriverLibrary(const DriverLibrary&) = delete;
     DriverLibrary& operator=(const DriverLibrary&) = delete;
