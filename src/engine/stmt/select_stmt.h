@@ -26,7 +26,11 @@ class SelectStmt : public SQLStmt {
     int execute(ParamList* params) override;
     int num_result_columns() override { return select->col_cnt; }
     int num_params() override { return param_count; }
-    int num_rows() override { return select->GetNumResultRows(); }
+    // The rows the query holds, as many as LIMIT lets through; -1 when not known.
+    int num_rows() override {
+        int n = select->GetNumResultRows();
+        return limit > 0 && n > limit ? limit : n;
+    }
     int result_column(int i, ResultColumnDesc* desc) override;
     int fetch() override;
     int get_result(int i, ResultValue* value) override;

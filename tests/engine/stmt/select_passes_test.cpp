@@ -201,8 +201,8 @@ TEST_F(PassCases, Union) {
 
 TEST_F(PassCases, LimitOverPasses) {
     Check({
-        {"SELECT k FROM g GROUP BY k LIMIT 2", {"-", "1"}, 4},
-        {"SELECT v FROM g ORDER BY v DESC LIMIT 3", {"20", "10", "10"}, 8},
+        {"SELECT k FROM g GROUP BY k LIMIT 2", {"-", "1"}, 2},
+        {"SELECT v FROM g ORDER BY v DESC LIMIT 3", {"20", "10", "10"}, 3},
         {"SELECT k FROM g UNION SELECT k FROM h ORDER BY 1 DESC LIMIT 2", {"4", "3"}, -1},
         {"SELECT k FROM g WHERE k = 3 UNION ALL SELECT k FROM h LIMIT 2", {"3", "1"}, -1},
     });
