@@ -83,6 +83,16 @@ TEST_F(DriverManager, ConnectionAttributesBeforeLogin) {
     EXPECT_NE(t.find("    AUTOCOMMIT=0"), std::string::npos) << t;
 }
 
+// An attribute the driver refuses before login: the manager reads the driver's record with SQLError.
+TEST_F(DriverManager, DriverDiagnosticsReachTheApplication) {
+    ASSERT_EQ(
+        SQLSetConnectAttr(dbc_, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0),
+        SQL_SUCCESS);
+    EXPECT_EQ(connect(), SQL_ERROR);
+    const auto d = first_diag(SQL_HANDLE_DBC, dbc_);
+    printf("%s %d %s\n%s", d.sqlstate.c_str(), (int)d.native, d.message.c_str(), trace().c_str());
+}
+
 TEST_F(DriverManagerOdbc2, AnOdbc2ApplicationIsToldTheVersionChanged) {
     EXPECT_EQ(connect(), SQL_ERROR);
     const std::string t = trace();

@@ -123,3 +123,22 @@ TEST(LoadedDiagnostics, ThreadsAllocateReadAndFree) {
 }
 
 } // namespace
+
+namespace {
+
+// The entry points every loader of the library may call first.
+TEST(LoadedEntries, DllMainAndLoadByOrdinal) {
+    DriverLibrary lib;
+    ASSERT_TRUE(lib.loaded());
+    auto dll_main = lib.fn<int(void*, unsigned, void*)>("DllMain");
+    ASSERT_NE(dll_main, nullptr);
+    for (unsigned reason : {0u, 1u, 2u, 3u})
+        EXPECT_EQ(dll_main(nullptr, reason, nullptr), 1) << reason;
+    auto load = lib.fn<void()>("LoadByOrdinal");
+    ASSERT_NE(load, nullptr);
+    load();
+    EXPECT_EQ(lib.symbol("SQLConnect"), nullptr) << "functions of later parts are not exported yet";
+    EXPECT_EQ(lib.symbol("vrex_AllocEnv"), nullptr) << "internal functions never leave the library";
+}
+
+} // namespace
