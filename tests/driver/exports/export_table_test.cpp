@@ -6,6 +6,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "driver/exports/export_table.h"
@@ -86,19 +87,34 @@ TEST(ExportTable, VersionScriptListsTheBuiltRows) {
     EXPECT_EQ(listed, built_names());
 }
 
-TEST(ExportTable, LibraryExportsOnlyTableNames) {
-    const std::string cmd = std::string("nm -D --defined-only ") + VREX_DRIVER_PATH;
+std::set<std::string> dynamic_symbols(const char* which) {
+    const std::string cmd = std::string("nm -D ") + which + " " + VREX_DRIVER_PATH;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::set<std::string> exported;
+    std::set<std::string> names;
     char line[512];
-    while (std::fgets(line, sizeof line, pipe.get())) {
-        char type = 0;
-        char sym[400] = {0};
-        if (std::sscanf(line, "%*s %c %399s", &type, sym) == 2)
-            exported.insert(sym);
+    while (pipe && std::fgets(line, sizeof line, pipe.get())) {
+        // The name is the last field, with its symbol version after an "@".
+        std::istringstream fields(line);
+        std::string field, name;
+        while (fields >> field)
+            name = field;
+        if (!name.empty())
+            names.insert(name.substr(0, name.find('@')));
     }
-    EXPECT_EQ(exported, built_names());
+    return names;
+}
+
+TEST(ExportTable, LibraryExportsOnlyTableNames) {
+    EXPECT_EQ(dynamic_symbols("--defined-only"), built_names());
+}
+
+// No name of the table is left for the dynamic linker to bind elsewhere (to the driver manager's
+// function of the same name).
+TEST(ExportTable, LibraryCallsNoFunctionOfItsOwnNamesOutside) {
+    const auto undefined = dynamic_symbols("--undefined-only");
+    ASSERT_FALSE(undefined.empty());
+    for (std::size_t i = 0; i < kExportCount; ++i)
+        EXPECT_EQ(undefined.count(kExportTable[i].name), 0u) << kExportTable[i].name;
 }
 
 } // namespace

@@ -1,0 +1,93 @@
+// The handle registry: lookups by address return the object with its call lock held, marked
+// handles are out of reach, and removal leaves the call lock before deleting.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+
+#include "driver/handles/registry.h"
+
+namespace {
+
+using namespace vrexdrv;
+
+// True when another thread cannot take the lock right now.
+bool held_elsewhere(std::recursive_mutex& m) {
+    return std::async(std::launch::async,
+                      [&m] {
+                          if (!m.try_lock())
+                              return true;
+                          m.unlock();
+                          return false;
+                      })
+        .get();
+}
+
+class Registry : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto env = std::make_unique<Environment>();
+        env_ = env.get();
+        Environments().AddEnvironment(std::move(env));
+        auto conn = std::make_unique<Connection>(env_);
+        conn_ = conn.get();
+        env_->AddConnection(std::move(conn));
+        auto stmt = std::make_unique<Statement>(conn_);
+        stmt_ = stmt.get();
+        conn_->AddStatement(std::move(stmt));
+    }
+    void TearDown() override {
+        if (Environment* env = Environments().ValidEnvironment(env_, true))
+            Environments().RemoveEnvironment(env);
+    }
+
+    Environment* env_ = nullptr;
+    Connection* conn_ = nullptr;
+    Statement* stmt_ = nullptr;
+};
+
+TEST_F(Registry, LookupsTakeTheCallLock) {
+    Environment* env = Environments().ValidEnvironment(env_, false);
+    ASSERT_EQ(env, env_);
+    EXPECT_TRUE(held_elsewhere(env_->this_mutex));
+    Environments().ReleaseEnvironment(env);
+    EXPECT_FALSE(held_elsewhere(env_->this_mutex));
+
+    Statement* stmt = Environments().ValidStatement(stmt_, false);
+    ASSERT_EQ(stmt, stmt_);
+    EXPECT_TRUE(held_elsewhere(conn_->this_mutex)) << "a statement call holds its connection's lock";
+    Environments().ReleaseStatement(stmt);
+    EXPECT_FALSE(held_elsewhere(conn_->this_mutex));
+
+    {
+        auto held = Environments().FindConnection(conn_);
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(held_elsewhere(conn_->this_mutex));
+    }
+    EXPECT_FALSE(held_elsewhere(conn_->this_mutex));
+}
+
+TEST_F(Registry, HandlesOfTheWrongKindAreNotFound) {
+    EXPECT_EQ(Environments().ValidConnection(env_, false), nullptr);
+    EXPECT_EQ(Environments().ValidStatement(conn_, false), nullptr);
+    EXPECT_EQ(Environments().ValidEnvironment(stmt_, false), nullptr);
+    EXPECT_EQ(Environments().ValidEnvironment(nullptr, false), nullptr);
+}
+
+TEST_F(Registry, MarkedHandlesAreOutOfReach) {
+    Statement* stmt = Environments().ValidStatement(stmt_, true);
+    ASSERT_EQ(stmt, stmt_);
+    EXPECT_EQ(Environments().ValidStatement(stmt_, false), nullptr);
+    conn_->RemoveStatement(stmt);
+    EXPECT_EQ(conn_->statements.Count(), 0);
+    EXPECT_FALSE(held_elsewhere(conn_->this_mutex)) << "removal leaves the call lock";
+
+    Connection* conn = Environments().ValidConnection(conn_, true);
+    ASSERT_EQ(conn, conn_);
+    EXPECT_EQ(Environments().ValidConnection(conn_, false), nullptr);
+    env_->RemoveConnection(conn);
+    EXPECT_EQ(env_->connections.Count(), 0);
+    EXPECT_FALSE(held_elsewhere(env_->this_mutex));
+}
+
+} // namespace
