@@ -1,0 +1,1 @@
+vrex_add_bench(driver_trace DEPS vrex_driver)
