@@ -33,6 +33,8 @@ class RowSpool {
     // Loads row n (0-based) into the holders; 0 or -1 with q_status set.
     int Load(uint64_t n, int* recno);
     uint64_t size() const { return rows_; }
+    // Whether the rows have moved from memory to the temporary file.
+    bool spilled() const { return file_ != nullptr && file_->file != nullptr; }
     // The value of slot i of the row loaded last (owned by the spool).
     VAL_ENTRY* value(int i) const { return holders_[static_cast<size_t>(i)].get(); }
 
