@@ -85,6 +85,12 @@ int ImageDb6::InAccess::Start() {
     Access::Start();
     next_value = 0;
     seen.clear();
+    // The path runs before any row is tested, so nothing has filled the subquery's values yet.
+    if (condition->ExprType() == Expr_QUERY_SET &&
+        static_cast<EXPR_QUERY_SET*>(condition)->LoadAccessValues() != 0) {
+        ctx.last_status = kAccEnd;
+        return -1;
+    }
     return 0;
 }
 

@@ -117,6 +117,11 @@ class EXPR_QUERY_SET : public EXPR_QUERY_EXISTS {
     EXPR* BuildExprItem(ExprStack& stack) override;
     void Dump(char* buffer, int* length) override;
 
+    // The IN access's values, read before any row is tested: an uncorrelated subquery runs once
+    // per execution into the cache (a kept cache serves again). Rows are still compared with the
+    // cache, since a keyed path may deliver more rows than the set names (case-insensitive or
+    // shortened keys, a floored bound).
+    int LoadAccessValues();
     // The number of distinct non-NULL values cached, 0 without a cache.
     int CachedValueCount();
     // Sequential reading of the cached values: n = 0 restarts, any other n must follow the last
@@ -130,7 +135,7 @@ class EXPR_QUERY_SET : public EXPR_QUERY_EXISTS {
     std::unique_ptr<ValueCache> cache; // the subquery's distinct non-NULL values, or null
     int32_t cmp_type = 3;              // the comparison
     bool all_flag = false;             // ALL, else ANY
-    bool opt_flag = false;             // the IN access delivers only rows whose value is in the set
+    bool opt_flag = false;             // an IN access reads the cache (LoadAccessValues)
     uint32_t val_offset = 0;           // GetCachedValue's read position
     uint32_t val_last_index = 0;       // the index GetCachedValue read last
 

@@ -91,6 +91,18 @@ int EXPR_QUERY_SET::FillCache(VAL_ENTRY* x, bool* had_rows) {
     return rc;
 }
 
+int EXPR_QUERY_SET::LoadAccessValues() {
+    if (cache != nullptr)
+        return 0;
+    if (Query().IsCorrelated())
+        PANIC("!IsCorrelated()");
+    bool had_rows = false;
+    int rc = FillCache(nullptr, &had_rows);
+    // The values are loaded, no answer is: each row's tested value is compared with them.
+    valid = false;
+    return rc;
+}
+
 int EXPR_QUERY_SET::CachedAnswer(VAL_ENTRY* x, int* answer) {
     if (cache->count == 0 && !cache_null_) {
         *answer = all_flag ? TRUTH_TRUE : TRUTH_FALSE;
@@ -178,8 +190,6 @@ int EXPR_QUERY_SET::Eval() {
     int answer = TRUTH_FALSE;
     int rc = 0;
     if (cache != nullptr) {
-        if (opt_flag)
-            PANIC("!opt_flag");
         rc = CachedAnswer(x, &answer);
     } else if (!query.IsCorrelated()) {
         valid = true;

@@ -246,6 +246,45 @@ TEST(SetTest, OptFlagAnswersTrueForEveryRowWithoutComparing) {
     EXPECT_EQ(eval_text(&none), "int:0");
 }
 
+// The IN access loads the values before any row is tested; each row is then compared, since
+// the path may deliver more rows than the set names. A load failure leaves no cache.
+TEST(SetTest, ValuesLoadedByTheAccessPathServeEveryRowCompared) {
+    SubqueryDouble sub;
+    set_rows(&sub, {"5", "6", "5"});
+    EXPR_QUERY_SET node(sub.spec());
+    node.opt_flag = true;
+    node.expr = literal_value("99");
+    ASSERT_EQ(node.LoadAccessValues(), 0);
+    ASSERT_EQ(node.CachedValueCount(), 2);
+    EXPECT_EQ(expr_test::canonical(node.GetCachedValue(0)), "int:5");
+    EXPECT_EQ(expr_test::canonical(node.GetCachedValue(1)), "int:6");
+    EXPECT_FALSE(node.valid);
+    EXPECT_EQ(eval_text(&node), "int:0");
+    node.expr = literal_value("6");
+    EXPECT_EQ(eval_text(&node), "int:1");
+    // A second start of the path in the same execution reuses the values.
+    ASSERT_EQ(node.LoadAccessValues(), 0);
+    EXPECT_EQ(sub.first_calls, 1);
+
+    SubqueryDouble empty;
+    EXPR_QUERY_SET none(empty.spec());
+    none.opt_flag = true;
+    none.expr = literal_value("1");
+    ASSERT_EQ(none.LoadAccessValues(), 0);
+    EXPECT_EQ(none.CachedValueCount(), 0);
+    EXPECT_EQ(eval_text(&none), "int:0");
+
+    SubqueryDouble failing;
+    set_rows(&failing, {"1"});
+    failing.fail_status = Q_FAILED;
+    EXPR_QUERY_SET broken(failing.spec());
+    broken.opt_flag = true;
+    broken.expr = literal_value("1");
+    EXPECT_EQ(broken.LoadAccessValues(), Q_FAILED);
+    EXPECT_EQ(broken.cache, nullptr);
+    EXPECT_FALSE(broken.valid);
+}
+
 TEST(SetTest, OuterColumnNotLoadedIsNull) {
     SubqueryDouble corr;
     corr.correlated = true;
@@ -418,8 +457,12 @@ TEST(SetTestDeath, BrokenInvariantsPanic) {
     EXPECT_DEATH(node.GetCachedValue(3), "index == val_last_index \\+ 1");
     node.GetCachedValue(0);
     EXPECT_DEATH(node.GetCachedValue(2), "index == val_last_index \\+ 1");
+    // The IN access fills the cache before any row is tested: a cache beside opt_flag is the
+    // normal state, answered by comparing.
     node.opt_flag = true;
-    EXPECT_DEATH(node.Eval(), "!opt_flag");
+    EXPECT_EQ(eval_text(&node), "int:1");
+    node.expr = literal_value("5");
+    EXPECT_EQ(eval_text(&node), "int:0");
     ExprStack empty;
     EXPECT_DEATH(node.BuildExprItem(empty), "nexpr");
 }
