@@ -14,6 +14,17 @@
 #include "expr/subquery/expr_query.h"
 #include "expr/val_entry.h"
 
+namespace {
+
+// A key expression over the columns of outer FROM entries is evaluated only here: an outer level
+// judges just the conditions whose columns are all loaded, so the join condition holding the
+// expression has not run when the inner path starts.
+int eval_key(EXPR* key) {
+    return key->IsResultConst() ? 0 : key->Eval();
+}
+
+} // namespace
+
 int ImageDb6::RelAccess::SetKey(EXPR* v, int rel_op) {
     if (!key_buf) {
         int room = std::max({key_len, key_buf_len, db->Column(fld).item->size});
@@ -53,6 +64,10 @@ int ImageDb6::RelAccess::SetKey(EXPR* v, int rel_op) {
 
 int ImageDb6::RelAccess::Start() {
     Access::Start();
+    if (eval_key(condition) != 0) {
+        ctx.last_status = kAccEnd;
+        return -1;
+    }
     if (SetKey(condition, op) == 1) {
         ctx.last_status = kAccEnd;
         return 1;
@@ -70,6 +85,10 @@ int ImageDb6::RelAccess::Execute() {
 int ImageDb6::BetweenAccess::Start() {
     Access::Start();
     auto* node = static_cast<EXPR_UNARY_MULTPARAM*>(condition);
+    if (node->EvalParam() != 0) {
+        ctx.last_status = kAccEnd;
+        return -1;
+    }
     VAL_ENTRY* lower = node->ParamValue(0);
     VAL_ENTRY* upper = node->ParamValue(1);
     if (lower == nullptr || upper == nullptr)
@@ -86,8 +105,10 @@ int ImageDb6::InAccess::Start() {
     next_value = 0;
     seen.clear();
     // The path runs before any row is tested, so nothing has filled the subquery's values yet.
-    if (condition->ExprType() == Expr_QUERY_SET &&
-        static_cast<EXPR_QUERY_SET*>(condition)->LoadAccessValues() != 0) {
+    int rc = condition->ExprType() == Expr_REL_IN
+                 ? static_cast<EXPR_UNARY_MULTPARAM*>(condition)->EvalParam()
+                 : static_cast<EXPR_QUERY_SET*>(condition)->LoadAccessValues();
+    if (rc != 0) {
         ctx.last_status = kAccEnd;
         return -1;
     }
