@@ -90,6 +90,11 @@ int idb_init(const char* a1, const char* a2, const char* a3, const char* a4);
 int idb_ctl(int cmd, uint32_t arg);
 // "B.08.40.00".
 const char* idb_version();
+// Password key 1 of the encrypted password form "$b1|...": the ZV_DBKEYFILE setting, else the
+// built-in default, into out (32 bytes; the caller wipes it after use). 0, or -1 when a named key
+// file cannot be used (out wiped).
+inline constexpr int IDB_PASSWORD_KEY_SIZE = 32;
+int idb_password_key(unsigned char out[IDB_PASSWORD_KEY_SIZE]);
 // 1 when the server of the open database dbid announced the capability with this number (1..13),
 // 0 when not, -1 for an unknown dbid or number.
 int idb_capabilities(uint32_t dbid, int number);

@@ -10,6 +10,7 @@
 #include "cipher/passwd_hex.h"
 #include "cipher/passwd_secret.h"
 #include "common/gdebug.h"
+#include "dbclient/idb.h"
 
 namespace {
 
@@ -68,4 +69,9 @@ int zv__aes_key_bytes(int index, unsigned char out[ZV__AES_KEYSIZE]) {
     for (int i = 0; i < ZV__AES_KEYSIZE; ++i)
         out[i] = kKeyMask[i] ^ kKeyParts[index][i];
     return 0;
+}
+
+int idb_password_key(unsigned char out[IDB_PASSWORD_KEY_SIZE]) {
+    static_assert(IDB_PASSWORD_KEY_SIZE == ZV__AES_KEYSIZE);
+    return zv__aes_key_bytes(1, out);
 }

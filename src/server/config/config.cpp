@@ -21,8 +21,8 @@ constexpr int kValueSize = 1024;
 
 // The first group: keys read only in [config].
 const char* const kFirstGroup[] = {
-    "TITLE", "SERVICE",  "HTTPSERVICE", "HTTPSSERVICE",     "USEKEEPALIVE",  "NODNS",
-    "LANG",  "MESSAGES", "DSNFILE",     "TLSCERTCHAINFILE", "TLSCERTKEYFILE"};
+    "TITLE", "SERVICE",  "HTTPSERVICE", "HTTPSSERVICE",     "USEKEEPALIVE",   "NODNS",
+    "LANG",  "MESSAGES", "DSNFILE",     "TLSCERTCHAINFILE", "TLSCERTKEYFILE", "TMPDSN"};
 
 bool first_group(const char* key) {
     for (const char* k : kFirstGroup)

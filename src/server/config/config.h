@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/config/access.h"
@@ -29,6 +30,11 @@ inline constexpr int CFG_FAMILY_ANY = 7;  // no suffix (shown without one)
 inline constexpr int CFG_SECURITY_ODBC = 1;
 inline constexpr int CFG_SECURITY_DB = 2;
 inline constexpr int CFG_SECURITY_LDAP = 3;
+
+// TmpDsn: whether clients may build temporary data sources.
+inline constexpr int CFG_TMPDSN_YES = 0;   // any database host
+inline constexpr int CFG_TMPDSN_LOCAL = 1; // only this server's own host
+inline constexpr int CFG_TMPDSN_NO = 2;    // refused
 
 // A TCP service as configured: the text as written (with its suffix) and its family selection.
 struct CfgService {
@@ -70,6 +76,42 @@ class Config {
 
     // Overwrites every password still held (data-source and user records) with 0x55.
     void WipeSecrets();
+
+    // Data sources (dsn.cpp). GetDsn makes the named data source current: 1 usable with write
+    // access possible, 0 usable read-only, 2 no such data source (a record holding only the name
+    // becomes current). It refuses (2, nothing changed) while a record is current.
+    int GetDsn(const char* name);
+    // The current record (null when none) and its GetDsn result in *result (2 when none).
+    DsnEntry* CurrentDsn(int* result);
+    // Frees the current record and releases the passwords file reader with its failed mark.
+    void ReleaseDsn();
+    // Listing: the data sources of the file one by one (FirstDsn rewinds); null at the end.
+    std::unique_ptr<DsnEntry> FirstDsn();
+    std::unique_ptr<DsnEntry> NextDsn();
+
+    // Users (users.cpp). GetUser: 0 accepted, 1 invalid user, 2 wrong password; *groups gets
+    // the user's groups (comma text, empty for none).
+    int GetUser(const char* user, const char* password, std::string* groups);
+    // Access of the user to the current data source: 1 write, 0 read-only, 2 no data source,
+    // 3 access denied.
+    int ValidateDsn(const char* user, const char* groups);
+    std::unique_ptr<UserEntry> FirstUser();
+    std::unique_ptr<UserEntry> NextUser();
+
+    // The temporary data source "~$" (tmp_dsn.cpp). NewTmpDsn makes a nameless current record
+    // (result 2): 0, or -1 when a record is current. AddTmpDsnDb appends a database entry (the
+    // first host named is taken for this server's own and stripped): 0, or -1 when TmpDsn is
+    // local and the text still names a host. ClearTmpDsn wipes and frees the list.
+    int NewTmpDsn();
+    int AddTmpDsnDb(const char* database, const char* login, const char* password, const char* alias);
+    void ClearTmpDsn();
+
+    // The passwords file (passwords.cpp). LookupPassword: 0 found, -1 otherwise (traced, except
+    // a missing id when quiet). PasswordIdValid: the id holds a well-formed encrypted value
+    // (quiet). DecryptPassword: the id's password, or null (the caller wipes it).
+    int LookupPassword(const char* id, bool quiet);
+    bool PasswordIdValid(const char* id);
+    std::unique_ptr<std::string> DecryptPassword(const char* id);
 
     // Settings.
     const std::string& config_dir() const { return config_dir_; }
@@ -116,6 +158,7 @@ class Config {
     int rsa_exchange_key_size() const { return rsa_exchange_key_size_; }
     int aes_session_key_size() const { return aes_session_key_size_; }
     int key_refresh_interval() const { return key_refresh_interval_; }
+    int tmp_dsn() const { return tmp_dsn_; }
 
     // Records of the connection (filled by the data-source and user reading).
     std::unique_ptr<DsnEntry>& dsn() { return dsn_; }
@@ -135,6 +178,11 @@ class Config {
     bool OpenFile(const std::string& path, int& handle);
     void CloseFile(int& handle);
     void WarnReadableByAll(const std::string& path);
+    // Reads the entries of the data-source section the handle stands in. Listing only checks the
+    // second-group keys instead of applying them.
+    void ReadDsnSection(DsnEntry& dsn, bool listing);
+    void ReadUserSection(UserEntry& user);
+    void DsnFlagItem(DsnEntry& dsn, const char* key, const char* value);
 
     int error_ = 1;
     std::string config_dir_, config_file_;
@@ -169,8 +217,19 @@ class Config {
     int rsa_exchange_key_size_ = 1024;
     int aes_session_key_size_ = 128;
     int key_refresh_interval_ = 60;
+    int tmp_dsn_ = CFG_TMPDSN_YES;
 };
 
 // The leading decimal number of a text (optional sign; none counts as 0), clamped to the range of
 // long long.
 long long cfg_leading_number(const char* text);
+
+// A boolean word ("1", "yes", "on" / "0", "no", "off", any case): 1, 0, or -1 for any other text.
+int cfg_boolean(const char* value);
+// True when key (any case) is a setting a data-source section may override.
+bool cfg_second_group_key(const char* key);
+
+// List matching of data-source and user lists: entries separated by ',', blanks around them
+// ignored, compared whole without regard to case.
+bool cfg_list_has(std::string_view list, std::string_view name);
+bool cfg_lists_share(std::string_view a, std::string_view b);

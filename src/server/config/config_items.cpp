@@ -12,19 +12,6 @@
 
 namespace {
 
-// A boolean word: 1, 0, or -1 for any other text (the empty one included).
-int boolean_value(const char* value) {
-    static const char* const yes[] = {"1", "yes", "on"};
-    static const char* const no[] = {"0", "no", "off"};
-    for (const char* w : yes)
-        if (strcasecmp(value, w) == 0)
-            return 1;
-    for (const char* w : no)
-        if (strcasecmp(value, w) == 0)
-            return 0;
-    return -1;
-}
-
 // Index of value among the words (any case), or -1.
 int word_index(const char* value, std::initializer_list<const char*> words) {
     int i = 0;
@@ -46,6 +33,47 @@ std::string system_tmp_dir() {
 }
 
 } // namespace
+
+int cfg_boolean(const char* value) {
+    static const char* const yes[] = {"1", "yes", "on"};
+    static const char* const no[] = {"0", "no", "off"};
+    for (const char* w : yes)
+        if (strcasecmp(value, w) == 0)
+            return 1;
+    for (const char* w : no)
+        if (strcasecmp(value, w) == 0)
+            return 0;
+    return -1;
+}
+
+bool cfg_second_group_key(const char* key) {
+    static const char* const keys[] = {"LOGTIMEFMT",
+                                       "SORTORDER",
+                                       "ARRAYSEP",
+                                       "LDAPURI",
+                                       "LDAPBASE",
+                                       "LDAPFILTER",
+                                       "LDAPBINDDN",
+                                       "LDAPUSERMATCH",
+                                       "LDAPGROUPATTR",
+                                       "LOGFILE",
+                                       "LOGFLAGS",
+                                       "SECURITY",
+                                       "USERFILE",
+                                       "PSWDFILE",
+                                       "PANIC",
+                                       "TMPDIR",
+                                       "CHARSET",
+                                       "OVERRIDEDBCHARSET",
+                                       "WORKAROUNDSIGNAMBIGUITY",
+                                       "FTSOPTIONS",
+                                       "LDAPTIMEOUT",
+                                       "LDAPCERTSDIR"};
+    for (const char* k : keys)
+        if (strcasecmp(k, key) == 0)
+            return true;
+    return false;
+}
 
 void Config::BadValue(const char* section, const char* key, const char* value, const char* tail) {
     gdebug_printf('C', 0, "Bad configuration value: [%s].%s='%s'%s", section, key, value, tail);
@@ -92,7 +120,7 @@ void Config::FirstGroupItem(const char* key, const char* value) {
     } else if (strcasecmp(key, "HTTPSSERVICE") == 0) {
         SetService(key, value, https_service_);
     } else if (strcasecmp(key, "USEKEEPALIVE") == 0 || strcasecmp(key, "NODNS") == 0) {
-        int b = boolean_value(value);
+        int b = cfg_boolean(value);
         if (b < 0)
             BadValue("config", key, value);
         else
@@ -107,6 +135,12 @@ void Config::FirstGroupItem(const char* key, const char* value) {
         tls_cert_chain_file_ = value;
     } else if (strcasecmp(key, "TLSCERTKEYFILE") == 0) {
         tls_cert_key_file_ = value;
+    } else if (strcasecmp(key, "TMPDSN") == 0) {
+        int i = word_index(value, {"yes", "local", "no"});
+        if (i < 0)
+            BadValue("config", key, value);
+        else
+            tmp_dsn_ = CFG_TMPDSN_YES + i;
     }
 }
 
@@ -211,7 +245,7 @@ int Config::SetItem(const char* section, const char* key, const char* value) {
         else
             override_db_charset_ = value;
     } else if (is("WORKAROUNDSIGNAMBIGUITY")) {
-        int b = boolean_value(value);
+        int b = cfg_boolean(value);
         if (b < 0)
             BadValue(section, key, value);
         else

@@ -1,15 +1,20 @@
-// User records of the user file: a user's name, password and the data sources open to them.
+// User records of the user file: the user id, full name, password or passwords-file id, groups.
+// The password is overwritten with 0x55 before its memory goes.
 //
-// Threads: one client handler thread.
+// Threads: one client handler thread (the status page lists them in the listener).
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "server/config/dsn_entry.h"
 
 struct UserEntry {
+    std::string id; // the section name
     std::string name;
     std::string password;
-    std::vector<std::string> data_sources;
+    std::string pass_key;
+    std::string group_list; // comma-separated
+    ~UserEntry() { dsn_wipe_text(password); }
 };
 
 // Overwrites the record's password with 0x55 over its whole length.

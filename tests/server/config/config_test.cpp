@@ -505,8 +505,8 @@ TEST_F(ConfigSetup, SwitchLogKeepsTheModeOfAnExistingFile) {
 TEST_F(ConfigSetup, DestructorWipesPasswords) {
     Config cfg;
     cfg.dsn() = std::make_unique<DsnEntry>();
-    cfg.dsn()->databases.push_back({"db", "user", "secret"});
-    cfg.tmp_dsn_databases().push_back({"db2", "u2", "pw2"});
+    cfg.dsn()->databases.push_back({"db", "user", "secret", "", ""});
+    cfg.tmp_dsn_databases().push_back({"db2", "u2", "pw2", "", ""});
     cfg.user() = std::make_unique<UserEntry>();
     cfg.user()->password = "userpw";
     cfg.WipeSecrets();

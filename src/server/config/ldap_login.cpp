@@ -1,0 +1,277 @@
+// LDAP login over OpenLDAP.
+#include "server/config/ldap_login.h"
+
+#include <ldap.h>
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "common/gdebug.h"
+#include "server/config/config.h"
+
+namespace {
+
+constexpr std::size_t kBuffer = 1024; // the expansion buffer, NUL included
+
+void hex_escape(std::string& out, unsigned char c) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "\\%02x", c);
+    out += buf;
+}
+
+struct LdapUnbind {
+    void operator()(LDAP* ld) const { ldap_unbind_ext_s(ld, nullptr, nullptr); }
+};
+using LdapHandle = std::unique_ptr<LDAP, LdapUnbind>;
+struct MsgFree {
+    void operator()(LDAPMessage* m) const { ldap_msgfree(m); }
+};
+using LdapResult = std::unique_ptr<LDAPMessage, MsgFree>;
+
+void add_group(std::string* groups, const std::string& text) {
+    std::string g = ldap_group_from_dn(text);
+    if (g.empty())
+        return;
+    if (!groups->empty())
+        *groups += ',';
+    *groups += g;
+}
+
+// Groups from every entry of the result: the DN itself when the attribute asked for is "dn", else
+// every value of every attribute returned.
+void collect_groups(LDAP* ld, LDAPMessage* res, const char* attr, std::string* groups) {
+    for (LDAPMessage* e = ldap_first_entry(ld, res); e != nullptr; e = ldap_next_entry(ld, e)) {
+        if (strcasecmp(attr, "dn") == 0) {
+            char* dn = ldap_get_dn(ld, e);
+            if (dn != nullptr) {
+                gdebug_printf('L', 3, "LDAP search: dn: '%s'", dn);
+                add_group(groups, dn);
+                ldap_memfree(dn);
+            }
+            continue;
+        }
+        BerElement* ber = nullptr;
+        for (char* a = ldap_first_attribute(ld, e, &ber); a != nullptr; a = ldap_next_attribute(ld, e, ber)) {
+            berval** vals = ldap_get_values_len(ld, e, a);
+            for (int i = 0; vals != nullptr && vals[i] != nullptr; ++i) {
+                std::string v(vals[i]->bv_val, vals[i]->bv_len);
+                gdebug_printf('L', 3, "LDAP search: %s: '%s'", a, v.c_str());
+                add_group(groups, v);
+            }
+            ldap_value_free_len(vals);
+            ldap_memfree(a);
+        }
+        ber_free(ber, 0);
+    }
+}
+
+} // namespace
+
+LdapTarget ldap_target(const std::string& ldap_uri) {
+    LdapTarget t;
+    std::string rest = ldap_uri;
+    auto scheme = [&rest](const char* s) {
+        std::size_t n = std::strlen(s);
+        if (strncasecmp(rest.c_str(), s, n) != 0)
+            return false;
+        rest.erase(0, n);
+        for (int i = 0; i < 2 && !rest.empty() && rest[0] == '/'; ++i)
+            rest.erase(0, 1);
+        return true;
+    };
+    if (scheme("ldaps:")) {
+        t.tls = true;
+        t.port = 636;
+    } else {
+        scheme("ldap:");
+    }
+    while (!rest.empty() && rest.back() == '/')
+        rest.pop_back();
+    t.host = rest;
+    // A host text that names its port keeps it ("dirhost:3268", "[::1]:389").
+    std::size_t colon = rest.rfind(':');
+    bool has_port = colon != std::string::npos && (rest[0] != '[' || rest.find("]:") != std::string::npos);
+    t.uri = std::string(t.tls ? "ldaps://" : "ldap://") + rest;
+    if (!has_port)
+        t.uri += ":" + std::to_string(t.port);
+    return t;
+}
+
+std::string ldap_escape_dn(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        bool special = std::strchr(",+\"\\<>;=", c) != nullptr || c == 0 ||
+                       (i == 0 && (c == '#' || c == ' ')) || (i + 1 == text.size() && c == ' ');
+        if (special)
+            hex_escape(out, c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string ldap_escape_filter(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '*' || c == '(' || c == ')' || c == '\\' || c == 0)
+            hex_escape(out, c);
+        else
+            out += ch;
+    }
+    return out;
+}
+
+bool ldap_expand(const std::string& tmpl, const std::string& user, std::string* out) {
+    out->clear();
+    for (std::size_t i = 0; i < tmpl.size(); ++i) {
+        if (tmpl[i] == '%' && i + 1 < tmpl.size() && tmpl[i + 1] == 'U') {
+            *out += user;
+            ++i;
+        } else {
+            *out += tmpl[i];
+        }
+    }
+    return out->size() < kBuffer;
+}
+
+std::string ldap_group_from_dn(const std::string& dn) {
+    std::size_t start = 0;
+    while (start <= dn.size()) {
+        std::size_t comma = dn.find(',', start);
+        std::string part = dn.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::size_t lead = part.find_first_not_of(' ');
+        if (lead != std::string::npos)
+            part.erase(0, lead);
+        if (part.size() > 3 && strncasecmp(part.c_str(), "cn", 2) == 0 && part[2] == '=')
+            return part.substr(3);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return {};
+}
+
+int LdapAuthenticate(const Config& cfg, const char* user, const char* password, std::string* groups) {
+    if (groups != nullptr)
+        groups->clear();
+    if (user == nullptr || user[0] == '\0') {
+        gdebug_printf('L', 1, "LDAP user authentication failed: empty user name rejected");
+        return 1;
+    }
+    if (password == nullptr || password[0] == '\0') {
+        gdebug_printf('L', 1, "LDAP user authentication failed: empty password rejected, user='%s'", user);
+        return 1;
+    }
+    if (cfg.ldap_uri().empty()) {
+        gdebug_printf('L', 0, "LDAP user authentication failed: uri not configured");
+        return -1;
+    }
+    LdapTarget t = ldap_target(cfg.ldap_uri());
+    const char* init_name = t.tls ? "ldap_sslinit" : "ldap_init";
+    gdebug_printf('L', 2, t.tls ? "LDAP ssl init='%s' (%d) user='%s'" : "LDAP init='%s' (%d) user='%s'",
+                  t.host.c_str(), t.port, user);
+    LDAP* raw = nullptr;
+    int rc = ldap_initialize(&raw, t.uri.c_str());
+    LdapHandle ld(raw);
+    if (rc != LDAP_SUCCESS || !ld) {
+        gdebug_printf('L', 0, "LDAP user authentication failed, %s: %s [%u]", init_name, ldap_err2string(rc),
+                      static_cast<unsigned>(rc));
+        return 1;
+    }
+    auto failed = [](const char* call, int code) {
+        gdebug_printf('L', 0, "LDAP user authentication failed, %s: %s [%d]", call, ldap_err2string(code),
+                      code);
+        return 1;
+    };
+    int version = LDAP_VERSION3;
+    if ((rc = ldap_set_option(ld.get(), LDAP_OPT_PROTOCOL_VERSION, &version)) != LDAP_OPT_SUCCESS)
+        return failed("ldap_set_option LDAPv3", rc);
+    if (cfg.ldap_timeout() != 0) {
+        int ms = cfg.ldap_timeout();
+        gdebug_printf('L', 2, "LDAP timeout=%d ms", ms);
+        int secs = ms / 1000;
+        if ((rc = ldap_set_option(ld.get(), LDAP_OPT_TIMELIMIT, &secs)) != LDAP_OPT_SUCCESS)
+            return failed("ldap_set_option SEND_TIMEOUT", rc);
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        if ((rc = ldap_set_option(ld.get(), LDAP_OPT_NETWORK_TIMEOUT, &tv)) != LDAP_OPT_SUCCESS ||
+            (rc = ldap_connect(ld.get())) != LDAP_SUCCESS)
+            return failed("ldap_connect", rc);
+    }
+
+    std::string bind_dn;
+    const std::string& bind_tmpl = cfg.ldap_bind_dn().empty() ? std::string("%U") : cfg.ldap_bind_dn();
+    if (!ldap_expand(bind_tmpl, ldap_escape_dn(user), &bind_dn)) {
+        gdebug_printf('L', 0, "LDAP user authentication failed: LdapBindDn expression exceeds max. size");
+        return -1;
+    }
+    berval cred{std::strlen(password), const_cast<char*>(password)};
+    rc = ldap_sasl_bind_s(ld.get(), bind_dn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
+    if (rc != LDAP_SUCCESS) {
+        gdebug_printf('L', 1, "LDAP user authentication failed, %s: %s [%d], uri='%s', binddn='%s'",
+                      "ldap_simple_bind", ldap_err2string(rc), rc, cfg.ldap_uri().c_str(), bind_dn.c_str());
+        return 1;
+    }
+    gdebug_printf('L', 2, "LDAP binddn='%s'", bind_dn.c_str());
+
+    const std::string& base = cfg.ldap_base();
+    const std::string& extra = cfg.ldap_filter();
+    if (base.empty()) {
+        if (!extra.empty()) {
+            gdebug_printf('L', 1,
+                          "LDAP user authentication failed: LDAP filter configured but LDAP base undefined");
+            return 1;
+        }
+        return 0;
+    }
+    std::string match;
+    const std::string& match_tmpl =
+        cfg.ldap_user_match().empty() ? std::string("cn=%U") : cfg.ldap_user_match();
+    if (!ldap_expand(match_tmpl, ldap_escape_filter(user), &match)) {
+        gdebug_printf('L', 0, "LDAP user authentication failed: LdapUserMatch expression exceeds max. size");
+        return -1;
+    }
+    if (extra.size() + match.size() + 5 >= kBuffer) {
+        gdebug_printf(
+            'L', 0,
+            "LDAP user authentication failed: LdapUserMatch and LdapFilter expressions exceed max. size");
+        return -1;
+    }
+    std::string filter = extra.empty() ? "(" + match + ")" : "(&(" + match + ")" + extra + ")";
+    gdebug_printf('L', 2, "LDAP base='%s'", base.c_str());
+    gdebug_printf('L', 2, "LDAP filter='%s'", filter.c_str());
+    std::string attr = "dn";
+    if (groups != nullptr) {
+        attr = cfg.ldap_group_attr().empty() ? "memberOf" : cfg.ldap_group_attr();
+        gdebug_printf('L', 2, "LDAP attr='%s'", attr.c_str());
+    }
+    char* attrs[] = {attr.data(), nullptr};
+    LDAPMessage* res_raw = nullptr;
+    rc = ldap_search_ext_s(ld.get(), base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), attrs, 0, nullptr,
+                           nullptr, nullptr, 0, &res_raw);
+    LdapResult res(res_raw);
+    if (rc != LDAP_SUCCESS) {
+        if (!res) {
+            gdebug_printf('L', 1, "LDAP user authentication failed, %s: %s [%d], base='%s', filter='%s'",
+                          "ldap_search", ldap_err2string(rc), rc, base.c_str(), filter.c_str());
+            return 1;
+        }
+        gdebug_printf('L', 2, "%s warning: %s [%d], base='%s', filter='%s'", "ldap_search",
+                      ldap_err2string(rc), rc, base.c_str(), filter.c_str());
+    }
+    if (groups != nullptr) {
+        collect_groups(ld.get(), res.get(), attr.c_str(), groups);
+        gdebug_printf('L', 2, groups->empty() ? "LDAP groups=<none>" : "LDAP groups='%s'", groups->c_str());
+    }
+    int n = ldap_count_entries(ld.get(), res.get());
+    if (n >= 1) {
+        gdebug_printf('L', 3, "LDAP search: found %d entries", n);
+        return 0;
+    }
+    gdebug_printf('L', 1, "LDAP user authentication failed, ldap_search: no result, base = '%s', filter='%s'",
+                  base.c_str(), filter.c_str());
+    return 1;
+}

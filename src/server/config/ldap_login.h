@@ -1,0 +1,35 @@
+// LDAP login (Security ldap): a simple bind with the user's DN built from LdapBindDn and, when
+// LdapBase is set, a subtree search for the user (LdapUserMatch, LdapFilter) that also collects
+// the user's groups from LdapGroupAttr. The user name is escaped for where it goes (DN or filter);
+// the templates are the administrator's and stay as written. The password is never traced. Trace
+// letter L.
+//
+// Threads: one login at a time per handle; each login opens and unbinds its own handle.
+#pragma once
+
+#include <string>
+
+class Config;
+
+// 0 authenticated, 1 refused or failed, -1 configuration problem. *groups (may be null) gets the
+// groups as a comma text, empty for none.
+int LdapAuthenticate(const Config& cfg, const char* user, const char* password, std::string* groups);
+
+// The server's host text, port and TLS switch from LdapUri, and the URI handed to the library
+// (a host text that holds a port keeps it).
+struct LdapTarget {
+    std::string host;
+    int port = 389;
+    bool tls = false;
+    std::string uri;
+};
+LdapTarget ldap_target(const std::string& ldap_uri);
+
+// Escapings of a user name: for a DN attribute value and for a filter assertion value.
+std::string ldap_escape_dn(const std::string& text);
+std::string ldap_escape_filter(const std::string& text);
+// Copies the template with "%U" replaced by user (already escaped); false when the result does
+// not fit 1023 characters.
+bool ldap_expand(const std::string& tmpl, const std::string& user, std::string* out);
+// The value of the first component "cn=..." of a DN (any case), or empty.
+std::string ldap_group_from_dn(const std::string& dn);

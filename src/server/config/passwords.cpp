@@ -1,0 +1,231 @@
+// The passwords file reader and the configuration's lookups in it.
+#include <strings.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+
+#include "cipher/passwd_hex.h"
+#include "cipher/passwd_secret.h"
+#include "common/gdebug.h"
+#include "dbclient/idb.h"
+#include "server/config/config.h"
+#include "server/config/password_file.h"
+
+namespace {
+
+constexpr const char kPrefix[] = "$b1|";
+constexpr std::size_t kPrefixLen = sizeof kPrefix - 1;
+constexpr std::size_t kLineSize = 1024; // at most 1022 characters, the line feed and the NUL
+constexpr std::size_t kMaxPlain = 1023;
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+// Wipes a secret text over its whole buffer, then empties it.
+void wipe(std::string& text) {
+    dsn_wipe_text(text);
+    text.clear();
+}
+
+} // namespace
+
+bool secret_equal(const char* a, const char* b) {
+    std::size_t la = std::strlen(a), lb = std::strlen(b);
+    std::size_t n = la > lb ? la : lb;
+    volatile unsigned char diff = la != lb ? 1 : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char ca = i < la ? static_cast<unsigned char>(a[i]) : 0;
+        unsigned char cb = i < lb ? static_cast<unsigned char>(b[i]) : 0;
+        diff = static_cast<unsigned char>(diff | (ca ^ cb));
+    }
+    return diff == 0;
+}
+
+PasswordFile::~PasswordFile() {
+    Release();
+}
+
+void PasswordFile::SetError(const char* fmt, ...) {
+    char work[8192];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(work, sizeof work, fmt, ap);
+    va_end(ap);
+    error_ = work;
+}
+
+int PasswordFile::Open(const char* path) {
+    Release();
+    file_ = std::fopen(path, "r");
+    if (file_ == nullptr) {
+        int err = errno;
+        SetError("unable to open passwords file '%s': [%d] %s", path, err, std::strerror(err));
+        return -1;
+    }
+    return 0;
+}
+
+int PasswordFile::Find(const char* id) {
+    wipe(value_);
+    line_ = -1;
+    if (file_ == nullptr) {
+        SetError("password id '%s' not found", id);
+        return 1;
+    }
+    std::rewind(file_);
+    char buf[kLineSize];
+    int index = -1;
+    bool continued = false; // the rest of an over-long line is not a line of its own
+    int rc = 1;
+    while (std::fgets(buf, sizeof buf, file_) != nullptr) {
+        std::size_t len = std::strlen(buf);
+        bool whole = len > 0 && buf[len - 1] == '\n';
+        bool piece = continued;
+        continued = !whole && !std::feof(file_);
+        if (piece)
+            continue;
+        ++index;
+        while (len > 0 && is_blank(buf[len - 1]))
+            buf[--len] = '\0';
+        char* p = buf;
+        while (is_blank(*p))
+            ++p;
+        if (*p == '\0' || *p == '#')
+            continue;
+        char* colon = std::strchr(p, ':');
+        if (colon == nullptr)
+            continue;
+        char* id_end = colon;
+        while (id_end > p && is_blank(id_end[-1]))
+            --id_end;
+        std::size_t id_len = static_cast<std::size_t>(id_end - p);
+        if (id_len != std::strlen(id) || strncasecmp(p, id, id_len) != 0)
+            continue;
+        char* v = colon + 1;
+        while (is_blank(*v))
+            ++v;
+        value_.assign(v);
+        line_ = index;
+        rc = 0;
+        break;
+    }
+    passwd_wipe(buf, sizeof buf, 0x55);
+    if (rc == 0)
+        return 0;
+    if (std::ferror(file_)) {
+        int err = errno;
+        SetError("failed to locate password id '%s': fgets: [%d] %s", id, err, std::strerror(err));
+        return -1;
+    }
+    SetError("password id '%s' not found", id);
+    return 1;
+}
+
+int PasswordFile::IsEncrypted() const {
+    if (line_ < 0 || value_.size() <= kPrefixLen || value_.compare(0, kPrefixLen, kPrefix) != 0)
+        return 0;
+    std::size_t digits = value_.size() - kPrefixLen;
+    if (digits % 32 != 0)
+        return 0;
+    for (std::size_t i = kPrefixLen; i < value_.size(); ++i)
+        if (passwd_hex_digit(value_[i]) < 0)
+            return 0;
+    return 1;
+}
+
+bool PasswordFile::DecryptInto(std::string& out) {
+    if (!IsEncrypted())
+        return false;
+    if (!key_) {
+        unsigned char bytes[IDB_PASSWORD_KEY_SIZE];
+        if (idb_password_key(bytes) == 0)
+            key_ = vrex_enc__aes_key(bytes, IDB_PASSWORD_KEY_SIZE, VREX_AES_DECRYPT);
+        passwd_wipe(bytes, sizeof bytes, 0x55);
+        if (!key_) {
+            SetError("required crypto subsystem not available");
+            return false;
+        }
+    }
+    std::string_view digits(value_.data() + kPrefixLen, value_.size() - kPrefixLen);
+    std::size_t n = digits.size() / 2;
+    out.assign(n + 1, '\0');
+    auto* data = reinterpret_cast<unsigned char*>(out.data());
+    int len = static_cast<int>(n);
+    if (passwd_hex_decode(digits, data, n) != static_cast<long>(n) ||
+        vrex_enc__aes_cbc(key_.get(), 0, data, &len, len, 1) != 0) {
+        wipe(out);
+        return false;
+    }
+    data[len] = '\0';
+    std::size_t plain = std::strlen(out.c_str());
+    if (plain > kMaxPlain)
+        plain = kMaxPlain;
+    // Cut in place: the bytes after the text are overwritten before the size shrinks.
+    passwd_wipe(out.data() + plain, out.size() - plain, 0x55);
+    out.resize(plain);
+    return true;
+}
+
+std::unique_ptr<std::string> PasswordFile::Decrypt() {
+    auto out = std::make_unique<std::string>();
+    if (!DecryptInto(*out))
+        return nullptr;
+    return out;
+}
+
+int PasswordFile::Matches(const char* password) {
+    std::string plain;
+    bool ok = DecryptInto(plain);
+    int rc = ok && secret_equal(plain.c_str(), password) ? 1 : 0;
+    wipe(plain);
+    return rc;
+}
+
+void PasswordFile::Release() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+    file_ = nullptr;
+    line_ = -1;
+    wipe(value_);
+    error_.clear();
+    key_.reset();
+}
+
+int Config::LookupPassword(const char* id, bool quiet) {
+    if (password_file_failed_)
+        return -1;
+    if (!password_file_)
+        password_file_ = std::make_unique<PasswordFile>();
+    if (!password_file_->IsOpen() && password_file_->Open(pswd_file_.c_str()) != 0) {
+        const std::string& e = password_file_->error();
+        if (e.empty())
+            gdebug_printf('C', 0, "unable to open passwords file '%s'", pswd_file_.c_str());
+        else
+            gdebug_printf('C', 0, "%s", e.c_str());
+        password_file_failed_ = true;
+        return -1;
+    }
+    int rc = password_file_->Find(id);
+    if (rc == 0)
+        return 0;
+    if (rc == 1 && quiet)
+        return -1;
+    const std::string& e = password_file_->error();
+    if (e.empty())
+        gdebug_printf('C', rc == 1 ? 1 : 0, "failed to locate password id '%s'", id);
+    else
+        gdebug_printf('C', rc == 1 ? 1 : 0, "%s", e.c_str());
+    return -1;
+}
+
+bool Config::PasswordIdValid(const char* id) {
+    return LookupPassword(id, true) == 0 && password_file_->IsEncrypted() == 1;
+}
+
+std::unique_ptr<std::string> Config::DecryptPassword(const char* id) {
+    if (LookupPassword(id, false) != 0)
+        return nullptr;
+    return password_file_->Decrypt();
+}
