@@ -1,0 +1,1 @@
+vrex_add_bench(engine_group_sql DEPS vrex_engine vrex_testprocess)
