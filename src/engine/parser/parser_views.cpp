@@ -102,17 +102,27 @@ int Parser::SpliceViews(QuerySpec* q) {
             if (int rc = copy_view_tree(vq.join.get(), t, &q->join); rc != 0)
                 return rc;
         }
+        // On the outer side of an outer join the view's rows are those its WHERE lets through, so
+        // its WHERE joins the ON condition: in the query's WHERE it would drop the rows the outer
+        // join keeps. Its tables would be joined among themselves inside the outer join, which
+        // the nested loop cannot do.
+        bool outer = t.oj_dep != 0;
+        if (outer && vq.table_cnt > 1) {
+            std::snprintf(q_info, Q_INFO_SIZE, "Outer join to a view of more than one table not supported");
+            return q_status = QERR(Q_INVREL);
+        }
         if (vq.where != nullptr) {
             ExprPtr where;
             if (int rc = copy_view_tree(vq.where.get(), t, &where); rc != 0)
                 return rc;
-            if (q->where == nullptr) {
-                q->where = std::move(where);
+            ExprPtr& cond = outer ? q->join : q->where;
+            if (cond == nullptr) {
+                cond = std::move(where);
             } else {
                 auto both = std::make_unique<EXPR_COND_AND>();
-                both->SetLeft(std::move(q->where));
+                both->SetLeft(std::move(cond));
                 both->SetRight(std::move(where));
-                q->where = std::move(both);
+                cond = std::move(both);
             }
         }
         std::vector<std::unique_ptr<TableRef>> copies;
