@@ -64,4 +64,25 @@ TEST(Qerr, SilentBelowLevelTwoButStillRemembers) {
     EXPECT_EQ(qerr_last_line(), line + 1);
 }
 
+TEST(QstatusNames, NameAndCodeBothWays) {
+    struct {
+        int code;
+        const char* name;
+    } const known[] = {{Q_NOTFOUND, "Q_NOTFOUND"},
+                       {Q_INVSTMT, "Q_INVSTMT"},
+                       {Q_INVREL, "Q_INVREL"},
+                       {Q_SORRY, "Q_SORRY"},
+                       {Q_FAILED, "Q_FAILED"}};
+    for (const auto& k : known) {
+        EXPECT_STREQ(qstatus_name(k.code), k.name);
+        EXPECT_EQ(qstatus_code(k.name), k.code);
+    }
+    // No name for success or an unassigned code; a name must match whole and in its case.
+    EXPECT_EQ(qstatus_name(0), nullptr);
+    EXPECT_EQ(qstatus_name(3), nullptr);
+    EXPECT_EQ(qstatus_code("Q_INV"), 0);
+    EXPECT_EQ(qstatus_code("q_invstmt"), 0);
+    EXPECT_EQ(qstatus_code(""), 0);
+}
+
 } // namespace

@@ -39,6 +39,11 @@ extern int q_status;
 // engine call, written by the failure site before it calls qerr.
 extern char q_info[Q_INFO_SIZE];
 
+// The symbolic name of a status ("Q_INVSTMT"), or null for a code without one.
+const char* qstatus_name(int status);
+// The status of a symbolic name; 0 when no status has that name.
+int qstatus_code(const char* name);
+
 // Traces "qerr: status = %d (%s) [%.*s:%d]" under 'Y' level 2 (plus "qerr: info = %s" when q_info
 // is set), remembers the file name (after the last '/') and line, and returns status unchanged.
 // It does not touch q_status.
