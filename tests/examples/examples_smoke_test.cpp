@@ -2,50 +2,14 @@
 // private copy of demo/ORDERS with the demo's capabilities, and each program must end with status 0
 // without reporting a failed call. Guards the examples (and the demo) against changes in the client
 // library they use.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <filesystem>
 #include <regex>
 #include <string>
-#include <vector>
 
-#include "support/server_process.h"
-#include "support/temp_dir.h"
+#include "demo_server.h"
 
 namespace {
 
-class ExamplesSmoke : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::filesystem::create_directories(dir_.file("root"));
-        std::filesystem::copy(VREX_SOURCE_DIR "/demo/ORDERS", dir_.file("root/ORDERS"),
-                              std::filesystem::copy_options::recursive);
-        // Capabilities as in the demo: transactions, scans, block reads, full-text words.
-        ASSERT_TRUE(server_.start(ZVDBSRV_PATH,
-                                  {"--root", dir_.file("root"), "--port", "0", "--port-file",
-                                   dir_.file("port"), "--capabilities", "0x4212"},
-                                  dir_.file("port"), dir_.file("zvdbsrv.err")))
-            << vrex_test::read_file(dir_.file("zvdbsrv.err"));
-    }
-
-    // Runs an example program on the demo database; its output (standard output and error).
-    std::string run(const char* program, const std::vector<std::string>& more_args = {}) {
-        std::vector<std::string> args = {server_.address() + "/ORDERS"};
-        args.insert(args.end(), more_args.begin(), more_args.end());
-        const std::string out = dir_.file(std::filesystem::path(program).filename().string() + ".out");
-        vrex_test::ChildProcess child;
-        EXPECT_TRUE(child.start(program, args, out));
-        const int status = child.wait_exit();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << program << " ended with wait status " << status << ":\n"
-            << vrex_test::read_file(out);
-        return vrex_test::read_file(out);
-    }
-
-    vrex_test::TempDir dir_{"examples"};
-    vrex_test::ServerProcess server_;
-};
+using ExamplesSmoke = examples_test::DemoServer;
 
 TEST_F(ExamplesSmoke, ListRecordsShowsEverySetAndItsFirstRecords) {
     const std::string out = "\n" + run(LIST_RECORDS_PATH, {"2"});
