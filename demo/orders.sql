@@ -9,7 +9,8 @@ SELECT o.order_no, o.order_date, l.line_no, p.description, l.qty
 SELECT cust_no, name, city FROM customers c
  WHERE EXISTS (SELECT order_no FROM orders o WHERE o.cust_no = c.cust_no AND o.ship_date IS NULL);
 
-# A view over a join, kept by the engine for this session.
-CREATE VIEW open_orders AS
+# A view over a join, kept by the engine for this session, and a query over it.
+CREATE VIEW open_orders (order_no, order_date, name, city) AS
   SELECT o.order_no, o.order_date, c.name, c.city FROM orders o, customers c
    WHERE o.cust_no = c.cust_no AND o.ship_date IS NULL;
+SELECT name, order_no, order_date FROM open_orders WHERE city = 'Winnipeg';

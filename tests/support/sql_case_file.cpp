@@ -10,21 +10,6 @@ namespace vrex_test {
 
 namespace {
 
-struct StatusName {
-    const char* name;
-    int code;
-};
-
-const StatusName kStatusNames[] = {
-    {"Q_NOTFOUND", Q_NOTFOUND}, {"Q_INVSTMT", Q_INVSTMT},     {"Q_INVFLD", Q_INVFLD},
-    {"Q_FLDEXPR", Q_FLDEXPR},   {"Q_FILERR", Q_FILERR},       {"Q_NOMEMORY", Q_NOMEMORY},
-    {"Q_NOFIELD", Q_NOFIELD},   {"Q_INVREL", Q_INVREL},       {"Q_TOOBIG", Q_TOOBIG},
-    {"Q_INVEXPR", Q_INVEXPR},   {"Q_INVVAL", Q_INVVAL},       {"Q_DISTINCT", Q_DISTINCT},
-    {"Q_COLREF", Q_COLREF},     {"Q_DIVBYZERO", Q_DIVBYZERO}, {"Q_DBNOTOPEN", Q_DBNOTOPEN},
-    {"Q_INVARG", Q_INVARG},     {"Q_UNION", Q_UNION},         {"Q_SORRY", Q_SORRY},
-    {"Q_READONLY", Q_READONLY}, {"Q_FAILED", Q_FAILED},
-};
-
 const char* const kDirectives[] = {"database", "server", "generate", "set"};
 
 bool is_directive(const std::string& word) {
@@ -162,17 +147,13 @@ std::vector<std::string> split_values(const std::string& line) {
 }
 
 int sql_status_code(const std::string& name) {
-    for (const StatusName& s : kStatusNames)
-        if (name == s.name)
-            return s.code;
-    return -1;
+    int code = qstatus_code(name.c_str());
+    return code != 0 ? code : -1;
 }
 
 std::string sql_status_name(int code) {
-    for (const StatusName& s : kStatusNames)
-        if (code == s.code)
-            return s.name;
-    return std::to_string(code);
+    const char* name = qstatus_name(code);
+    return name != nullptr ? name : std::to_string(code);
 }
 
 std::vector<SqlRecord> read_sql_file(const std::string& path) {

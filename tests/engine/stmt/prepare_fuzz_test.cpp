@@ -6,6 +6,7 @@
 // sanitizers watch) and no panic; a refusal leaves a status and an info text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,11 +17,11 @@
 #include <vector>
 
 #include "engine/image/image_live.h"
-#include "engine/parser/case_file.h"
 #include "engine/parser/scanner.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 #include "engine/vrex.h"
+#include "support/sql_case_file.h"
 
 namespace {
 
@@ -34,17 +35,20 @@ void report_panic(const char* text, const char* source_path, int line) {
                  current_text != nullptr ? current_text->c_str() : "(none)");
 }
 
-// The statements of every case-file folder under tests/sql, as the case reader reads them
-// (malformed records and the very long stack cases left out).
+// The statements of every case file under tests/sql (malformed records and the very long stack
+// cases left out).
 std::vector<std::string> case_statements() {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(VREX_SOURCE_DIR "/tests/sql"))
+        if (entry.path().extension() == ".test")
+            paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end()); // the same seeds in the same order on every machine
     std::vector<std::string> texts;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(VREX_SOURCE_DIR "/tests/sql")) {
-        if (!entry.is_directory())
-            continue;
-        for (const parser_test::SqlCase& c : parser_test::read_sql_cases(entry.path().string()))
-            if (c.status != -1 && !c.text.empty() && c.text.size() <= 2000)
-                texts.push_back(c.text);
-    }
+    for (const std::string& path : paths)
+        for (const vrex_test::SqlRecord& r : vrex_test::read_sql_file(path))
+            if (r.kind != vrex_test::SqlRecordKind::Directive && r.error.empty() && !r.text.empty() &&
+                r.text.size() <= 2000)
+                texts.push_back(r.text);
     return texts;
 }
 
@@ -77,16 +81,29 @@ void mutate(Tokens& s, const Tokens& pool, std::mt19937& rng) {
     }
 }
 
-// The refusals that come without an info text, as the grammar and the scanner define them: a
-// literal the scanner or a date-time escape cannot read (Q_INVVAL), and COUNT of a number other
-// than 1, which aborts the parse so that the entry point sets Q_INVSTMT alone.
+// The refusals that come without an info text, as the grammar and the scanner define them: the
+// status, and the construct that must be in the text (empty: any text).
+struct SilentRefusal {
+    int status;
+    const char* construct;
+};
+
+const SilentRefusal kSilentRefusals[] = {
+    {Q_INVVAL, ""},                             // a literal the scanner or a date-time escape cannot read
+    {Q_INVSTMT, "COUNT \\( (?!1 \\))\\d+ \\)"}, // COUNT of a number other than 1 aborts the parse
+    {Q_INVEXPR, "AS [A-Z]+ \\( "},              // a CAST length, precision or scale out of range
+};
+
 bool silent_refusal(const std::string& text) {
-    if (q_status == Q_INVVAL)
-        return true;
-    static const std::regex count_number("COUNT \\( (\\d+) \\)");
-    for (std::sregex_iterator m(text.begin(), text.end(), count_number), end; m != end; ++m)
-        if ((*m)[1] != "1")
-            return q_status == Q_INVSTMT;
+    static const std::vector<std::regex> constructs = [] {
+        std::vector<std::regex> out;
+        for (const SilentRefusal& r : kSilentRefusals)
+            out.emplace_back(r.construct, std::regex::optimize);
+        return out;
+    }();
+    for (size_t i = 0; i < std::size(kSilentRefusals); ++i)
+        if (q_status == kSilentRefusals[i].status && std::regex_search(text, constructs[i]))
+            return true;
     return false;
 }
 
