@@ -72,8 +72,17 @@ long parse_level(const char*& s) {
 }
 
 void parse_flags(const char* flags) {
-    for (auto& level : g_levels)
-        level.store(0, std::memory_order_relaxed);
+    signed char levels[kLetters];
+    gdebug_parse_flag_levels(flags, levels);
+    for (int i = 0; i < kLetters; ++i)
+        g_levels[i].store(levels[i], std::memory_order_relaxed);
+}
+
+} // namespace
+
+void gdebug_parse_flag_levels(const char* flags, signed char levels[26]) {
+    for (int i = 0; i < kLetters; ++i)
+        levels[i] = 0;
     if (flags == nullptr)
         return;
     const char* s = flags;
@@ -84,15 +93,13 @@ void parse_flags(const char* flags) {
             value = parse_level(s);
         auto level = static_cast<signed char>(static_cast<unsigned long>(value) & 0xFFu);
         if (c == '*') {
-            for (auto& l : g_levels)
-                l.store(level, std::memory_order_relaxed);
+            for (int i = 0; i < kLetters; ++i)
+                levels[i] = level;
         } else if (letter_index(c) >= 0) {
-            g_levels[letter_index(c)].store(level, std::memory_order_relaxed);
+            levels[letter_index(c)] = level;
         }
     }
 }
-
-} // namespace
 
 namespace gdebug_detail {
 

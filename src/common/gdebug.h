@@ -82,6 +82,11 @@ void gdebug_set_output(FILE* stream);
 // Sets stream and no-time-stamp flag explicitly; never closes the previous stream.
 void gdebug_set_output_ex(FILE* stream, int no_timestamp);
 
+// Reads a flag string into 26 levels, 'A' first: all start at 0; "*" sets every letter, an
+// upper-case letter its own; a number right after the character is the level, else 1; any other
+// character is skipped. Shared by every trace facility that takes flag strings.
+void gdebug_parse_flag_levels(const char* flags, signed char levels[26]);
+
 // Parses a flag string (every call starts from all levels 0) and writes the banner into a log
 // file (not to a console) when the string is not empty. _ex writes the banner only when asked.
 int gdebug_set_flags(const char* flags);

@@ -1,0 +1,130 @@
+// The session's environment handle, failure collection and settings.
+
+#include "report/odbc/session.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "report/mgmt/engine_state.h"
+#include "report/util/panic.h"
+
+namespace rpt {
+namespace {
+
+constexpr int kDiagTextSize = 512;
+
+} // namespace
+
+void wipe_secret(std::string& secret) {
+    // volatile keeps the compiler from dropping stores to memory that is about to be released.
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i)
+        p[i] = '\0';
+    secret.clear();
+}
+
+DbSession::DbSession() {
+    ReadServerSetting();
+    SQLHANDLE env = SQL_NULL_HANDLE;
+    SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+        CollectErrors(SQL_NULL_HSTMT, rc, __FILE__, __LINE__);
+        henv_ = SQL_NULL_HENV;
+        return;
+    }
+    henv_ = static_cast<SQLHENV>(env);
+}
+
+DbSession::~DbSession() {
+    if (qsession == this)
+        qsession = nullptr;
+    if (dbc_ != SQL_NULL_HDBC) {
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        dbc_ = SQL_NULL_HDBC;
+    }
+    if (henv_ != SQL_NULL_HENV) {
+        SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_ENV, henv_);
+        if (rc != SQL_SUCCESS)
+            CollectErrors(SQL_NULL_HSTMT, rc, __FILE__, __LINE__);
+        henv_ = SQL_NULL_HENV;
+    }
+    wipe_secret(password_.text);
+    err_.Clear();
+}
+
+void DbSession::CollectErrors(SQLHSTMT stmt, SQLRETURN, const char* file, int line) {
+    err_.SetFailure(97, file, line);
+    for (;;) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR text[kDiagTextSize] = {};
+        SQLSMALLINT text_len = 0;
+        SQLRETURN rc = SQLError(henv_, dbc_, stmt, state, &native, text, kDiagTextSize, &text_len);
+        if (rc != SQL_SUCCESS)
+            break;
+        err_.Add(native, reinterpret_cast<const char*>(state), reinterpret_cast<const char*>(text));
+    }
+}
+
+void DbSession::SetArgs(int argc, const char* const* argv) {
+    if (argc == 0) {
+        arg_c_ = 0;
+        argv_ = nullptr;
+        return;
+    }
+    RPT_ASSERT(argc > 0);
+    RPT_ASSERT(argv != nullptr);
+    for (int i = 0; i < argc; ++i)
+        RPT_ASSERT(argv[i] != nullptr);
+    arg_c_ = argc;
+    argv_ = argv;
+}
+
+const char* DbSession::Arg(int idx) const {
+    RPT_ASSERT(idx >= 0 && idx < arg_c_);
+    return argv_[idx];
+}
+
+void DbSession::set_opt(OptText& t, const char* text) {
+    t.set = text != nullptr;
+    t.text = text != nullptr ? text : "";
+}
+
+void DbSession::set_secret(OptText& t, const char* text) {
+    wipe_secret(t.text);
+    t.set = text != nullptr && text[0] != '\0';
+    if (t.set)
+        t.text = text;
+}
+
+void DbSession::SetUser(const char* user) {
+    set_secret(user_, user);
+}
+
+void DbSession::SetPassword(const char* password) {
+    set_secret(password_, password);
+}
+
+void DbSession::ReadServerSetting() {
+    const char* value = std::getenv("VREX_SERVER");
+    if (value == nullptr)
+        return;
+    std::string v = value;
+    std::size_t host_end = std::string::npos;
+    if (!v.empty() && v[0] == '[') {
+        std::size_t close = v.find(']', 1);
+        if (close != std::string::npos)
+            host_end = close + 1;
+    }
+    if (host_end == std::string::npos) {
+        host_end = v.find(':');
+        if (host_end == std::string::npos)
+            host_end = v.size();
+    }
+    if (host_end > 0)
+        set_opt(server_host_, v.substr(0, host_end).c_str());
+    if (host_end < v.size() && v[host_end] == ':' && host_end + 1 < v.size())
+        set_opt(server_service_, v.substr(host_end + 1).c_str());
+}
+
+} // namespace rpt
