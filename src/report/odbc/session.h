@@ -24,6 +24,7 @@ class DbSession {
     SQLHENV Env() const { return henv_; }
     SQLHDBC Dbc() const { return dbc_; }
     DbErrMgr& Err() { return err_; }
+    const DbErrMgr& Err() const { return err_; }
 
     // Status 97 at file:line, then one item per diagnostic the driver still holds for the
     // session's handles and stmt (may be null). The return code is only for the caller's trace.

@@ -1,0 +1,148 @@
+// The counted stream of output devices: opening files and pipes, sharing, closing and reporting
+// what a close lost.
+
+#include <cerrno>
+#include <cstring>
+
+#include "report/format/outdev.h"
+#include "report/format/outdev_pipe.h"
+#include "report/mgmt/engine_state.h"
+#include "report/odbc/session.h"
+#include "report/util/debug.h"
+#include "report/util/panic.h"
+
+namespace rpt {
+namespace {
+
+void add_errno_line(DbErrMgr& err, int saved_errno) {
+    if (saved_errno != 0)
+        err.Add(std::strerror(saved_errno));
+}
+
+} // namespace
+
+OutDevRef::OutDevRef() {
+    debug_print('Q', 3, "OutDevRef::OutDevRef()");
+}
+
+OutDevRef::~OutDevRef() = default;
+
+void OutDevRef::SetDev(int dtype, std::FILE* fp) {
+    debug_print('Q', 3, "OutDevRef::SetDev(dtype=%d, fp=%p)", dtype, static_cast<void*>(fp));
+    RPT_ASSERT(ref_cnt_ == 1);
+    RPT_ASSERT(dtype_ == Dtype_NONE);
+    dtype_ = dtype;
+    fp_ = fp;
+}
+
+void OutDevRef::CloneDev() {
+    debug_print('Q', 3, "OutDevRef::CloneDev()");
+    RPT_ASSERT(ref_cnt_ > 0);
+    RPT_ASSERT(dtype_ != Dtype_NONE);
+    ++ref_cnt_;
+}
+
+void OutDevRef::MarkUsed() {
+    debug_print('Q', 3, "OutDevRef::MarkUsed()");
+    RPT_ASSERT(ref_cnt_ > 0);
+    RPT_ASSERT(dtype_ != Dtype_NONE);
+    ++used_;
+}
+
+int OutDevRef::OpenDev(int mode, const char* name) {
+    debug_print('Q', 3, "OutDevRef::OpenDev(%d,'%s')", mode, name != nullptr ? name : "");
+    RPT_ASSERT(ref_cnt_ == 1);
+    RPT_ASSERT(dtype_ == Dtype_NONE);
+    RPT_ASSERT(qsession != nullptr);
+    const char* target = name != nullptr ? name : "";
+    bool pipe = mode == OPEN_PIPE;
+    if (mode == OPEN_BY_NAME && target[0] == '|') {
+        pipe = true;
+        ++target;
+    }
+    DbErrMgr& err = qsession->Err();
+    if (target[0] == '\0') {
+        err.SetFailure(54, __FILE__, __LINE__);
+        err.Add("Empty file name or piped command");
+        err.Add(name != nullptr ? name : "");
+        return q_status;
+    }
+    errno = 0;
+    std::FILE* fp = nullptr;
+    if (pipe) {
+        pipe_ = std::make_unique<PipeSink>();
+        fp = pipe_open(*pipe_, target);
+        if (fp == nullptr)
+            pipe_.reset();
+    } else {
+        fp = std::fopen(target, "w");
+    }
+    if (fp == nullptr) {
+        int saved = errno;
+        char line[64];
+        std::snprintf(line, sizeof line,
+                      pipe ? "Unable to open pipe: errno=%d" : "Unable to open file: errno=%d", saved);
+        err.SetFailure(12, __FILE__, __LINE__);
+        err.Add(line);
+        err.Add(name);
+        add_errno_line(err, saved);
+        return q_status;
+    }
+    SetDev(pipe ? Dtype_PIPE : Dtype_FILE, fp);
+    return 0;
+}
+
+int OutDevRef::CloseDev() {
+    debug_print('Q', 3, "OutDevRef::CloseDev() - ref_cnt=%d, fp=%p", ref_cnt_, static_cast<void*>(fp_));
+    RPT_ASSERT(ref_cnt_ > 0);
+    RPT_ASSERT(ref_cnt_ == 1 || dtype_ != Dtype_NONE);
+    if (ref_cnt_ > 1) {
+        if (fp_ != nullptr)
+            std::fflush(fp_);
+        --ref_cnt_;
+        return 0;
+    }
+    int rc = 0;
+    int saved = 0;
+    if (fp_ != nullptr) {
+        errno = 0;
+        // A write that failed earlier lost output just as a failing flush does.
+        bool lost = std::ferror(fp_) != 0;
+        if (dtype_ == Dtype_FILE) {
+            rc = std::fclose(fp_);
+            saved = errno;
+            if (lost && rc == 0)
+                rc = -1;
+        } else if (dtype_ == Dtype_PIPE) {
+            // Output written into the stream is lost when the flush or the command fails, even
+            // when no page was finished: both count then, not only after a used page.
+            int flush_rc = std::fclose(fp_);
+            saved = errno;
+            if (lost || pipe_->write_errno != 0) {
+                flush_rc = -1;
+                saved = pipe_->write_errno;
+            }
+            if (used_ != 0 || pipe_->bytes > 0)
+                rc = flush_rc != 0 ? flush_rc : pipe_->wait_status;
+            pipe_.reset();
+        } else {
+            std::fflush(fp_);
+        }
+    }
+    dtype_ = Dtype_NONE;
+    fp_ = nullptr;
+    ref_cnt_ = 0;
+    debug_print('Q', 3, "OutDevRef::~OutDevRef()");
+    if (rc != 0 && qsession != nullptr) {
+        char line[80];
+        std::snprintf(line, sizeof line, "Unable to close device: rc=%d, errno=%d", rc, saved);
+        DbErrMgr& err = qsession->Err();
+        err.SetFailure(12, __FILE__, __LINE__);
+        err.Add(line);
+        add_errno_line(err, saved);
+        return q_status;
+    }
+    return 0;
+}
+
+} // namespace rpt
