@@ -2,6 +2,8 @@
 
 #include "report/mgmt/engine_state.h"
 
+#include "report/format/outdev.h"
+
 namespace rpt {
 
 int q_status = 0;
@@ -12,5 +14,10 @@ int echo_level = 0;
 int autocommit_mode = -1;
 bool force_tty = false;
 DbSession* qsession = nullptr;
+std::unique_ptr<OutDev> qdev_out;
+std::unique_ptr<OutDev> qdev_into;
+std::string printer_name;
+const char* charset_name = nullptr;
+const std::lconv* numeric_conv = nullptr;
 
 } // namespace rpt

@@ -4,9 +4,14 @@
 // Threads: single-threaded; nothing here is locked.
 #pragma once
 
+#include <clocale>
+#include <memory>
+#include <string>
+
 namespace rpt {
 
 class DbSession;
+class OutDev;
 
 // Kinds of the last statement (stmt_kind).
 constexpr int STMT_NONE = -100;
@@ -37,5 +42,18 @@ extern bool force_tty;      // the report loop treats standard output as a termi
 
 // The current session, owned by the engine control (null before engine_init and after exit).
 extern DbSession* qsession;
+
+// SET OUTPUT's device (the terminal after start) and the device of the current statement.
+extern std::unique_ptr<OutDev> qdev_out;
+extern std::unique_ptr<OutDev> qdev_into;
+
+// SET PRINTER's name; the spooler "|lp" after start.
+extern std::string printer_name;
+
+// Canonical character-set name ("HPROMAN8", "ISO8859-1") or null when none was chosen.
+extern const char* charset_name;
+
+// The runtime's numeric conventions, taken at start and after each SET LOCALE.
+extern const std::lconv* numeric_conv;
 
 } // namespace rpt
