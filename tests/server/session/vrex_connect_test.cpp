@@ -183,6 +183,12 @@ TEST_F(VrexConnect, SecurityDbUsesTheClientsOwnLogin) {
     Expect("Missing", "fred", "fredpw", false, "08001", "Invalid DSN");
 }
 
+TEST_F(VrexConnect, MissingCollatingSequence) {
+    LoadFixtures("SortOrder = nosuch\n");
+    Expect("Sales", "fred", "fredpw", false, "08004", "Failed to load collating sequence");
+    EXPECT_EQ(TableCount(), 0);
+}
+
 TEST_F(VrexConnect, TemporaryDataSource) {
     for (const char* setting : {"", "TmpDsn = local\n", "TmpDsn = no\n"}) {
         SCOPED_TRACE(setting);

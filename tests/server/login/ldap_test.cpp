@@ -1,0 +1,190 @@
+// LDAP login against a slapd the test starts: bind only, bind and search, filters, groups, wrong
+// and empty passwords, URI forms, time-outs, and user names that try to change the bind DN or
+// widen the search. Skipped, with a message, only where slapd is not installed.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/config/config.h"
+#include "server/config/ldap_login.h"
+#include "server/login/login_fixture.h"
+#include "support/slapd_process.h"
+#include "support/trace_capture.h"
+
+namespace {
+
+using vrex_test::SlapdProcess;
+using vrex_test::TraceCapture;
+
+// fred (groups through seeAlso), and users whose names hold the characters DNs and filters treat
+// specially.
+const char* const kLdif =
+    "dn: ou=People,dc=test\nobjectClass: organizationalUnit\nou: People\n\n"
+    "dn: uid=fred,ou=People,dc=test\nobjectClass: inetOrgPerson\nuid: fred\ncn: fred\nsn: F\n"
+    "userPassword: fredpw\nseeAlso: cn=Sales,ou=Groups,dc=test\n"
+    "seeAlso: CN=Admin,ou=Groups,dc=test\n\n"
+    "dn: uid=a\\,b,ou=People,dc=test\nobjectClass: inetOrgPerson\nuid: a,b\ncn: ab\nsn: A\n"
+    "userPassword: abpw\n\n"
+    "dn: uid=o(*)\\5c,ou=People,dc=test\nobjectClass: inetOrgPerson\nuid: o(*)\\\ncn: o\nsn: O\n"
+    "userPassword: opw\n";
+
+class Ldap : public vrex_test::LoginFiles {
+  protected:
+    void SetUp() override {
+        if (!SlapdProcess::available())
+            GTEST_SKIP() << "slapd is not installed (Debian packages slapd and ldap-utils)";
+        LoginFiles::SetUp();
+        ASSERT_TRUE(slapd_.start(kLdif)) << slapd_.error();
+    }
+    // A configuration with Security ldap, the server's URI and these further lines.
+    void Use(const std::string& lines, const std::string& uri = "") {
+        Load("", "", "", "Security = ldap\nLdapUri = " + (uri.empty() ? slapd_.uri() : uri) + "\n" + lines);
+    }
+    int Login(const char* user, const char* pw, std::string* groups = nullptr) {
+        return LdapAuthenticate(*cfg_, user, pw, groups);
+    }
+    SlapdProcess slapd_;
+};
+
+const char* const kBindDn = "LdapBindDn = uid=%U,ou=People,dc=test\n";
+
+TEST_F(Ldap, BindOnly) {
+    Use(kBindDn);
+    TraceCapture trace("*9");
+    EXPECT_EQ(Login("fred", "fredpw"), 0);
+    EXPECT_TRUE(trace.has_line("L2: LDAP init='" + slapd_.host_port() + "' (389) user='fred'"));
+    EXPECT_TRUE(trace.has_line("L2: LDAP binddn='uid=fred,ou=People,dc=test'"));
+    EXPECT_EQ(Login("fred", "wrong"), 1);
+    EXPECT_TRUE(
+        trace.has_line("L1: LDAP user authentication failed, ldap_simple_bind: Invalid credentials [49], "
+                       "uri='" +
+                       slapd_.uri() + "', binddn='uid=fred,ou=People,dc=test'"));
+    EXPECT_FALSE(trace.contains("fredpw"));
+    EXPECT_FALSE(trace.contains("wrong"));
+    // Through GetUser: accepted, wrong password, empty password.
+    EXPECT_EQ(cfg_->GetUser("fred", "fredpw", nullptr), 0);
+    EXPECT_EQ(cfg_->GetUser("fred", "wrong", nullptr), 2);
+    EXPECT_EQ(cfg_->GetUser("fred", "", nullptr), 1);
+}
+
+TEST_F(Ldap, EmptyUserOrPasswordAndNoUri) {
+    Use(kBindDn);
+    TraceCapture trace("L9");
+    EXPECT_EQ(Login("", "fredpw"), 1);
+    EXPECT_EQ(Login(nullptr, "fredpw"), 1);
+    EXPECT_EQ(Login("fred", ""), 1); // an empty password would be an anonymous bind
+    EXPECT_EQ(trace.lines(),
+              (std::vector<std::string>{
+                  "L1: LDAP user authentication failed: empty user name rejected",
+                  "L1: LDAP user authentication failed: empty user name rejected",
+                  "L1: LDAP user authentication failed: empty password rejected, user='fred'"}));
+    Load("", "", "", "Security = ldap\n");
+    EXPECT_EQ(Login("fred", "fredpw"), -1);
+}
+
+TEST_F(Ldap, BindSearchFilterAndGroups) {
+    Use(std::string(kBindDn) + "LdapBase = dc=test\nLdapUserMatch = uid=%U\nLdapGroupAttr = seeAlso\n");
+    TraceCapture trace("L9");
+    std::string groups;
+    EXPECT_EQ(Login("fred", "fredpw", &groups), 0);
+    EXPECT_EQ(groups, "Sales,Admin");
+    EXPECT_TRUE(trace.has_line("L2: LDAP filter='(uid=fred)'"));
+    EXPECT_TRUE(trace.has_line("L2: LDAP groups='Sales,Admin'"));
+    EXPECT_EQ(Login("fred", "fredpw"), 0); // no groups wanted: the DN is asked for
+    EXPECT_EQ(cfg_->GetUser("fred", "fredpw", &groups), 0);
+    EXPECT_EQ(groups, "Sales,Admin");
+
+    struct Case {
+        const char* filter;
+        int expected;
+    };
+    for (Case c : {Case{"(objectClass=inetOrgPerson)", 0}, Case{"(objectClass=organizationalUnit)", 1}}) {
+        Use(std::string(kBindDn) + "LdapBase = dc=test\nLdapUserMatch = uid=%U\nLdapFilter = " + c.filter +
+            "\n");
+        EXPECT_EQ(Login("fred", "fredpw"), c.expected) << c.filter;
+    }
+    EXPECT_TRUE(trace.has_line("L2: LDAP filter='(&(uid=fred)(objectClass=organizationalUnit))'"));
+    // A filter without a base fails every login.
+    Use(std::string(kBindDn) + "LdapFilter = (objectClass=*)\n");
+    EXPECT_EQ(Login("fred", "fredpw"), 1);
+    EXPECT_TRUE(trace.has_line(
+        "L1: LDAP user authentication failed: LDAP filter configured but LDAP base undefined"));
+}
+
+TEST_F(Ldap, UriFormsAndTimeout) {
+    for (const std::string& uri : {slapd_.uri(), slapd_.host_port(), "ldap:/" + slapd_.host_port()}) {
+        Use(kBindDn, uri);
+        EXPECT_EQ(Login("fred", "fredpw"), 0) << uri;
+    }
+    // Nothing listens on the port: the connect fails within the time-out.
+    Use(std::string(kBindDn) + "LdapTimeout = 2000\n",
+        "ldap://127.0.0.1:" + std::to_string(vrex_test::free_loopback_port()));
+    TraceCapture trace("L9");
+    EXPECT_EQ(Login("fred", "fredpw"), 1);
+    EXPECT_TRUE(trace.has_line("L2: LDAP timeout=2000 ms"));
+    EXPECT_TRUE(
+        trace.has_line("L0: LDAP user authentication failed, ldap_connect: Can't contact LDAP server [-1]"))
+        << trace.text();
+}
+
+TEST_F(Ldap, UserNamesCannotChangeTheBindDnOrWidenTheSearch) {
+    // Bind DN: the name is one attribute value.
+    Use(kBindDn);
+    EXPECT_EQ(Login("a,b", "abpw"), 0);
+    EXPECT_EQ(Login("o(*)\\", "opw"), 0);
+    for (const char* user : {"fred,ou=People", "fred,ou=People,dc=test\\", "=fred", "fred+cn=x"})
+        EXPECT_EQ(Login(user, "fredpw"), 1) << user;
+    // Search: a fixed bind, so only the filter decides.
+    Use("LdapBindDn = uid=fred,ou=People,dc=test\nLdapBase = dc=test\nLdapUserMatch = uid=%U\n");
+    TraceCapture trace("L9");
+    EXPECT_EQ(Login("o(*)\\", "fredpw"), 0);
+    EXPECT_TRUE(trace.has_line("L2: LDAP filter='(uid=o\\28\\2a\\29\\5c)'"));
+    for (const char* user : {"*", "f*", ")(uid=*", "fred)(|(uid=*", "a,b*", "\\2a"})
+        EXPECT_EQ(Login(user, "fredpw"), 1) << user;
+}
+
+TEST(LdapTexts, TargetsTemplatesEscapesAndGroups) {
+    struct Target {
+        const char* uri;
+        const char* host;
+        int port;
+        bool tls;
+        const char* lib_uri;
+    };
+    const Target targets[] = {
+        {"ldaps://dirhost", "dirhost", 636, true, "ldaps://dirhost:636"},
+        {"ldap:/dirhost", "dirhost", 389, false, "ldap://dirhost:389"},
+        {"LDAP://dirhost/", "dirhost", 389, false, "ldap://dirhost:389"},
+        {"dirhost:3268", "dirhost:3268", 389, false, "ldap://dirhost:3268"},
+        {"ldaps:dirhost:1636", "dirhost:1636", 636, true, "ldaps://dirhost:1636"},
+    };
+    for (const Target& t : targets) {
+        LdapTarget got = ldap_target(t.uri);
+        EXPECT_EQ(got.host, t.host) << t.uri;
+        EXPECT_EQ(got.port, t.port) << t.uri;
+        EXPECT_EQ(got.tls, t.tls) << t.uri;
+        EXPECT_EQ(got.uri, t.lib_uri) << t.uri;
+    }
+    std::string out;
+    EXPECT_TRUE(ldap_expand("uid=%U,ou=People", "fred", &out));
+    EXPECT_EQ(out, "uid=fred,ou=People");
+    EXPECT_TRUE(ldap_expand("%%U%x%", "fred", &out));
+    EXPECT_EQ(out, "%fred%x%");
+    EXPECT_TRUE(ldap_expand("%U", std::string(1023, 'u'), &out));
+    EXPECT_FALSE(ldap_expand("x%U", std::string(1023, 'u'), &out));
+
+    EXPECT_EQ(ldap_escape_dn("a,b+c\"d\\e<f>g;h=i"), "a\\2cb\\2bc\\22d\\5ce\\3cf\\3eg\\3bh\\3di");
+    EXPECT_EQ(ldap_escape_dn(" #x "), "\\20#x\\20");
+    EXPECT_EQ(ldap_escape_dn("#x"), "\\23x");
+    EXPECT_EQ(ldap_escape_filter("a*(b)\\c"), "a\\2a\\28b\\29\\5cc");
+    EXPECT_EQ(ldap_escape_filter(std::string("a\0b", 3)), "a\\00b");
+
+    EXPECT_EQ(ldap_group_from_dn("cn=Sales,ou=G"), "Sales");
+    EXPECT_EQ(ldap_group_from_dn("CN=Admin,ou=G"), "Admin");
+    EXPECT_EQ(ldap_group_from_dn("ou=G,cn=Late,cn=Later"), "Late");
+    EXPECT_EQ(ldap_group_from_dn("cn=,cn=x"), "x"); // a component must be longer than "cn="
+    EXPECT_EQ(ldap_group_from_dn("cnx=a,ou=G"), "");
+    EXPECT_EQ(ldap_group_from_dn(""), "");
+}
+
+} // namespace
