@@ -5,6 +5,7 @@
 
 #include "engine/stmt/write_live.h"
 #include "engine/util/qstatus.h"
+#include "engine/util/value_codes.h"
 #include "engine/vrex.h"
 
 namespace image_test {
@@ -145,13 +146,32 @@ TEST_F(WriteLive, DeleteSomeNoneAndAllRowsWithTheirCounts) {
     ASSERT_EQ(vrex_prepare("DELETE FROM rows WHERE v = ?", &hdl, &params), 0) << q_info;
     EXPECT_EQ(params, 1);
     EXPECT_EQ(vrex_num_rows(hdl), 0);
-    EXPECT_EQ(Change("DELETE FROM rows WHERE v = 2"), 1);
+    int32_t v = 2;
+    ParamDesc desc;
+    desc.number = 1;
+    desc.type = VREX_INTEGER;
+    desc.data = &v;
+    desc.size = sizeof v;
+    ParamList list{1, &desc};
+    ASSERT_EQ(vrex_execute(hdl, &list), 0) << q_info;
+    EXPECT_EQ(vrex_num_rows(hdl), 1);
+    EXPECT_EQ(vrex_close_stmt(hdl), 0);
+    EXPECT_EQ(vrex_num_rows(hdl), 0);
+    // Executed again, with nothing left to delete: the empty level is committed as well.
+    ASSERT_EQ(vrex_execute(hdl, &list), 0) << q_info;
+    EXPECT_EQ(vrex_num_rows(hdl), 0);
+    EXPECT_EQ(vrex_tx_active(), 0);
+    // A placeholder without a value fails the execution.
+    ParamList none{0, nullptr};
+    EXPECT_EQ(vrex_execute(hdl, &none), -1);
+    EXPECT_EQ(q_status, Q_INVVAL);
+    EXPECT_EQ(vrex_tx_active(), 0);
+    vrex_drop_stmt(hdl);
+
     EXPECT_EQ(Change("DELETE FROM rows WHERE v = 99"), 0);
-    EXPECT_EQ(vrex_tx_active(), 0); // the empty level was committed as well
     EXPECT_EQ(Rows("SELECT v FROM rows"), (RowList{"1", "3"}));
     EXPECT_EQ(Change("DELETE FROM rows"), 2);
     EXPECT_EQ(Rows("SELECT v FROM rows"), RowList{});
-    vrex_drop_stmt(hdl);
 }
 
 TEST_F(WriteLive, ChangesAlongThePathTheQueryWalksHappenOncePerRow) {
