@@ -23,8 +23,7 @@ int subquery_end(QuerySpec& q) {
 int first_value(QuerySpec& q, VAL_ENTRY** out) {
     if (q.col_cnt == 0)
         PANIC("col_cnt");
-    QuerySpec& src = q.u_cur_seg != nullptr ? *q.u_cur_seg : q;
-    *out = src.columns[0]->expr->Result();
+    *out = q.ColumnResult(0);
     return 0;
 }
 

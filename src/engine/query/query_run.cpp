@@ -90,6 +90,12 @@ int QuerySpec::InitiateAccess() {
     }
     if (QuerySpec* sub = FromSubquery()) {
         gdebug_printf('K', 2, "InitiateAccess FROM subquery [qrspec:%d]", __LINE__);
+        // The outer columns read the first segment's expressions, which a chain's rows from the
+        // other segments or from its sorted table never pass through.
+        if (sub->Has(kUnionSel)) {
+            std::snprintf(q_info, Q_INFO_SIZE, "UNION in a FROM subquery is not supported");
+            return QFAIL(Q_SORRY, "qrspec");
+        }
         return sub->Run(nullptr) != 0 ? -1 : 0;
     }
     for (auto& t : tables) {

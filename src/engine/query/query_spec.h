@@ -76,6 +76,7 @@ class QuerySpec {
         order_tmp.reset();
         u_order_tmp.reset();
         u_row_no.reset();
+        u_values.clear();
     }
 
     // --- Building (the parser). ---
@@ -137,8 +138,12 @@ class QuerySpec {
     int SetupGrouping();
     int SetupOrderBy();
     int SetupUnion();
-    // Points u_order_tmp's fields and key parts at the columns of seg (null: this query).
+    // Points u_order_tmp's fields and key parts at the columns of segment seg (null: the chain's
+    // own result values, which the sorted rows are loaded into).
     void BindUnionColumns(QuerySpec* seg);
+    // The current value of result column i: the chain's own value of a sorted UNION, else the
+    // column of the segment delivering (u_cur_seg) or of this query.
+    VAL_ENTRY* ColumnResult(int i);
     // Reads the rows into the group table; the sort table.
     int GroupPass();
     int SortPass();
@@ -210,6 +215,8 @@ class QuerySpec {
     // The hidden row number that keeps the rows of segments after the chain's last UNION without
     // ALL apart in u_order_tmp (0 in the segments whose rows are made distinct together).
     std::unique_ptr<INT_VAL_ENTRY> u_row_no;
+    // The result values of a sorted UNION chain, one per column.
+    std::vector<ValPtr> u_values;
 
   private:
     bool Has(uint32_t f) const { return (flags & f) != 0; }

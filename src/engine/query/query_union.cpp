@@ -1,21 +1,16 @@
 // UNION chains: the segments run one after the other, streamed as they come (UNION ALL without
 // ORDER BY) or collected into u_order_tmp, sorted and made distinct there.
 //
+// A sorted chain delivers its rows in values of its own (u_values, of the chain's unified types
+// and widths), never in the first segment's expressions: a literal there would take the other
+// segments' values for good.
+//
 // Rows of the segments up to the chain's last UNION without ALL are made distinct together; a
 // later segment's rows carry a hidden row number in their records, so they never match another
 // row and stay as they are (only their segment's own DISTINCT applies to them).
 #include "common/gdebug.h"
 #include "engine/query/query_tmp.h"
 #include "engine/util/qfail.h"
-
-namespace {
-
-bool is_column_ref(EXPR* e) {
-    uint16_t t = e->ExprType();
-    return t == Expr_FIELD || t == Expr_REF || t == Expr_FIELD_LINK || t == Expr_REF_LINK;
-}
-
-} // namespace
 
 QuerySpec* QuerySpec::LastDistinctSegment() {
     QuerySpec* last = nullptr;
@@ -37,24 +32,24 @@ int QuerySpec::SetupUnion() {
     TmpTable& t = *u_order_tmp;
     int rc = 0;
     std::vector<int> sizes;
-    for (auto& c : columns) {
-        EXPR* e = c->expr.get();
-        // The column's own result takes the chain's type and width: the records are loaded
-        // back into it.
-        if (!is_column_ref(e) && (rc = e->SetupResult(&c->info)) != 0)
+    u_values.resize(columns.size());
+    for (size_t i = 0; i < columns.size(); i++) {
+        const FieldInfo& info = columns[i]->info;
+        if ((rc = VAL_ENTRY::SetupVAL(&u_values[i], &info)) != 0)
             break;
-        int size = c->info.storage_length;
-        if (c->info.type != FldType_String && (rc = TmpTable::DataSize(e, e->Result(), &size)) != 0)
+        VAL_ENTRY* v = u_values[i].get();
+        int size = info.storage_length;
+        if (info.type != FldType_String && (rc = TmpTable::DataSize(v, v, &size)) != 0)
             break;
         sizes.push_back(size);
-        t.data_fields.push_back({e, size});
+        t.data_fields.push_back({v, size});
     }
     for (size_t j = 0; rc == 0 && j < orders.size(); j++) {
         int col = orders[j]->col_idx - 1;
         if (col < 0 || col >= col_cnt)
             PANIC("col_idx >= 0 && col_idx < col_cnt");
-        EXPR* e = columns[static_cast<size_t>(col)]->expr.get();
-        t.key_parts.push_back({e, sizes[static_cast<size_t>(col)], orders[j]->desc, e->Result()->ValType()});
+        VAL_ENTRY* v = u_values[static_cast<size_t>(col)].get();
+        t.key_parts.push_back({v, sizes[static_cast<size_t>(col)], orders[j]->desc, v->ValType()});
     }
     if (rc == 0 && distinct) {
         if (u_row_no == nullptr)
@@ -71,24 +66,34 @@ int QuerySpec::SetupUnion() {
 void QuerySpec::BindUnionColumns(QuerySpec* seg) {
     if (!Has(kUnionSel) || u_order_tmp == nullptr)
         PANIC("unionsel && u_order_tmp");
-    QuerySpec& s = seg != nullptr ? *seg : *this;
-    auto& fields = u_order_tmp->data_fields;
-    for (size_t i = 0; i < fields.size(); i++) {
-        if (fields[i].expr == u_row_no.get())
-            continue;
-        if (static_cast<int>(i) >= s.col_cnt)
+    auto column = [&](size_t i) -> EXPR* {
+        if (static_cast<int>(i) >= col_cnt)
             PANIC("idx < col_cnt");
-        fields[i].expr = s.columns[i]->expr.get();
-    }
+        return seg != nullptr ? seg->columns[i]->expr.get() : u_values[i].get();
+    };
+    auto& fields = u_order_tmp->data_fields;
+    for (size_t i = 0; i < fields.size(); i++)
+        if (fields[i].expr != u_row_no.get())
+            fields[i].expr = column(i);
     auto& keys = u_order_tmp->key_parts;
     for (size_t j = 0; j < keys.size(); j++) {
         if (static_cast<int>(j) >= order_cnt)
             PANIC("idx < order_cnt");
         int col = orders[j]->col_idx - 1;
-        if (col < 0 || col >= s.col_cnt)
+        if (col < 0 || col >= col_cnt)
             PANIC("col_idx >= 0 && col_idx < col_cnt");
-        keys[j].expr = s.columns[static_cast<size_t>(col)]->expr.get();
+        keys[j].expr = column(static_cast<size_t>(col));
     }
+}
+
+VAL_ENTRY* QuerySpec::ColumnResult(int i) {
+    if (i < 0 || i >= col_cnt)
+        PANIC("idx < col_cnt");
+    auto n = static_cast<size_t>(i);
+    if (Has(kUnionSel) && u_order_tmp != nullptr && n < u_values.size())
+        return u_values[n].get();
+    QuerySpec& from = Has(kUnionSel) && u_cur_seg != nullptr ? *u_cur_seg : *this;
+    return from.columns[n]->expr->Result();
 }
 
 int QuerySpec::Execute(SQLStmt* stmt) {
@@ -108,6 +113,7 @@ int QuerySpec::Execute(SQLStmt* stmt) {
     gdebug_printf('K', 2, "QuerySpec::Execute: union select order by ...");
     if (SetupUnion() != 0)
         return -1;
+    BindUnionColumns(this);
     QuerySpec* seg = this;
     int seg_no = 1;
     bool apart = false; // rows of this segment are kept apart from every other row

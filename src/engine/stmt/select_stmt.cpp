@@ -124,12 +124,8 @@ int SelectStmt::get_result(int i, ResultValue* value) {
     }
     if (i >= value_count)
         PANIC("idx < val_cnt");
-    QuerySpec* from = select.get();
-    if ((select->flags & QuerySpec::kUnionSel) != 0 && select->u_cur_seg != nullptr)
-        from = select->u_cur_seg;
-    EXPR* expr = from->columns[static_cast<size_t>(i)]->expr.get();
     ValueHolder& h = values[static_cast<size_t>(i)];
-    conv_column(expr->Result(), value, FldType_Invalid, &h.buffer, &h.size);
+    conv_column(select->ColumnResult(i), value, FldType_Invalid, &h.buffer, &h.size);
     return 0;
 }
 

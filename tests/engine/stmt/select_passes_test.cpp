@@ -193,6 +193,11 @@ TEST_F(PassCases, Union) {
         {"SELECT k FROM h WHERE k = 4 UNION SELECT name FROM h WHERE k = 4 ORDER BY 1",
          {"4", "a much longer name"},
          -1},
+        // A first segment without rows, its expression's value never computed.
+        {"SELECT k + 1 FROM e UNION SELECT k FROM h ORDER BY 1", {"1", "2", "4"}, -1},
+        {"SELECT 'x' FROM h WHERE k = 1 UNION SELECT name FROM h ORDER BY 1",
+         {"a", "a much longer name", "b", "x"},
+         -1},
         {"SELECT k, COUNT(*) FROM g GROUP BY k UNION SELECT k, 1 FROM h ORDER BY 2 DESC, 1",
          {"1|3", "-|2", "2|2", "1|1", "2|1", "3|1", "4|1"},
          -1},
@@ -206,6 +211,32 @@ TEST_F(PassCases, LimitOverPasses) {
         {"SELECT k FROM g UNION SELECT k FROM h ORDER BY 1 DESC LIMIT 2", {"4", "3"}, -1},
         {"SELECT k FROM g WHERE k = 3 UNION ALL SELECT k FROM h LIMIT 2", {"3", "1"}, -1},
     });
+}
+
+TEST_F(PassCases, PassesInsideSubqueries) {
+    Check({
+        {"SELECT n, k FROM (SELECT k, COUNT(*) AS n FROM g GROUP BY k) WHERE n > 1",
+         {"2|-", "3|1", "2|2"},
+         -1},
+        {"SELECT name FROM h WHERE k IN (SELECT k FROM g GROUP BY k HAVING COUNT(*) > 1)", {"a", "b"}, -1},
+        {"SELECT name FROM h WHERE k = (SELECT MAX(k) FROM g UNION SELECT k FROM h WHERE k = 0)", {}, -1},
+        {"SELECT name FROM h WHERE EXISTS (SELECT k FROM g WHERE g.k = h.k UNION SELECT k FROM e)",
+         {"a", "b"},
+         -1},
+        {"SELECT k FROM (SELECT DISTINCT k FROM g) WHERE k > 1", {"2", "3"}, -1, true},
+    });
+}
+
+TEST_F(PassesTest, UnionInAFromSubqueryIsRefused) {
+    for (const char* sql : {"SELECT k FROM (SELECT k FROM g UNION SELECT k FROM h)",
+                            "SELECT k FROM (SELECT k FROM g UNION ALL SELECT k FROM h)"}) {
+        std::unique_ptr<SQLStmt> s = Prepare(sql);
+        ASSERT_NE(s, nullptr) << sql << ": " << q_info;
+        int status = 0;
+        EXPECT_EQ(Rows(s.get(), &status), RowList{}) << sql;
+        EXPECT_EQ(status, Q_SORRY) << sql;
+        EXPECT_STREQ(q_info, "UNION in a FROM subquery is not supported");
+    }
 }
 
 TEST_F(PassesTest, ClosedAndRunAgainMidResult) {
