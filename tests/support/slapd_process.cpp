@@ -97,13 +97,14 @@ bool SlapdProcess::start(const std::string& ldif) {
         error_ = "no port or pipe";
         return false;
     }
-    // Debug level "none" still prints the start line; the foreground run keeps the pid ours.
-    pid_ = spawn({kBinary, "-f", conf, "-h", uri() + "/", "-d", "32768"}, fds[1]);
+    // Debug level 8 (connections) reports the event loop once every listener listens; the
+    // foreground run keeps the pid ours.
+    pid_ = spawn({kBinary, "-f", conf, "-h", uri() + "/", "-d", "8"}, fds[1]);
     close(fds[1]);
     out_fd_ = fds[0];
     std::string out;
     char buf[512];
-    while (out.find("slapd starting") == std::string::npos) {
+    while (out.find("daemon: epoll: listen=") == std::string::npos) {
         pollfd p{out_fd_, POLLIN, 0};
         if (poll(&p, 1, kGuardMs) <= 0) {
             error_ = "slapd did not start in time: " + out;
@@ -118,6 +119,12 @@ bool SlapdProcess::start(const std::string& ldif) {
         }
         out.append(buf, static_cast<std::size_t>(n));
     }
+    // Every connection adds lines: they are read away so slapd never blocks on a full pipe.
+    drain_ = std::thread([fd = out_fd_] {
+        char sink[4096];
+        while (read(fd, sink, sizeof sink) > 0) {
+        }
+    });
     return true;
 }
 
@@ -128,6 +135,8 @@ void SlapdProcess::stop() {
         waitpid(pid_, &status, 0);
         pid_ = -1;
     }
+    if (drain_.joinable())
+        drain_.join(); // the pipe ends with slapd
     if (out_fd_ >= 0)
         close(out_fd_);
     out_fd_ = -1;

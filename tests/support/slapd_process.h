@@ -1,12 +1,13 @@
 // An OpenLDAP server (slapd) for one test: a temporary configuration with an mdb database under
 // the suffix "dc=test" loaded from the test's LDIF, served on a free loopback port, stopped with
-// SIGTERM when the object goes away. start() returns when slapd reports that it is serving (it
-// reads slapd's own start line; no sleeping). One test thread owns each object.
+// SIGTERM when the object goes away. start() returns when slapd reports that its listeners are
+// polled (it reads slapd's own log; no sleeping). One test thread owns each object.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -39,6 +40,7 @@ class SlapdProcess {
     TempDir dir_{"slapd"};
     pid_t pid_ = -1;
     int out_fd_ = -1;
+    std::thread drain_;
     int port_ = 0;
     std::string error_;
 };
