@@ -216,6 +216,7 @@ int read_string(int q, ScanToken& tok) {
             return fail(54, "Quoted string: String constant too long");
     }
     tok.type = TOK_String;
+    tok.quote = static_cast<char>(q);
     tok.sval = std::move(value);
     return 0;
 }

@@ -34,6 +34,9 @@ struct ScanToken {
     // A string whose value begins with text from a $ expansion: output statements open such a
     // name as a file, never as a pipe.
     bool expanded = false;
+    // The token's text was rewritten: it no longer matches its place in src_line.
+    bool replaced = false;
+    char quote = '\''; // of a TOK_String
 
     std::string Text() const;
 };

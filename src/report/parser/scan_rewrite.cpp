@@ -1,0 +1,397 @@
+// The rewriting passes of the scanner and the rebuilds of the statement text.
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "report/mgmt/engine_state.h"
+#include "report/parser/keywords.h"
+#include "report/parser/scanner_state.h"
+#include "report/parser/tokens.h"
+#include "report/util/debug.h"
+
+namespace rpt::scan_detail {
+namespace {
+
+constexpr std::size_t kMaxArgTokens = 10000;
+
+void set_text(ScanToken& tok, std::size_t offset, const std::string& text) {
+    tok.offset = static_cast<int>(offset);
+    tok.length = static_cast<int>(text.size());
+    tok.replaced = false;
+}
+
+// The col_map number of an identifier (case ignored), 0 without one.
+int col_number(const std::string& ident) {
+    for (const ColMapEntry& entry : g_col_map) {
+        if (entry.number >= 1 && strcasecmp(entry.identifier.c_str(), ident.c_str()) == 0)
+            return entry.number;
+    }
+    return 0;
+}
+
+void to_number(ScanToken& tok, int number) {
+    tok.type = TOK_Int;
+    tok.ival = number;
+    tok.replaced = true;
+}
+
+void col_map_add(int item, std::size_t first, std::size_t end) {
+    if (!is_ident(g_tokens[first]))
+        return;
+    ColMapEntry entry;
+    entry.number = item;
+    entry.identifier = g_tokens[first].sval;
+    std::size_t i = first + 1;
+    while (i + 1 < end && is_token(g_tokens[i], '.') && is_ident(g_tokens[i + 1])) {
+        entry.qualifier += (entry.has_qualifier ? "." : "") + entry.identifier;
+        entry.has_qualifier = true;
+        entry.identifier = g_tokens[i + 1].sval;
+        i += 2;
+    }
+    if (i < end && is_token(g_tokens[i], T_AS) && i + 1 < end &&
+        (g_tokens[i + 1].type == TOK_String || is_ident(g_tokens[i + 1]))) {
+        entry.has_title = true;
+        entry.title = g_tokens[i + 1].sval;
+        i += 2;
+    }
+    if (i != end)
+        return;
+    debug_print('Y', 2, "col_map_add: idx=%d, q=%s id=%s t=%s", item,
+                entry.has_qualifier ? entry.qualifier.c_str() : "(null)", entry.identifier.c_str(),
+                entry.has_title ? entry.title.c_str() : "(null)");
+    g_col_map.push_back(std::move(entry));
+}
+
+// Ends an item of the outermost select list: a trailing title gets its AS, then the map entry.
+void end_item(int item, std::size_t first, std::size_t& end) {
+    std::size_t last = end - 1;
+    if (last > first && g_tokens[last].type == TOK_String && !is_token(g_tokens[last - 1], T_AS) &&
+        !is_token(g_tokens[last - 1], '&')) {
+        ScanToken as;
+        as.type = TOK_Token;
+        as.ival = T_AS;
+        g_tokens.insert(g_tokens.begin() + static_cast<long>(last), as);
+        debug_print('Y', 2, "-> insert AS");
+        ++end;
+    }
+    col_map_add(item, first, end);
+}
+
+bool is_calc_function(const ScanToken& tok) {
+    return is_token(tok, T_AVG) || is_token(tok, T_COUNT) || is_token(tok, T_MAX) || is_token(tok, T_MIN) ||
+           is_token(tok, T_SUM);
+}
+
+// One template token from its text at p; advances p.
+ScanToken template_token(const char*& p) {
+    ScanToken tok;
+    tok.type = TOK_Token;
+    if (std::isalpha(static_cast<unsigned char>(*p))) {
+        const char* start = p;
+        while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_')
+            ++p;
+        tok.sval.assign(start, static_cast<std::size_t>(p - start));
+        tok.ival = keyword_lookup(tok.sval.c_str());
+        if (tok.ival == T_IDENT)
+            tok.type = TOK_Ident;
+    } else if (std::isdigit(static_cast<unsigned char>(*p))) {
+        tok.type = TOK_Int;
+        while (std::isdigit(static_cast<unsigned char>(*p)))
+            tok.ival = tok.ival * 10 + (*p++ - '0');
+    } else {
+        tok.ival = static_cast<unsigned char>(*p++);
+    }
+    return tok;
+}
+
+int expand_list(const std::vector<ScanToken>& in, std::vector<ScanToken>& out);
+
+// The call at in[i] (an @function) replaced by its template; i moves past the call.
+int expand_call(const std::vector<ScanToken>& in, std::size_t& i, std::vector<ScanToken>& out) {
+    const char* tmpl = nullptr;
+    int argc = 0;
+    std::size_t at = i;
+    if (atfunc_lookup(in[at].sval.c_str(), tmpl, argc) != 0) {
+        g_current = static_cast<int>(at);
+        yyerror("Unknown @function");
+        return q_status;
+    }
+    std::vector<std::vector<ScanToken>> args;
+    ++i;
+    if (i < in.size() && is_token(in[i], '(')) {
+        std::vector<ScanToken> arg;
+        int depth = 0;
+        bool closed = false;
+        bool any = false;
+        for (++i; i < in.size() && !is_token(in[i], 0); ++i) {
+            const ScanToken& tok = in[i];
+            if (is_token(tok, ')') && depth == 0) {
+                closed = true;
+                break;
+            }
+            depth += is_token(tok, '(') ? 1 : is_token(tok, ')') ? -1 : 0;
+            if (is_token(tok, ',') && depth == 0) {
+                args.push_back(std::move(arg));
+                arg.clear();
+            } else {
+                arg.push_back(tok);
+            }
+            any = true;
+        }
+        if (!closed) {
+            g_current = static_cast<int>(at);
+            yyerror("Bad @function arguments");
+            return q_status;
+        }
+        if (any)
+            args.push_back(std::move(arg));
+        ++i;
+    }
+    debug_print('Y', 2, "arguments = %d", static_cast<int>(args.size()));
+    int used = 0;
+    for (const char* p = tmpl; *p != '\0'; ++p) {
+        if (*p == '%' && p[1] >= '1' && p[1] <= '0' + MAX_AT_ARGS)
+            used = std::max(used, p[1] - '0');
+    }
+    bool too_big = false;
+    for (const auto& arg : args)
+        too_big = too_big || arg.size() > kMaxArgTokens;
+    if (static_cast<int>(args.size()) > argc || static_cast<int>(args.size()) < used || too_big) {
+        g_current = static_cast<int>(at);
+        yyerror("Bad @function arguments");
+        return q_status;
+    }
+    for (const char* p = tmpl; *p != '\0';) {
+        if (*p == '%' && p[1] >= '1' && p[1] <= '9') {
+            std::vector<ScanToken> expanded;
+            int rc = expand_list(args[static_cast<std::size_t>(p[1] - '1')], expanded);
+            if (rc != 0)
+                return rc;
+            out.insert(out.end(), expanded.begin(), expanded.end());
+            p += 2;
+        } else {
+            out.push_back(template_token(p));
+        }
+    }
+    return 0;
+}
+
+int expand_list(const std::vector<ScanToken>& in, std::vector<ScanToken>& out) {
+    for (std::size_t i = 0; i < in.size();) {
+        if (in[i].type == TOK_AtFN) {
+            int rc = expand_call(in, i, out);
+            if (rc != 0)
+                return rc;
+        } else {
+            out.push_back(in[i++]);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+void rebuild_joined() {
+    std::string out;
+    int prev_end = 0;
+    bool prev_rewritten = false;
+    for (std::size_t k = 0; k < g_tokens.size(); ++k) {
+        ScanToken& tok = g_tokens[k];
+        std::string text = token_text(tok);
+        bool rewritten = tok.replaced || tok.offset < 0;
+        if (k > 0 && !text.empty() && (prev_rewritten || tok.offset < 0 || prev_end != tok.offset))
+            out.push_back(' ');
+        prev_end = tok.offset + tok.length;
+        prev_rewritten = rewritten;
+        std::size_t at = out.size();
+        out += text;
+        set_text(tok, at, text);
+    }
+    src_line() = out;
+}
+
+void rebuild_spaced() {
+    // Spacing looks at where tokens stood in the old text.
+    std::vector<int> old_offset;
+    std::vector<int> old_end;
+    for (const ScanToken& tok : g_tokens) {
+        old_offset.push_back(tok.replaced ? -1 : tok.offset);
+        old_end.push_back(tok.offset + tok.length);
+    }
+    std::string out;
+    std::string prev_text;
+    bool prev_one = false;
+    for (std::size_t k = 0; k < g_tokens.size(); ++k) {
+        ScanToken& tok = g_tokens[k];
+        std::string text = token_text(tok);
+        bool one = tok.type == TOK_Token && text.size() == 1;
+        bool blank = false;
+        if (k > 0 && !text.empty()) {
+            if (!one)
+                blank = !prev_one || prev_text == ")";
+            else
+                blank = old_offset[k - 1] >= 0 && old_offset[k] >= 0 && old_end[k - 1] != old_offset[k];
+        }
+        if (blank)
+            out.push_back(' ');
+        prev_text = text;
+        prev_one = one;
+        std::size_t at = out.size();
+        out += text;
+        set_text(tok, at, text);
+    }
+    src_line() = out;
+}
+
+int pass_like_and_subscripts() {
+    bool like = (syntax_flags & SYNTAX_L) != 0;
+    for (std::size_t i = 0; i + 1 < g_tokens.size(); ++i) {
+        ScanToken& tok = g_tokens[i];
+        ScanToken& next = g_tokens[i + 1];
+        if (like && is_token(tok, T_LIKE) && next.type == TOK_String) {
+            std::string before = next.sval;
+            for (char& c : next.sval)
+                c = c == '*' ? '%' : c == '?' ? '_' : c;
+            next.replaced = true;
+            debug_print('Y', 2, " LIKE %s -> LIKE '%s'", before.c_str(), next.sval.c_str());
+        } else if (is_ident(tok) && i + 3 < g_tokens.size() && is_token(next, '[') &&
+                   g_tokens[i + 2].type == TOK_Int && is_token(g_tokens[i + 3], ']')) {
+            int n = g_tokens[i + 2].ival;
+            std::string name = tok.sval + "__" + std::to_string(static_cast<long long>(n) + 1);
+            debug_print('Y', 2, " %s[%d] -> %s", tok.sval.c_str(), n, name.c_str());
+            tok.length = g_tokens[i + 3].offset + g_tokens[i + 3].length - tok.offset;
+            tok.sval = name;
+            tok.replaced = true;
+            g_tokens.erase(g_tokens.begin() + static_cast<long>(i) + 1,
+                           g_tokens.begin() + static_cast<long>(i) + 4);
+        }
+    }
+    rebuild_joined();
+    return 0;
+}
+
+void pass_titles_and_col_map() {
+    std::size_t i = 0;
+    while (i < g_tokens.size() && !is_token(g_tokens[i], T_SELECT))
+        ++i;
+    if (i == g_tokens.size())
+        return;
+    ++i;
+    while (i < g_tokens.size() && (is_token(g_tokens[i], T_DISTINCT) || is_token(g_tokens[i], T_ALL)))
+        ++i;
+    bool inserted = false;
+    int item = 1;
+    int depth = 0;
+    std::size_t first = i;
+    for (; i < g_tokens.size() && !is_token(g_tokens[i], 0); ++i) {
+        const ScanToken& tok = g_tokens[i];
+        if (is_token(tok, T_SELECT)) {
+            // A nested select is passed over up to its own FROM.
+            while (i + 1 < g_tokens.size() && !is_token(g_tokens[i + 1], T_FROM) &&
+                   !is_token(g_tokens[i + 1], 0))
+                ++i;
+            ++i;
+            continue;
+        }
+        depth += is_token(tok, '(') ? 1 : is_token(tok, ')') ? -1 : 0;
+        bool from = is_token(tok, T_FROM) && depth == 0;
+        if ((is_token(tok, ',') && depth == 0) || from) {
+            std::size_t end = i;
+            if (end > first) {
+                std::size_t before = g_tokens.size();
+                end_item(item, first, end);
+                inserted = inserted || g_tokens.size() != before;
+            }
+            i = end;
+            ++item;
+            first = i + 1;
+            if (from)
+                break;
+        }
+    }
+    if (inserted)
+        rebuild_joined();
+}
+
+int pass_calculate() {
+    std::size_t i = 0;
+    while (i < g_tokens.size() && !is_token(g_tokens[i], T_CALCULATE))
+        ++i;
+    bool changed = false;
+    for (; i < g_tokens.size(); ++i) {
+        std::size_t start = 0;
+        if (is_calc_function(g_tokens[i]) && i + 1 < g_tokens.size() && is_token(g_tokens[i + 1], '('))
+            start = i + 2;
+        else if (is_token(g_tokens[i], T_BREAK) && i + 2 < g_tokens.size() &&
+                 is_token(g_tokens[i + 1], T_ON) && is_token(g_tokens[i + 2], '('))
+            start = i + 3;
+        if (start == 0)
+            continue;
+        std::string fn = token_text(g_tokens[i]);
+        std::size_t j = start;
+        for (; j < g_tokens.size() && !is_token(g_tokens[j], ')'); ++j) {
+            ScanToken& tok = g_tokens[j];
+            if (is_ident(tok)) {
+                int number = col_number(tok.sval);
+                if (number > 0) {
+                    debug_print('Y', 2, "CALCULATE: %s(%s) -> %s(%d)", fn.c_str(), tok.sval.c_str(),
+                                fn.c_str(), number);
+                    to_number(tok, number);
+                    changed = true;
+                }
+            } else if (tok.type != TOK_Int && !is_token(tok, ',')) {
+                break;
+            }
+        }
+        if (j == g_tokens.size() || !is_token(g_tokens[j], ')')) {
+            g_current = static_cast<int>(j < g_tokens.size() ? j : g_tokens.size() - 1);
+            yyerror("Syntax error in CALCULATE rule");
+            return q_status;
+        }
+        i = j;
+    }
+    if (changed)
+        rebuild_joined();
+    return 0;
+}
+
+void pass_group_order() {
+    bool changed = false;
+    for (std::size_t i = 0; i + 1 < g_tokens.size(); ++i) {
+        bool group = is_token(g_tokens[i], T_GROUP);
+        if (!(group || is_token(g_tokens[i], T_ORDER)) || !is_token(g_tokens[i + 1], T_BY))
+            continue;
+        const char* what = group ? "GROUP BY" : "ORDER BY";
+        std::size_t j = i + 2;
+        for (; j < g_tokens.size(); ++j) {
+            ScanToken& tok = g_tokens[j];
+            if (is_ident(tok) && !(j + 1 < g_tokens.size() && is_token(g_tokens[j + 1], '.'))) {
+                int number = col_number(tok.sval);
+                if (number > 0) {
+                    debug_print('Y', 2, "%s: %s -> %d", what, tok.sval.c_str(), number);
+                    to_number(tok, number);
+                    changed = true;
+                }
+            } else if (tok.type != TOK_Int && !is_token(tok, ',') && !(!group && is_token(tok, T_DESC))) {
+                break;
+            }
+        }
+        i = j - 1;
+    }
+    if (changed)
+        rebuild_joined();
+}
+
+int pass_at_functions() {
+    std::vector<ScanToken> out;
+    int rc = expand_list(g_tokens, out);
+    if (rc != 0)
+        return rc;
+    g_tokens = std::move(out);
+    rebuild_spaced();
+    return 0;
+}
+
+} // namespace rpt::scan_detail
