@@ -162,7 +162,14 @@ TEST_F(VrexConnect, TwoDatabasesRepositoryAndOptions) {
     ASSERT_EQ(vrex_exec_direct("SELECT RECNO FROM ORDERS WHERE CUST LIKE 'a!_%'", nullptr, &hdl), 0)
         << q_info;
     vrex_drop_stmt(hdl);
+    // With '!' as the escape character a backslash ends nothing; ROWID is not the row-id name.
+    ASSERT_EQ(vrex_exec_direct("SELECT ONO FROM ORDERS WHERE CUST = 'a\\'", nullptr, &hdl), 0) << q_info;
+    vrex_drop_stmt(hdl);
+    EXPECT_NE(vrex_exec_direct("SELECT ROWID FROM ORDERS", nullptr, &hdl), 0);
     EXPECT_EQ(Vrex::Disconnect(), 1);
+    // The default escape character makes the same backslash escape the closing quote.
+    Expect("Sales", "fred", "fredpw", false, "", "");
+    EXPECT_NE(vrex_exec_direct("SELECT ONO FROM ORDERS WHERE CUST = 'a\\'", nullptr, &hdl), 0);
 }
 
 TEST_F(VrexConnect, FailedSecondDatabaseClosesTheFirstAndARetryWorks) {
