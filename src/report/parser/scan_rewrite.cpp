@@ -37,7 +37,8 @@ void to_number(ScanToken& tok, int number) {
     tok.replaced = true;
 }
 
-void col_map_add(int item, std::size_t first, std::size_t end) {
+// as_before: the title string at end - 1 gets an AS inserted before it.
+void col_map_add(int item, std::size_t first, std::size_t end, std::size_t as_before) {
     if (!is_ident(g_tokens[first]))
         return;
     ColMapEntry entry;
@@ -50,8 +51,12 @@ void col_map_add(int item, std::size_t first, std::size_t end) {
         entry.identifier = g_tokens[i + 1].sval;
         i += 2;
     }
-    if (i < end && is_token(g_tokens[i], T_AS) && i + 1 < end &&
-        (g_tokens[i + 1].type == TOK_String || is_ident(g_tokens[i + 1]))) {
+    if (i == as_before) {
+        entry.has_title = true;
+        entry.title = g_tokens[i].sval;
+        i += 1;
+    } else if (i < end && is_token(g_tokens[i], T_AS) && i + 1 < end &&
+               (g_tokens[i + 1].type == TOK_String || is_ident(g_tokens[i + 1]))) {
         entry.has_title = true;
         entry.title = g_tokens[i + 1].sval;
         i += 2;
@@ -64,19 +69,18 @@ void col_map_add(int item, std::size_t first, std::size_t end) {
     g_col_map.push_back(std::move(entry));
 }
 
-// Ends an item of the outermost select list: a trailing title gets its AS, then the map entry.
-void end_item(int item, std::size_t first, std::size_t& end) {
+// Ends an item of the outermost select list: a trailing title is noted for its AS (inserted
+// after the walk, so a long list costs one copy), then the map entry.
+void end_item(int item, std::size_t first, std::size_t end, std::vector<std::size_t>& as_at) {
     std::size_t last = end - 1;
+    std::size_t as_before = g_tokens.size();
     if (last > first && g_tokens[last].type == TOK_String && !is_token(g_tokens[last - 1], T_AS) &&
         !is_token(g_tokens[last - 1], '&')) {
-        ScanToken as;
-        as.type = TOK_Token;
-        as.ival = T_AS;
-        g_tokens.insert(g_tokens.begin() + static_cast<long>(last), as);
         debug_print('Y', 2, "-> insert AS");
-        ++end;
+        as_at.push_back(last);
+        as_before = last;
     }
-    col_map_add(item, first, end);
+    col_map_add(item, first, end, as_before);
 }
 
 bool is_calc_function(const ScanToken& tok) {
@@ -247,16 +251,19 @@ void rebuild_spaced() {
 
 int pass_like_and_subscripts() {
     bool like = (syntax_flags & SYNTAX_L) != 0;
-    for (std::size_t i = 0; i + 1 < g_tokens.size(); ++i) {
+    std::vector<ScanToken> out;
+    out.reserve(g_tokens.size());
+    for (std::size_t i = 0; i < g_tokens.size(); ++i) {
         ScanToken& tok = g_tokens[i];
-        ScanToken& next = g_tokens[i + 1];
-        if (like && is_token(tok, T_LIKE) && next.type == TOK_String) {
+        bool has_next = i + 1 < g_tokens.size();
+        if (like && has_next && is_token(tok, T_LIKE) && g_tokens[i + 1].type == TOK_String) {
+            ScanToken& next = g_tokens[i + 1];
             std::string before = next.sval;
             for (char& c : next.sval)
                 c = c == '*' ? '%' : c == '?' ? '_' : c;
             next.replaced = true;
             debug_print('Y', 2, " LIKE %s -> LIKE '%s'", before.c_str(), next.sval.c_str());
-        } else if (is_ident(tok) && i + 3 < g_tokens.size() && is_token(next, '[') &&
+        } else if (is_ident(tok) && i + 3 < g_tokens.size() && is_token(g_tokens[i + 1], '[') &&
                    g_tokens[i + 2].type == TOK_Int && is_token(g_tokens[i + 3], ']')) {
             int n = g_tokens[i + 2].ival;
             std::string name = tok.sval + "__" + std::to_string(static_cast<long long>(n) + 1);
@@ -264,10 +271,13 @@ int pass_like_and_subscripts() {
             tok.length = g_tokens[i + 3].offset + g_tokens[i + 3].length - tok.offset;
             tok.sval = name;
             tok.replaced = true;
-            g_tokens.erase(g_tokens.begin() + static_cast<long>(i) + 1,
-                           g_tokens.begin() + static_cast<long>(i) + 4);
+            out.push_back(std::move(tok));
+            i += 3;
+            continue;
         }
+        out.push_back(std::move(tok));
     }
+    g_tokens = std::move(out);
     rebuild_joined();
     return 0;
 }
@@ -281,7 +291,7 @@ void pass_titles_and_col_map() {
     ++i;
     while (i < g_tokens.size() && (is_token(g_tokens[i], T_DISTINCT) || is_token(g_tokens[i], T_ALL)))
         ++i;
-    bool inserted = false;
+    std::vector<std::size_t> as_at;
     int item = 1;
     int depth = 0;
     std::size_t first = i;
@@ -298,21 +308,31 @@ void pass_titles_and_col_map() {
         depth += is_token(tok, '(') ? 1 : is_token(tok, ')') ? -1 : 0;
         bool from = is_token(tok, T_FROM) && depth == 0;
         if ((is_token(tok, ',') && depth == 0) || from) {
-            std::size_t end = i;
-            if (end > first) {
-                std::size_t before = g_tokens.size();
-                end_item(item, first, end);
-                inserted = inserted || g_tokens.size() != before;
-            }
-            i = end;
+            if (i > first)
+                end_item(item, first, i, as_at);
             ++item;
             first = i + 1;
             if (from)
                 break;
         }
     }
-    if (inserted)
-        rebuild_joined();
+    if (as_at.empty())
+        return;
+    std::vector<ScanToken> out;
+    out.reserve(g_tokens.size() + as_at.size());
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < g_tokens.size(); ++k) {
+        if (next < as_at.size() && as_at[next] == k) {
+            ScanToken as;
+            as.type = TOK_Token;
+            as.ival = T_AS;
+            out.push_back(as);
+            ++next;
+        }
+        out.push_back(std::move(g_tokens[k]));
+    }
+    g_tokens = std::move(out);
+    rebuild_joined();
 }
 
 int pass_calculate() {
