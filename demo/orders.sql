@@ -9,6 +9,10 @@ SELECT o.order_no, o.order_date, l.line_no, p.description, l.qty
 SELECT cust_no, name, city FROM customers c
  WHERE EXISTS (SELECT order_no FROM orders o WHERE o.cust_no = c.cust_no AND o.ship_date IS NULL);
 
+# An IN subquery served through the products' key: the products ordered 100 or more at a time.
+SELECT prod_no, description FROM products
+ WHERE prod_no IN (SELECT prod_no FROM order_lines WHERE qty >= 100);
+
 # A view over a join, kept by the engine for this session, and a query over it.
 CREATE VIEW open_orders (order_no, order_date, name, city) AS
   SELECT o.order_no, o.order_date, c.name, c.city FROM orders o, customers c

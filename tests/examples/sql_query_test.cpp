@@ -34,11 +34,16 @@ TEST_F(SqlQuery, ValuesOfEveryTypeAsText) {
 TEST_F(SqlQuery, DemoStatementsFromStandardInput) {
     const std::string out =
         run_with_input(SQL_QUERY_PATH, vrex_test::read_file(VREX_SOURCE_DIR "/demo/orders.sql"));
-    // The join's rows, the customers with unshipped orders, the view and the query over it.
+    // The join's rows, the customers with unshipped orders, the products of the IN subquery, the
+    // view and the query over it.
     for (const char* line :
          {"      5001  2024-01-08            1  Merino wool hiking socks           120\n",
           "      5003  2024-02-02            1  Waxed canvas rucksack, 30 litre     15\n", "(3 rows)\n",
           "C1002    Harbour & Hill Ltd.  Aberdeen\n", "C1004    Kettle River Supply  Winnipeg\n",
+          "prod_no  description\n"
+          "-------  ------------------------\n"
+          "P-200    Merino wool hiking socks\n"
+          "P-500    Lavender hand soap\n"
           "(2 rows)\n",
           "> CREATE VIEW open_orders (order_no, order_date, name, city) AS SELECT o.order_no, o.order_date, "
           "c.name, c.city FROM orders o, customers c WHERE o.cust_no = c.cust_no AND o.ship_date IS "
