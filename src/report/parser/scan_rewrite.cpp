@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "report/mgmt/engine_state.h"
+#include "report/parser/actions.h"
 #include "report/parser/keywords.h"
 #include "report/parser/scanner_state.h"
 #include "report/parser/tokens.h"
@@ -402,6 +403,58 @@ void pass_group_order() {
     }
     if (changed)
         rebuild_joined();
+}
+
+bool pass_field_names() {
+    ReportActions* actions = report_actions();
+    if (actions == nullptr || g_tokens.size() < 2)
+        return false;
+    const ScanToken& head = g_tokens[0];
+    bool create_view =
+        (is_token(head, T_CREATE) || is_token(head, T_OLDCREATE)) && is_token(g_tokens[1], T_VIEW);
+    bool old_field = is_token(head, T_OLDFIELD);
+    bool old_create = is_token(head, T_OLDCREATE) && create_view;
+    bool query = is_token(head, T_SELECT) || is_token(head, T_REPORT) || (create_view && !old_create);
+    if (!old_field && !old_create && !query)
+        return false;
+    bool expand = false;
+    bool changed = false;
+    for (std::size_t i = 0; i < g_tokens.size(); ++i) {
+        ScanToken& tok = g_tokens[i];
+        if (old_field) {
+            if (is_token(tok, T_EQ))
+                expand = true;
+            else if (is_token(tok, T_DESCRIBE) || is_token(tok, T_VALUES) || is_token(tok, T_DISPLAY))
+                expand = false;
+        } else if (old_create) {
+            if (is_token(tok, T_WHERE))
+                expand = true;
+            else if (is_token(tok, T_TO) || is_token(tok, T_AND))
+                expand = false;
+        } else if (is_token(tok, T_SELECT) || is_token(tok, T_WHERE) || is_token(tok, T_GROUP) ||
+                   is_token(tok, T_HAVING) || is_token(tok, T_ON) || is_token(tok, T_ORDER)) {
+            expand = true;
+        } else if (is_token(tok, T_FROM)) {
+            expand = false;
+        }
+        if (!expand || !is_ident(tok) || tok.replaced || i == 0)
+            continue;
+        bool qualifying =
+            (i + 1 < g_tokens.size() && (is_token(g_tokens[i + 1], '.') || is_token(g_tokens[i + 1], ':'))) ||
+            is_token(g_tokens[i - 1], '.') || is_token(g_tokens[i - 1], ':');
+        if (qualifying)
+            continue;
+        const char* expr = actions->field_expr_lookup(tok.sval.c_str());
+        if (expr == nullptr || expr[0] == '\0')
+            continue;
+        debug_print('Y', 2, "FIELD: %s -> (%s)", tok.sval.c_str(), expr);
+        tok.sval = std::string("(") + expr + ")";
+        tok.replaced = true;
+        changed = true;
+    }
+    if (changed)
+        rebuild_joined();
+    return changed;
 }
 
 int pass_at_functions() {

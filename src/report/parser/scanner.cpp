@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "report/mgmt/engine.h"
 #include "report/mgmt/engine_state.h"
 #include "report/mgmt/scansrc.h"
 #include "report/odbc/session.h"
@@ -184,6 +185,13 @@ int scanner(int level) {
     if (rc == 0 && (syntax_flags & SYNTAX_R) != 0) {
         pass_group_order();
         dump_line(3, "group and order", level);
+    }
+    if (rc == 0 && pass_field_names()) {
+        // The statement with its FIELD expressions is read again, one level deeper.
+        dump_line(3, "field names", level);
+        std::string text = src_line();
+        exec_string(text.data(), static_cast<int>(text.size()));
+        return scanner(level + 1);
     }
     if (rc == 0 && has_atfn) {
         rc = pass_at_functions();

@@ -41,5 +41,7 @@ void pass_titles_and_col_map();
 int pass_calculate();
 void pass_group_order();
 int pass_at_functions();
+// Names of FIELD definitions replaced by their expressions; true when the text changed.
+bool pass_field_names();
 
 } // namespace rpt::scan_detail
