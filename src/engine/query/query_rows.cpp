@@ -103,8 +103,12 @@ int QuerySpec::NextRow() {
                 continue;
             cur_occ += 1;
             TableRef& inner = EntryAt(cur_occ);
+            // As at the first level: a path that states why it cannot start (its key failed to
+            // compute) keeps its status.
+            q_status = 0;
             if (inner.db->StartAccess(inner.access) != 0) {
-                q_status = QERR(Q_FAILED);
+                if (q_status <= 0)
+                    q_status = QERR(Q_FAILED);
                 return -1;
             }
             continue;
