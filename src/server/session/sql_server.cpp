@@ -1,0 +1,45 @@
+// SqlServer: session properties and the session's autocommit and transaction state.
+#include "server/session/sql_server.h"
+
+#include <strings.h>
+
+#include "common/gdebug.h"
+#include "engine/vrex.h"
+#include "server/proto/element.h"
+#include "server/session/vrex_binding.h"
+
+namespace {
+
+const char* NameText(const MessageStringElement& name) {
+    return name.value.Data() ? name.value.Data() : "";
+}
+
+} // namespace
+
+int SqlServer::GetProp(const MessageStringElement& name, MessageStringElement& value) {
+    gdebug_printf('S', 3, "SqlServer::GetProp(propName=%s)", NameText(name));
+    return Vrex::GetProp(name, value);
+}
+
+int SqlServer::SetProp(const MessageStringElement& name, const MessageStringElement& value) {
+    const char* text = NameText(name);
+    // The temporary data-source properties carry a database password; any other may as well, so
+    // no value is ever written.
+    if (strcasecmp(text, "TmpDsn_New") != 0 && strcasecmp(text, "TmpDsn_Add") != 0)
+        gdebug_printf('S', 3, "SqlServer::SetProp(propName=%s, propValue=%s)", text, "********");
+    return Vrex::SetProp(name, value);
+}
+
+void SqlServer::AutocommitOn() {
+    flags |= FLAG_AUTOCOMMIT;
+    vrex_tx_autocommit(1);
+}
+
+void SqlServer::AutocommitOff() {
+    flags &= ~FLAG_AUTOCOMMIT;
+    vrex_tx_autocommit(0);
+}
+
+int SqlServer::TransactionActive() const {
+    return vrex_tx_active();
+}

@@ -1,0 +1,51 @@
+// SqlServer: the state of one client session that every message handler receives: the statement
+// defaults a new statement copies, the session's diagnostics and statements, the isolation level
+// and the session flags; and the session-level property and transaction operations.
+//
+// Threads: one session per process, used by one thread.
+#pragma once
+
+#include <cstdint>
+
+#include "server/proto/lists.h"
+#include "server/session/error_data.h"
+
+class MessageStringElement;
+
+class SqlServer {
+  public:
+    // Session flag bits.
+    static constexpr uint32_t FLAG_AUTOCOMMIT = 1;
+    static constexpr uint32_t FLAG_END_OF_SESSION = 2;
+    static constexpr uint32_t FLAG_READ_ONLY = 4;
+    static constexpr uint32_t FLAG_SECURE = 8;
+    static constexpr uint32_t FLAG_A03 = 16;
+
+    SqlServer() = default;
+    SqlServer(const SqlServer&) = delete;
+    SqlServer& operator=(const SqlServer&) = delete;
+
+    // Trace the request (never a property value) and forward to the engine binding: 1 done, 0 error
+    // recorded.
+    int GetProp(const MessageStringElement& name, MessageStringElement& value);
+    int SetProp(const MessageStringElement& name, const MessageStringElement& value);
+    void AutocommitOn();
+    void AutocommitOff();
+    // The engine's transaction nesting level (0 none).
+    int TransactionActive() const;
+
+    bool HasFlag(uint32_t bit) const { return (flags & bit) != 0; }
+
+    int32_t bookmarkUseDefault = 0;
+    int32_t concurrencyDefault = 1; // read only
+    int32_t cursorTypeDefault = 0;  // forward only
+    ErrorDataList errors;
+    uint32_t maxLengthDefault = 0;
+    uint32_t maxRowsDefault = 0;
+    int32_t noscanDefault = 0;
+    int32_t retrieveDataDefault = 1;
+    uint32_t rowsetSizeDefault = 1;
+    StatementList statements;
+    int32_t isolationLevel = 8; // serializable
+    uint32_t flags = FLAG_AUTOCOMMIT | FLAG_READ_ONLY;
+};
