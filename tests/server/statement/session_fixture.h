@@ -1,0 +1,53 @@
+// A session connected through the engine to the stand-in database server, over a small database
+// of the test's own (ITEMS: a number, a text, a real and a date, three records) in a private root.
+// One engine per process: SetUp starts the server and the engine, TearDown ends both.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "engine/vrex.h"
+#include "server/crypto/vrex_enc.h"
+#include "server/login/login_fixture.h"
+#include "server/proto/cql_error.h"
+#include "server/session/vrex_binding.h"
+#include "support/zvdbsrv_process.h"
+
+namespace vrex_test {
+
+class ServerSession : public LoginFiles {
+  protected:
+    void SetUp() override {
+        LoginFiles::SetUp();
+        ASSERT_EQ(mkdir(dir_.file("db").c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(dir_.file("db/CUR").c_str(), 0700), 0);
+        dir_.write("db/CUR/schema", "item ID I2\nitem NAME X8\nitem PRICE E4\nitem DAY J2 date\n"
+                                    "set ITEMS detail\n  items ID NAME PRICE DAY\n");
+        dir_.write("db/CUR/ITEMS.data", "1|alpha|1.5|2024-01-31\n2|beta|-2.25|1999-12-31\n3||0|2000-02-29\n");
+        dir_.write("db.users", "dbuser password dbpass\n");
+        ASSERT_TRUE(server_.start(ZVDBSRV_PATH, {"--root", dir_.file("db"), "--capabilities", "0x4018",
+                                                 "--users", dir_.file("db.users")}));
+        ASSERT_EQ(vrex_enc__init(nullptr), 0);
+        vrex_init();
+        Load("[Cur]\nDatabase = " + server_.address() +
+                 "/CUR\nLogin = dbuser\nPassword = dbpass\n"
+                 "EnableWrite = full\n",
+             "[fred]\nPassword = fredpw\n");
+        Vrex::SetConfig(cfg_.get());
+        CqlError::Pending().ClearCode();
+        ASSERT_EQ(Vrex::Connect("Cur", "fred", "fredpw", false), 1) << CqlError::Pending().Message().Data();
+    }
+    void TearDown() override {
+        Vrex::Disconnect();
+        vrex_exit();
+        CqlError::Pending().ClearCode();
+        Vrex::SetConfig(nullptr);
+        vrex_enc__cleanup();
+    }
+
+    ZvdbsrvProcess server_;
+};
+
+} // namespace vrex_test
