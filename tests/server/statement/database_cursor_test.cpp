@@ -75,7 +75,7 @@ TEST_F(DatabaseCursorTest, RowsAreReadWithTheirTypesAndValues) {
         std::memcpy(&price, v.data, 8);
         EXPECT_EQ(price, prices[row]);
         ASSERT_EQ(Get(*cursor, 4, v), 1);
-        EXPECT_EQ(v.type, 9);
+        EXPECT_EQ(v.type, 91); // the data source asks for ODBC 3 date types
         EXPECT_EQ(v.null, 0);
         ASSERT_EQ(v.size, 6u);
         int16_t ymd[3];

@@ -33,7 +33,7 @@ class ServerSession : public LoginFiles {
         vrex_init();
         Load("[Cur]\nDatabase = " + server_.address() +
                  "/CUR\nLogin = dbuser\nPassword = dbpass\n"
-                 "EnableWrite = full\n",
+                 "EnableWrite = full\nOptions = O3DT\n",
              "[fred]\nPassword = fredpw\n");
         Vrex::SetConfig(cfg_.get());
         CqlError::Pending().ClearCode();
