@@ -4,6 +4,8 @@
 #include "report/parser/keywords.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "report/parser/tokens.h"
 
@@ -307,16 +309,28 @@ constexpr AtFunction kAtFunctions[] = {
 
 } // namespace
 
+namespace {
+
+// Every statement word is looked up: one hash lookup instead of a walk over both tables. The SQL
+// table goes in first, so its entries win as in the tables' order.
+const std::unordered_map<std::string_view, int>& keyword_index() {
+    static const std::unordered_map<std::string_view, int> index = [] {
+        std::unordered_map<std::string_view, int> map;
+        for (const Keyword& kw : kSqlKeywords)
+            map.emplace(kw.text, kw.token);
+        for (const Keyword& kw : kReportKeywords)
+            map.emplace(kw.text, kw.token);
+        return map;
+    }();
+    return index;
+}
+
+} // namespace
+
 int keyword_lookup(const char* text) {
-    for (const Keyword& kw : kSqlKeywords) {
-        if (std::strcmp(kw.text, text) == 0)
-            return kw.token;
-    }
-    for (const Keyword& kw : kReportKeywords) {
-        if (std::strcmp(kw.text, text) == 0)
-            return kw.token;
-    }
-    return T_IDENT;
+    const auto& index = keyword_index();
+    auto it = index.find(text);
+    return it != index.end() ? it->second : T_IDENT;
 }
 
 const char* keyword_name(int token) {

@@ -1,0 +1,1 @@
+vrex_add_bench(report_scan DEPS vrex_report)
