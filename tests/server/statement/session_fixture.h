@@ -31,6 +31,7 @@ class ServerSession : public LoginFiles {
                                                  "--users", dir_.file("db.users")}));
         ASSERT_EQ(vrex_enc__init(nullptr), 0);
         vrex_init();
+        vrex_set_client_version("A.04.00"); // a client that knows the data source's date option
         Load("[Cur]\nDatabase = " + server_.address() +
                  "/CUR\nLogin = dbuser\nPassword = dbpass\n"
                  "EnableWrite = full\nOptions = O3DT\n",
