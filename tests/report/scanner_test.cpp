@@ -158,6 +158,35 @@ TEST_F(RptScanner, MarksAndTextSpans) {
     EXPECT_EQ(rpt::scan_text(), "a, b FROM t WHERE x = 1");
 }
 
+TEST_F(RptScanner, TokensForTheParser) {
+    rpt_test::RptTrace trace("Y3");
+    ASSERT_EQ(scan(0, "SELECT a, 'x', 2, 1.5, ? FROM t WHERE b <= 3;"),
+              "SELECT a, 'x', 2, 1.5, ? FROM t WHERE b <= 3;");
+    rpt::scan_set_current(-1);
+    std::string seen;
+    rpt::ScanValue value;
+    for (int token; (token = rpt::yylex(value)) != 0;) {
+        seen += std::to_string(token);
+        if (value.text != nullptr)
+            seen += std::string("[") + value.text + "]";
+        if (token == rpt::T_INT || token == rpt::T_PARAM)
+            seen += "(" + std::to_string(value.ival) + ")";
+        if (token == rpt::T_DOUBLE)
+            seen += "(" + std::to_string(value.dval) + ")";
+        seen += " ";
+    }
+    EXPECT_EQ(
+        seen,
+        "401 257[A] 44 258[x] 44 259(2) 44 260(1.500000) 44 261(1) 336 257[T] 433 257[B] 264 259(3) 59 ");
+    EXPECT_EQ(rpt::scan_current_index(), static_cast<int>(rpt::scan_tokens().size()) - 1);
+    EXPECT_NE(trace.text().find("Y3: yylex:   2 [,] type=5 value=44\n"), std::string::npos) << trace.text();
+    EXPECT_NE(trace.text().find("Y3: yylex:  17 NULL"), std::string::npos) << trace.text();
+    // A syntax error names the current token.
+    rpt::scan_set_current(2);
+    rpt::yyerror("syntax error");
+    EXPECT_STREQ(session_.Err().Msg(0), "syntax error near \",\"");
+}
+
 TEST_F(RptScanner, TraceDumps) {
     rpt_test::RptTrace trace("Y3");
     scan(0x40, "SELECT a FROM t ORDER BY a;");

@@ -224,6 +224,47 @@ int col_map_find(int n, std::string& qualifier, std::string& identifier, std::st
     return -1;
 }
 
+int yylex(ScanValue& value) {
+    value = ScanValue();
+    std::size_t next = static_cast<std::size_t>(g_current + 1);
+    if (next >= g_tokens.size()) {
+        debug_print('Y', 3, "yylex: %3d NULL", static_cast<int>(next));
+        return 0;
+    }
+    g_current = static_cast<int>(next);
+    const ScanToken& tok = g_tokens[next];
+    int token = 0;
+    switch (tok.type) {
+    case TOK_Int:
+        token = T_INT;
+        value.ival = tok.ival;
+        break;
+    case TOK_Double:
+        token = T_DOUBLE;
+        value.dval = tok.dval;
+        break;
+    case TOK_String:
+        token = T_STRING;
+        value.text = tok.sval.c_str();
+        value.expanded = tok.expanded;
+        break;
+    case TOK_Param:
+        token = T_PARAM;
+        value.ival = tok.ival;
+        break;
+    case TOK_Token:
+        token = tok.ival == 0 ? ';' : tok.ival;
+        break;
+    default: // identifiers; words and @names are classified before the parser reads
+        token = T_IDENT;
+        value.text = tok.sval.c_str();
+        break;
+    }
+    debug_print('Y', 3, "yylex: %3d [%s] type=%d value=%d", static_cast<int>(next), tok.Text().c_str(),
+                tok.type, token);
+    return token;
+}
+
 void yyerror(const char* message) {
     std::string text = message;
     if (g_current >= 0 && static_cast<std::size_t>(g_current) < g_tokens.size())

@@ -42,6 +42,18 @@ const std::vector<ColMapEntry>& col_map();
 // identifier without one); -1 without an entry.
 int col_map_find(int n, std::string& qualifier, std::string& identifier, std::string& title);
 
+// The semantic value of a token for the parser.
+struct ScanValue {
+    int ival = 0;
+    double dval = 0;
+    const char* text = nullptr; // T_STRING, T_IDENT: owned by the token list
+    bool expanded = false;      // T_STRING whose value begins with expanded text
+};
+
+// The next token of the statement for the parser (the end token reads as ';'), 0 after the list;
+// it becomes the current token.
+int yylex(ScanValue& value);
+
 // Records a syntax error at the current token: the message, " near " and the token's text.
 void yyerror(const char* message);
 
