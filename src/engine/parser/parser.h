@@ -64,6 +64,13 @@ struct SavedState {
     ExprStack exprs;
 };
 
+// A view entry of a query as it was before the view's tables replaced it: the subqueries' outward
+// references, bound once every query is resolved, still find the view's names through it.
+struct SplicedView {
+    QuerySpec* query = nullptr; // not owned
+    std::unique_ptr<TableRef> entry;
+};
+
 // UPDATE's SET item: the column name and the 0-based query column that holds its value.
 struct SetColumn {
     std::string name;
@@ -205,6 +212,7 @@ class Parser : public ParseActions {
     // The views this statement's queries expand, for the statement to hold (emptied last by a
     // reset, after the queries that share their parts).
     std::vector<ViewRef> used_views;
+    std::vector<SplicedView> spliced_views;
 
     // --- Resolution. ---
 

@@ -24,26 +24,35 @@ int Parser::ResolveCorrList() {
         for (QuerySpec* up = d.query->query_up; up != nullptr && !bound; up = up->query_up) {
             if (up->table_cnt == 0 || (up->table_cnt == 1 && up->tables[0]->subquery != nullptr))
                 continue;
+            FieldHdl fh;
+            FieldInfo info;
+            int occ = -1;
             for (auto& t : up->tables) {
                 if (t->subquery != nullptr || !names_table_entry(d.name, *t))
                     continue;
-                FieldHdl fh;
-                FieldInfo info;
-                if (mgmt().LookupField(t->hdl, d.name.column.c_str(), &fh, &info) != 0)
-                    continue;
-                bind_field(d.node, fh, info, t->from_idx);
-                // The subquery holds the outer column from now on; the enclosing query loads it.
-                // Every query between them depends on it too: a query whose subquery reads an
-                // outer row must be run again for each of those rows, never served from the
-                // rows of its first run.
-                for (QuerySpec* q = d.query; q != up; q = q->query_up) {
-                    d.node->WeakenLinks();
-                    q->link_list.push_back(d.node);
+                if (mgmt().LookupField(t->hdl, d.name.column.c_str(), &fh, &info) == 0) {
+                    occ = t->from_idx;
+                    break;
                 }
-                up->corr_list.push_back(d.node);
-                bound = true;
-                break;
             }
+            // The views the query named: their names and the columns that show a field.
+            for (size_t v = 0; occ < 0 && v < spliced_views.size(); v++)
+                if (spliced_views[v].query == up &&
+                    !view_field_named(*spliced_views[v].entry, d.name, &fh, &info, &occ))
+                    occ = -1;
+            if (occ < 0)
+                continue;
+            bind_field(d.node, fh, info, occ);
+            // The subquery holds the outer column from now on; the enclosing query loads it.
+            // Every query between them depends on it too: a query whose subquery reads an outer
+            // row must be run again for each of those rows, never served from the rows of its
+            // first run.
+            for (QuerySpec* q = d.query; q != up; q = q->query_up) {
+                d.node->WeakenLinks();
+                q->link_list.push_back(d.node);
+            }
+            up->corr_list.push_back(d.node);
+            bound = true;
         }
         if (!bound) {
             gdebug_printf('Y', 2, "  --> Unable to resolve");

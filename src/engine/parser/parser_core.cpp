@@ -44,6 +44,7 @@ void Parser::Clear() {
     field_def.reset();
     set_list.clear();
     insert_spec.reset();
+    spliced_views.clear();
     used_views.clear();
     pending_status_ = 0;
 }

@@ -181,21 +181,57 @@ int view_column_named(const View& view, const std::string& name, int only) {
     return -1;
 }
 
+// Which part of view entry t the name parts reach: *only -1 for the view as a whole (no table
+// text, or the view's name or the entry's alias), k for the view's own table k; false for
+// neither.
+bool view_scope(const TableRef& t, const NameParts& name, int* only) {
+    const View& view = *t.view;
+    *only = -1;
+    if (name.table.empty())
+        return true;
+    bool names_view = !name.owner.empty() ? name.owner == view.owner && name.table == view.name
+                                          : name.table == t.alias || name.table == view.name;
+    if (names_view)
+        return true;
+    *only = view_table_named(view, name);
+    return *only >= 0;
+}
+
+// The record number of view table k when column is its name (no view column shows it, yet DELETE
+// and UPDATE through a one-table view name their rows by it).
+bool view_rowid(const View& view, const std::string& column, int k, FieldHdl* fh, FieldInfo* info) {
+    const char* rowid = settings::rowid_name();
+    return rowid != nullptr && column == rowid &&
+           mgmt().LookupField(view.select->tables[static_cast<size_t>(k)]->hdl, rowid, fh, info) == 0;
+}
+
 } // namespace
+
+bool view_field_named(const TableRef& t, const NameParts& name, FieldHdl* fh, FieldInfo* info, int* occ) {
+    int only = -1;
+    if (!view_scope(t, name, &only))
+        return false;
+    const View& view = *t.view;
+    int i = view_column_named(view, name.column, only);
+    if (i < 0) {
+        int k = only >= 0 ? only : 0;
+        *occ = view_position(t, k);
+        return view_rowid(view, name.column, k, fh, info);
+    }
+    FIELD_VALUE* fv = single_field(view.select->columns[static_cast<size_t>(i)]->expr.get());
+    if (fv == nullptr || mgmt().GetFieldInfo(fv->fld_hdl, info) != 0)
+        return false;
+    *fh = fv->fld_hdl;
+    *occ = view_position(t, fv->occ_idx.occ);
+    return true;
+}
 
 int Parser::ResolveViewRef(QuerySpec* q, const TableRef& t, ColumnRef& ref, bool* bound) {
     const View& view = *t.view;
     const NameParts& name = ref.name;
     int only = -1; // the view table the reference names, when it names one rather than the view
-    if (!name.table.empty()) {
-        bool names_view = !name.owner.empty() ? name.owner == view.owner && name.table == view.name
-                                              : name.table == t.alias || name.table == view.name;
-        if (!names_view) {
-            only = view_table_named(view, name);
-            if (only < 0)
-                return 0;
-        }
-    }
+    if (!view_scope(t, name, &only))
+        return 0;
     bool item = ref.kind != COLREF_EXPR;
     if (item) {
         if (int n = column_by_title(q, name.column, false); n != 0) {
@@ -206,14 +242,10 @@ int Parser::ResolveViewRef(QuerySpec* q, const TableRef& t, ColumnRef& ref, bool
     }
     int i = view_column_named(view, name.column, only);
     if (i < 0) {
-        // The record number of a one-table view's table stays reachable (DELETE and UPDATE
-        // through the view name their rows by it), though no view column shows it.
-        const char* rowid = settings::rowid_name();
         int k = only >= 0 ? only : 0;
         FieldHdl fh;
         FieldInfo info;
-        if (rowid == nullptr || name.column != rowid ||
-            mgmt().LookupField(view.select->tables[static_cast<size_t>(k)]->hdl, rowid, &fh, &info) != 0)
+        if (!view_rowid(view, name.column, k, &fh, &info))
             return 0;
         *bound = true;
         BindRefToField(q, ref, fh, info, view_position(t, k));

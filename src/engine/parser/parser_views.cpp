@@ -140,6 +140,7 @@ int Parser::SpliceViews(QuerySpec* q) {
                 c->oj_dep = 1 + view_position(t, c->oj_dep - 1);
             copies.push_back(std::move(c));
         }
+        spliced_views.push_back({q, std::make_unique<TableRef>(t)});
         q->tables[i] = std::move(copies[0]); // the view entry goes
         for (size_t k = 1; k < copies.size(); k++)
             q->tables.push_back(std::move(copies[k]));

@@ -46,3 +46,8 @@ FIELD_VALUE* single_field(EXPR* e);
 // to the query's positions and described afresh. Status (Q_INVREL when a field's description
 // cannot be read).
 int copy_view_tree(EXPR* src, const TableRef& entry, ExprPtr* out);
+
+// The stored field that name parts reach through view entry t, for a reference from a subquery
+// bound after the view is spliced: a view column that shows one field, or the record number of a
+// view table. True with the field's handle, description and FROM position in the query.
+bool view_field_named(const TableRef& t, const NameParts& name, FieldHdl* fh, FieldInfo* info, int* occ);

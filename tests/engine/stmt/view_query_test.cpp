@@ -65,7 +65,11 @@ TEST_F(ViewQueryTest, ViewsGiveTheirRowsInQueries) {
         {"SELECT * FROM subq", {"ann", "cy"}},
         {"SELECT name FROM t WHERE k IN (SELECT k FROM ws)", {"ann", "cy"}},
         {"SELECT name FROM t WHERE EXISTS (SELECT w FROM ws WHERE ws.k = t.k AND w > 200)", {"cy"}},
+        // Correlated to the view: by its table's name, by the view's name, by a listed column name.
         {"SELECT name FROM big WHERE EXISTS (SELECT w FROM u WHERE u.k = t.k AND w > 100)", {"ann"}},
+        {"SELECT name FROM big WHERE EXISTS (SELECT w FROM u WHERE u.k = big.k)", {"ann"}},
+        {"SELECT num FROM named x WHERE EXISTS (SELECT w FROM u WHERE u.k = x.num AND w >= 300)", {"3"}},
+        {"SELECT num FROM named WHERE num IN (SELECT k FROM u WHERE w = 100 AND u.k = num)", {"1"}},
         {"SELECT COUNT(*), MAX(dbl) FROM big", {"2|40"}},
         // Grouped and sorted by view columns, computed ones too.
         {"SELECT k, COUNT(*) FROM ws GROUP BY k", {"1|1", "3|1"}},
@@ -109,10 +113,9 @@ TEST_F(ViewQueryTest, RefusalsHaveTheirTexts) {
         {"SELECT k FROM named", Q_INVFLD, "Unable to resolve K"},
         {"SELECT u.k FROM big", Q_INVFLD, "Unable to resolve U.K"},
         {"SELECT x.* FROM big", Q_INVREL, "Unable to resolve X.*"},
-        // A subquery's outward references bind after the view is spliced: to its tables, not to
-        // the view's name or columns.
-        {"SELECT name FROM big WHERE EXISTS (SELECT w FROM u WHERE u.k = big.k)", Q_INVFLD,
-         "Unable to resolve BIG.K"},
+        // A subquery reaches the view's columns that show a field, not its computed ones.
+        {"SELECT name FROM big WHERE EXISTS (SELECT w FROM u WHERE w > big.dbl)", Q_INVFLD,
+         "Unable to resolve BIG.DBL"},
         {"SELECT k FROM nosuch", Q_INVREL, "NOSUCH: Unable to resolve table"},
     };
     for (const Case& c : cases) {
