@@ -1,5 +1,6 @@
 // A session connected through the engine to the stand-in database server, over a small database
-// of the test's own (ITEMS: a number, a text, a real and a date, three records) in a private root.
+// of the test's own (ITEMS: a number, a text, a real and a date, three records; NUMS: the numbers
+// 1 to 41) in a private root.
 // One engine per process: SetUp starts the server and the engine, TearDown ends both.
 #pragma once
 
@@ -23,8 +24,13 @@ class ServerSession : public LoginFiles {
         LoginFiles::SetUp();
         ASSERT_EQ(mkdir(dir_.file("db").c_str(), 0700), 0);
         ASSERT_EQ(mkdir(dir_.file("db/CUR").c_str(), 0700), 0);
-        dir_.write("db/CUR/schema", "item ID I2\nitem NAME X8\nitem PRICE E4\nitem DAY J2 date\n"
-                                    "set ITEMS detail\n  items ID NAME PRICE DAY\n");
+        dir_.write("db/CUR/schema", "item ID I2\nitem NAME X8\nitem PRICE E4\nitem DAY J2 date\nitem N I2\n"
+                                    "set ITEMS detail\n  items ID NAME PRICE DAY\n"
+                                    "set NUMS detail\n  items N\n");
+        std::string nums;
+        for (int n = 1; n <= 41; ++n)
+            nums += std::to_string(n) + "\n";
+        dir_.write("db/CUR/NUMS.data", nums);
         dir_.write("db/CUR/ITEMS.data", "1|alpha|1.5|2024-01-31\n2|beta|-2.25|1999-12-31\n3||0|2000-02-29\n");
         dir_.write("db.users", "dbuser password dbpass\n");
         ASSERT_TRUE(server_.start(ZVDBSRV_PATH, {"--root", dir_.file("db"), "--capabilities", "0x4018",

@@ -1,0 +1,103 @@
+// Statement: the server's half of one ODBC statement handle of a session. It prepares and executes
+// SQL through the engine, reads the result through its cursor, hands rows out one at a time or up
+// to twenty to a reply, and keeps its options, cursor name, result description and diagnostics.
+//
+// Results: 1 success, 100 no data, 0 failure with the reason in the pending CqlError.
+//
+// Threads: a statement belongs to one session of one process, used by one thread; the cursor-name
+// counter is process-wide.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/vrex.h"
+#include "server/proto/constants.h"
+#include "server/proto/cql_string.h"
+#include "server/proto/element_result.h"
+#include "server/proto/element_sets.h"
+#include "server/proto/lists.h"
+#include "server/session/cursor.h"
+#include "server/session/error_data.h"
+
+class SqlServer;
+class MessageStringElement;
+
+// The parameter values of one execution: entries that point into the request's elements, so the
+// list lives only during the engine call.
+struct BoundParams {
+    std::vector<ParamDesc> descs;
+    ParamList list;
+};
+
+class Statement : public XListElement,
+                  public StatementConstants,
+                  public ErrorConstants,
+                  public SqlServerIdentifiers,
+                  public CqlConstants {
+  public:
+    Statement() = default;
+    ~Statement() override = default;
+
+    // Cursor kinds for OpenCursor.
+    enum class CursorKind { Database, Virtual };
+
+    // Replaces the cursor: over an engine statement (handle) with its result columns, or an empty
+    // in-memory one with the constant column table.
+    int OpenCursor(CursorKind kind, int handle, const CursorColumnDesc* table);
+    // A new result description from the descriptors (none: an empty one); tableName or none.
+    int CreateResult(const char* tableName, const CursorColumnDesc* columns);
+    void FreeFetchData();
+    // The parameter list for the engine; none with the reason recorded.
+    std::unique_ptr<BoundParams> BindParameters(ParameterDataSet* params);
+
+    int Prepare(const char* text, int32_t& numParams);
+    int ExecDirect(const char* text, ParameterDataSet* params);
+    int Execute(ParameterDataSet* params);
+    // The next row with the columns of the vector, in its order, values by reference.
+    int Fetch(FetchDataSet*& reply, const std::vector<uint16_t>& columns);
+    // Up to 20 next rows with every column, values copied.
+    int FetchBulk(FetchDataBulk*& reply);
+    int GetData(FetchData& data, uint16_t column);
+    int RowCount(int32_t& n);
+    int GetRowNumber(uint32_t& n);
+    int GetCursorName(SqlServer& session, String& name);
+    int SetCursorName(SqlServer& session, const char* name);
+    int FreeStmt(int option);
+    int GetProp(const MessageStringElement& name, MessageStringElement& value);
+    int SetProp(const MessageStringElement& name, const MessageStringElement& value);
+
+    Cursor* CurrentCursor() { return cursor_.get(); }
+    // Hands the result description over to the reply.
+    std::unique_ptr<ResultElementDescriptorList> TakeResult() { return std::move(result_); }
+    ResultElementDescriptorList* Result() { return result_.get(); }
+    const String& CursorName() const { return cursorName_; }
+    ErrorDataList& Errors() { return errors_; }
+
+    int32_t bookmarkUse = 0;
+    int32_t concurrency = 1;
+    int32_t cursorType = 0;
+    uint32_t maxLength = 0;
+    uint32_t maxRows = 0; // 0: no limit
+    int32_t noscan = 0;
+    int32_t retrieveData = 1;
+    uint32_t rowsetSize = 1;
+
+    // Rows in one bulk reply.
+    static constexpr int BULK_ROWS = 20;
+
+  private:
+    // True when the row limit stops a database cursor before its next row.
+    bool RowLimitReached(const char* who) const;
+    int NoResult();
+    // The i-th FetchData of the set, appended when the set has fewer; none when memory is short.
+    static FetchData* DataAt(FetchDataSet& set, FetchData* previous);
+
+    std::unique_ptr<Cursor> cursor_;
+    String cursorName_;
+    std::unique_ptr<ResultElementDescriptorList> result_;
+    ErrorDataList errors_;
+    std::unique_ptr<FetchDataSet> fetchReply_;
+    std::unique_ptr<FetchDataBulk> bulkReply_;
+};
