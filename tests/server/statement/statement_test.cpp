@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "server/proto/codec.h"
 #include "server/proto/element_types.h"
 #include "server/session/sql_server.h"
 #include "server/session/statement.h"
 #include "server/statement/session_fixture.h"
+#include "support/bytes.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -179,6 +181,21 @@ TEST_F(StatementTest, FailuresLeaveTheStatementUsable) {
     const char digits[] = "12";
     auto params = Params(2, digits, 2);
     ExpectError(stmt_->ExecDirect("SELECT ID FROM ITEMS WHERE ID = ?", params.get()), 1072, "S1000");
+    // A DATE of four bytes, as a client sent it: the decoder marks it refused.
+    vrex_test::Bytes wire = vrex_test::ByteWriter().u16(1).u16(9).u8(0).u32(4).u32(7).bytes();
+    auto refused = std::make_unique<ParameterData>();
+    uint8_t* cur = wire.data();
+    ClientCodec codec{'L'};
+    ASSERT_TRUE(refused->GetElement(cur, wire.data() + wire.size(), codec));
+    ASSERT_TRUE(refused->Refused());
+    auto list = std::make_unique<ParameterDataList>();
+    list->Append(std::move(refused));
+    ParameterDataSet set;
+    set.SetList(std::move(list));
+    ExpectError(stmt_->ExecDirect("SELECT ID FROM ITEMS WHERE ID = ?", &set), 1072, "S1000");
+    ASSERT_EQ(stmt_->Prepare("SELECT ID FROM ITEMS WHERE ID = ?", count), 1);
+    ExpectError(stmt_->Execute(&set), 1072, "S1000");
+
     ASSERT_EQ(stmt_->ExecDirect("SELECT ID FROM ITEMS WHERE ID = 1", nullptr), 1);
     EXPECT_EQ(FetchAll(), (std::vector<int32_t>{1}));
 }
