@@ -1,30 +1,26 @@
-// Reading a 100,000-record set from zvdbsrv on loopback through the IMAGE binding's access paths
-// (start, fetch, every column converted into its column reference) against the client library's
-// scans alone: a full serial scan, and key lookups one record at a time. The last benchmark reports
-// the two ratios engine / bare (goal: 0.5 or more in both).
+// Reading a 100,000-record set from zvdbsrv on loopback through the engine's statement interface
+// (vrex_execute, vrex_fetch, vrex_get_result of every column) against the client library's scans
+// alone: a full serial scan (SELECT * FROM BIG) and key lookups one record at a time (SELECT *
+// FROM BIG WHERE K = ? with a new parameter each time). The last benchmark reports the two ratios
+// engine / bare (goal: 0.5 or more in both).
 //
-// Run from a Release build: build/release/bench/bench_engine_scan. zvdbsrv is taken from the same
+// Run from a Release build: build/rel/bench/bench_engine_scan. zvdbsrv is taken from the same
 // build (../tools/zvdbsrv/zvdbsrv next to this program) unless ZVDBSRV names it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "dbclient/idb.h"
 #include "engine/image/access.h"
-#include "engine/query/optim_candidate.h"
+#include "engine/util/nls_ctype.h"
+#include "engine/util/value_codes.h"
 #include "engine/vrex.h"
-#include "expr/expr_codes.h"
-#include "expr/field_value.h"
-#include "expr/optim_key.h"
-#include "expr/val_setup.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "zvdbsrv_bench.h"
@@ -37,27 +33,32 @@ constexpr int kLookups = 5000;
 class Server {
   public:
     Server() {
-        namespace fs = std::filesystem;
-        fs::create_directory(dir_.file("BENCH"));
+        std::filesystem::create_directory(dir_.file("BENCH"));
         dir_.write("BENCH/schema",
                    "item K I2\nitem V I2\nitem T X20\nset BIG manual\n  items K V T\n  key K\n");
         std::ofstream data(dir_.file("BENCH/BIG.data"));
         for (uint32_t i = 1; i <= kRecords; ++i)
             data << i << "|" << (i % 1000) << "|record " << i << "\n";
         data.close();
-        start_bench_zvdbsrv(dir_, server_, "0x10");
+        started_ = start_bench_zvdbsrv(dir_, server_, "0x10");
     }
+    bool started() const { return started_; }
     std::string path() const { return "127.0.0.1:" + std::to_string(server_.port()) + "/BENCH"; }
-    int port() const { return server_.port(); }
 
   private:
     vrex_test::TempDir dir_{"vrex-bench"};
     vrex_test::ServerProcess server_;
+    bool started_ = false;
 };
 
 Server& shared_server() {
     static Server server;
     return server;
+}
+
+// The key of the i-th lookup: spread over the set, every one present.
+int32_t lookup_key(int i) {
+    return i * 7 % 30000 + 1;
 }
 
 double g_rate[4]; // bare scan, engine scan, bare lookups, engine lookups (rows per second)
@@ -79,151 +80,163 @@ class Rate {
 
 // The client library's side: the database opened for information and scans, a scan context
 // selecting every item, a data area.
-struct BareScan {
+class BareScan {
+  public:
     BareScan() {
         int32_t status[10] = {};
-        db = idb_open(shared_server().path().c_str(), nullptr, 13, status);
+        db_ = idb_open(shared_server().path().c_str(), nullptr, 13, status);
         const uint8_t bits = 0x07;
-        scan = idb_scan_new_context(static_cast<uint32_t>(db), 0, 1, 0, 3, &bits);
+        scan_ = idb_scan_new_context(static_cast<uint32_t>(db_), 0, 1, 0, 3, &bits);
     }
     ~BareScan() {
         int32_t status[10] = {};
-        idb_scan_del_context(scan);
-        idb_close(static_cast<uint32_t>(db), nullptr, 1, status);
+        idb_scan_del_context(scan_);
+        idb_close(static_cast<uint32_t>(db_), nullptr, 1, status);
     }
-    int db = -1;
-    idb_scan_ctx* scan = nullptr;
-    std::vector<char> area = std::vector<char>(kScanArea);
+    // One batch: the serial scan from record next, or the records with this key (next 0). The
+    // rows it holds, each touched once; -1 when the scan fails. *next is where the scan goes on
+    // (0 at the end).
+    int Batch(const int32_t* key, uint32_t* next) {
+        std::memcpy(area_.data(), next, 4);
+        int rc = key ? idb_scan_key(scan_, 0, IDB_RELOP_EQ, 1, 4, key, kScanArea, area_.data())
+                     : idb_scan_seq(scan_, kScanArea, area_.data());
+        if (rc != 0)
+            return -1;
+        ScanBatch b;
+        int n = b.Begin(area_.data());
+        int recno;
+        const char* rec;
+        int64_t sum = 0;
+        for (int i = 0; i < n && b.Take(static_cast<int>(idb_scan_record_size(scan_)), &recno, &rec); ++i)
+            sum += recno + rec[0];
+        benchmark::DoNotOptimize(sum);
+        *next = ScanBatch::Next(area_.data());
+        return n;
+    }
+
+  private:
+    int db_ = -1;
+    idb_scan_ctx* scan_ = nullptr;
+    std::vector<char> area_ = std::vector<char>(kScanArea);
 };
 
-// The engine's side: the database opened through the binding, column references of every column.
-struct Engine {
-    Engine() {
+// The engine's side: the database opened through the engine interface and one prepared
+// statement.
+class EngineStmt {
+  public:
+    explicit EngineStmt(const char* text) {
         vrex_init();
-        db = std::make_unique<ImageDb6>();
-        if (db->Open(shared_server().path().c_str(), nullptr, nullptr, 0) != 0)
-            return;
-        table = db->FindTable("BIG");
-        for (int f = 0; f < db->FieldCount(table); ++f) {
-            FieldHdl hdl{0, table, f, -1};
-            FieldInfo info;
-            db->GetFieldInfo(hdl, &info);
-            auto c = std::make_unique<FIELD_VALUE>();
-            c->SetInfo(info);
-            c->SetFieldId(hdl);
-            c->SetOccIdx(IdxHdl{0});
-            fields.push_back(c.get());
-            columns.push_back(std::move(c));
-        }
-        ok = true;
+        nls_set_charset("ISO8859-1");
+        int params = 0;
+        if (vrex_open_db("IMAGE6", shared_server().path().c_str(), 0, 0, nullptr, nullptr, nullptr) == 0 &&
+            vrex_prepare(text, &hdl_, &params) == 0)
+            columns_ = vrex_num_result_columns(hdl_);
     }
-    ~Engine() {
-        db.reset();
+    ~EngineStmt() {
+        vrex_close_db();
         vrex_exit();
     }
-    bool ok = false;
-    std::unique_ptr<ImageDb6> db;
-    int table = -1;
-    std::vector<std::unique_ptr<FIELD_VALUE>> columns;
-    FieldList fields;
+    bool ok() const { return columns_ > 0; }
+    // Runs the statement (with one integer parameter when key is given) and fetches every row,
+    // every column's value taken; the row count, or -1 on a failure.
+    int64_t Rows(const int32_t* key) {
+        ParamDesc p;
+        p.number = 1;
+        p.type = VREX_INTEGER;
+        p.data = key;
+        p.size = 4;
+        ParamList list{key ? 1 : 0, &p};
+        if (vrex_execute(hdl_, &list) != 0)
+            return -1;
+        int64_t rows = 0;
+        int64_t sum = 0;
+        while (vrex_fetch(hdl_) == 0) {
+            for (int c = 0; c < columns_; ++c) {
+                ResultValue v;
+                if (vrex_get_result(hdl_, c, &v) != 0)
+                    return -1;
+                sum += v.size;
+            }
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sum);
+        vrex_close_stmt(hdl_);
+        return rows;
+    }
+
+  private:
+    int hdl_ = -1;
+    int columns_ = 0;
 };
 
 void BM_BareScan(benchmark::State& state) {
-    if (shared_server().port() == 0)
+    if (!shared_server().started())
         return state.SkipWithError("zvdbsrv did not start");
     BareScan bare;
-    idb_scan_ctx* s = bare.scan;
-    std::vector<char>& area = bare.area;
     uint64_t rows = 0;
     Rate rate(&g_rate[0]);
     for (auto _ : state) {
         uint32_t next = 0;
         do {
-            std::memcpy(area.data(), &next, 4);
-            if (idb_scan_seq(s, kScanArea, area.data()) != 0)
+            int n = bare.Batch(nullptr, &next);
+            if (n < 0)
                 return state.SkipWithError("scan failed");
-            ScanBatch b;
-            int n = b.Begin(area.data());
-            int recno;
-            const char* rec;
-            int64_t sum = 0;
-            for (int i = 0; i < n && b.Take(static_cast<int>(idb_scan_record_size(s)), &recno, &rec); ++i)
-                sum += recno + rec[0];
-            benchmark::DoNotOptimize(sum);
             rows += static_cast<uint64_t>(n);
-            next = ScanBatch::Next(area.data());
         } while (next != 0);
     }
     rate.Done(state, rows);
 }
 
 void BM_EngineScan(benchmark::State& state) {
-    if (shared_server().port() == 0)
+    if (!shared_server().started())
         return state.SkipWithError("zvdbsrv did not start");
-    Engine e;
-    if (!e.ok)
-        return state.SkipWithError("open failed");
-    std::unique_ptr<VAccess> path(e.db->AddSeqAccess(TableHdl{0, e.table}, IdxHdl{0}, 0));
-    e.db->InitAccess(path.get(), &e.fields);
+    EngineStmt stmt("SELECT * FROM BIG");
+    if (!stmt.ok())
+        return state.SkipWithError("open or prepare failed");
     uint64_t rows = 0;
     Rate rate(&g_rate[1]);
     for (auto _ : state) {
-        e.db->StartAccess(path.get());
-        while (e.db->FetchAccess(path.get(), &e.fields) == 0)
-            ++rows;
+        int64_t n = stmt.Rows(nullptr);
+        if (n != kRecords)
+            return state.SkipWithError("the scan did not deliver every record");
+        rows += static_cast<uint64_t>(n);
     }
     rate.Done(state, rows);
 }
 
 void BM_BareLookups(benchmark::State& state) {
-    if (shared_server().port() == 0)
+    if (!shared_server().started())
         return state.SkipWithError("zvdbsrv did not start");
     BareScan bare;
-    idb_scan_ctx* s = bare.scan;
-    std::vector<char>& area = bare.area;
     uint64_t rows = 0;
     Rate rate(&g_rate[2]);
     for (auto _ : state) {
         for (int i = 1; i <= kLookups; ++i) {
-            int32_t key = i * 7 % 30000 + 1;
-            if (idb_scan_key(s, 0, IDB_RELOP_EQ, 1, 4, &key, kScanArea, area.data()) != 0)
+            int32_t key = lookup_key(i);
+            uint32_t next = 0;
+            int n = bare.Batch(&key, &next);
+            if (n < 0)
                 return state.SkipWithError("scan failed");
-            ScanBatch b;
-            rows += static_cast<uint64_t>(b.Begin(area.data()));
+            rows += static_cast<uint64_t>(n);
         }
     }
     rate.Done(state, rows);
 }
 
 void BM_EngineLookups(benchmark::State& state) {
-    if (shared_server().port() == 0)
+    if (!shared_server().started())
         return state.SkipWithError("zvdbsrv did not start");
-    Engine e;
-    if (!e.ok)
-        return state.SkipWithError("open failed");
-    ValPtr key;
-    SetupINT_VAL(&key, 1);
-    OptimKeyInfo req;
-    req.field = e.fields[0];
-    req.value = key.get();
-    req.op = Expr_REL_EQ;
-    IndexRef ref;
-    OptimCandidate c;
-    c.key = e.fields[0];
-    c.other = key.get();
-    c.op = Expr_REL_EQ;
-    c.flags = e.db->GetIndexRef(req, &ref) ? Acc_HasIndex : 0;
-    std::unique_ptr<VAccess> path(e.db->AddRelAccess(TableHdl{0, e.table}, IdxHdl{0}, 1, &c, 0));
-    e.db->InitAccess(path.get(), &e.fields);
-    auto* k = static_cast<INT_VAL_ENTRY*>(key.get());
+    EngineStmt stmt("SELECT * FROM BIG WHERE K = ?");
+    if (!stmt.ok())
+        return state.SkipWithError("open or prepare failed");
     uint64_t rows = 0;
     Rate rate(&g_rate[3]);
     for (auto _ : state) {
         for (int i = 1; i <= kLookups; ++i) {
-            k->value = i * 7 % 30000 + 1;
-            e.db->StartAccess(path.get());
-            while (e.db->FetchAccess(path.get(), &e.fields) == 0)
-                ++rows;
+            int32_t key = lookup_key(i);
+            if (stmt.Rows(&key) != 1)
+                return state.SkipWithError("a lookup did not find its one record");
+            ++rows;
         }
     }
     rate.Done(state, rows);
