@@ -101,24 +101,12 @@ FIELD_VALUE* FIELD_VALUE::Stored() {
     }
 }
 
-FieldHdl& FIELD_VALUE::FieldId() {
-    return Stored()->fld_hdl;
-}
-
 void FIELD_VALUE::SetFieldId(FieldHdl hdl) {
     Stored()->fld_hdl = hdl;
 }
 
-IdxHdl& FIELD_VALUE::OccIdx() {
-    return Stored()->occ_idx;
-}
-
 void FIELD_VALUE::SetOccIdx(IdxHdl occ) {
     Stored()->occ_idx = occ;
-}
-
-FieldInfo& FIELD_VALUE::FldInfo() {
-    return Stored()->fld_info;
 }
 
 void FIELD_VALUE::ClearLinkMarks() {

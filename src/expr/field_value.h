@@ -63,12 +63,13 @@ class FIELD_VALUE : public EXPR {
     // (Expr_FIELD); the links follow. A shared expression is not owned.
     void SetExpr(EXPR* node, bool shared);
 
-    // Through the alias chain, at the stored column.
-    FieldHdl& FieldId();
+    // Through the alias chain, at the stored column (inline for a stored column itself: the
+    // access paths ask them for every column of every row).
+    FieldHdl& FieldId() { return IsStored() ? fld_hdl : Stored()->fld_hdl; }
     void SetFieldId(FieldHdl hdl);
-    IdxHdl& OccIdx();
+    IdxHdl& OccIdx() { return IsStored() ? occ_idx : Stored()->occ_idx; }
     void SetOccIdx(IdxHdl occ);
-    FieldInfo& FldInfo();
+    FieldInfo& FldInfo() { return IsStored() ? fld_info : Stored()->fld_info; }
     using EXPR::SetInfo;
     // Stores the column's description and creates its NULL result; answers the result.
     VAL_ENTRY* SetInfo(const FieldInfo& info);
@@ -103,6 +104,8 @@ class FIELD_VALUE : public EXPR {
   private:
     friend class FIELD_LINK;
     ExprPtr expr_owned; // holds expr unless expr_shared
+    // A stored column that is not an alias: the end of its own chain.
+    bool IsStored() const { return expr == nullptr && meta.expr_type == Expr_FIELD; }
     // The stored column at the end of the alias chain.
     FIELD_VALUE* Stored();
     void AddLink(FIELD_LINK* link);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/image/image_db.h"
 #include "engine/mgmt/vaccess.h"
@@ -70,6 +71,7 @@ struct AccessTableContext : VAccessContext {
     int recno = 0;
     int last_status = kAccEnd;
     std::unique_ptr<int[]> ofs_tab;
+    std::vector<LoadSlot> load_plan; // this entry's references of the field list, ofs_tab's order
     int table_idx = -1;
     int scan_rec_sz = 0;
     ScanCtxPtr scan;
@@ -214,6 +216,8 @@ class ImageDb6::ChainOp {
 
   private:
     void Take();
+    // A batch that does not fit: no record, status -21.
+    void Failed();
 };
 
 // The keyed paths: one condition's current value is the key at every start.

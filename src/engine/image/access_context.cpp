@@ -226,9 +226,11 @@ int ImageDb6::Access::InitTableContext(FieldList* fields) {
         element.push_back(e);
     }
     ctx.ofs_tab.reset(new int[mine.size() + 1]);
+    ctx.load_plan.clear();
     for (size_t i = 0; i < mine.size(); ++i) {
         int ofs = element[i] < 0 ? -1 : map.OffsetOf(element[i]);
         ctx.ofs_tab[i] = ofs;
+        ctx.load_plan.push_back(LoadSlot{mine[i], &db->CheckedColumn(mine[i]), ofs});
         const FieldHdl& h = mine[i]->FieldId();
         const char* name = db->Column(h).item->name.c_str();
         gdebug_printf('S', 2, " [%d] field %s, ofs = %d (%d/%d/%d/%d,%d)", static_cast<int>(i), name, ofs,

@@ -30,6 +30,14 @@ enum KeyConv {
     KeyConv_Bad = -1,  // the value cannot be stored in the item
 };
 
+// One column reference of a FROM entry in a fetched batch entry: its checked column and its
+// offset in the entry (-1: the record number). The access paths make them once per field list.
+struct LoadSlot {
+    FIELD_VALUE* field = nullptr;
+    const ColumnEntry* column = nullptr;
+    int offset = -1;
+};
+
 class ImageDb6 : public VDb, public ImageConv {
   public:
     class Access;
@@ -106,13 +114,18 @@ class ImageDb6 : public VDb, public ImageConv {
     int Unlock() override;
     const std::map<int, int>& lock_map() const { return locks; }
 
-    // Loads column reference f from a record: from record + ofs_tab[idx] with an offset table,
-    // else from the column's place in the record. The value's type is f's FieldInfo type.
-    void ConvertField(FIELD_VALUE* f, const char* record, const int* ofs_tab, int idx);
+    // Loads column reference f of column col from its bytes at src. The value's type is f's
+    // FieldInfo type.
+    void ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* src);
     // Loads every column reference of fields that belongs to FROM entry occ, in list order
     // (counted from 0 for ofs_tab); the record-number column takes recno.
     void LoadFields(const FieldList& fields, const IdxHdl& occ, int recno, const char* record,
                     const int* ofs_tab);
+    // The column of reference f, checked (a panic otherwise): a valid handle, and an element
+    // number only for an array item and within it.
+    const ColumnEntry& CheckedColumn(FIELD_VALUE* f);
+    // Loads the references of a plan made with CheckedColumn from one batch entry.
+    void LoadSlots(const std::vector<LoadSlot>& plan, int recno, const char* record);
 
     // The current value of v as a key for column fld in buf (n bytes: shorter texts are padded).
     // A NULL value is KeyConv_Null. With floored given, a Double for an integer, packed or zoned

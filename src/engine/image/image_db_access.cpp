@@ -30,7 +30,11 @@ int ImageDb6::FetchAccess(VAccess* access, FieldList* fields) {
     int r = a->Execute();
     a->ctx.null_row = false;
     if (r == 0) {
-        LoadFields(*fields, a->ctx.occ, a->ctx.recno, a->ctx.record, a->ctx.ofs_tab.get());
+        // The plan made with the offsets serves every row; a path never set up reads by the list.
+        if (a->ctx.ofs_tab)
+            LoadSlots(a->ctx.load_plan, a->ctx.recno, a->ctx.record);
+        else
+            LoadFields(*fields, a->ctx.occ, a->ctx.recno, a->ctx.record, nullptr);
         return 0;
     }
     if (r != 1)

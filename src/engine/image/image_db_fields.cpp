@@ -3,23 +3,8 @@
 #include "engine/util/panic.h"
 #include "expr/field_value.h"
 
-void ImageDb6::ConvertField(FIELD_VALUE* f, const char* record, const int* ofs_tab, int idx) {
-    const FieldHdl& hdl = f->FieldId();
-    if (!valid(hdl))
-        PANIC("valid(hdl)");
-    const ColumnEntry& col = Column(hdl);
+void ImageDb6::ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* src) {
     const ItemDesc& item = *col.item;
-    if (item.count == 1 && hdl.element_idx != -1)
-        PANIC("fld_hdl->element_idx == -1");
-    if (item.count != 1 && (hdl.element_idx < 0 || hdl.element_idx >= item.count))
-        PANIC("fld_hdl->element_idx >= 0 && fld_hdl->element_idx < item.count");
-    const char* src = record;
-    if (ofs_tab != nullptr)
-        src += ofs_tab[idx];
-    else
-        // The record-number column (offset -1) is read from a buffer of its own.
-        src += (col.offset < 0 ? 0 : col.offset) + (hdl.element_idx > 0 ? hdl.element_idx * item.size : 0);
-
     const FieldInfo& fi = f->FldInfo();
     f->PrepareResult();
     switch (fi.type) {
@@ -79,22 +64,43 @@ void ImageDb6::ConvertField(FIELD_VALUE* f, const char* record, const int* ofs_t
     f->value_loaded = true;
 }
 
+const ColumnEntry& ImageDb6::CheckedColumn(FIELD_VALUE* f) {
+    const FieldHdl& hdl = f->FieldId();
+    if (!valid(hdl))
+        PANIC("valid(hdl)");
+    const ColumnEntry& col = Column(hdl);
+    const ItemDesc& item = *col.item;
+    if (item.count == 1 && hdl.element_idx != -1)
+        PANIC("fld_hdl->element_idx == -1");
+    if (item.count != 1 && (hdl.element_idx < 0 || hdl.element_idx >= item.count))
+        PANIC("fld_hdl->element_idx >= 0 && fld_hdl->element_idx < item.count");
+    return col;
+}
+
 void ImageDb6::LoadFields(const FieldList& fields, const IdxHdl& occ, int recno, const char* record,
                           const int* ofs_tab) {
     int idx = 0;
     for (FIELD_VALUE* f : fields) {
         if (!(f->OccIdx() == occ))
             continue;
-        if (!valid(f->FieldId()))
-            PANIC("valid(hdl)");
-        if (Column(f->FieldId()).role & ItemRole_RowId) {
+        const ColumnEntry& col = CheckedColumn(f);
+        if (col.role & ItemRole_RowId) {
             // The record number stands in a 4-byte buffer of its own.
-            ConvertField(f, reinterpret_cast<const char*>(&recno), nullptr, 0);
-        } else {
-            if (ofs_tab != nullptr && ofs_tab[idx] < 0)
+            ConvertField(f, col, reinterpret_cast<const char*>(&recno));
+        } else if (ofs_tab != nullptr) {
+            if (ofs_tab[idx] < 0)
                 PANIC("!ofs_tab || ofs_tab[idx] >= 0");
-            ConvertField(f, record, ofs_tab, idx);
+            ConvertField(f, col, record + ofs_tab[idx]);
+        } else {
+            int element = f->FieldId().element_idx;
+            ConvertField(f, col, record + col.offset + (element > 0 ? element * col.item->size : 0));
         }
         ++idx;
     }
+}
+
+void ImageDb6::LoadSlots(const std::vector<LoadSlot>& plan, int recno, const char* record) {
+    for (const LoadSlot& s : plan)
+        ConvertField(s.field, *s.column,
+                     s.offset < 0 ? reinterpret_cast<const char*>(&recno) : record + s.offset);
 }

@@ -7,6 +7,50 @@
 #include "engine/image/access.h"
 #include "engine/util/panic.h"
 
+namespace {
+
+// Where one step through the batches of a scan in the owner's area ends.
+enum BatchStep {
+    kTaken,  // the next entry is the current record
+    kEnded,  // the scan has no more (recorded)
+    kRefill, // the batch is used up and the server has more: the next scan call is due
+    kBad,    // a batch header or entry that does not fit
+};
+
+BatchStep ended(ImageDb6::FieldAccess* owner, int* recno, int* status) {
+    *recno = 0;
+    *status = kAccEnd;
+    owner->NoRecord(kAccEnd);
+    return kEnded;
+}
+
+BatchStep taken(ImageDb6::FieldAccess* owner, int* recno, int* status) {
+    *recno = owner->ctx.recno;
+    *status = 0;
+    return kTaken;
+}
+
+// The first entry of the batch a scan call has just put into the owner's area.
+BatchStep first_entry(ImageDb6::FieldAccess* owner, ScanBatch& batch, int* recno, int* status) {
+    int n = batch.Begin(owner->ctx.data.get());
+    if (n == 0)
+        return ended(owner, recno, status);
+    if (n < 0 || !owner->TakeEntry(batch, true))
+        return kBad;
+    return taken(owner, recno, status);
+}
+
+// The next entry of the current batch; at its end the end of the scan, or kRefill.
+BatchStep next_entry(ImageDb6::FieldAccess* owner, ScanBatch& batch, int* recno, int* status) {
+    if (batch.remaining == 0)
+        return ScanBatch::Next(owner->ctx.data.get()) == 0 ? ended(owner, recno, status) : kRefill;
+    if (!owner->TakeEntry(batch, true))
+        return kBad;
+    return taken(owner, recno, status);
+}
+
+} // namespace
+
 void ImageDb6::IndexOp::Fail(const char* what) {
     Access::TraceFailure(what);
     recno = 0;
@@ -15,19 +59,8 @@ void ImageDb6::IndexOp::Fail(const char* what) {
 }
 
 void ImageDb6::IndexOp::TakeFirst() {
-    int n = batch.Begin(owner->ctx.data.get());
-    if (n == 0) {
-        recno = 0;
-        status = kAccEnd;
-        owner->NoRecord(kAccEnd);
-        return;
-    }
-    if (n < 0 || !owner->TakeEntry(batch, true)) {
+    if (first_entry(owner, batch, &recno, &status) == kBad)
         Fail("scan_key batch");
-        return;
-    }
-    recno = owner->ctx.recno;
-    status = 0;
 }
 
 int ImageDb6::IndexOp::Init() {
@@ -90,27 +123,16 @@ void ImageDb6::IndexOp::FirstKey() {
 }
 
 void ImageDb6::IndexOp::NextKey() {
-    if (batch.remaining == 0) {
-        if (ScanBatch::Next(owner->ctx.data.get()) == 0) {
-            recno = 0;
-            status = kAccEnd;
-            owner->NoRecord(kAccEnd);
-            return;
-        }
-        if (idb_scan_key(owner->ctx.scan.get(), 1, 0, key_id, 0, nullptr, kScanArea, owner->ctx.data.get()) !=
-            0) {
-            Fail("scan_key(1)");
-            return;
-        }
-        TakeFirst();
-        return;
-    }
-    if (!owner->TakeEntry(batch, true)) {
+    BatchStep step = next_entry(owner, batch, &recno, &status);
+    if (step == kBad) {
         Fail("scan_key batch");
-        return;
+    } else if (step == kRefill) {
+        if (idb_scan_key(owner->ctx.scan.get(), 1, 0, key_id, 0, nullptr, kScanArea, owner->ctx.data.get()) !=
+            0)
+            Fail("scan_key(1)");
+        else
+            TakeFirst();
     }
-    recno = owner->ctx.recno;
-    status = 0;
 }
 
 void ImageDb6::IndexOp::TakeMaster() {
@@ -198,21 +220,14 @@ void ImageDb6::IndexOp::FirstRKey() {
 }
 
 void ImageDb6::ChainOp::Take() {
-    int n = batch.Begin(owner->ctx.data.get());
-    if (n == 0) {
-        recno = 0;
-        status = kAccEnd;
-        owner->NoRecord(kAccEnd);
-        return;
-    }
-    if (n < 0 || !owner->TakeEntry(batch, true)) {
-        recno = 0;
-        status = kAccFailed;
-        owner->NoRecord(kAccFailed);
-        return;
-    }
-    recno = owner->ctx.recno;
-    status = 0;
+    if (first_entry(owner, batch, &recno, &status) == kBad)
+        Failed();
+}
+
+void ImageDb6::ChainOp::Failed() {
+    recno = 0;
+    status = kAccFailed;
+    owner->NoRecord(kAccFailed);
 }
 
 void ImageDb6::ChainOp::First(int mrecno) {
@@ -228,33 +243,23 @@ void ImageDb6::ChainOp::First(int mrecno) {
 }
 
 void ImageDb6::ChainOp::NextOp() {
-    if (batch.remaining == 0) {
-        if (ScanBatch::Next(owner->ctx.data.get()) == 0) {
-            recno = 0;
-            status = kAccEnd;
-            owner->NoRecord(kAccEnd);
-            return;
-        }
-        if (idb_scan_next(owner->ctx.scan.get(), kScanArea, owner->ctx.data.get()) != 0) {
-            gdebug_printf('S', 1, "idb_next_scan(ChainOp) failed: %d:%d", idb__last_status,
-                          idb__last_subcode);
-            if (idb__last_status == kBrokenChain)
-                gdebug_printf('K', 2, "ChainOp::NextOp - Chain is broken");
-            recno = 0;
-            status = idb__last_status == kBrokenChain ? kBrokenChain : kAccFailed;
-            owner->NoRecord(status);
-            return;
-        }
-        Take();
+    BatchStep step = next_entry(owner, batch, &recno, &status);
+    if (step == kBad) {
+        Failed();
         return;
     }
-    if (!owner->TakeEntry(batch, true)) {
+    if (step != kRefill)
+        return;
+    if (idb_scan_next(owner->ctx.scan.get(), kScanArea, owner->ctx.data.get()) != 0) {
+        gdebug_printf('S', 1, "idb_next_scan(ChainOp) failed: %d:%d", idb__last_status, idb__last_subcode);
+        if (idb__last_status == kBrokenChain)
+            gdebug_printf('K', 2, "ChainOp::NextOp - Chain is broken");
         recno = 0;
-        status = kAccFailed;
+        status = idb__last_status == kBrokenChain ? kBrokenChain : kAccFailed;
+        owner->NoRecord(status);
         return;
     }
-    recno = owner->ctx.recno;
-    status = 0;
+    Take();
 }
 
 ImageDb6::FieldAccess::~FieldAccess() = default;

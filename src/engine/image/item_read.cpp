@@ -94,6 +94,11 @@ bool ImageConv::StoredNumber(const ItemDesc& item, const void* src, const char* 
 }
 
 bool ImageConv::cvdb2int(const ItemDesc& item, const void* src, int* out) {
+    // The common integer items always fit: no range test.
+    if ((item.type == ItemType_I || item.type == ItemType_K) && (item.size == 2 || item.size == 4)) {
+        *out = static_cast<int>(host_int_get(static_cast<const unsigned char*>(src), item.size));
+        return true;
+    }
     int64_t v;
     if (item.is_char()) {
         std::string text = element_text(item, src);

@@ -7,11 +7,6 @@
 #include "engine/mgmt/normalize_ident.h"
 #include "engine/util/qfail.h"
 
-Mgmt& mgmt() {
-    static Mgmt instance;
-    return instance;
-}
-
 Mgmt::~Mgmt() {
     // Statements unregister themselves from the map while they go.
     stmts_.Reset();

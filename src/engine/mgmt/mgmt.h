@@ -107,4 +107,8 @@ class Mgmt {
 };
 
 // The process's one management object.
-Mgmt& mgmt();
+inline Mgmt& mgmt() {
+    // Inline: every row of a result set reaches it several times.
+    static Mgmt instance;
+    return instance;
+}

@@ -11,6 +11,7 @@ SQLStmtMap::~SQLStmtMap() {
 
 void SQLStmtMap::Add(SQLStmt* stmt) {
     gdebug_printf('K', 3, "SQLStmtMap::Add() - Adding stmt handle %d", stmt->handle);
+    last_ = nullptr;
     auto& slot = map_[stmt->handle];
     // A replaced entry is only forgotten: its statement still belongs to whoever deletes it.
     static_cast<void>(slot.release());
@@ -18,6 +19,7 @@ void SQLStmtMap::Add(SQLStmt* stmt) {
 }
 
 void SQLStmtMap::Delete(int handle) {
+    last_ = nullptr;
     auto it = map_.find(handle);
     if (it == map_.end()) {
         gdebug_printf('K', 0, "SQLStmtMap::Delete() - unable to delete stmt handle %d", handle);
@@ -31,15 +33,20 @@ void SQLStmtMap::Delete(int handle) {
 }
 
 SQLStmt* SQLStmtMap::Find(int handle) {
+    if (last_ != nullptr && handle == last_handle_)
+        return last_;
     auto it = map_.find(handle);
     if (it == map_.end() || !it->second) {
         QFAIL(Q_INVVAL, "stmtmap");
         return nullptr;
     }
-    return it->second.get();
+    last_handle_ = handle;
+    last_ = it->second.get();
+    return last_;
 }
 
 void SQLStmtMap::Destroy(std::map<int, std::unique_ptr<SQLStmt>>::iterator it) {
+    last_ = nullptr;
     int handle = it->first;
     std::unique_ptr<SQLStmt> stmt = std::move(it->second);
     stmt.reset();

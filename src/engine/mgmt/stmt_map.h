@@ -34,4 +34,8 @@ class SQLStmtMap {
     void Destroy(std::map<int, std::unique_ptr<SQLStmt>>::iterator it);
 
     std::map<int, std::unique_ptr<SQLStmt>> map_;
+    // The last statement found: a result set is read by many calls on one handle. Forgotten by
+    // every change of the map.
+    int last_handle_ = -1;
+    SQLStmt* last_ = nullptr;
 };

@@ -155,6 +155,21 @@ int own_null_type(FieldType t) {
     return codes[t - FldType_String];
 }
 
+// The value's bytes into the caller's buffer (made larger when too small), described by out.
+void deliver(ResultValue* out, int type, const char* data, int size, std::unique_ptr<char[]>* buffer,
+             int* buffer_size) {
+    out->type = type;
+    out->null_flag = 0;
+    if (*buffer_size < size || !*buffer) {
+        buffer->reset(new char[static_cast<size_t>(size > 0 ? size : 1)]);
+        *buffer_size = size > 0 ? size : 1;
+    }
+    if (size > 0)
+        std::memcpy(buffer->get(), data, static_cast<size_t>(size));
+    out->data = buffer->get();
+    out->size = size;
+}
+
 } // namespace
 
 void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::unique_ptr<char[]>* buffer,
@@ -167,6 +182,11 @@ void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::uniq
         gdebug_printf('K', 0, "conv_column: f_type=%d",
                       own < FldType_String || own > FldType_Timestamp ? own : target);
         PANIC("unexpected value type");
+    }
+    // An integer in its own type, in most result rows, goes straight out.
+    if (own == FldType_Int && target == FldType_Int && !value->Null()) {
+        int32_t n = static_cast<INT_VAL_ENTRY*>(value)->value;
+        return deliver(out, VREX_INTEGER, reinterpret_cast<const char*>(&n), 4, buffer, buffer_size);
     }
     Encoded e;
     if (value->Null()) {
@@ -208,18 +228,10 @@ void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::uniq
     } else {
         to_dated(value, target, &e);
     }
+    if (!e.null)
+        return deliver(out, e.type, e.data, e.size, buffer, buffer_size);
     out->type = e.type;
-    out->null_flag = e.null ? 1 : 0;
+    out->null_flag = 1;
     out->data = nullptr;
     out->size = 0;
-    if (e.null)
-        return;
-    if (*buffer_size < e.size || !*buffer) {
-        buffer->reset(new char[static_cast<size_t>(e.size > 0 ? e.size : 1)]);
-        *buffer_size = e.size > 0 ? e.size : 1;
-    }
-    if (e.size > 0)
-        std::memcpy(buffer->get(), e.data, static_cast<size_t>(e.size));
-    out->data = buffer->get();
-    out->size = e.size;
 }
