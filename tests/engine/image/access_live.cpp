@@ -1,6 +1,8 @@
 // The live-server fixture of the access-path tests.
 #include "engine/image/access_live.h"
 
+#include <filesystem>
+
 #include "engine/util/nls_ctype.h"
 #include "expr/expr_codes.h"
 #include "expr/optim_key.h"
@@ -14,6 +16,18 @@ void AccessLive::Open(std::vector<std::string> more) {
     nls_set_charset("ISO8859-1"); // as a session picks it: the full-text word test needs it
     ASSERT_TRUE(Start("0x4010", std::move(more), VREX_SOURCE_DIR "/tests/fixtures"));
     db_ = OpenDirect("keyed", 0);
+}
+
+void AccessLive::OpenGenerated(const std::string& schema,
+                               const std::vector<std::pair<std::string, std::string>>& files,
+                               std::vector<std::string> more) {
+    std::filesystem::create_directories(root_.file("big"));
+    root_.write("big/schema", schema);
+    for (const auto& [name, text] : files)
+        root_.write("big/" + name, text);
+    nls_set_charset("ISO8859-1");
+    ASSERT_TRUE(Start("0x4010", std::move(more), root_.path()));
+    db_ = OpenDirect("big", 0);
 }
 
 FIELD_VALUE* AccessLive::Column(const char* table, const char* name, int occ, int element) {

@@ -5,12 +5,14 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/image/access.h"
 #include "engine/image/image_live.h"
 #include "engine/query/optim_candidate.h"
 #include "expr/field_value.h"
+#include "support/temp_dir.h"
 
 namespace image_test {
 
@@ -18,6 +20,11 @@ class AccessLive : public ImageLive {
   protected:
     // Starts the server with these further options and opens the fixture database.
     void Open(std::vector<std::string> more = {});
+    // The same with database "big" made in a folder of the test's own: a schema and the data
+    // files by name ("ORDERS.data").
+    void OpenGenerated(const std::string& schema,
+                       const std::vector<std::pair<std::string, std::string>>& files,
+                       std::vector<std::string> more = {});
 
     // A column reference of FROM entry occ to a plain column (or an array element).
     FIELD_VALUE* Column(const char* table, const char* name, int occ = 0, int element = -1);
@@ -52,6 +59,7 @@ class AccessLive : public ImageLive {
     std::vector<ExprPtr> values_;
     std::vector<std::unique_ptr<VAccess>> paths_;
     FieldList fields_;
+    vrex_test::TempDir root_{"vrex-access"};
 };
 
 } // namespace image_test

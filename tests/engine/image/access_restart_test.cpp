@@ -1,11 +1,11 @@
 // Access paths started again and failing: an inner FROM entry restarted with a new key, a LIKE
-// path deciding afresh at every start, the NULL row of an outer-joined keyed path, failed scans
-// of every kind (a broken chain alone is passed over), and sets that take many batches.
-#include <filesystem>
+// path deciding afresh at every start, the NULL row of an outer-joined keyed or full-text path,
+// failed scans of every kind (a broken chain alone is passed over, also within one chain), and
+// sets that take many batches.
 #include <string>
 
+#include "dbclient/idb.h"
 #include "engine/image/access_live.h"
-#include "engine/util/nls_ctype.h"
 #include "expr/expr_codes.h"
 #include "expr/predicates/like.h"
 #include "expr/val_setup.h"
@@ -78,6 +78,33 @@ TEST_F(AccessRestart, OuterJoinedKeyedPathGivesItsNullRow) {
     EXPECT_EQ(Pass(path, rid), Rows{0});
 }
 
+// A LIKE path of an outer-joined entry that reads through full text: its full-text alternative
+// gives the NULL row like any outer-joined path.
+TEST_F(AccessRestart, OuterJoinedFullTextPathGivesItsNullRow) {
+    Open();
+    FIELD_VALUE* rid = RowId("ORDERS");
+    FIELD_VALUE* note = Column("ORDERS", "NOTE");
+    auto node = std::make_unique<EXPR_REL_LIKE>();
+    SetupSTRING_VAL(&node->pattern, "%apples%");
+    auto* like = static_cast<EXPR_REL_LIKE*>(Keep(std::move(node)));
+    OptimCandidate c = Cand(note, like, Expr_REL_LIKE);
+    VAccess* path = Own(db_->AddLikeAccess(Table("ORDERS"), IdxHdl{0}, &c, 1));
+    // Rows the executor refused end with the NULL row.
+    EXPECT_EQ(ReadAll(path, rid), (Rows{1, 5, 0}));
+    EXPECT_NE(dynamic_cast<ImageDb6::FtsAccess*>(static_cast<ImageDb6::Access*>(path)->Effective()), nullptr);
+    // A row it accepted: no NULL row.
+    ASSERT_EQ(db_->StartAccess(path), 0);
+    ASSERT_EQ(db_->FetchAccess(path, &fields_), 0);
+    db_->GetAccess(path);
+    EXPECT_EQ(db_->FetchAccess(path, &fields_), 0);
+    EXPECT_EQ(db_->FetchAccess(path, &fields_), 1);
+    // No match: the NULL row alone, its columns NULL.
+    SetupSTRING_VAL(&like->pattern, "%zebra%");
+    EXPECT_EQ(Pass(path, rid), Rows{0});
+    EXPECT_TRUE(note->result->Null());
+    EXPECT_NE(dynamic_cast<ImageDb6::FtsAccess*>(static_cast<ImageDb6::Access*>(path)->Effective()), nullptr);
+}
+
 struct FaultCase {
     const char* fault;
     const char* table;
@@ -122,17 +149,20 @@ std::string big_orders(int n) {
     return out;
 }
 
-TEST_F(AccessRestart, ManyBatches) {
-    vrex_test::TempDir root("vrex-access");
-    std::filesystem::create_directories(root.file("big"));
-    std::string schema = vrex_test::read_file(VREX_SOURCE_DIR "/tests/fixtures/keyed/schema");
-    root.write("big/schema", schema);
-    root.write("big/CUSTOMERS.data", "1|Ann\n2|Bob\n");
-    root.write("big/REGIONS.data", "N|North\n");
-    root.write("big/ORDERS.data", big_orders(4000));
-    nls_set_charset("ISO8859-1");
-    ASSERT_TRUE(Start("0x4010", {}, root.path()));
-    db_ = OpenDirect("big", 0);
+// The keyed fixture's schema over generated customers and orders, served with these further
+// options.
+class BigAccess : public AccessLive {
+  protected:
+    void OpenBig(const std::string& customers, const std::string& orders,
+                 std::vector<std::string> more = {}) {
+        OpenGenerated(vrex_test::read_file(VREX_SOURCE_DIR "/tests/fixtures/keyed/schema"),
+                      {{"CUSTOMERS.data", customers}, {"REGIONS.data", "N|North\n"}, {"ORDERS.data", orders}},
+                      std::move(more));
+    }
+};
+
+TEST_F(BigAccess, ManyBatches) {
+    OpenBig("1|Ann\n2|Bob\n", big_orders(4000));
     Column("ORDERS", "NOTE"); // entries of 24 bytes and more
     FIELD_VALUE* rid = RowId("ORDERS");
     auto expect_range = [](const Rows& rows, int first, int count, int step) {
@@ -152,6 +182,30 @@ TEST_F(AccessRestart, ManyBatches) {
     OptimCandidate chain = Cand(Column("ORDERS", "CUST"), cust, Expr_REL_GE);
     VAccess* by_chain = Own(db_->AddRelAccess(Table("ORDERS"), IdxHdl{0}, 8, &chain, 0));
     expect_range(ReadAll(by_chain, rid), 3, 1333, 3);
+}
+
+// A chain found broken on its second batch (18 on the first next request): the records of the
+// first batch count, the rest of that chain is passed over and the next master's chain is read.
+TEST_F(BigAccess, ChainBrokenWithinOneChainIsPassedOver) {
+    std::string orders;
+    for (int i = 1; i <= 3002; ++i)
+        orders += "B" + std::to_string(i) + "|" + (i <= 3000 ? "2" : "3") + "|N|1|2024-01-01|n\n";
+    OpenBig("1|Ann\n2|Bob\n3|Cy\n", orders, {"--fault", "5/5=cond:18@1"});
+    Column("ORDERS", "NOTE");
+    FIELD_VALUE* rid = RowId("ORDERS");
+    EXPR* cust = Val("i:2");
+    OptimCandidate chain = Cand(Column("ORDERS", "CUST"), cust, Expr_REL_GE);
+    VAccess* by_chain = Own(db_->AddRelAccess(Table("ORDERS"), IdxHdl{0}, 8, &chain, 0));
+    ASSERT_EQ(db_->InitAccess(by_chain, &fields_), 0);
+    const int per_batch =
+        (kScanArea - IDB_SCAN_HEADER) / static_cast<ImageDb6::Access*>(by_chain)->ctx.scan_rec_sz;
+    ASSERT_LT(per_batch, 3000);
+    Rows want;
+    for (int r = 1; r <= per_batch; ++r)
+        want.push_back(r);
+    want.push_back(3001);
+    want.push_back(3002);
+    EXPECT_EQ(Pass(by_chain, rid), want);
 }
 
 } // namespace

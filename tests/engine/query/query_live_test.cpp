@@ -19,6 +19,14 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
+// A statement whose every parameter is one text.
+struct TextParam : SQLStmt {
+    int GetParamValue(int, std::unique_ptr<VAL_ENTRY>* out) override {
+        return SetupSTRING_VAL(out, text.c_str());
+    }
+    std::string text;
+};
+
 class QueryLiveTest : public image_test::ImageLive {
   protected:
     void SetUp() override {
@@ -67,18 +75,13 @@ TEST_F(QueryLiveTest, AggregateAndParametersRebound) {
     b.Select(Count(b.Col(o, "QTY")));
     b.Select(Sum(b.Col(o, "QTY")));
     q.where = Eq(b.Col(o, "CUST"), Param(1));
-    struct StrParamStmt : SQLStmt {
-        int GetParamValue(int, std::unique_ptr<VAL_ENTRY>* out) override {
-            return SetupSTRING_VAL(out, cust.c_str());
-        }
-        std::string cust;
-    } stmt;
-    stmt.cust = "C01";
+    TextParam stmt;
+    stmt.text = "C01";
     EXPECT_EQ(Run(&stmt), Rows{"3|6"});
     q.Close();
-    stmt.cust = "C04";
+    stmt.text = "C04";
     EXPECT_EQ(Run(&stmt), Rows{"0|-"});
-    stmt.cust = "C02";
+    stmt.text = "C02";
     EXPECT_EQ(Run(&stmt), Rows{"1|5"});
 }
 
@@ -209,12 +212,7 @@ TEST_F(OptimizedLiveTest, BoundSearchTextRefusedWhenTheRunStarts) {
     ExprPtr param = Param(1);
     fts->SetArgument(ValPtr(static_cast<VAL_ENTRY*>(param.release())));
     q.where = std::move(fts);
-    struct TextStmt : SQLStmt {
-        int GetParamValue(int, std::unique_ptr<VAL_ENTRY>* out) override {
-            return SetupSTRING_VAL(out, text.c_str());
-        }
-        std::string text;
-    } stmt;
+    TextParam stmt;
     ASSERT_EQ(OptimizeWhere(&q), 0) << q_info;
     stmt.text = "red)";
     EXPECT_EQ(Run(&stmt), Rows{});

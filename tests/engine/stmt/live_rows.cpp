@@ -45,13 +45,8 @@ std::string value_text(const ResultValue& v) {
 
 } // namespace
 
-RowList run_rows(const char* text, int* status) {
+RowList fetch_rows(int hdl, int* status) {
     RowList rows;
-    int hdl = -1;
-    if (vrex_exec_direct(text, nullptr, &hdl) != 0) {
-        *status = q_status;
-        return rows;
-    }
     int n = vrex_num_result_columns(hdl);
     while (vrex_fetch(hdl) == 0) {
         std::string row;
@@ -65,6 +60,16 @@ RowList run_rows(const char* text, int* status) {
         rows.push_back(row);
     }
     *status = q_status;
+    return rows;
+}
+
+RowList run_rows(const char* text, int* status) {
+    int hdl = -1;
+    if (vrex_exec_direct(text, nullptr, &hdl) != 0) {
+        *status = q_status;
+        return {};
+    }
+    RowList rows = fetch_rows(hdl, status);
     vrex_drop_stmt(hdl);
     return rows;
 }

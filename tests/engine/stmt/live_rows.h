@@ -11,6 +11,9 @@ namespace image_test {
 
 using RowList = std::vector<std::string>;
 
+// Fetches every row of statement hdl (executed); *status is q_status after the fetch that ended it.
+RowList fetch_rows(int hdl, int* status);
+
 // Runs text through vrex_exec_direct and fetches every row; *status is the fetch status that
 // ended it, or the failure of the execution (with q_info as it left it).
 RowList run_rows(const char* text, int* status);
