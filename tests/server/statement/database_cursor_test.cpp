@@ -93,9 +93,12 @@ TEST_F(DatabaseCursorTest, RowsAreReadWithTheirTypesAndValues) {
 
 TEST_F(DatabaseCursorTest, NullValueHasNoData) {
     auto cursor = Open("SELECT MAX(ID) FROM ITEMS WHERE ID > 5");
+    TraceCapture trace("*9");
     ASSERT_EQ(cursor->Fetch(), 1);
+    EXPECT_TRUE(trace.has_line("T3: DatabaseCursor::Fetch() #1"));
     Value v;
     ASSERT_EQ(Get(*cursor, 1, v), 1);
+    EXPECT_TRUE(trace.has_line("T3: DatabaseCursor::GetColumn() #1 type=INTEGER, size=0, flag=Null"));
     EXPECT_EQ(v.null, 1);
     EXPECT_EQ(v.size, 0u);
     EXPECT_EQ(cursor->Fetch(), 100);
