@@ -113,14 +113,14 @@ BfPtr bf_new(uint32_t reclen, uint64_t limit, const char* name) {
     return f;
 }
 
-int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag) {
-    check_args(f, recno, buf);
+const uint8_t* bf_peek(bf* f, uint64_t recno, int tag) {
+    if (f == nullptr || recno == 0)
+        PANIC("bf && recno && recbuf");
     uint64_t ofs = (recno - 1) * f->reclen;
     if (f->file == nullptr) {
         if (f->used < ofs + f->reclen)
             PANIC("bf->used >= ofs + bf->reclen");
-        std::memcpy(buf, f->data.data() + ofs, f->reclen);
-        return 0;
+        return f->data.data() + ofs;
     }
     if (tmpfile_injected(TmpOp::Read) || ofs + f->reclen > f->file_end) {
         int e = EIO;
@@ -128,11 +128,19 @@ int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag) {
                       static_cast<unsigned long long>(recno), f->reclen, e, std::strerror(e), tag);
         std::snprintf(q_info, Q_INFO_SIZE, "fread: %s rec=%llu/%u, errno=%d (%s)", f->name,
                       static_cast<unsigned long long>(recno), f->reclen, e, std::strerror(e));
-        return -1;
+        return nullptr;
     }
-    std::memcpy(buf, f->map + ofs, f->reclen);
     f->last_op = OP_READ;
     f->fpos = ofs + f->reclen;
+    return f->map + ofs;
+}
+
+int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag) {
+    check_args(f, recno, buf);
+    const uint8_t* p = bf_peek(f, recno, tag);
+    if (p == nullptr)
+        return -1;
+    std::memcpy(buf, p, f->reclen);
     return 0;
 }
 

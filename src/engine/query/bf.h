@@ -40,6 +40,9 @@ using BfPtr = TmpPtr<bf>;
 BfPtr bf_new(uint32_t reclen, uint64_t limit, const char* name);
 // Reads record recno into buf; 0 or -1. tag is the caller's line for the trace.
 int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag);
+// Record recno where it lies, to read in place: valid until the next bf_write or bf_close (which
+// may move the records); null on a failure, reported as bf_read reports it.
+const uint8_t* bf_peek(bf* f, uint64_t recno, int tag);
 // Asks the processor to fetch record recno ahead of its read (nothing for a record not written).
 void bf_prefetch(const bf* f, uint64_t recno);
 // Writes record recno (an existing one, or the next after the last); 0 or -1.

@@ -171,7 +171,10 @@ int TmpTable::BuildRecord(uint8_t fill) {
 int TmpTable::LoadRecord(int n) {
     if (recbuf.data() == nullptr)
         PANIC("recbuf != 0");
-    const uint8_t* rec = recbuf.data();
+    return LoadFrom(recbuf.data(), n);
+}
+
+int TmpTable::LoadFrom(const uint8_t* rec, int n) {
     uint64_t off = 0;
     for (size_t i = 0; i < data_fields.size(); i++) {
         const DataField& f = data_fields[i];

@@ -120,6 +120,8 @@ class TmpTable {
     int BuildRecord(uint8_t fill);
     int NewRecordNumber();
     int ReadData(uint64_t recno, int line);
+    // LoadRecord from a data record wherever it lies.
+    int LoadFrom(const uint8_t* rec, int n);
     // Sorts what was added and moves to reading (status 3); 0, Q_NOTFOUND or a failure.
     int FinishSort();
     // The next sorted entry (key and record number); 0, Q_NOTFOUND or a failure.

@@ -73,18 +73,19 @@ int TmpTable::GroupRecord() {
     std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
     uint32_t bucket = bucket_of(h);
 
-    // Find the group's record, or the end of its chain.
+    // Find the group's record, or the end of its chain, reading the key records in place.
     uint32_t found = 0;
     uint32_t link_rec = 0; // the chain's last record when the group is new
-    for (uint32_t rec = g_ctx->bucket[bucket]; rec != 0 && found == 0;) {
-        if (bf_read(key_file.get(), rec, idxtmp.data(), __LINE__) != 0)
+    for (uint32_t rec = g_ctx->bucket[bucket]; rec != 0;) {
+        const uint8_t* krec = bf_peek(key_file.get(), rec, __LINE__);
+        if (krec == nullptr)
             return TMPTBL_FAIL(Q_FAILED);
-        if (std::memcmp(idxtmp.data(), key, static_cast<size_t>(idxlen)) == 0) {
+        if (std::memcmp(krec, key, static_cast<size_t>(idxlen)) == 0) {
             found = rec;
             break;
         }
         g_ctx->collisions += 1;
-        uint32_t next = read_u32(idxtmp.data() + idxlen + 4);
+        uint32_t next = read_u32(krec + idxlen + 4);
         if (next == 0)
             link_rec = rec;
         rec = next;
@@ -99,7 +100,8 @@ int TmpTable::GroupRecord() {
         if (link_rec == 0) {
             g_ctx->bucket[bucket] = static_cast<uint32_t>(recno);
         } else {
-            // idxtmp still holds the chain's last record.
+            if (bf_read(key_file.get(), link_rec, idxtmp.data(), __LINE__) != 0)
+                return TMPTBL_FAIL(Q_FAILED);
             write_u32(idxtmp.data() + idxlen + 4, static_cast<uint32_t>(recno));
             if (bf_write(key_file.get(), link_rec, idxtmp.data(), __LINE__) != 0)
                 return TMPTBL_FAIL(Q_FAILED);
@@ -115,9 +117,11 @@ int TmpTable::GroupRecord() {
                 return rc;
         }
     } else {
-        if (int rc = ReadData(recno, __LINE__))
-            return rc;
-        if (int rc = LoadRecord(static_cast<int>(data_fields.size())))
+        // The group's stored state is decoded where it lies: BuildRecord rewrites it whole.
+        const uint8_t* drec = bf_peek(data_file.get(), recno, __LINE__);
+        if (drec == nullptr)
+            return TMPTBL_FAIL(Q_FAILED);
+        if (int rc = LoadFrom(drec, static_cast<int>(data_fields.size())))
             return rc;
         for (EXPR_UNARY_CALC* agg : *agg_expr_list) {
             agg->ClearCalcDone();
