@@ -1,0 +1,1 @@
+vrex_add_bench(server_statement DEPS vrex_server vrex_testprocess)
