@@ -106,4 +106,27 @@ TEST_F(BfTest, FailuresReportTheirInfoTexts) {
     }
 }
 
+TEST_F(BfTest, PeekShowsTheRecordInPlaceInMemoryAndInTheFile) {
+    BfPtr f = bf_new(RECLEN, 4096, "gkey");
+    WriteRange(f.get(), 1, 40, 'a');
+    auto peeked = [&](uint64_t n) {
+        const uint8_t* p = bf_peek(f.get(), n, __LINE__);
+        return p == nullptr ? std::vector<uint8_t>() : std::vector<uint8_t>(p, p + RECLEN);
+    };
+    EXPECT_EQ(peeked(40), record(40, 'a'));
+    WriteRange(f.get(), 41, 60, 'b'); // moves to the file
+    ASSERT_NE(f->file, nullptr);
+    WriteRange(f.get(), 7, 7, 'c');
+    EXPECT_EQ(peeked(7), record(7, 'c'));
+    EXPECT_EQ(peeked(60), record(60, 'b'));
+    // A record never written is a failure, not a read past the records.
+    q_info[0] = '\0';
+    EXPECT_EQ(bf_peek(f.get(), 61, __LINE__), nullptr);
+    EXPECT_EQ(std::string(q_info).rfind("fread: gkey rec=61/100, errno=5 (", 0), 0u) << q_info;
+    tmpfile_fail_nth(TmpOp::Read, 1);
+    EXPECT_EQ(bf_peek(f.get(), 2, __LINE__), nullptr);
+    EXPECT_EQ(peeked(2), record(2, 'a'));
+    bf_close(&f);
+}
+
 } // namespace
