@@ -143,6 +143,7 @@ std::unique_ptr<BoundParams> Statement::BindParameters(ParameterDataSet* params)
 
 int Statement::Prepare(const char* text, int32_t& numParams) {
     cursor_.reset();
+    executed_ = false;
     FreeFetchData();
     int handle = -1;
     int count = 0;
@@ -160,6 +161,7 @@ int Statement::Prepare(const char* text, int32_t& numParams) {
 
 int Statement::ExecDirect(const char* text, ParameterDataSet* params) {
     cursor_.reset();
+    executed_ = false;
     FreeFetchData();
     auto bound = BindParameters(params);
     if (!bound)
@@ -174,6 +176,7 @@ int Statement::ExecDirect(const char* text, ParameterDataSet* params) {
         rc = CreateResult(nullptr, cursor_->Columns());
     if (rc != 1)
         cursor_.reset();
+    executed_ = rc == 1;
     return rc;
 }
 
@@ -181,12 +184,14 @@ int Statement::Execute(ParameterDataSet* params) {
     if (!cursor_ || !cursor_->IsDatabaseCursor())
         return CQL_ERROR(ERR_CURSOR_STATE);
     cursor_->Close();
+    executed_ = false;
     FreeFetchData();
     auto bound = BindParameters(params);
     if (!bound)
         return 0;
     int rc = vrex_execute(static_cast<DatabaseCursor&>(*cursor_).Handle(), &bound->list);
     bound.reset();
+    executed_ = rc == 0;
     return Vrex::MapError(rc);
 }
 
@@ -213,6 +218,7 @@ int Statement::FreeStmt(int option) {
     case 0:
         if (cursor_)
             cursor_->Close();
+        executed_ = false;
         FreeFetchData();
         return 1;
     case 1:

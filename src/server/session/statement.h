@@ -94,7 +94,14 @@ class Statement : public XListElement,
     // The i-th FetchData of the set, appended when the set has fewer; none when memory is short.
     static FetchData* DataAt(FetchDataSet& set, FetchData* previous);
 
+    // True between a successful execution and the next close or prepare: the engine has rows to
+    // read only then, and a fetch of a statement that was only prepared must be refused here.
+    bool HasRows() const {
+        return cursor_ && cursor_->HasResult() && (executed_ || !cursor_->IsDatabaseCursor());
+    }
+
     std::unique_ptr<Cursor> cursor_;
+    bool executed_ = false;
     String cursorName_;
     std::unique_ptr<ResultElementDescriptorList> result_;
     ErrorDataList errors_;

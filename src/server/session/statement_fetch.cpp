@@ -27,7 +27,7 @@ FetchData* Statement::DataAt(FetchDataSet& set, FetchData* previous) {
 
 int Statement::Fetch(FetchDataSet*& reply, const std::vector<uint16_t>& columns) {
     reply = nullptr;
-    if (!cursor_ || !cursor_->HasResult())
+    if (!HasRows())
         return NoResult();
     if (!fetchReply_) {
         auto set = alloc_new<FetchDataSet>();
@@ -69,7 +69,7 @@ int Statement::Fetch(FetchDataSet*& reply, const std::vector<uint16_t>& columns)
 
 int Statement::FetchBulk(FetchDataBulk*& reply) {
     reply = nullptr;
-    if (!cursor_ || !cursor_->HasResult())
+    if (!HasRows())
         return NoResult();
     if (!bulkReply_) {
         auto bulk = alloc_new<FetchDataBulk>();
@@ -128,7 +128,7 @@ int Statement::FetchBulk(FetchDataBulk*& reply) {
 }
 
 int Statement::GetData(FetchData& out, uint16_t column) {
-    if (!cursor_ || !cursor_->HasResult())
+    if (!HasRows())
         return CQL_ERROR(ERR_CURSOR_STATE);
     int32_t type = 0;
     const void* data = nullptr;

@@ -1,6 +1,6 @@
 // A session connected through the engine to the stand-in database server, over a small database
 // of the test's own (ITEMS: a number, a text, a real and a date, three records; NUMS: the numbers
-// 1 to 41) in a private root.
+// 1 to 41) in a private root; data source Cur may write, CurRO only read.
 // One engine per process: SetUp starts the server and the engine, TearDown ends both.
 #pragma once
 
@@ -40,7 +40,9 @@ class ServerSession : public LoginFiles {
         vrex_set_client_version("A.04.00"); // a client that knows the data source's date option
         Load("[Cur]\nDatabase = " + server_.address() +
                  "/CUR\nLogin = dbuser\nPassword = dbpass\n"
-                 "EnableWrite = full\nOptions = O3DT\n",
+                 "EnableWrite = full\nOptions = O3DT\n"
+                 "[CurRO]\nDatabase = " +
+                 server_.address() + "/CUR\nLogin = dbuser\nPassword = dbpass\n",
              "[fred]\nPassword = fredpw\n");
         Vrex::SetConfig(cfg_.get());
         CqlError::Pending().ClearCode();

@@ -97,6 +97,29 @@ TEST_F(StatementTest, PrepareDescribesTheResultAndExecuteRunsIt) {
     EXPECT_EQ(FetchAll(), (std::vector<int32_t>{3}));
 }
 
+TEST_F(StatementTest, NoColumnIsUpdatableOnAReadOnlySession) {
+    ASSERT_EQ(Vrex::Disconnect(), 1);
+    ASSERT_EQ(Vrex::Connect("CurRO", "fred", "fredpw", false), 1);
+    int32_t count = -1;
+    ASSERT_EQ(stmt_->Prepare("SELECT ID, NAME FROM ITEMS", count), 1);
+    EXPECT_EQ(count, 0);
+    ASSERT_EQ(stmt_->Result()->ListSize(), 2u);
+    EXPECT_FALSE(stmt_->Result()->First()->updatable);
+    EXPECT_FALSE(stmt_->Result()->Last()->updatable);
+    // Prepared only: nothing to read before Execute (the engine must never be asked).
+    FetchDataSet* set = nullptr;
+    ExpectError(stmt_->Fetch(set, {1}), 1006, "24000");
+    FetchDataBulk* bulk = nullptr;
+    ExpectError(stmt_->FetchBulk(bulk), 1006, "24000");
+    FetchData one;
+    ExpectError(stmt_->GetData(one, 1), 1006, "24000");
+    ASSERT_EQ(stmt_->Execute(nullptr), 1);
+    EXPECT_EQ(FetchAll(), (std::vector<int32_t>{1, 2, 3}));
+    // Closed: no rows until executed again.
+    ASSERT_EQ(stmt_->FreeStmt(0), 1);
+    ExpectError(stmt_->Fetch(set, {1}), 1006, "24000");
+}
+
 TEST_F(StatementTest, ColumnVectorsInAnyOrderWithRepeatsAndGetDataWithoutMoving) {
     ASSERT_EQ(stmt_->ExecDirect("SELECT ID, NAME, PRICE FROM ITEMS", nullptr), 1);
     FetchDataSet* set = nullptr;
