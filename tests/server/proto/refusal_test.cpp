@@ -63,8 +63,9 @@ TEST(BoundedDecoding, EveryFamilyDecodesWholeAndFailsAtEveryCut) {
         ASSERT_TRUE(decode(*whole, fam.whole, codec_of('H'), &used)) << fam.what;
         EXPECT_EQ(used, fam.whole.size()) << fam.what;
         // A short string sent in the long form is sent back in the short one.
-        if (std::string(fam.what) != "long string")
+        if (std::string(fam.what) != "long string") {
             EXPECT_EQ(whole->ElementSize(), fam.whole.size()) << fam.what;
+        }
         for (size_t cut = 0; cut < fam.whole.size(); ++cut) {
             auto e = fam.make();
             const Bytes part(fam.whole.begin(), fam.whole.begin() + static_cast<long>(cut));
