@@ -37,6 +37,7 @@ SelectStmt::~SelectStmt() {
 
 int SelectStmt::close() {
     fetched = 0;
+    executed = false;
     select->Close();
     return 0;
 }
@@ -47,10 +48,15 @@ int SelectStmt::execute(ParamList* p) {
     params = p;
     int rc = select->Run(this);
     params = nullptr;
+    executed = rc >= 0;
     return rc;
 }
 
 int SelectStmt::fetch() {
+    // Rows exist only after a successful execution: a fetch before it (or after a close) would
+    // read access paths that were never started.
+    if (!executed)
+        return QFAIL(Q_FAILED, "select");
     if (limit != 0) {
         int taken = fetched++;
         if (taken >= limit) {
@@ -116,7 +122,7 @@ int SelectStmt::result_column(int i, ResultColumnDesc* desc) {
 }
 
 int SelectStmt::get_result(int i, ResultValue* value) {
-    if (i < 0 || i >= select->col_cnt)
+    if (!executed || i < 0 || i >= select->col_cnt)
         return QFAIL(Q_FAILED, "select");
     if (values.empty()) {
         values.resize(static_cast<size_t>(select->col_cnt));

@@ -49,4 +49,5 @@ class SelectStmt : public SQLStmt {
     int param_count = 0;
     int limit = 0;
     int fetched = 0;
+    bool executed = false; // since the last successful execute, until close
 };

@@ -105,6 +105,20 @@ TEST_F(SqlTest, LimitCountsFromEachExecution) {
     EXPECT_EQ(Rows(all.get(), &status).size(), 3u);
 }
 
+TEST_F(SqlTest, FetchingBeforeExecutionOrAfterCloseIsRefused) {
+    std::unique_ptr<SQLStmt> s = Prepare("SELECT k FROM t");
+    ASSERT_NE(s, nullptr) << q_info;
+    ResultValue v{};
+    EXPECT_EQ(s->fetch(), -1);
+    EXPECT_EQ(q_status, Q_FAILED);
+    EXPECT_EQ(s->get_result(0, &v), -1);
+    int status = 0;
+    EXPECT_EQ(Rows(s.get(), &status), (RowList{"1", "2", "3"}));
+    s->close();
+    EXPECT_EQ(s->fetch(), -1);
+    EXPECT_EQ(q_status, Q_FAILED);
+}
+
 TEST_F(SqlTest, ResultColumnsDescribeTitlesTypesAndUpdatability) {
     std::unique_ptr<SQLStmt> s = Prepare("SELECT k AS knum, name, v + 1, 'Sum' AS 'Mixed' FROM t");
     ASSERT_NE(s, nullptr) << q_info;
