@@ -18,6 +18,7 @@
 #include "server/proto/element_result.h"
 #include "server/proto/element_sets.h"
 #include "server/proto/lists.h"
+#include "server/session/catalog_columns.h"
 #include "server/session/cursor.h"
 #include "server/session/error_data.h"
 
@@ -68,6 +69,13 @@ class Statement : public XListElement,
     int GetProp(const MessageStringElement& name, MessageStringElement& value);
     int SetProp(const MessageStringElement& name, const MessageStringElement& value);
 
+    // Type information: every type (sqlType 0) or the first entry of that type.
+    int GetTypeInfo(int32_t sqlType);
+    // One type row; a date or time entry of the other numbering adds none and succeeds.
+    int AddTypeRow(const TypeInfoEntry& entry);
+    // Best row identifier (1) and row version (2) are described with no rows; others fail.
+    int SpecialColumns(int32_t columnType, const String& qualifier, const String& owner, const String& table);
+
     Cursor* CurrentCursor() { return cursor_.get(); }
     // Hands the result description over to the reply.
     std::unique_ptr<ResultElementDescriptorList> TakeResult() { return std::move(result_); }
@@ -91,6 +99,10 @@ class Statement : public XListElement,
     // True when the row limit stops a database cursor before its next row.
     bool RowLimitReached(const char* who) const;
     int NoResult();
+    // Opens an empty in-memory cursor for a catalog result.
+    int OpenCatalog(CatalogResult result);
+    // Describes the catalog result built in the cursor; on failure the cursor goes.
+    int FinishCatalog(CatalogResult result, int rc);
     // The i-th FetchData of the set, appended when the set has fewer; none when memory is short.
     static FetchData* DataAt(FetchDataSet& set, FetchData* previous);
 
