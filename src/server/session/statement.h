@@ -69,6 +69,10 @@ class Statement : public XListElement,
     int GetProp(const MessageStringElement& name, MessageStringElement& value);
     int SetProp(const MessageStringElement& name, const MessageStringElement& value);
 
+    // Catalog listings selected by search patterns (empty or "%": everything).
+    int Tables(const String& qualifier, const String& owner, const String& table, const String& type);
+    int Columns(const String& qualifier, const String& owner, const String& table, const String& column);
+    int TablePrivileges(const String& qualifier, const String& owner, const String& table);
     // Type information: every type (sqlType 0) or the first entry of that type.
     int GetTypeInfo(int32_t sqlType);
     // One type row; a date or time entry of the other numbering adds none and succeeds.
