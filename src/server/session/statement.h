@@ -73,6 +73,13 @@ class Statement : public XListElement,
     int Tables(const String& qualifier, const String& owner, const String& table, const String& type);
     int Columns(const String& qualifier, const String& owner, const String& table, const String& column);
     int TablePrivileges(const String& qualifier, const String& owner, const String& table);
+    // Catalog results for one table named exactly (empty qualifier or owner: any).
+    int Statistics(const String& qualifier, const String& owner, const String& table, int32_t unique,
+                   int32_t accuracy);
+    int PrimaryKeys(const String& qualifier, const String& owner, const String& table);
+    // Paths from the primary-key tables to the foreign-key tables; every empty name matches any.
+    int ForeignKeys(const String& pkQualifier, const String& pkOwner, const String& pkTable,
+                    const String& fkQualifier, const String& fkOwner, const String& fkTable);
     // Type information: every type (sqlType 0) or the first entry of that type.
     int GetTypeInfo(int32_t sqlType);
     // One type row; a date or time entry of the other numbering adds none and succeeds.

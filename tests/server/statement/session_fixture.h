@@ -26,7 +26,8 @@ class ServerSession : public LoginFiles {
         ASSERT_EQ(mkdir(dir_.file("db/CUR").c_str(), 0700), 0);
         dir_.write("db/CUR/schema", "item ID I2\nitem NAME X8\nitem PRICE E4\nitem DAY J2 date\nitem N I2\n"
                                     "set ITEMS detail\n  items ID NAME PRICE DAY\n"
-                                    "set NUMS detail\n  items N\n");
+                                    "set NUMS detail\n  items N\n" +
+                                        std::string(ExtraSchema()));
         std::string nums;
         for (int n = 1; n <= 41; ++n)
             nums += std::to_string(n) + "\n";
@@ -48,6 +49,8 @@ class ServerSession : public LoginFiles {
         CqlError::Pending().ClearCode();
         ASSERT_EQ(Vrex::Connect("Cur", "fred", "fredpw", false), 1) << CqlError::Pending().Message().Data();
     }
+    // Schema lines a test adds after ITEMS and NUMS.
+    virtual const char* ExtraSchema() const { return ""; }
     void TearDown() override {
         Vrex::Disconnect();
         vrex_exit();
