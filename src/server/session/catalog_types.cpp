@@ -1,9 +1,8 @@
 // Statement: the catalog results built without the engine's catalog: type information and the
 // special columns, plus the opening and describing every catalog result shares.
-#include <cstring>
-
 #include "common/gdebug.h"
 #include "server/proto/cql_error.h"
+#include "server/session/catalog_rows.h"
 #include "server/session/statement.h"
 
 namespace {
@@ -111,16 +110,7 @@ int Statement::AddTypeRow(const TypeInfoEntry& entry) {
             continue;
         }
         bool isText = columns[c - 1].sqlType == 12 || columns[c - 1].sqlType == 1;
-        if (isText) {
-            if (!text)
-                continue; // a text the entry does not have stays NULL
-            rc = cursor_->SetColumn(c, text, static_cast<int32_t>(std::strlen(text) + 1));
-        } else if (columns[c - 1].sqlType == 5) {
-            int16_t small = static_cast<int16_t>(number);
-            rc = cursor_->SetColumn(c, &small, -1);
-        } else {
-            rc = cursor_->SetColumn(c, &number, -1);
-        }
+        rc = isText ? catalog::SetText(*cursor_, c, text) : catalog::SetNumber(*cursor_, c, number);
     }
     return rc;
 }

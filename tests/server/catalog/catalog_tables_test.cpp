@@ -97,6 +97,31 @@ TEST_F(CatalogTablesTest, ColumnsWithTypesAndPatterns) {
     EXPECT_STREQ(stmt_.Result()->First()->columnName.Data(), "TABLE_CAT");
 }
 
+TEST_F(CatalogTablesTest, Odbc2ColumnsReadThroughGetData) {
+    conn_flags &= ~(CONN_ODBC3_SCHEMA | CONN_ODBC3_DATE_TIME);
+    String e, t, c;
+    Set(t, "ITEMS");
+    Set(c, "DAY");
+    ASSERT_EQ(stmt_.Columns(e, e, t, c), 1);
+    EXPECT_STREQ(stmt_.Result()->First()->columnName.Data(), "TABLE_QUALIFIER");
+    FetchDataSet* set = nullptr;
+    ASSERT_EQ(stmt_.Fetch(set, {}), 1);
+    FetchData d;
+    ASSERT_EQ(stmt_.GetData(d, 4), 1);
+    ASSERT_EQ(d.Length(), 4u); // "DAY" and its NUL
+    EXPECT_EQ(std::memcmp(d.Data(), "DAY", 4), 0);
+    int16_t v = 0;
+    for (auto [column, expected] : {std::pair{5, 9}, std::pair{14, 9}, std::pair{15, 91}}) {
+        ASSERT_EQ(stmt_.GetData(d, static_cast<uint16_t>(column)), 1);
+        ASSERT_EQ(d.Length(), 2u);
+        std::memcpy(&v, d.Data(), 2);
+        EXPECT_EQ(v, expected) << column;
+    }
+    ASSERT_EQ(stmt_.GetData(d, 10), 1);
+    EXPECT_TRUE(d.IsNull());
+    EXPECT_EQ(stmt_.Fetch(set, {}), 100);
+}
+
 TEST_F(CatalogTablesTest, PrivilegesOfWritingAndReadOnlySessions) {
     auto rows = Privileges("NUMS");
     EXPECT_EQ(rows, (std::vector<Row>{{"Cur", "CUR", "NUMS", "-", "fred", "SELECT", "-"},
