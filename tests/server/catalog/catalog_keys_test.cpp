@@ -1,6 +1,6 @@
 // Catalog results for one table named exactly: statistics, the primary key and the foreign keys,
 // over the test database with a master CUST (key CNO) and its detail ORD on a path along CNO
-// with an additional index QIDX on QTY.
+// with an additional index QIDX on QTY and an index CQ of two parts.
 #include <gtest/gtest.h>
 
 #include "server/catalog/catalog_fixture.h"
@@ -13,7 +13,8 @@ class CatalogKeysTest : public vrex_test::CatalogSession {
   protected:
     const char* ExtraSchema() const override {
         return "item CNO I2\nitem QTY I2\nset CUST manual\n  items CNO\n  key CNO\n"
-               "set ORD detail\n  items CNO QTY\n  path CNO to CUST\n  index QIDX on QTY\n";
+               "set ORD detail\n  items CNO QTY\n  path CNO to CUST\n  index QIDX on QTY\n  index CQ on CNO "
+               "QTY\n";
     }
     std::vector<Row> Statistics(const char* owner, const char* table, int32_t unique, int32_t accuracy) {
         String q, o, t;
@@ -43,7 +44,12 @@ TEST_F(CatalogKeysTest, StatisticsWithIndexFilters) {
     const Row table{"Cur", "CUR", "ORD", "-", "-", "-", "0", "-", "-", "-", "-", "-", "-"};
     const Row rowid{"Cur", "CUR", "ORD", "0", "-", "ROWID", "2", "1", "ROWID", "-", "-", "-", "-"};
     const Row qidx{"Cur", "CUR", "ORD", "1", "-", "QIDX", "1", "1", "QTY", "-", "-", "-", "-"};
+    const Row cq{"Cur", "CUR", "ORD", "1", "-", "CQ", "1", "1", "CNO", "-", "-", "-", "-"};
+    EXPECT_EQ(Statistics("", "ORD", 1, 0), (std::vector<Row>{table, rowid, qidx, cq}));
+    // The secondary-only option drops the index of several parts.
+    conn_flags |= CONN_STAT_IDX_SEC;
     EXPECT_EQ(Statistics("", "ORD", 1, 0), (std::vector<Row>{table, rowid, qidx}));
+    conn_flags &= ~CONN_STAT_IDX_SEC;
     // Unique indexes only: the additional index goes; so it does with the primary-only option.
     EXPECT_EQ(Statistics("", "ORD", 0, 0), (std::vector<Row>{table, rowid}));
     conn_flags |= CONN_STAT_IDX_PRI;
