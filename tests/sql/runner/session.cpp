@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/parser/scanner.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 #include "engine/vrex.h"
@@ -142,6 +143,8 @@ bool Session::set(const std::vector<std::string>& w, std::string* error) {
         vrex_set_rowid_name(text_or_null(v));
     else if (name == "quote")
         vrex_set_quote_char(v == "NULL" ? '\0' : v[0]);
+    else if (name == "escape")
+        scanner_set_escape(v == "NULL" ? 0 : static_cast<unsigned char>(v[0]));
     else if (name == "qualifier")
         vrex_set_default_qual(text_or_null(v));
     else if (name == "tmpdir")
