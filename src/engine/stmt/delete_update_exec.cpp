@@ -29,14 +29,9 @@ int DeleteStmt::execute(ParamList* p) {
     params = p;
     int rc = spool_query(select.get(), this, 0, {}, &spool);
     params = nullptr;
-    for (uint64_t n = 0; rc == 0 && n < spool.size(); ++n) {
-        int recno = 0;
-        rc = spool.Load(n, &recno);
-        if (rc == 0)
-            rc = from.db->DeleteRecord(from.hdl, recno);
-        if (rc == 0)
-            ++row_count;
-    }
+    if (rc == 0)
+        rc = write_spooled(spool, nullptr, &row_count,
+                           [&](int recno) { return from.db->DeleteRecord(from.hdl, recno); });
     if (rc != 0)
         row_count = 0; // rolled back: no row stays changed
     return write_end(rc);
@@ -80,16 +75,10 @@ int UpdateStmt::execute(ParamList* p) {
     params = p;
     int rc = spool_query(select.get(), this, set_count, values, &spool);
     params = nullptr;
-    for (uint64_t n = 0; rc == 0 && n < spool.size(); ++n) {
-        int recno = 0;
-        rc = spool.Load(n, &recno);
-        if (rc != 0)
-            break;
-        point_at_spool(spool, &targets);
-        rc = from.db->UpdateRecord(from.hdl, recno, set_count, targets.data());
-        if (rc == 0)
-            ++row_count;
-    }
+    if (rc == 0)
+        rc = write_spooled(spool, &targets, &row_count, [&](int recno) {
+            return from.db->UpdateRecord(from.hdl, recno, set_count, targets.data());
+        });
     if (rc != 0)
         row_count = 0; // rolled back: no row stays changed
     return write_end(rc);

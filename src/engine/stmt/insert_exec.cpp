@@ -128,16 +128,9 @@ int InsertStmt::ExecuteQuery(ParamList* p) {
         RowSpool spool(spool_widths(targets));
         rc = spool_query(select.get(), this, -1, exprs, &spool);
         params = nullptr;
-        for (uint64_t n = 0; rc == 0 && n < spool.size(); ++n) {
-            int recno = 0;
-            rc = spool.Load(n, &recno);
-            if (rc != 0)
-                break;
-            point_at_spool(spool, &targets);
-            rc = db->InsertRecord(hdl, count, targets.data());
-            if (rc == 0)
-                ++row_count;
-        }
+        if (rc == 0)
+            rc = write_spooled(spool, &targets, &row_count,
+                               [&](int) { return db->InsertRecord(hdl, count, targets.data()); });
     } else {
         rc = select->Run(this);
         gdebug_printf('K', 2, " select done, rc = %d (%d)", rc, q_status);

@@ -29,6 +29,23 @@ int spool_query(QuerySpec* select, SQLStmt* stmt, int recno_col, const std::vect
 // Points every target's value at the spool's value for it (after RowSpool::Load).
 void point_at_spool(const RowSpool& spool, std::vector<ColumnValue>* targets);
 
+// Writes the spooled rows in delivery order: loads each, points targets (may be null) at its
+// values and calls write(recno); counts each written row in *row_count. 0, or the first failure.
+template <class Write>
+int write_spooled(RowSpool& spool, std::vector<ColumnValue>* targets, int* row_count, Write write) {
+    for (uint64_t n = 0; n < spool.size(); ++n) {
+        int recno = 0;
+        if (int rc = spool.Load(n, &recno))
+            return rc;
+        if (targets != nullptr)
+            point_at_spool(spool, targets);
+        if (int rc = write(recno))
+            return rc;
+        ++*row_count;
+    }
+    return 0;
+}
+
 // Whether any query of the tree of select reads db's table hdl.
 bool query_reads_table(const QuerySpec& select, const VDb* db, const TableHdl& hdl);
 
