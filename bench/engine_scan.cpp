@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_rate.h"
 #include "dbclient/idb.h"
 #include "engine/image/access.h"
 #include "engine/util/nls_ctype.h"
@@ -62,21 +63,6 @@ int32_t lookup_key(int i) {
 }
 
 double g_rate[4]; // bare scan, engine scan, bare lookups, engine lookups (rows per second)
-
-// Rows per second of the timed loop, kept for the ratios.
-class Rate {
-  public:
-    explicit Rate(double* out) : out_(out), start_(std::chrono::steady_clock::now()) {}
-    void Done(benchmark::State& state, uint64_t rows) {
-        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        *out_ = secs > 0 ? static_cast<double>(rows) / secs : 0;
-        state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-    }
-
-  private:
-    double* out_;
-    std::chrono::steady_clock::time_point start_;
-};
 
 // The client library's side: the database opened for information and scans, a scan context
 // selecting every item, a data area.

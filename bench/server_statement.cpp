@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_rate.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/vrex.h"
 #include "server/proto/codec.h"
@@ -66,20 +67,6 @@ Server& shared_server() {
 }
 
 double g_rate[2]; // engine alone, through the statement layer (rows per second)
-
-class Rate {
-  public:
-    explicit Rate(double* out) : out_(out), start_(std::chrono::steady_clock::now()) {}
-    void Done(benchmark::State& state, uint64_t rows) {
-        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        *out_ = secs > 0 ? static_cast<double>(rows) / secs : 0;
-        state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-    }
-
-  private:
-    double* out_;
-    std::chrono::steady_clock::time_point start_;
-};
 
 void BM_EngineFetch(benchmark::State& state) {
     if (!shared_server().ready())
