@@ -1,0 +1,113 @@
+// The catalog messages: each names a statement and the tables or types to describe, and answers
+// with the description of the result the statement then reads. Members are declared in wire order:
+// the request head, then the request body, then the reply data (after the return code).
+//
+// Threads: as message.h.
+#pragma once
+
+#include "server/proto/element_result.h"
+#include "server/proto/message.h"
+
+class ODBCColumnsMessage final : public SqlAbstractMessage {
+  public:
+    bool ServerExecute(SqlServer& server) override;
+    int MessageType() const override { return odbcproto::MSG_COLUMNS; }
+
+    StatementId* const statementId = Head<StatementId>();
+    TableQualifier* const qualifier = Body<TableQualifier>();
+    TableOwner* const owner = Body<TableOwner>();
+    TableName* const table = Body<TableName>();
+    ColumnName* const column = Body<ColumnName>();
+    ResultSetDescription* const result = Reply<ResultSetDescription>();
+};
+
+class ForeignKeysMessage final : public SqlAbstractMessage {
+  public:
+    bool ServerExecute(SqlServer& server) override;
+    int MessageType() const override { return odbcproto::MSG_FOREIGN_KEYS; }
+
+    StatementId* const statementId = Head<StatementId>();
+    TableQualifier* const pkQualifier = Body<TableQualifier>();
+    TableOwner* const pkOwner = Body<TableOwner>();
+    TableName* const pkTable = Body<TableName>();
+    TableQualifier* const fkQualifier = Body<TableQualifier>();
+    TableOwner* const fkOwner = Body<TableOwner>();
+    TableName* const fkTable = Body<TableName>();
+    ResultSetDescription* const result = Reply<ResultSetDescription>();
+};
+
+class GetTypeInfoMessage final : public SqlAbstractMessage {
+  public:
+    bool ServerExecute(SqlServer& server) override;
+    int MessageType() const override { return odbcproto::MSG_GET_TYPE_INFO; }
+
+    StatementId* const statementId = Head<StatementId>();
+    TypeElement* const type = Body<TypeElement>();
+    ResultSetDescription* const result = Reply<ResultSetDescription>();
+};
+
+class PrimaryKeysMessage final : public SqlAbstractMessage {
+  public:
+    bool ServerExecute(SqlServer& server) override;
+    int MessageType() const override { return odbcproto::MSG_PRIMARY_KEYS; }
+
+    StatementId* const statementId = Head<StatementId>();
+    TableQualifier* const qualifier = Body<TableQualifier>();
+    TableOwner* const owner = Body<TableOwner>();
+    TableName* const table = Body<TableName>();
+    ResultSetDescription* const result = Reply<ResultSetDescription>();
+};
+
+class SpecialColumnsMessage final : public SqlAbstractMessage {
+  public:
+    bool ServerExecute(SqlServer& server) override;
+    int MessageType() const override { return odbcproto::MSG_SPECIAL_COLUMNS; }
+
+    StatementId* const statementId = Head<StatementId>();
+    SpecialColumnTypeElement* const columnType = Body<SpecialColumnTypeElement>();
+    TableQualifier* const qualifier = Body<TableQualifier>();
+    TableOwner* const owner = Body<TableOwner>();
+    TableName* const table = Body<TableName>();
+    SpecialColumnScopeElement* const scope = Body<SpecialColumnScopeElement>();
+    NullabilityElement* const nullability = Body<NullabilityElement>();
+    ResultSetDescription* const result = Reply<ResultSetDescription>();
+};
+
+class StatisticsMessage final : public SqlAbstractMessage {
+  public:
+    bool ServerExecute(SqlServer& server) override;
+    int MessageType() const override { return odbcproto::MSG_STATISTICS; }
+
+    StatementId* const statementId = Head<StatementId>();
+    TableQualifier* const qualifier = Body<TableQualifier>();
+    TableOwner* const owner = Body<TableOwner>();
+    TableName* const table = Body<TableName>();
+    IndexTypeElement* const indexType = Body<IndexTypeElement>();
+    AccuracyElement* const accuracy = Body<AccuracyElement>();
+    ResultSetDescription* const result = Reply<ResultSetDescription>();
+};
+
+class TablePrivilegesMessage final : public SqlAbstractMessage {
+  public:
+    bool ServerExecute(SqlServer& server) override;
+    int MessageType() const override { return odbcproto::MSG_TABLE_PRIVILEGES; }
+
+    StatementId* const statementId = Head<StatementId>();
+    TableQualifier* const qualifier = Body<TableQualifier>();
+    TableOwner* const owner = Body<TableOwner>();
+    TableName* const table = Body<TableName>();
+    ResultSetDescription* const result = Reply<ResultSetDescription>();
+};
+
+class TablesMessage final : public SqlAbstractMessage {
+  public:
+    bool ServerExecute(SqlServer& server) override;
+    int MessageType() const override { return odbcproto::MSG_TABLES; }
+
+    StatementId* const statementId = Head<StatementId>();
+    TableQualifier* const qualifier = Body<TableQualifier>();
+    TableOwner* const owner = Body<TableOwner>();
+    TableName* const table = Body<TableName>();
+    TableType* const tableType = Body<TableType>();
+    ResultSetDescription* const result = Reply<ResultSetDescription>();
+};

@@ -1,0 +1,65 @@
+// The statement option messages: a statement id and one option value. Id 0 sets the session's
+// default and the option of every statement of the session; another id sets that statement's
+// option only. The eight messages differ only in their id, element and option, so they share one
+// template and one handler.
+//
+// Threads: as message.h.
+#pragma once
+
+#include <cstdint>
+
+#include "server/proto/message.h"
+
+enum class StatementOption {
+    Concurrency,
+    CursorType,
+    MaxLength,
+    MaxRows,
+    Noscan,
+    RetrieveData,
+    RowsetSize,
+    BookmarkUse
+};
+
+// Stores value as option for the statement id (0: the session default and every statement);
+// returns the reply's return code. handler names the message in the traces.
+int16_t ExecuteStatementOption(SqlServer& server, StatementOption option, uint32_t statementId, int64_t value,
+                               const char* handler);
+
+template <int Id, class Elem, StatementOption Option>
+class StatementOptionMessage : public SqlAbstractMessage {
+  public:
+    bool ServerExecute(SqlServer& server) override {
+        SetReturnCode(
+            ExecuteStatementOption(server, Option, statementId->value, value->value, HandlerName(Id)));
+        return true;
+    }
+    int MessageType() const override { return Id; }
+
+    StatementId* const statementId = Head<StatementId>();
+    Elem* const value = Body<Elem>();
+};
+
+class SetCursorConcurrencyMessage final
+    : public StatementOptionMessage<odbcproto::MSG_SET_CURSOR_CONCURRENCY, ConcurrencyValueElement,
+                                    StatementOption::Concurrency> {};
+class SetCursorTypeMessage final
+    : public StatementOptionMessage<odbcproto::MSG_SET_CURSOR_TYPE, CursorTypeOptionElement,
+                                    StatementOption::CursorType> {};
+class SetMaxLengthMessage final
+    : public StatementOptionMessage<odbcproto::MSG_SET_MAX_LENGTH, MaxLengthElement,
+                                    StatementOption::MaxLength> {};
+class SetMaxRowsMessage final
+    : public StatementOptionMessage<odbcproto::MSG_SET_MAX_ROWS, MaxRowsElement, StatementOption::MaxRows> {};
+class SetNoscanOptionMessage final
+    : public StatementOptionMessage<odbcproto::MSG_SET_NOSCAN_OPTION, NoscanOptionElement,
+                                    StatementOption::Noscan> {};
+class SetRetrieveDataMessage final
+    : public StatementOptionMessage<odbcproto::MSG_SET_RETRIEVE_DATA, RetrieveDataOptionElement,
+                                    StatementOption::RetrieveData> {};
+class SetRowsetSizeMessage final
+    : public StatementOptionMessage<odbcproto::MSG_SET_ROWSET_SIZE, RowsetSizeElement,
+                                    StatementOption::RowsetSize> {};
+class SetUseBookmarksMessage final
+    : public StatementOptionMessage<odbcproto::MSG_SET_USE_BOOKMARKS, BookmarkUseOptionElement,
+                                    StatementOption::BookmarkUse> {};
