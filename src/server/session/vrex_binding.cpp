@@ -163,6 +163,10 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
 
 namespace Vrex {
 
+Config* GetConfig() {
+    return g_cfg;
+}
+
 void SetConfig(Config* cfg) {
     g_cfg = cfg;
 }

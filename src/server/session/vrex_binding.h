@@ -18,6 +18,8 @@ namespace Vrex {
 
 // The configuration the session uses (the process's one; must outlive the session).
 void SetConfig(Config* cfg);
+// The configuration set last, or null.
+Config* GetConfig();
 
 // 1 connected, 0 error recorded. Texts holding a NUL byte are refused as an invalid login.
 int Connect(std::string_view dsn, std::string_view user, std::string_view password, bool secure);

@@ -1,0 +1,42 @@
+// The client handler's side of its link to the listener: the one-slot request channel through
+// which a session registers its peer (and later its login name) for the status page, and the key
+// area pointer of the shared segment. While no segment is mapped (a session served inside the
+// listener, or by a test host) requests do nothing and succeed.
+//
+// Threads: the client handler's one session thread.
+#pragma once
+
+#include <cstdint>
+
+// Size of a request's payload, and the fields of a registration in it.
+inline constexpr int IPC_PAYLOAD_SIZE = 184;
+inline constexpr int IPC_PEER_ADDR_OFFSET = 0;
+inline constexpr int IPC_PEER_ADDR_SIZE = 80;
+inline constexpr int IPC_PEER_NAME_OFFSET = 80;
+inline constexpr int IPC_PEER_NAME_SIZE = 80;
+inline constexpr int IPC_PLATFORM_OFFSET = 160;
+inline constexpr int IPC_PLATFORM_SIZE = 24;
+// A login request carries the name alone, cut like the peer name.
+inline constexpr int IPC_LOGIN_OFFSET = 0;
+inline constexpr int IPC_LOGIN_SIZE = 80;
+
+// Request types.
+inline constexpr int IPC_REGISTER_CHILD = 0;
+inline constexpr int IPC_REGISTER_LOGIN = 1;
+
+// The request's result: 0 done (always so while no segment is mapped), -1 failure.
+int ipc_request(int type, const unsigned char payload[IPC_PAYLOAD_SIZE]);
+
+// Fills a registration payload: each text cut to its field minus the terminating NUL, zero-filled.
+void ipc_child_payload(unsigned char payload[IPC_PAYLOAD_SIZE], const char* peer_address,
+                       const char* peer_name, const char* platform);
+// Registers the session's peer (request type 0): 0 registered (or no segment), -1 failure.
+int register_child(const char* peer_address, const char* peer_name, const char* platform);
+// Tells the listener the session's login name after a successful connect (request type 1).
+int register_login(const char* login);
+
+// The key area of the shared segment, or null (no segment, or no crypto layer at listener start).
+void* child_key_area();
+void child_set_key_area(void* area);
+// Whether a segment is mapped, so that requests go to a listener.
+bool child_segment_mapped();

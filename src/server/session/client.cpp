@@ -1,0 +1,119 @@
+// The session run of one driver connection, its socket operations and its startup line (see
+// client.h).
+#include "server/session/client.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "common/gdebug.h"
+#include "common/tcputil.h"
+#include "engine/vrex.h"
+#include "server/config/config.h"
+#include "server/process/panic.h"
+#include "server/session/client_session.h"
+#include "server/session/vrex_binding.h"
+
+Client::Client(int socket_fd, const char* peer_address, const char* peer_name, uint32_t peer_port)
+    : peerPort(peer_port), socket(socket_fd) {
+    Run(peer_address, peer_name);
+}
+
+Client::Client(int socket_fd, const char* peer_address, const char* peer_name, uint32_t peer_port,
+               ClientStepsOnly)
+    : peerName(peer_name ? peer_name : ""), peerAddress(peer_address ? peer_address : ""),
+      peerPort(peer_port), socket(socket_fd) {}
+
+Client::~Client() = default;
+
+void Client::Run(const char* peer_address, const char* peer_name) {
+    result_ = -1;
+    vrex_tx_autocommit(1);
+    if (vrex_init() != 0)
+        return;
+    vrex_hdlr(srv_engine_fatal);
+    if (peer_address == nullptr || peer_name == nullptr) {
+        gdebug_printf(GDEBUG_DBCALL, 0, "Client::Client: memory allocation failed");
+    } else {
+        peerName = peer_name;
+        peerAddress = peer_address;
+        if (gdebug_enabled(GDEBUG_DBCALL, 2))
+            LogStartup();
+        vrex_clear_audit();
+        Handshake();
+    }
+    if (initialising) {
+        gdebug_printf(GDEBUG_DBCALL, 0, "Unable to initialize client connection");
+    } else {
+        if (a03)
+            server.flags |= SqlServer::FLAG_A03;
+        if (secure)
+            server.flags |= SqlServer::FLAG_SECURE;
+        LogStartup();
+        result_ = ClientServe(*this);
+    }
+    End();
+}
+
+int Client::Handshake() {
+    uint8_t opening[2];
+    if (Recv(opening, 2, 1) != 1) {
+        LogStartup();
+        gdebug_printf(GDEBUG_DBCALL, 0, "Client::Client: Read failed");
+        return -1;
+    }
+    if ((opening[0] == 'H' || opening[0] == 'L') && static_cast<int8_t>(opening[1]) >= 30)
+        return Initialize_A03(opening[0], opening[1]);
+    int status = Initialize_A02(opening[0], opening[1]);
+    uint8_t reply[2];
+    uint8_t* cur = reply;
+    WirePut16(cur, reply + 2, codec, static_cast<uint16_t>(status));
+    if (Send(reply, 2) != 1 || status != 0)
+        return -1;
+    initialising = 0;
+    return 0;
+}
+
+void Client::End() {
+    if (Config* cfg = Vrex::GetConfig())
+        cfg->ReleaseDsn();
+    vrex_exit();
+    vrex_enc__blob_free(&privateKey);
+    vrex_enc__blob_free(&encRsaPublicKey);
+    encSessionKey.reset();
+    peerName.clear();
+    peerName.shrink_to_fit();
+    peerAddress.clear();
+    peerAddress.shrink_to_fit();
+    server.statements.Clear();
+    server.errors.Clear();
+}
+
+int Client::Recv(void* buffer, int n, int dump) {
+    int rc = dump ? net_recv_msg(socket, buffer, n) : net_recv_raw(socket, buffer, n);
+    if (rc == 0)
+        return 1;
+    return rc == 1 ? 4 : 0;
+}
+
+int Client::Send(const void* buffer, int n) {
+    return net_send_msg(socket, buffer, n) == 0 ? 1 : 0;
+}
+
+void Client::LogStartup() {
+    Config* cfg = Vrex::GetConfig();
+    if (cfg != nullptr) {
+        if (DsnEntry* dsn = cfg->CurrentDsn(nullptr))
+            cfg->SwitchLog(dsn->name.c_str(), startupLogged != 0);
+    }
+    if (startupLogged)
+        return;
+    char when[40];
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    if (strftime(when, sizeof when, "%c", &local) == 0)
+        when[0] = '\0';
+    gdebug_printf(GDEBUG_PROCESS, 1, "%s from %s:%u at %s", secure ? "Secure startup" : "Startup",
+                  peerName.c_str(), peerPort, when);
+    startupLogged = 1;
+}
