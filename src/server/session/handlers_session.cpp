@@ -4,6 +4,7 @@
 
 #include "engine/vrex.h"
 #include "server/config/tmp_dsn.h"
+#include "server/process/child_link.h"
 #include "server/proto/message_session.h"
 #include "server/session/handlers.h"
 #include "server/session/vrex_binding.h"
@@ -60,6 +61,8 @@ bool ConnectMessage::ServerExecute(SqlServer& server) {
     SetReturnCode(session_return_code(connected, server.errors));
     if (connected == 0)
         return true;
+    // The status page shows the session's user from now on (nothing to do without a listener).
+    register_login(Vrex::LoginName().c_str());
     version->value = "A.04.20";
     std::copy(std::begin(kNativeLengths), std::end(kNativeLengths), nativeLengths->values);
     return true;
