@@ -12,21 +12,12 @@
 #include "report/odbc/session.h"
 #include "report/parser/actions.h"
 #include "report/parser/scanner.h"
+#include "report/recording_actions.h"
 
 namespace {
 
 // Knows a few FIELD definitions and records each lookup.
-class FieldActions : public rpt::ReportActions {
-  public:
-    const char* field_expr_lookup(const char* name) override {
-        lookups.push_back(name);
-        auto it = fields.find(name);
-        return it != fields.end() ? it->second.c_str() : nullptr;
-    }
-
-    std::map<std::string, std::string> fields;
-    std::vector<std::string> lookups;
-};
+using FieldActions = rpt_test::RecordingActions;
 
 class RptFieldExpansion : public ::testing::Test {
   protected:

@@ -11,6 +11,7 @@
 #include "report/mgmt/engine_state.h"
 #include "report/mgmt/scansrc.h"
 #include "report/odbc/session.h"
+#include "report/parser/scanner.h"
 #include "report/util/panic.h"
 
 namespace rpt {
@@ -20,6 +21,9 @@ constexpr std::size_t kOptionPart = 63; // longest name or value of a VREX_OPTIO
 constexpr char kDefaultPrinter[] = "|lp";
 
 std::unique_ptr<DbSession> g_session;
+
+// The file source whose start exec_run announced last (echo level 2 and up).
+const ScanSource* g_announced = nullptr;
 
 struct CharsetName {
     const char* name;
@@ -185,6 +189,38 @@ int exec_string(const char* text, int length) {
                            text != nullptr ? length : 0);
     q_status = 0;
     return 0;
+}
+
+} // namespace rpt
+
+namespace rpt {
+
+int exec_run() {
+    q_status = 0;
+    while (ScanSource* top = scan_top()) {
+        if (top->AtEnd()) {
+            if (top == g_announced)
+                g_announced = nullptr;
+            scan_pop();
+            continue;
+        }
+        if (echo_level > 1 && top->Type() == SC_FILE && top != g_announced) {
+            const char* path = top->Path() != nullptr ? top->Path() : "";
+            if (top->Line() != 0)
+                std::fprintf(stderr, "Processing file \"%s\", line %d\n", path, top->Line() + 1);
+            else
+                std::fprintf(stderr, "Processing file \"%s\"\n", path);
+            g_announced = top;
+        }
+        if (parse_statement() != 0) {
+            if (echo_level > 1)
+                std::fprintf(stderr, "q_status = %d ... dropping stack\n", q_status);
+            scan_pop_all();
+            g_announced = nullptr;
+            break;
+        }
+    }
+    return q_status;
 }
 
 } // namespace rpt

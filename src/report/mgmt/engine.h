@@ -19,6 +19,10 @@ int exec_file(const char* name, int argc, const char* const* argv);
 // Pushes length bytes of statement text; returns 0.
 int exec_string(const char* text, int length);
 
+// Runs statement after statement from the source stack until it is empty or one fails; a failure
+// drops every source. Returns q_status.
+int exec_run();
+
 // Selects a character set by name (case ignored); 0, or -1 for an unknown name (nothing changes).
 int set_charset(const char* name);
 

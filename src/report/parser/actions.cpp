@@ -1,11 +1,18 @@
-// The installed statement routines.
+// The installed statement routines, and the refusing default.
 
 #include "report/parser/actions.h"
+
+#include "report/parser/named_actions.h"
 
 namespace rpt {
 namespace {
 
 ReportActions* g_actions = nullptr;
+
+ReportActions& refusing() {
+    static RefusingActions actions;
+    return actions;
+}
 
 } // namespace
 
@@ -16,7 +23,7 @@ ReportActions* report_set_actions(ReportActions* actions) {
 }
 
 ReportActions* report_actions() {
-    return g_actions;
+    return g_actions != nullptr ? g_actions : &refusing();
 }
 
 } // namespace rpt

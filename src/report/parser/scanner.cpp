@@ -10,6 +10,7 @@
 #include "report/mgmt/engine_state.h"
 #include "report/mgmt/scansrc.h"
 #include "report/odbc/session.h"
+#include "report/parser/grammar.h"
 #include "report/parser/keywords.h"
 #include "report/parser/scanner_state.h"
 #include "report/parser/tokens.h"
@@ -113,7 +114,8 @@ void dump_line(int level, const char* title, int scan_level) {
         return;
     char name[64];
     std::snprintf(name, sizeof name, "%s (%d)", title, scan_level);
-    debug_dump(name, src_line().data(), static_cast<int>(src_line().size()));
+    std::string line = traced_line();
+    debug_dump(name, line.data(), static_cast<int>(line.size()));
 }
 
 bool is_token(const ScanToken& tok, int value) {
@@ -260,21 +262,40 @@ int yylex(ScanValue& value) {
         value.text = tok.sval.c_str();
         break;
     }
-    debug_print('Y', 3, "yylex: %3d [%s] type=%d value=%d", static_cast<int>(next), tok.Text().c_str(),
-                tok.type, token);
+    debug_print('Y', 3, "yylex: %3d [%s] type=%d value=%d", static_cast<int>(next),
+                traced_token_text(next).c_str(), tok.type, token);
     return token;
 }
 
 void yyerror(const char* message) {
     std::string text = message;
-    if (g_current >= 0 && static_cast<std::size_t>(g_current) < g_tokens.size())
-        text += " near \"" + token_text(g_tokens[static_cast<std::size_t>(g_current)]) + "\"";
-    debug_print('Y', 1, "yyerror: %s", text.c_str());
+    std::string traced = message;
+    if (g_current >= 0 && static_cast<std::size_t>(g_current) < g_tokens.size()) {
+        std::size_t index = static_cast<std::size_t>(g_current);
+        std::string near = token_text(g_tokens[index]);
+        text += " near \"" + near + "\"";
+        traced += " near \"" + (masked_string(index) ? traced_token_text(index) : near) + "\"";
+    }
+    debug_print('Y', 1, "yyerror: %s", traced.c_str());
     RPT_ASSERT(qsession != nullptr);
     if (q_status == 0) {
         qsession->Err().SetFailure(1, __FILE__, __LINE__);
         qsession->Err().Add(text.c_str());
     }
+}
+
+int parse_statement() {
+    stmt_kind = STMT_NONE;
+    q_status = 0;
+    int rc = scanner(0);
+    if (rc != 0)
+        return rc;
+    if (yyparse() != 0 && q_status == 0) {
+        RPT_ASSERT(qsession != nullptr);
+        qsession->Err().SetFailure(1, __FILE__, __LINE__);
+        qsession->Err().Add("Syntax error");
+    }
+    return q_status;
 }
 
 int scan_current_index() {

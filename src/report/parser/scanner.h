@@ -31,6 +31,10 @@ struct ColMapEntry {
     std::string title;
 };
 
+// Scans, rewrites and parses one statement from the source stack, running its routines;
+// returns q_status (a parse that failed without a recorded status is 1 "Syntax error").
+int parse_statement();
+
 // Scans and rewrites one statement; 0, or the failure status. Level 0 is the first scan.
 int scanner(int level);
 

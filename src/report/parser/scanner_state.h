@@ -31,6 +31,12 @@ void dump_line(int level, const char* title, int scan_level);
 bool is_token(const ScanToken& tok, int value);
 bool is_ident(const ScanToken& tok);
 
+// Traces of OPEN DATABASE and CONNECT TO show every string after the first as "********":
+// whether token index is such a string, its traced text, and src_line as traced.
+bool masked_string(std::size_t index);
+std::string traced_token_text(std::size_t index);
+std::string traced_line();
+
 // The mark of scan_mark, an offset in src_line.
 void mark_at(int offset);
 int mark();
