@@ -43,7 +43,8 @@ class ServerSession : public LoginFiles {
                  "/CUR\nLogin = dbuser\nPassword = dbpass\n"
                  "EnableWrite = full\nOptions = O3DT\n"
                  "[CurRO]\nDatabase = " +
-                 server_.address() + "/CUR\nLogin = dbuser\nPassword = dbpass\n",
+                 server_.address() + "/CUR\nLogin = dbuser\nPassword = dbpass\n" +
+                 MoreDataSources(server_.address() + "/CUR"),
              "[fred]\nPassword = fredpw\n");
         Vrex::SetConfig(cfg_.get());
         CqlError::Pending().ClearCode();
@@ -51,6 +52,8 @@ class ServerSession : public LoginFiles {
     }
     // Schema lines a test adds after ITEMS and NUMS.
     virtual const char* ExtraSchema() const { return ""; }
+    // Data-source sections a test adds after Cur and CurRO (database: the test database's address).
+    virtual std::string MoreDataSources(const std::string& /*database*/) const { return ""; }
     void TearDown() override {
         Vrex::Disconnect();
         vrex_exit();
