@@ -9,7 +9,9 @@
 #include <string>
 
 #include "common/alloc_seam.h"
+#include "server/message/fake_session.h"
 #include "server/proto/message_catalog.h"
+#include "server/proto/message_frame.h"
 #include "server/proto/message_options.h"
 #include "server/proto/message_session.h"
 #include "server/proto/message_statement.h"
@@ -470,6 +472,34 @@ TEST_F(Handlers, AllocStmtOutOfMemoryQueuesOnTheSession) {
     EXPECT_EQ(diag->errorCode->value, 3008);
     EXPECT_TRUE(diag->sqlstate->value == "S1001");
     EXPECT_TRUE(diag->errorText->value == "memory allocation failure");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Handlers, NoPasswordReachesATraceAtTheHighestLevels) {
+    TraceCapture trace("*9");
+    DisconnectMessage bye;
+    ASSERT_EQ(Run(bye), 0);
+    // The login request as it arrives, decoded, then executed.
+    vrex_test::ByteWriter body(vrex_test::ByteOrder::Big);
+    body.u16(3).text("Cur").u16(4).text("fred").u16(6).text("fredpw");
+    vrex_test::ByteWriter frame(vrex_test::ByteOrder::Big);
+    frame.u32(static_cast<uint32_t>(body.size())).u16(5).raw(body.bytes());
+    server_test::FakeSession s;
+    s.input = frame.bytes();
+    std::unique_ptr<SqlAbstractMessage> connect;
+    ASSERT_EQ(ReadRequestFrame(s, ClientCodec{'H'}, false, connect), SqlAbstractMessage::READ_OK);
+    EXPECT_EQ(Run(*connect), 0);
+
+    SetPropMessage tmp;
+    tmp.propName->value = "TmpDsn_New";
+    tmp.propValue->value = "[srv/db1][u][Sekr3tPw][a]";
+    EXPECT_EQ(Run(tmp), 0);
+    ASSERT_TRUE(trace.contains("connect")) << "nothing traced";
+    EXPECT_FALSE(trace.contains("fredpw"));
+    EXPECT_FALSE(trace.contains("Sekr3tPw"));
 }
 
 } // namespace
