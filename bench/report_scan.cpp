@@ -11,32 +11,9 @@
 #include "report/mgmt/scansrc.h"
 #include "report/odbc/session.h"
 #include "report/parser/scanner.h"
+#include "report_statements.h"
 
 namespace {
-
-// About 2 tokens per list element.
-std::string in_list(int elements) {
-    std::string text = "SELECT a FROM t WHERE a IN (0";
-    for (int i = 1; i < elements; ++i) {
-        text += ',';
-        text += std::to_string(i);
-    }
-    return text + ");";
-}
-
-// About 3 tokens per column (name, title, comma) plus the AS the scanner inserts.
-std::string titled_list(int columns) {
-    std::string text = "SELECT c0 'T0'";
-    for (int i = 1; i < columns; ++i) {
-        std::string n = std::to_string(i);
-        text += ", c";
-        text += n;
-        text += " 'T";
-        text += n;
-        text += '\'';
-    }
-    return text + " FROM t ORDER BY c1;";
-}
 
 void scan_statement(benchmark::State& state, const std::string& text) {
     rpt::DbSession session;
@@ -56,12 +33,12 @@ void scan_statement(benchmark::State& state, const std::string& text) {
 }
 
 void BM_ScanInList(benchmark::State& state) {
-    scan_statement(state, in_list(static_cast<int>(state.range(0))));
+    scan_statement(state, report_in_list(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ScanInList)->Arg(500)->Arg(50000);
 
 void BM_ScanTitledSelect(benchmark::State& state) {
-    scan_statement(state, titled_list(static_cast<int>(state.range(0))));
+    scan_statement(state, report_titled_list(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ScanTitledSelect)->Arg(333)->Arg(33333);
 

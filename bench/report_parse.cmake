@@ -1,0 +1,1 @@
+vrex_add_bench(report_parse DEPS vrex_report)
