@@ -127,7 +127,7 @@ VAL_ENTRY* FIELD_VALUE::SetInfo(const FieldInfo& info) {
 }
 
 VAL_ENTRY* FIELD_VALUE::PrepareResult() {
-    FIELD_VALUE* col = Stored();
+    FIELD_VALUE* col = IsStored() ? this : Stored();
     if (col->result == nullptr)
         PANIC("result");
     if (col->result->ValType() == FldType_String) {

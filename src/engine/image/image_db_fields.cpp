@@ -6,24 +6,40 @@
 void ImageDb6::ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* src) {
     const ItemDesc& item = *col.item;
     const FieldInfo& fi = f->FldInfo();
-    f->PrepareResult();
+    VAL_ENTRY* held = f->PrepareResult();
+    // A column without a forced type keeps a value of its own type from row to row: the string
+    // and integer values, most of every row, are rewritten in place (as the setters would).
+    bool in_place = held == f->result.get() && held->ValType() == fi.type &&
+                    (f->meta.info_type == FldType_Invalid || f->meta.info_type == fi.type);
     switch (fi.type) {
     case FldType_String: {
         NumberText scratch;
         const char* text = nullptr;
         int length = 0;
-        if (cvdb2str(item, src, &scratch, &text, &length))
+        bool ok = cvdb2str(item, src, &scratch, &text, &length);
+        if (in_place) {
+            auto* s = static_cast<STRING_VAL_ENTRY*>(held);
+            if (!ok || s->SetData(text, static_cast<uint64_t>(length)) != 0)
+                s->SetNull();
+        } else if (ok) {
             f->SetValue(text, static_cast<uint64_t>(length));
-        else
+        } else {
             f->SetValue(NullVal{FldType_String});
+        }
         break;
     }
     case FldType_Int: {
         int v = 0;
-        if (cvdb2int(item, src, &v))
+        bool ok = cvdb2int(item, src, &v);
+        if (in_place) {
+            auto* n = static_cast<INT_VAL_ENTRY*>(held);
+            n->value = ok ? v : n->value;
+            n->null_flag = ok ? 0 : 1;
+        } else if (ok) {
             f->SetValue(v);
-        else
+        } else {
             f->SetValue(NullVal{FldType_Int});
+        }
         break;
     }
     case FldType_Double: {

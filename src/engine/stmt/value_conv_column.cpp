@@ -183,13 +183,22 @@ void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::uniq
                       own < FldType_String || own > FldType_Timestamp ? own : target);
         PANIC("unexpected value type");
     }
-    // An integer in its own type, in most result rows, goes straight out.
-    if (own == FldType_Int && target == FldType_Int && !value->Null()) {
-        int32_t n = static_cast<INT_VAL_ENTRY*>(value)->value;
-        return deliver(out, VREX_INTEGER, reinterpret_cast<const char*>(&n), 4, buffer, buffer_size);
+    // An integer or a text in its own type, most result values, goes straight out.
+    bool null = value->Null();
+    if (own == target && !null) {
+        if (own == FldType_Int) {
+            int32_t n = static_cast<INT_VAL_ENTRY*>(value)->value;
+            return deliver(out, VREX_INTEGER, reinterpret_cast<const char*>(&n), 4, buffer, buffer_size);
+        }
+        if (own == FldType_String) {
+            auto* s = static_cast<STRING_VAL_ENTRY*>(value);
+            int size = static_cast<int>(s->length) + 1;
+            return deliver(out, size > 255 ? VREX_LONGVARCHAR : VREX_VARCHAR, s->Text(), size, buffer,
+                           buffer_size);
+        }
     }
     Encoded e;
-    if (value->Null()) {
+    if (null) {
         e.type = own_null_type(target);
         e.null = true;
     } else if (target == FldType_String) {
