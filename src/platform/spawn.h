@@ -1,0 +1,35 @@
+// Starting a process of our own executable with exactly the descriptors it should see.
+//
+// The client handler is a new process of the same program: it gets an argument vector, a working
+// directory, its three standard descriptors and the few descriptors it inherits by number (the
+// connected socket, the shared segment, the parent handle, the two events). Every other descriptor
+// of the parent is closed in the child, whatever its close-on-exec flag says, so a handler never
+// holds another handler's socket. Between fork and exec the child makes only async-signal-safe
+// calls; all memory it needs is prepared before the fork.
+//
+// Threads: any; the parent's other threads may keep running (and opening descriptors) meanwhile.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+struct SpawnRequest {
+    // The argument vector, argument 0 included; at least one entry.
+    std::vector<std::string> args;
+    // Working directory of the child; empty keeps the parent's.
+    std::string workdir;
+    // Descriptors that become the child's 0, 1 and 2; -1 gives it /dev/null there.
+    int std_fds[3] = {-1, -1, -1};
+    // Descriptors the child keeps under the same numbers (each 3 or above, open in the parent).
+    std::vector<int> keep_fds;
+};
+
+// Starts path with the request. Returns 0 and the child's id in *pid, or -1 with errno set: EINVAL
+// for a bad request, else the error of the fork or of the exec in the child (which then ends with
+// status 127 and has been reaped).
+int platform_spawn(const char* path, const SpawnRequest& request, pid_t* pid);
+
+// Starts the running program itself (/proc/self/exe).
+int platform_spawn_self(const SpawnRequest& request, pid_t* pid);

@@ -1,0 +1,144 @@
+// Starting processes with a chosen set of descriptors: what the child holds is read from
+// /proc/<pid>/fd while it runs.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "platform/pidfd.h"
+#include "platform/spawn.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Descriptor number -> what it points at, for a running process.
+std::map<int, std::string> open_fds(pid_t pid) {
+    std::map<int, std::string> out;
+    std::string dir = "/proc/" + std::to_string(pid) + "/fd/";
+    for (int fd = 0; fd < 1024; ++fd) {
+        char target[PATH_MAX];
+        ssize_t n = readlink((dir + std::to_string(fd)).c_str(), target, sizeof target - 1);
+        if (n >= 0)
+            out[fd] = std::string(target, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+std::string fd_target(int fd) {
+    return open_fds(getpid())[fd];
+}
+
+void end_child(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+TEST(PlatformSpawn, ChildHoldsOnlyStandardAndKeptDescriptors) {
+    vrex_test::TempDir dir("spawn");
+    int out = open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // One kept descriptor close-on-exec like all of ours, one stray descriptor that would be
+    // inherited (no close-on-exec) and must not be.
+    int kept = open(dir.write("kept", "k").c_str(), O_RDONLY | O_CLOEXEC);
+    int stray = open(dir.write("stray", "s").c_str(), O_RDONLY);
+    ASSERT_GE(out, 0);
+    ASSERT_GE(kept, 0);
+    ASSERT_GE(stray, 0);
+
+    SpawnRequest req;
+    req.args = {"sleep", "30"};
+    req.workdir = dir.path();
+    req.std_fds[1] = out;
+    req.std_fds[2] = out;
+    req.keep_fds = {kept};
+    pid_t pid = -1;
+    ASSERT_EQ(platform_spawn("/bin/sleep", req, &pid), 0);
+    std::map<int, std::string> fds = open_fds(pid);
+    char cwd[PATH_MAX];
+    ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    end_child(pid);
+
+    ASSERT_EQ(fds.size(), 4u);
+    EXPECT_EQ(fds[0], "/dev/null");
+    EXPECT_EQ(fds[1], fd_target(out));
+    EXPECT_EQ(fds[2], fd_target(out));
+    EXPECT_EQ(fds[kept], fd_target(kept));
+    EXPECT_EQ(fds.count(stray), 0u);
+    ASSERT_GT(n, 0);
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(dir.path().c_str(), real), nullptr);
+    EXPECT_EQ(std::string(cwd, static_cast<size_t>(n)), real);
+    close(out);
+    close(kept);
+    close(stray);
+}
+
+TEST(PlatformSpawn, StandardSourcesMayBeStandardDescriptors) {
+    // The parent's stdout given as the child's stdin and its stdin as the child's stdout: the swap
+    // must not let one dup2 overwrite the other's source.
+    SpawnRequest req;
+    req.args = {"sleep", "30"};
+    req.std_fds[0] = 1;
+    req.std_fds[1] = 0;
+    pid_t pid = -1;
+    ASSERT_EQ(platform_spawn("/bin/sleep", req, &pid), 0);
+    std::map<int, std::string> fds = open_fds(pid);
+    end_child(pid);
+    EXPECT_EQ(fds[0], fd_target(1));
+    EXPECT_EQ(fds[1], fd_target(0));
+    EXPECT_EQ(fds[2], "/dev/null");
+}
+
+TEST(PlatformSpawn, RefusedRequestsAndFailedStarts) {
+    pid_t pid = -1;
+    SpawnRequest empty;
+    EXPECT_EQ(platform_spawn("/bin/sleep", empty, &pid), -1);
+    EXPECT_EQ(errno, EINVAL);
+
+    SpawnRequest low;
+    low.args = {"sleep", "1"};
+    low.keep_fds = {2};
+    EXPECT_EQ(platform_spawn("/bin/sleep", low, &pid), -1);
+    EXPECT_EQ(errno, EINVAL);
+
+    SpawnRequest closed;
+    closed.args = {"sleep", "1"};
+    closed.keep_fds = {1000};
+    EXPECT_EQ(platform_spawn("/bin/sleep", closed, &pid), -1);
+    EXPECT_EQ(errno, EINVAL);
+
+    SpawnRequest missing;
+    missing.args = {"nothing"};
+    EXPECT_EQ(platform_spawn("/nonexistent/program", missing, &pid), -1);
+    EXPECT_EQ(errno, ENOENT);
+
+    SpawnRequest bad_dir;
+    bad_dir.args = {"sleep", "1"};
+    bad_dir.workdir = "/nonexistent/folder";
+    EXPECT_EQ(platform_spawn("/bin/sleep", bad_dir, &pid), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(PlatformSpawn, SelfRunsThisProgram) {
+    vrex_test::TempDir dir("spawn");
+    int out = open(dir.file("list").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    SpawnRequest req;
+    req.args = {"self", "--gtest_list_tests", "--gtest_filter=PlatformSpawn.SelfRunsThisProgram"};
+    req.std_fds[1] = out;
+    pid_t pid = -1;
+    ASSERT_EQ(platform_spawn_self(req, &pid), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(vrex_test::read_file(dir.file("list")).find("SelfRunsThisProgram"), std::string::npos);
+}
+
+} // namespace
