@@ -142,4 +142,26 @@ TEST_F(RptExecRun, TheStackHoldsSixteenHundredEntries) {
     EXPECT_EQ(calls(), "");
 }
 
+TEST_F(RptExecRun, LongListsDoNotFillTheStack) {
+    auto list = [](const char* head, const char* item, const char* sep, const char* tail) {
+        std::string text = head;
+        for (int i = 0; i < 2000; ++i)
+            text += (i == 0 ? "" : sep) + std::string(item) + std::to_string(i);
+        return text + tail;
+    };
+    const std::string statements[] = {
+        list("SELECT ", "c", ", ", " FROM t;"),
+        list("SELECT a FROM t WHERE a IN (", "", ", ", ");"),
+        list("SELECT a FROM t WHERE ", "a = ", " OR ", ";"),
+        list("SELECT a FROM t WHERE ", "a <> ", " AND ", ";"),
+        list("SELECT a FROM t ORDER BY ", "c", ", ", ";"),
+        list("SELECT CONCAT(", "c", ", ", ") FROM t;"),
+        list("UPDATE t SET ", "c", " = 1, ", " = 1;"),
+    };
+    for (const std::string& text : statements) {
+        SCOPED_TRACE(text.substr(0, 40));
+        EXPECT_EQ(parse(text, 0), 0) << messages();
+    }
+}
+
 } // namespace

@@ -16,8 +16,10 @@
    without it, a state that could still shift (DROP TABLE t before CASCADE, a grantee list before
    ',') would read the ';' and find nothing to do with it, and the text passed on would lose the
    statement's last token.
-   The lists that carry no actions (select lists, ORDER BY and GROUP BY lists, argument lists,
-   search conditions) recurse on the left, so a long list does not fill the 1600-entry stack.
+   The lists that carry no actions (select lists, ORDER BY and GROUP BY lists, UPDATE's SET list,
+   table references, argument lists, OR/XOR and AND chains of search conditions) recurse on the
+   left: the same statements, but a long list no longer leaves an entry per item on the
+   1600-entry stack, which would refuse a select list of some hundred columns.
 
    Threads: one parse at a time per process. */
 
