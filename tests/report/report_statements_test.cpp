@@ -24,6 +24,8 @@ const StatementCase kStatements[] = {
     {kOldSyntax, ";", "", rpt::STMT_NONE},
     {kOldSyntax, "SET ECHO = 2;", "set_echo(2)", rpt::STMT_NONE},
     {kOldSyntax, "SET ECHO TO OFF;", "set_echo(0)", rpt::STMT_NONE},
+    {kOldSyntax, "SET ECHO ON;", "set_echo(1)", rpt::STMT_NONE},
+    {kOldSyntax, "SET ECHO OFF;", "set_echo(0)", rpt::STMT_NONE},
     {kOldSyntax, "SET SYNTAX TO 'lr';", "set_syntax(\"lr\")", rpt::STMT_NONE},
     {kOldSyntax, "SET PRINTER = '|lpr';", "set_printer(\"|lpr\")", rpt::STMT_NONE},
     {kOldSyntax, "SET OUTPUT = TERMINAL;", "set_output_terminal()", rpt::STMT_NONE},
@@ -177,10 +179,11 @@ TEST_F(RptReportStatements, EachFormCallsItsRoutinesInOrder) {
 }
 
 TEST_F(RptReportStatements, SyntaxErrorsNameTheToken) {
-    // SET takes "=" or TO before its value.
-    EXPECT_EQ(parse("SET ECHO ON;"), 1);
-    EXPECT_EQ(messages(), "syntax error near \"ON\"");
+    // SET takes "=" or TO before its value; only ECHO ON/OFF has a short form.
     EXPECT_EQ(parse("SET AUTOCOMMIT OFF;"), 1);
+    EXPECT_EQ(messages(), "syntax error near \"OFF\"");
+    EXPECT_EQ(parse("SET ECHO 2;"), 1);
+    EXPECT_EQ(messages(), "syntax error near \"2\"");
     EXPECT_EQ(parse("SET WIDTH 80;"), 1);
     EXPECT_EQ(messages(), "syntax error near \"80\"");
     EXPECT_EQ(calls(), "");

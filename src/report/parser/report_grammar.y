@@ -260,6 +260,8 @@ SetStatement: T_SET T_SYNTAX eq_to T_STRING ';' { ACT(act().set_syntax(text_of($
             | T_SET T_LOCALE T_STRING ';' { ACT(act().set_locale(text_of($3))); }
             | T_SET T_ECHO eq_to on_off ';' { ACT(act().set_echo($4)); }
             | T_SET T_ECHO eq_to T_INT ';' { ACT(act().set_echo($4)); }
+            /* "SET ECHO ON;" is the documented short form; only ECHO takes it. */
+            | T_SET T_ECHO on_off ';' { ACT(act().set_echo($3)); }
             | T_SET T_COLSEP eq_to T_STRING ';' { ACT(act().set_colsep(text_of($4))); }
             | T_SET T_ROWSEP eq_to T_STRING ';' { ACT(act().set_rowsep(text_of($4))); }
             | T_SET T_PAGESEP eq_to T_STRING ';' { ACT(act().set_pagesep(text_of($4))); }
