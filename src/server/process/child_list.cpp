@@ -1,0 +1,70 @@
+// The client-handler list: records kept in a std::list (stable addresses, most recent first)
+// under one mutex that first_child/lock_child_list take and unlock_child_list releases.
+#include "server/process/child_list.h"
+
+#include <ctime>
+#include <list>
+#include <mutex>
+
+namespace {
+
+std::mutex& list_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::list<ChildRecord>& children() {
+    static std::list<ChildRecord> list;
+    return list;
+}
+
+ChildRecord* registered_from(std::list<ChildRecord>::iterator it) {
+    for (; it != children().end(); ++it)
+        if (it->registered)
+            return &*it;
+    return nullptr;
+}
+
+} // namespace
+
+ChildRecord* first_child() {
+    list_lock().lock();
+    return registered_from(children().begin());
+}
+
+ChildRecord* next_child(ChildRecord* child) {
+    for (auto it = children().begin(); it != children().end(); ++it)
+        if (&*it == child)
+            return registered_from(++it);
+    return nullptr;
+}
+
+void unlock_child_list() {
+    list_lock().unlock();
+}
+
+void lock_child_list() {
+    list_lock().lock();
+}
+
+ChildRecord* find_child(uint32_t child_id) {
+    for (ChildRecord& child : children())
+        if (child.child_id == child_id)
+            return &child;
+    return nullptr;
+}
+
+ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id) {
+    std::lock_guard<std::mutex> guard(list_lock());
+    ChildRecord& child = children().emplace_front();
+    child.process_handle = process_handle;
+    child.process_id = process_id;
+    child.child_id = child_id;
+    child.start_time = static_cast<int64_t>(std::time(nullptr));
+    return &child;
+}
+
+void remove_child(int process_handle) {
+    std::lock_guard<std::mutex> guard(list_lock());
+    children().remove_if([&](const ChildRecord& c) { return c.process_handle == process_handle; });
+}

@@ -1,0 +1,40 @@
+// The listener's list of its client-handler processes: one record per process, the most recent
+// first. The listener inserts a record before the process starts and removes it when the process
+// ends; a registration (and later the login) fills in who the peer is; the status page walks the
+// registered records.
+//
+// Threads: one lock guards the list for every thread (poll thread, response thread, wait-list
+// threads). first_child takes the lock and the caller releases it with unlock_child_list, also when
+// first_child returned null. lock_child_list/find_child serve the request channel the same way.
+#pragma once
+
+#include <cstdint>
+
+struct ChildRecord {
+    int process_handle = -1; // pidfd of the process
+    int process_id = 0;
+    uint32_t child_id = 0;
+    char peer_addr[80] = {};
+    char peer_name[80] = {};
+    char platform[24] = {};
+    char user[80] = {};     // login name, empty before a login
+    int64_t start_time = 0; // seconds since 1970: creation, then registration
+    int registered = 0;     // set once the client handler told who its peer is
+};
+
+// Takes the lock and returns the first registered record, or null (the lock is still held).
+ChildRecord* first_child();
+// The next registered record after child (lock held), or null.
+ChildRecord* next_child(ChildRecord* child);
+// Releases the lock taken by first_child or lock_child_list.
+void unlock_child_list();
+
+// Takes the lock for find_child.
+void lock_child_list();
+// The record of a child id, registered or not (lock held), or null.
+ChildRecord* find_child(uint32_t child_id);
+
+// Inserts an unregistered record at the head, stamped now; returns it (valid while in the list).
+ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id);
+// Removes and frees the record of a process handle; none: nothing.
+void remove_child(int process_handle);
