@@ -1,6 +1,6 @@
 // The group pass of a grouping TmpTable (GroupRecord with COUNT(*) and SUM(v), then every group
-// read back) against std::unordered_map computing the same, over 10M rows with 1,000 and with
-// 1,000,000 groups (the latter spills its key and data files). Counters: table_rows_per_s,
+// read back) against std::unordered_map computing the same, over 10M rows with 1,000, 100,000
+// and 1,000,000 groups (the last spills its key and data files). Counters: table_rows_per_s,
 // map_rows_per_s, ratio (table time / map time) and peak_bytes, the highest memory the
 // temporary-table modules held. One iteration each; run in a Release build.
 #include <benchmark/benchmark.h>
@@ -133,6 +133,7 @@ void BM_group_pass(benchmark::State& state) {
 BENCHMARK(BM_group_pass)
     ->ArgNames({"groups", "rows"})
     ->Args({1000, 10000000})
+    ->Args({100000, 10000000})
     ->Args({1000000, 10000000})
     ->Iterations(1)
     ->UseManualTime()

@@ -51,14 +51,28 @@ int EXPR_UNARY::Eval() {
             PANIC("result");
         return 0;
     }
+    VAL_ENTRY* val = nullptr;
+    if (int rc = EvalOperand(&val))
+        return rc;
+    return ApplyOperand(val);
+}
+
+int EXPR_UNARY::EvalOperand(VAL_ENTRY** val) {
+    if (expr == nullptr)
+        PANIC("expr");
     if (!expr->IsResultConst()) {
         if (int rc = expr->Eval())
             return rc;
     }
-    VAL_ENTRY* val = expr->Result();
-    if (val == nullptr)
+    VAL_ENTRY* v = expr->Result();
+    if (v == nullptr)
         PANIC("tval");
-    if (int rc = Apply(resolve_param(val)))
+    *val = resolve_param(v);
+    return 0;
+}
+
+int EXPR_UNARY::ApplyOperand(VAL_ENTRY* val) {
+    if (int rc = Apply(val))
         return rc;
     if (result == nullptr)
         PANIC("result");

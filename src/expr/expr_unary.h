@@ -29,6 +29,11 @@ class EXPR_UNARY : public EXPR {
     void ResetCalc(bool combine) override;
     void ClearCalcDone() override;
     int Eval() override;
+    // Eval in two halves, for a caller that looks at the row's value before the node takes it: the
+    // operand's value (evaluated unless its result is constant, a parameter resolved), then Apply
+    // on it with the result marked evaluated. 0 or the failure.
+    int EvalOperand(VAL_ENTRY** val);
+    int ApplyOperand(VAL_ENTRY* val);
     VAL_ENTRY* Result() override;
     // The operand's result type.
     int DeriveInfo(FieldInfo* info) override;
@@ -46,7 +51,7 @@ class EXPR_UNARY : public EXPR {
     ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QuerySpec* query, IdxHdl occ) override;
 
-    // Computes the result from the operand's value; called only by Eval.
+    // Computes the result from the operand's value; called only by Eval (or ApplyOperand).
     virtual int Apply(VAL_ENTRY* val) = 0;
 
     ExprPtr expr;

@@ -2,6 +2,7 @@
 // key order and closing.
 #include "engine/query/tmp_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/gdebug.h"
@@ -113,6 +114,7 @@ int TmpTable::SetupRecBuf() {
             slot.state_size = agg->CalcDataSize();
             if (slot.state_size < 0)
                 return TMPTBL_FAIL(Q_INVEXPR);
+            slot.offset = static_cast<uint32_t>(std::min<uint64_t>(len, UINT32_MAX));
             len +=
                 static_cast<uint64_t>(slot.info.storage_length) + 1 + static_cast<uint64_t>(slot.state_size);
             agg_slots_.push_back(slot);
@@ -141,15 +143,22 @@ int TmpTable::BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset) {
     return 0;
 }
 
+int TmpTable::BuildData(uint8_t* rec, uint64_t* offset) {
+    uint64_t limit = static_cast<uint64_t>(reclen);
+    for (const DataField& f : data_fields) {
+        if (*offset + static_cast<uint64_t>(f.size) + 1 > limit)
+            return TMPTBL_FAIL(Q_TOOBIG);
+        VAL_ENTRY::PutValue(f.expr->Result(), rec, offset, static_cast<uint64_t>(f.size));
+    }
+    return 0;
+}
+
 int TmpTable::BuildRecord(uint8_t fill) {
     uint8_t* rec = recbuf.data();
     uint64_t limit = static_cast<uint64_t>(reclen);
     uint64_t off = 0;
-    for (const DataField& f : data_fields) {
-        if (off + static_cast<uint64_t>(f.size) + 1 > limit)
-            return TMPTBL_FAIL(Q_TOOBIG);
-        VAL_ENTRY::PutValue(f.expr->Result(), rec, &off, static_cast<uint64_t>(f.size));
-    }
+    if (int rc = BuildData(rec, &off))
+        return rc;
     if (agg_expr_list != nullptr) {
         for (size_t i = 0; i < agg_slots_.size(); i++) {
             EXPR_UNARY_CALC* agg = (*agg_expr_list)[i];
@@ -287,6 +296,8 @@ void TmpTable::Close() {
     data_fields.clear();
     key_parts.clear();
     agg_slots_.clear();
+    fold_rows_ = false;
+    row_values_.clear();
     DetachAggregates();
     calcdist_sz = 0;
     count = 0;

@@ -19,6 +19,7 @@
 #include "engine/query/sort_ctx.h"
 #include "engine/query/tmp_mem.h"
 #include "engine/util/field_info.h"
+#include "expr/aggregates/calc_fold.h"
 
 class EXPR;
 class EXPR_UNARY_CALC;
@@ -88,6 +89,8 @@ class TmpTable {
     int LoadRecord(int n);
     static int CompareIndex(const uint8_t* a, const uint8_t* b, int length, void* param);
     void Close();
+    // Whether this execution's rows of existing groups fold into their records in place.
+    bool FoldsRows() const { return fold_rows_; }
 
     TmpBuf idxbuf;
     TmpBuf idxtmp;
@@ -109,6 +112,8 @@ class TmpTable {
     struct AggSlot {
         FieldInfo info;
         int state_size;
+        uint32_t offset; // of the result field in a data record
+        CalcFold fold;   // node null when the aggregate does not fold in place
     };
 
     // Takes each key part's current result type and answers the bytes of a whole key (a NULL
@@ -118,6 +123,16 @@ class TmpTable {
     int BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset);
     // Encodes the data fields (and, in a group table, the aggregates) into recbuf and fills it.
     int BuildRecord(uint8_t fill);
+    // Encodes the data fields into rec from *offset.
+    int BuildData(uint8_t* rec, uint64_t* offset);
+    // Decides per execution whether rows of existing groups fold into their records in place.
+    void PlanFolds();
+    // Encodes the group's record from the nodes and writes it as data record recno.
+    int WriteGroup(uint64_t recno);
+    // Takes the current row into the existing group's data record recno and writes it back.
+    int UpdateGroup(uint64_t recno);
+    // The same by the aggregates' own steps, on their row values when already evaluated.
+    int UpdateGroupByNodes(const uint8_t* drec, uint64_t recno, bool evaluated);
     int NewRecordNumber();
     int ReadData(uint64_t recno, int line);
     // LoadRecord from a data record wherever it lies.
@@ -131,6 +146,8 @@ class TmpTable {
     int IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup);
 
     std::vector<AggSlot> agg_slots_;
+    bool fold_rows_ = false;             // every aggregate folds in place
+    std::vector<VAL_ENTRY*> row_values_; // the aggregates' operand values of the current row
     TmpBuf prev_key_;
     TmpBuf scratch_;
     std::vector<uint32_t> run_recs_;

@@ -41,6 +41,7 @@ int TmpTable::GroupInit(int sort) {
     }
     if (int rc = SetupRecBuf())
         return rc < 0 ? TMPTBL_FAIL(Q_FAILED) : rc;
+    PlanFolds();
     g_ctx = tmp_new<group_ctx>();
     if (g_ctx == nullptr) {
         tmp_alloc_failed(sizeof(group_ctx), __LINE__);
@@ -76,7 +77,12 @@ int TmpTable::GroupRecord() {
     // Find the group's record, or the end of its chain, reading the key records in place.
     uint32_t found = 0;
     uint32_t link_rec = 0; // the chain's last record when the group is new
-    for (uint32_t rec = g_ctx->bucket[bucket]; rec != 0;) {
+    uint32_t head = g_ctx->bucket[bucket];
+    // The chain's first key record is mostly the group's own: its data record (of the same
+    // number) is fetched while the key is compared.
+    if (head != 0)
+        bf_prefetch(data_file.get(), head);
+    for (uint32_t rec = head; rec != 0;) {
         const uint8_t* krec = bf_peek(key_file.get(), rec, __LINE__);
         if (krec == nullptr)
             return TMPTBL_FAIL(Q_FAILED);
@@ -91,49 +97,88 @@ int TmpTable::GroupRecord() {
         rec = next;
     }
 
-    uint64_t recno = found;
-    if (found == 0) {
-        if (int rc = NewRecordNumber())
-            return rc;
-        recno = count;
-        g_ctx->groups += 1;
-        if (link_rec == 0) {
-            g_ctx->bucket[bucket] = static_cast<uint32_t>(recno);
-        } else {
-            if (bf_read(key_file.get(), link_rec, idxtmp.data(), __LINE__) != 0)
-                return TMPTBL_FAIL(Q_FAILED);
-            write_u32(idxtmp.data() + idxlen + 4, static_cast<uint32_t>(recno));
-            if (bf_write(key_file.get(), link_rec, idxtmp.data(), __LINE__) != 0)
-                return TMPTBL_FAIL(Q_FAILED);
-        }
-        write_u32(key + idxlen, static_cast<uint32_t>(recno));
-        write_u32(key + idxlen + 4, 0);
-        if (bf_write(key_file.get(), recno, key, __LINE__) != 0)
-            return TMPTBL_FAIL(Q_FAILED);
-        for (EXPR_UNARY_CALC* agg : *agg_expr_list) {
-            agg->ResetCalc(false);
-            agg->ClearCalcDone();
-            if (int rc = agg->Eval())
-                return rc;
-        }
+    if (found != 0)
+        return UpdateGroup(found);
+    if (int rc = NewRecordNumber())
+        return rc;
+    uint64_t recno = count;
+    g_ctx->groups += 1;
+    if (link_rec == 0) {
+        g_ctx->bucket[bucket] = static_cast<uint32_t>(recno);
     } else {
-        // The group's stored state is decoded where it lies: BuildRecord rewrites it whole.
-        const uint8_t* drec = bf_peek(data_file.get(), recno, __LINE__);
-        if (drec == nullptr)
+        if (bf_read(key_file.get(), link_rec, idxtmp.data(), __LINE__) != 0)
             return TMPTBL_FAIL(Q_FAILED);
-        if (int rc = LoadFrom(drec, static_cast<int>(data_fields.size())))
-            return rc;
-        for (EXPR_UNARY_CALC* agg : *agg_expr_list) {
-            agg->ClearCalcDone();
-            if (int rc = agg->Eval())
-                return rc;
-        }
+        write_u32(idxtmp.data() + idxlen + 4, static_cast<uint32_t>(recno));
+        if (bf_write(key_file.get(), link_rec, idxtmp.data(), __LINE__) != 0)
+            return TMPTBL_FAIL(Q_FAILED);
     }
+    write_u32(key + idxlen, static_cast<uint32_t>(recno));
+    write_u32(key + idxlen + 4, 0);
+    if (bf_write(key_file.get(), recno, key, __LINE__) != 0)
+        return TMPTBL_FAIL(Q_FAILED);
+    for (EXPR_UNARY_CALC* agg : *agg_expr_list) {
+        agg->ResetCalc(false);
+        agg->ClearCalcDone();
+        if (int rc = agg->Eval())
+            return rc;
+    }
+    return WriteGroup(recno);
+}
+
+int TmpTable::WriteGroup(uint64_t recno) {
     if (int rc = BuildRecord(0xAA))
         return rc;
     if (bf_write(data_file.get(), recno, recbuf.data(), __LINE__) != 0)
         return TMPTBL_FAIL(Q_FAILED);
     return 0;
+}
+
+void TmpTable::PlanFolds() {
+    fold_rows_ = agg_expr_list != nullptr && agg_expr_list->size() == agg_slots_.size();
+    for (size_t i = 0; fold_rows_ && i < agg_slots_.size(); i++)
+        fold_rows_ = (*agg_expr_list)[i]->FoldPlan(agg_slots_[i].info, &agg_slots_[i].fold);
+    row_values_.assign(fold_rows_ ? agg_slots_.size() : 0, nullptr);
+}
+
+int TmpTable::UpdateGroup(uint64_t recno) {
+    const uint8_t* drec = bf_peek(data_file.get(), recno, __LINE__);
+    if (drec == nullptr)
+        return TMPTBL_FAIL(Q_FAILED);
+    if (!fold_rows_)
+        return UpdateGroupByNodes(drec, recno, false);
+    bool fold = true;
+    for (size_t i = 0; i < agg_slots_.size(); i++) {
+        const CalcFold& plan = agg_slots_[i].fold;
+        if (int rc = plan.node->EvalOperand(&row_values_[i]))
+            return rc;
+        fold = fold && calc_fold_accepts(plan, row_values_[i]);
+    }
+    if (!fold)
+        return UpdateGroupByNodes(drec, recno, true);
+    // The stored record changes only in its data fields and the aggregates' states.
+    uint8_t* rec = recbuf.data();
+    std::memcpy(rec, drec, static_cast<size_t>(reclen));
+    uint64_t off = 0;
+    if (int rc = BuildData(rec, &off))
+        return rc;
+    for (size_t i = 0; i < agg_slots_.size(); i++)
+        calc_fold_value(agg_slots_[i].fold, row_values_[i], rec + agg_slots_[i].offset);
+    if (bf_write(data_file.get(), recno, rec, __LINE__) != 0)
+        return TMPTBL_FAIL(Q_FAILED);
+    return 0;
+}
+
+int TmpTable::UpdateGroupByNodes(const uint8_t* drec, uint64_t recno, bool evaluated) {
+    // The group's stored state is decoded where it lies: BuildRecord rewrites it whole.
+    if (int rc = LoadFrom(drec, static_cast<int>(data_fields.size())))
+        return rc;
+    for (size_t i = 0; i < agg_expr_list->size(); i++) {
+        EXPR_UNARY_CALC* agg = (*agg_expr_list)[i];
+        agg->ClearCalcDone();
+        if (int rc = evaluated ? agg->ApplyOperand(row_values_[i]) : agg->Eval())
+            return rc;
+    }
+    return WriteGroup(recno);
 }
 
 int TmpTable::BuildGroupSort() {

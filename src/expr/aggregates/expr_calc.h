@@ -15,6 +15,8 @@
 #include "expr/expr_unary.h"
 #include "expr/val_entry.h"
 
+struct CalcFold;
+
 class EXPR_UNARY_CALC : public EXPR_UNARY {
   public:
     bool AcceptsResultType() override { return true; }
@@ -38,6 +40,9 @@ class EXPR_UNARY_CALC : public EXPR_UNARY {
 
     // The per-row step: takes the operand's value into the state once per row.
     int Apply(VAL_ENTRY* val) override;
+    // Whether rows can fold straight into this node's stored state this execution (see
+    // calc_fold.h), given the node's result type; fills plan when so.
+    bool FoldPlan(const FieldInfo& result_info, CalcFold* plan);
     // Takes a non-NULL row value into the state (when accumulating) and sets the result from it.
     virtual int Accumulate(VAL_ENTRY* val);
     // Bytes of the stored partial state: the count and (not COUNT) a value field of the

@@ -1,0 +1,32 @@
+// Folding a row's value straight into an aggregate's stored partial state in a group record: for
+// a plain (not DISTINCT) COUNT, SUM, MIN or MAX whose operand, intermediate value and result keep
+// one Int or Double type, the record's bytes come out as the node's GetData, its per-row step and
+// PutData would leave them, without decoding the state into values and encoding it back. The plan
+// is decided once per execution from the derived types; a row whose value has another type, or a
+// node not accumulating, is left to the node itself.
+//
+// The state at `state` is the node's stored result field (a flag byte and the result's storage
+// bytes), its count as a native 32-bit int, then (not COUNT) its intermediate value field.
+//
+// Threads: as the node, one thread per tree.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/util/field_info.h"
+
+class EXPR_UNARY_CALC;
+class VAL_ENTRY;
+
+struct CalcFold {
+    EXPR_UNARY_CALC* node = nullptr;
+    uint16_t kind = 0;                // Expr_CALC_COUNT, _SUM, _MIN or _MAX
+    FieldType type = FldType_Invalid; // the operand's type the plan holds for
+    uint32_t result_len = 0;          // storage bytes of the result field after its flag
+};
+
+// Whether the row value val (from the node's EvalOperand) folds by the plan: the planned type, the
+// node accumulating.
+bool calc_fold_accepts(const CalcFold& plan, VAL_ENTRY* val);
+// Folds an accepted value into the state at `state`.
+void calc_fold_value(const CalcFold& plan, VAL_ENTRY* val, uint8_t* state);
