@@ -1,6 +1,9 @@
 // Files of the library folder: text files with their tokens, binary files in chunks, types by
 // extension, the style sheet (installed file or built-in, with its retry time) and the logo.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -76,6 +79,30 @@ TEST_F(Files, BinaryFileInChunks) {
                                                "net_send: buffer contains 1024 bytes of data",
                                                "net_send: buffer contains 452 bytes of data"}))
         << trace.text();
+}
+
+TEST_F(Files, ClientThatDoesNotReadHitsTheSendLimit) {
+    Serve();
+    LibFile("big.gif", std::string(4 << 20, 'g'));
+    http_set_limits(HttpLimits{.first_byte_ms = 1500, .request_ms = 5000, .send_ms = 50});
+    int c = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(c, 0);
+    int small = 4096;
+    ASSERT_EQ(setsockopt(c, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port_));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const std::string request = "GET /file/big.gif HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(send(c, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    // The client reads nothing: the send gives up and the listener goes on.
+    TraceCapture trace("X1");
+    EXPECT_EQ(http_accept(listen_, false), 0);
+    EXPECT_TRUE(trace.contains("net_send: send failed")) << trace.text();
+    std::string got = vrex_test::read_to_end(c);
+    EXPECT_LT(got.size(), std::size_t{4 << 20});
+    close(c);
 }
 
 TEST_F(Files, StyleSheetFileFirstThenBuiltin) {

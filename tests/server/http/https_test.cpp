@@ -66,6 +66,19 @@ TEST_F(Https, PlainTextClientFailsTheHandshake) {
     EXPECT_TRUE(trace.has_line("H0: TLS handshake failed - dropping HTTPS connection")) << trace.text();
 }
 
+TEST_F(Https, StalledHandshakeHitsTheDeadline) {
+    Serve("", "", "", "TLSCertChainFile = " + cert_ + "\nTLSCertKeyFile = " + key_ + "\n");
+    http_tls_setup();
+    ASSERT_TRUE(http_tls_ready());
+    http_set_limits(HttpLimits{.first_byte_ms = 1500, .request_ms = 50, .send_ms = 5000});
+    // The first byte of a TLS record, then nothing.
+    TraceCapture trace("H0");
+    int result = -1;
+    EXPECT_EQ(Exchange("\x16", false, &result, true), "");
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(trace.has_line("H0: TLS handshake failed - dropping HTTPS connection")) << trace.text();
+}
+
 TEST_F(Https, ContextSetUpOrNot) {
     struct Case {
         std::string settings;

@@ -8,6 +8,7 @@
 
 #include "server/http/http_fixture.h"
 #include "server/http/http_pages.h"
+#include "server/http/http_state.h"
 #include "server/process/child_list.h"
 
 namespace {
@@ -163,6 +164,17 @@ TEST_F(Pages, SessionsOfRegisteredChildren) {
 
     page = Page("/session");
     EXPECT_TRUE(Has(page, "Number of active sessions: 0<p>"));
+}
+
+TEST(PageBuffer, FormattedPiecesAreCut) {
+    http_state().page.clear();
+    http_printf("%s|", std::string(2000, 'a').c_str());
+    http_printf("<%d>", 7);
+    EXPECT_EQ(http_state().page, std::string(1023, 'a') + "<7>");
+    http_state().page.clear();
+    http_append_escaped("a<b>&\"c'");
+    EXPECT_EQ(http_state().page, "a&lt;b&gt;&amp;&quot;c&#39;");
+    http_state().page.clear();
 }
 
 TEST(SessionTime, Breakdown) {
