@@ -1,12 +1,14 @@
 // What the server's statement layer adds to the engine's own fetch: a 100,000-row query of eight
 // columns from zvdbsrv on loopback, read by the engine alone (vrex_fetch and vrex_get_result of
 // every column) and through Statement::FetchBulk with every bulk encoded into a reply buffer. The
-// last benchmark reports both rates and statement / engine (goal: 0.8 or more).
+// last benchmark reports both rates and statement / engine (goal: 0.8 or more) from alternating
+// passes of the two.
 //
 // Run from a Release build: build/rel/bench/bench_server_statement. zvdbsrv is taken from the same
 // build (../tools/zvdbsrv/zvdbsrv next to this program) unless ZVDBSRV names it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "bench_rate.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/vrex.h"
 #include "server/proto/codec.h"
@@ -66,87 +67,122 @@ Server& shared_server() {
     return server;
 }
 
-double g_rate[2]; // engine alone, through the statement layer (rows per second)
+// The engine alone: every row of the executed statement hdl with vrex_get_result of each of its
+// columns; the number of rows, or 0 when a call failed.
+uint64_t EnginePass(int hdl, int columns) {
+    if (vrex_execute(hdl, nullptr) != 0)
+        return 0;
+    int64_t sum = 0;
+    uint64_t n = 0;
+    while (vrex_fetch(hdl) == 0) {
+        for (int c = 0; c < columns; ++c) {
+            ResultValue v;
+            if (vrex_get_result(hdl, c, &v) != 0)
+                return 0;
+            sum += v.size;
+        }
+        ++n;
+    }
+    benchmark::DoNotOptimize(sum);
+    vrex_close_stmt(hdl);
+    return n;
+}
 
-void BM_EngineFetch(benchmark::State& state) {
+// Through the statement layer: every bulk of the prepared statement encoded into reply; the number
+// of rows, or 0 when a call failed.
+uint64_t StatementPass(Statement& st, std::vector<uint8_t>& reply) {
+    const ClientCodec codec{'L'};
+    if (st.Execute(nullptr) != 1)
+        return 0;
+    uint64_t n = 0;
+    FetchDataBulk* bulk = nullptr;
+    int rc;
+    while ((rc = st.FetchBulk(bulk)) == 1) {
+        size_t size = bulk->ElementSize();
+        if (reply.size() < size)
+            reply.resize(size);
+        uint8_t* cur = reply.data();
+        if (!bulk->PutElement(cur, reply.data() + reply.size(), codec))
+            return 0;
+        n += bulk->ValidDataSet();
+    }
+    return rc == 100 ? n : 0;
+}
+
+// Both readers over one prepared query each.
+struct Readers {
+    int hdl = -1;
+    int columns = 0;
+    Statement st;
+    std::vector<uint8_t> reply;
+
+    bool Prepare() {
+        int params = 0;
+        int32_t stParams = 0;
+        if (vrex_prepare(kQuery, &hdl, &params) != 0 || st.Prepare(kQuery, stParams) != 1)
+            return false;
+        st.TakeResult();
+        columns = vrex_num_result_columns(hdl);
+        return true;
+    }
+    ~Readers() {
+        if (hdl >= 0)
+            vrex_drop_stmt(hdl);
+    }
+};
+
+template <class Pass> void RunPasses(benchmark::State& state, Pass pass) {
     if (!shared_server().ready())
         return state.SkipWithError("zvdbsrv did not start or the database did not open");
-    int hdl = -1;
-    int params = 0;
-    if (vrex_prepare(kQuery, &hdl, &params) != 0)
+    Readers r;
+    if (!r.Prepare())
         return state.SkipWithError("prepare failed");
-    const int columns = vrex_num_result_columns(hdl);
     uint64_t rows = 0;
-    Rate rate(&g_rate[0]);
     for (auto _ : state) {
-        if (vrex_execute(hdl, nullptr) != 0)
-            return state.SkipWithError("execute failed");
-        int64_t sum = 0;
-        uint64_t n = 0;
-        while (vrex_fetch(hdl) == 0) {
-            for (int c = 0; c < columns; ++c) {
-                ResultValue v;
-                if (vrex_get_result(hdl, c, &v) != 0)
-                    return state.SkipWithError("get_result failed");
-                sum += v.size;
-            }
-            ++n;
-        }
-        benchmark::DoNotOptimize(sum);
-        vrex_close_stmt(hdl);
+        uint64_t n = pass(r);
         if (n != kRecords)
-            return state.SkipWithError("the query did not deliver every record");
+            return state.SkipWithError("a pass did not deliver every record");
         rows += n;
     }
-    rate.Done(state, rows);
-    vrex_drop_stmt(hdl);
+    state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
+}
+
+void BM_EngineFetch(benchmark::State& state) {
+    RunPasses(state, [](Readers& r) { return EnginePass(r.hdl, r.columns); });
 }
 
 void BM_StatementFetchBulk(benchmark::State& state) {
-    if (!shared_server().ready())
-        return state.SkipWithError("zvdbsrv did not start or the database did not open");
-    Statement st;
-    int32_t params = 0;
-    if (st.Prepare(kQuery, params) != 1)
-        return state.SkipWithError("prepare failed");
-    st.TakeResult();
-    ClientCodec codec{'L'};
-    std::vector<uint8_t> reply;
-    uint64_t rows = 0;
-    Rate rate(&g_rate[1]);
-    for (auto _ : state) {
-        if (st.Execute(nullptr) != 1)
-            return state.SkipWithError("execute failed");
-        uint64_t n = 0;
-        FetchDataBulk* bulk = nullptr;
-        int rc;
-        while ((rc = st.FetchBulk(bulk)) == 1) {
-            size_t size = bulk->ElementSize();
-            if (reply.size() < size)
-                reply.resize(size);
-            uint8_t* cur = reply.data();
-            if (!bulk->PutElement(cur, reply.data() + reply.size(), codec))
-                return state.SkipWithError("encoding failed");
-            n += bulk->ValidDataSet();
-        }
-        if (rc != 100 || n != kRecords)
-            return state.SkipWithError("the statement did not deliver every record");
-        rows += n;
-    }
-    rate.Done(state, rows);
+    RunPasses(state, [](Readers& r) { return StatementPass(r.st, r.reply); });
 }
 
+// Passes of the two readers one after the other, so both meet the same load; each reader's best
+// pass gives its rate (the slower passes measure the neighbours on a shared machine).
 void BM_Ratio(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::ClobberMemory();
-    state.counters["engine"] = g_rate[0];
-    state.counters["statement"] = g_rate[1];
-    state.counters["statement/engine"] = g_rate[0] > 0 ? g_rate[1] / g_rate[0] : 0;
+    if (!shared_server().ready())
+        return state.SkipWithError("zvdbsrv did not start or the database did not open");
+    Readers r;
+    if (!r.Prepare())
+        return state.SkipWithError("prepare failed");
+    using Clock = std::chrono::steady_clock;
+    double best[2] = {0, 0}; // rows per second: engine, statement
+    for (auto _ : state) {
+        for (int which = 0; which < 2; ++which) {
+            auto start = Clock::now();
+            uint64_t n = which == 0 ? EnginePass(r.hdl, r.columns) : StatementPass(r.st, r.reply);
+            double secs = std::chrono::duration<double>(Clock::now() - start).count();
+            if (n != kRecords)
+                return state.SkipWithError("a pass did not deliver every record");
+            best[which] = std::max(best[which], secs > 0 ? static_cast<double>(n) / secs : 0);
+        }
+    }
+    state.counters["engine"] = best[0];
+    state.counters["statement"] = best[1];
+    state.counters["statement/engine"] = best[0] > 0 ? best[1] / best[0] : 0;
 }
 
 BENCHMARK(BM_EngineFetch)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StatementFetchBulk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Ratio)->Iterations(1);
+BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "engine/util/panic.h"
 #include "server/proto/value_convert.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -23,6 +24,14 @@ bool new_buffer(std::unique_ptr<uint8_t[]>& out, uint32_t size) {
     return out != nullptr;
 }
 
+// The low bytes of value, n of them, in the client's order at p (advanced); the caller has checked
+// that they fit.
+void store_unchecked(uint8_t*& p, uint32_t value, int n, bool little) {
+    for (int i = 0; i < n; ++i)
+        p[little ? i : n - 1 - i] = static_cast<uint8_t>(value >> (8 * i));
+    p += n;
+}
+
 } // namespace
 
 bool FetchData::ConvertDataGet(int32_t sqlType, uint8_t* data, uint32_t length, const ClientCodec& codec) {
@@ -34,31 +43,28 @@ void FetchData::ConvertDataPut(int32_t sqlType, uint8_t* data, uint32_t length, 
         PANIC("FetchData::ConvertDataPut()");
 }
 
-bool FetchData::SetData(uint16_t column, const void* source, uint32_t size, bool isNull, int32_t sqlType) {
+bool FetchData::SetDataNew(uint16_t column, const void* source, uint32_t size, bool isNull, int32_t sqlType,
+                           uint32_t capacity) {
+    // A NULL, or a value the kept buffer cannot hold: the old buffer goes first.
     column_ = column;
     sqlType_ = sqlType;
     nullFlag_ = isNull;
-    if (owned_ && !isNull && length_ == size) {
-        if (source && size)
-            std::memcpy(owned_.get(), source, size);
-        return true;
-    }
     owned_.reset();
+    capacity_ = 0;
     data_ = nullptr;
     length_ = 0;
-    if (isNull)
-        return true;
-    if (!new_buffer(owned_, size))
+    const uint32_t want = std::max(size, capacity);
+    if (isNull || want == 0)
+        return true; // an empty value owns no buffer
+    if (!new_buffer(owned_, want))
         return false;
-    if (source && size)
-        std::memcpy(owned_.get(), source, size);
-    data_ = owned_.get();
-    length_ = size;
-    return true;
+    capacity_ = want;
+    return SetData(column, source, size, false, sqlType); // now fits
 }
 
 bool FetchData::SetDataRef(uint16_t column, const void* data, uint32_t size, bool isNull, int32_t sqlType) {
     owned_.reset();
+    capacity_ = 0;
     column_ = column;
     sqlType_ = sqlType;
     nullFlag_ = isNull;
@@ -90,6 +96,7 @@ bool FetchData::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec&
     if (length)
         std::memcpy(copy.get(), p, length);
     owned_ = std::move(copy);
+    capacity_ = length;
     data_ = owned_.get();
     column_ = column;
     nullFlag_ = null_flag != 0;
@@ -101,18 +108,29 @@ bool FetchData::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec&
 }
 
 bool FetchData::PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    return Put(cur, end, codec, Tracing());
+}
+
+bool FetchData::PutConverted(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec, bool trace) {
     if (WireRemaining(cur, end) < ElementSize())
         return false;
+    // The whole element fits: the fixed fields are stored without checking each again.
     uint8_t* start = cur;
-    WirePut16(cur, end, codec, column_);
-    WirePut8(cur, end, nullFlag_ ? 1 : 0);
-    WirePut32(cur, end, codec, length_);
+    const bool little = codec.byteOrder == 'L';
+    store_unchecked(cur, column_, 2, little);
+    *cur++ = nullFlag_ ? 1 : 0;
+    store_unchecked(cur, length_, 4, little);
     if (length_) {
         std::memcpy(cur, data_, length_);
-        ConvertDataPut(sqlType_, cur, length_, codec);
+        // A client of the server's own order and characters needs no conversion: once the type is
+        // known to the table, its later values go out as they are.
+        if (sqlType_ != sentType_ || !ConvertOutIsIdentity(codec)) {
+            ConvertDataPut(sqlType_, cur, length_, codec);
+            sentType_ = sqlType_;
+        }
     }
     cur += length_;
-    if (Tracing())
+    if (trace)
         Trace(".PutElement()", start);
     return true;
 }

@@ -1,6 +1,7 @@
 // The value elements: one column value of a fetched row (FetchData) and one statement parameter
 // (ParameterData), with their conversion by SQL type (value_convert.h). A FetchData either owns its
-// bytes or borrows them from the statement's cursor row; a ParameterData always owns its copy. A
+// bytes (in a buffer it keeps for later values that fit) or borrows them from the statement's
+// cursor row; a ParameterData always owns its copy. A
 // received parameter whose type has no conversion, or that is shorter than its type's layout, is
 // kept unconverted and marked refused, so the statement can refuse it without ending the session.
 //
@@ -8,6 +9,8 @@
 #pragma once
 
 #include "server/proto/element_types.h"
+#include "server/proto/small_copy.h"
+#include "server/proto/value_convert.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,9 +18,24 @@
 // Wire form: column (16), nullFlag (8), length (32), the value.
 class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractElement> {
   public:
-    // Stores a copy; a buffer the element owns of exactly size bytes is reused for a non-NULL value
-    // (filled from source when given). False only when a new buffer cannot be allocated.
-    bool SetData(uint16_t column, const void* source, uint32_t size, bool isNull, int32_t sqlType);
+    // Stores a copy; a buffer the element owns of at least size bytes is reused for a non-NULL value
+    // (filled from source when given), and a new one holds at least capacity bytes, so values up to
+    // a column's longest never need another. A NULL frees the buffer. False only when a new buffer
+    // cannot be allocated.
+    bool SetData(uint16_t column, const void* source, uint32_t size, bool isNull, int32_t sqlType,
+                 uint32_t capacity = 0) {
+        // Inline for the usual case of a bulk fetch: a value that fits the buffer kept.
+        if (isNull || !owned_ || capacity_ < size)
+            return SetDataNew(column, source, size, isNull, sqlType, capacity);
+        column_ = column;
+        sqlType_ = sqlType;
+        nullFlag_ = false;
+        if (source)
+            SmallCopy(owned_.get(), source, size);
+        data_ = owned_.get();
+        length_ = size;
+        return true;
+    }
     // Points at the caller's bytes without copying; they must outlive the element's next use.
     bool SetDataRef(uint16_t column, const void* data, uint32_t size, bool isNull, int32_t sqlType);
 
@@ -31,6 +49,22 @@ class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractEle
     bool GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) override;
     size_t ElementSize() const override { return 7 + size_t{length_}; }
     bool PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) override;
+    // PutElement with the trace decision taken by the caller once for a whole row or bulk.
+    bool Put(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec, bool trace) {
+        // Inline for the usual case: an untraced value of a type already sent, to a client of the
+        // server's own order and characters, which needs no conversion.
+        if (trace || sqlType_ != sentType_ || !ConvertOutIsIdentity(codec) ||
+            WireRemaining(cur, end) < ElementSize())
+            return PutConverted(cur, end, codec, trace);
+        cur[0] = static_cast<uint8_t>(column_);
+        cur[1] = static_cast<uint8_t>(column_ >> 8);
+        cur[2] = nullFlag_ ? 1 : 0;
+        for (int i = 0; i < 4; ++i)
+            cur[3 + i] = static_cast<uint8_t>(length_ >> (8 * i));
+        SmallCopy(cur + 7, data_, length_);
+        cur += 7 + size_t{length_};
+        return true;
+    }
 
     uint16_t Column() const { return column_; }
     int32_t SqlType() const { return sqlType_; }
@@ -42,6 +76,9 @@ class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractEle
     bool OwnsData() const { return owned_ != nullptr; }
 
   private:
+    bool SetDataNew(uint16_t column, const void* source, uint32_t size, bool isNull, int32_t sqlType,
+                    uint32_t capacity);
+    bool PutConverted(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec, bool trace);
     void Trace(const char* op, const uint8_t* wire) const;
 
     uint16_t column_ = 0;
@@ -49,6 +86,8 @@ class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractEle
     bool nullFlag_ = true;
     uint32_t length_ = 0;
     std::unique_ptr<uint8_t[]> owned_;
+    uint32_t capacity_ = 0;         // bytes of owned_
+    int32_t sentType_ = 0;          // a type PutElement has found in the conversion table (0: none)
     const uint8_t* data_ = nullptr; // owned_ or borrowed
 };
 

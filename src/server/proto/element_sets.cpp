@@ -14,18 +14,34 @@ constexpr size_t kMinFetchData = 7;
 constexpr size_t kMinFetchDataSet = 2;
 constexpr size_t kMinParameterData = 9;
 
-// Writes the first count items of list (count 0 without a list) behind a 16-bit count.
-template <class List>
-bool put_items(List* list, uint16_t count, uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+// Writes the first count items of list (count 0 without a list) behind a 16-bit count, each with
+// put (item, cur).
+template <class List, class Put>
+bool put_items(List* list, uint16_t count, uint8_t*& cur, const uint8_t* end, const ClientCodec& codec,
+               Put put) {
     if (!WirePut16(cur, end, codec, list ? count : 0))
         return false;
     if (!list)
         return true;
     auto* item = list->First();
     for (uint16_t i = 0; i < count && item; ++i, item = list->Next())
-        if (!item->PutElement(cur, end, codec))
+        if (!put(*item, cur))
             return false;
     return true;
+}
+
+template <class List>
+bool put_items(List* list, uint16_t count, uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
+    return put_items(list, count, cur, end, codec,
+                     [&](auto& item, uint8_t*& at) { return item.PutElement(at, end, codec); });
+}
+
+// Rows and their values decide once whether they trace: the same decision holds for all of them.
+template <class List>
+bool put_traced(List* list, uint16_t count, uint8_t*& cur, const uint8_t* end, const ClientCodec& codec,
+                bool trace) {
+    return put_items(list, count, cur, end, codec,
+                     [&](auto& item, uint8_t*& at) { return item.Put(at, end, codec, trace); });
 }
 
 template <class List> size_t size_of_items(List* list, uint32_t count) {
@@ -73,9 +89,13 @@ size_t FetchDataSet::ElementSize() const {
 }
 
 bool FetchDataSet::PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
-    if (Tracing())
+    return Put(cur, end, codec, Tracing());
+}
+
+bool FetchDataSet::Put(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec, bool trace) {
+    if (trace)
         gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".PutElement()"));
-    return put_items(dataList_.get(), validData_, cur, end, codec);
+    return put_traced(dataList_.get(), validData_, cur, end, codec, trace);
 }
 
 bool FetchDataSet::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
@@ -109,12 +129,14 @@ size_t FetchDataBulk::ElementSize() const {
 
 bool FetchDataBulk::PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
     const uint16_t rows = dataSetList_ ? validDataSet_ : 0;
-    if (Tracing()) {
+    const bool trace = Tracing();
+    if (trace) {
         gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".PutElement()"));
         gdebug_printf(GDEBUG_DBCALL, 3, " contStatus = %d", contStatus);
         gdebug_printf(GDEBUG_DBCALL, 3, " numRows = %d", rows);
     }
-    return WirePut16(cur, end, codec, contStatus) && put_items(dataSetList_.get(), rows, cur, end, codec);
+    return WirePut16(cur, end, codec, contStatus) &&
+           put_traced(dataSetList_.get(), rows, cur, end, codec, trace);
 }
 
 bool FetchDataBulk::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {

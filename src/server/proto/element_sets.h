@@ -25,6 +25,8 @@ class FetchDataSet final : public ElementOf<odbcproto::ELEM_FETCH_DATA_SET, Abst
     bool GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) override;
     size_t ElementSize() const override;
     bool PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) override;
+    // PutElement with the trace decision taken once by the caller for the row and its values.
+    bool Put(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec, bool trace);
 
   private:
     std::unique_ptr<FetchDataList> dataList_;

@@ -3,6 +3,9 @@
 
 #include "odbcproto/values.h"
 
+#include <array>
+#include <iterator>
+
 namespace {
 
 using namespace odbcproto;
@@ -42,11 +45,26 @@ constexpr TypeLayout kLayouts[] = {
     {SQLT_TINYINT, Kind::Bytes, {}},
 };
 
+// The codes run from -7 to 93; a direct index replaces a search, as every value sent is looked up.
+constexpr int32_t kLowestType = -8;
+constexpr size_t kIndexSize = 102;
+
+constexpr std::array<int8_t, kIndexSize> make_index() {
+    std::array<int8_t, kIndexSize> index{};
+    for (auto& i : index)
+        i = -1;
+    for (size_t i = 0; i < std::size(kLayouts); ++i)
+        index[static_cast<size_t>(kLayouts[i].type - kLowestType)] = static_cast<int8_t>(i);
+    return index;
+}
+
+constexpr std::array<int8_t, kIndexSize> kIndex = make_index();
+
 const TypeLayout* layout_of(int32_t type) {
-    for (const auto& l : kLayouts)
-        if (l.type == type)
-            return &l;
-    return nullptr;
+    const auto at = static_cast<uint32_t>(type - kLowestType);
+    if (at >= kIndexSize || kIndex[at] < 0)
+        return nullptr;
+    return &kLayouts[kIndex[at]];
 }
 
 uint32_t fixed_size(const TypeLayout& l) {
@@ -58,14 +76,20 @@ uint32_t fixed_size(const TypeLayout& l) {
 
 // Converts the fields of the layout that lie whole within length (a longer value keeps its tail).
 void convert(const TypeLayout& l, uint8_t* data, uint32_t length, const ClientCodec& codec, bool inbound) {
+    // The server's own order and no character table: nothing to do (the usual client).
+    const bool sameOrder = codec.byteOrder == 'L';
     switch (l.kind) {
     case Kind::Text:
-        inbound ? CharsetIn(data, length, codec) : CharsetOut(data, length, codec);
+        if (inbound ? codec.inbound : codec.outbound)
+            inbound ? CharsetIn(data, length, codec) : CharsetOut(data, length, codec);
         return;
     case Kind::Number:
-        ByteOrderSwap(data, length, codec);
+        if (!sameOrder)
+            ByteOrderSwap(data, length, codec);
         return;
     case Kind::Fields: {
+        if (sameOrder)
+            return;
         uint32_t at = 0;
         for (uint8_t w : l.fields) {
             if (w == 0 || length - at < w)

@@ -20,6 +20,12 @@ enum class ConvertResult {
 // whole layout; otherwise left unchanged and the reason returned. Length 0 is never converted.
 ConvertResult ConvertValueIn(int32_t sqlType, uint8_t* data, uint32_t length, const ClientCodec& codec);
 
+// True when ConvertValueOut leaves every value of a known type unchanged for this client: the
+// server's own byte order and no outbound character table.
+inline bool ConvertOutIsIdentity(const ClientCodec& codec) {
+    return codec.byteOrder == 'L' && !codec.outbound;
+}
+
 // A value sent: the fields of the type's layout that lie within length are converted (a short value
 // only within its own length); length 0 is never converted. UnknownType is returned for a type
 // outside the table, and nothing is changed.

@@ -77,22 +77,6 @@ void XList::Detach() {
     count_ = 0;
 }
 
-XListElement* XList::First() {
-    cursor_ = first_;
-    return cursor_;
-}
-
-XListElement* XList::Last() {
-    cursor_ = last_;
-    return cursor_;
-}
-
-XListElement* XList::Next() {
-    if (cursor_)
-        cursor_ = cursor_->next_;
-    return cursor_;
-}
-
 XListElement* XList::Find(uint32_t listId) {
     for (XListElement* item = first_; item; item = item->next_)
         if (item->listId_ == listId) {

@@ -53,10 +53,11 @@ class XList {
     // Forgets every item without deleting it: another owner keeps them.
     void Detach();
 
-    XListElement* First();
-    XListElement* Last();
+    // Inline: the fetch replies walk their lists once per value sent.
+    XListElement* First() { return cursor_ = first_; }
+    XListElement* Last() { return cursor_ = last_; }
     // The item after the cursor (made the cursor); none at the end or without a cursor.
-    XListElement* Next();
+    XListElement* Next() { return cursor_ = cursor_ ? cursor_->next_ : nullptr; }
     // The item with the id (made the cursor); none when absent, the cursor then unchanged.
     XListElement* Find(uint32_t listId);
     uint32_t ListSize() const { return count_; }

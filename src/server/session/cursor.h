@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "engine/vrex.h"
 #include "server/proto/constants.h"
 #include "server/proto/lists.h"
 #include "server/session/cursor_column_desc.h"
@@ -69,7 +71,7 @@ class Cursor : public SqlServerIdentifiers, public ErrorConstants {
 };
 
 // Reads the rows of an engine statement, which it owns: the destructor drops it.
-class DatabaseCursor : public Cursor {
+class DatabaseCursor final : public Cursor {
   public:
     explicit DatabaseCursor(int handle) : handle_(handle) {}
     ~DatabaseCursor() override;
@@ -80,11 +82,47 @@ class DatabaseCursor : public Cursor {
     int IsDatabaseCursor() const override { return 1; }
     int NumRows(int32_t& n) override;
     int Fetch() override;
+    // Inline: a bulk fetch reads every value through it.
     int GetColumn(uint32_t column, int32_t& sqlType, const void*& data, uint32_t& size,
-                  int16_t& null) override;
+                  int16_t& null) override {
+        // The column number comes from the client: the engine sees only numbers of its own columns.
+        if (column == 0 || column > NumColumns())
+            return ColumnOutOfRange("DatabaseCursor::GetColumn()", column);
+        null = 1;
+        ResultValue value;
+        int rc = vrex_get_result(handle_, static_cast<int>(column - 1), &value);
+        if (rc != 0)
+            return EngineError(rc);
+        if ((types_.size() < column || types_[column - 1].engineType != value.type || value.type == 0) &&
+            !MapType(column, value.type))
+            return 0;
+        sqlType = types_[column - 1].sqlType;
+        data = value.data;
+        size = value.size > 0 ? static_cast<uint32_t>(value.size) : 0;
+        // An engine NULL stays NULL even where the engine left a data pointer behind.
+        if (value.data && !value.null_flag)
+            null = 0;
+        if (traceValues_)
+            TraceColumn("DatabaseCursor::GetColumn() #%u type=", column, sqlType, data, size, null);
+        return 1;
+    }
 
   private:
+    // The SQL type of a column's last engine value type: the same for every row of a result, so
+    // it is mapped once (the mapping depends only on the session's settings).
+    struct ColumnType {
+        int32_t engineType = 0; // 0: not mapped yet
+        int32_t sqlType = 0;
+    };
+
+    // Maps and keeps the SQL type of column's engine value type; false with the error recorded.
+    bool MapType(uint32_t column, int32_t engineType);
+    static int EngineError(int rc);
+
     int handle_;
+    std::vector<ColumnType> types_;
+    // Whether values are traced, decided once per row by Fetch rather than once per value.
+    bool traceValues_ = false;
 };
 
 // One column value of a row built in memory: no data, length 0 and NULL when new.

@@ -10,6 +10,7 @@ DatabaseCursor::~DatabaseCursor() {
 
 int DatabaseCursor::Close() {
     vrex_close_stmt(handle_);
+    types_.clear();
     return Cursor::Close();
 }
 
@@ -20,9 +21,11 @@ int DatabaseCursor::NumRows(int32_t& n) {
 
 int DatabaseCursor::Fetch() {
     int rc = vrex_fetch(handle_);
+    traceValues_ = gdebug_enabled('T', 3) != 0;
     if (rc == 0) {
         ++rowCounter_;
-        gdebug_printf('T', 3, "DatabaseCursor::Fetch() #%u", rowCounter_);
+        if (traceValues_)
+            gdebug_printf('T', 3, "DatabaseCursor::Fetch() #%u", rowCounter_);
         return 1;
     }
     int mapped = Vrex::MapError(rc);
@@ -31,25 +34,16 @@ int DatabaseCursor::Fetch() {
     return mapped;
 }
 
-int DatabaseCursor::GetColumn(uint32_t column, int32_t& sqlType, const void*& data, uint32_t& size,
-                              int16_t& null) {
-    // The column number comes from the client: the engine sees only numbers of its own columns.
-    if (column == 0 || column > NumColumns())
-        return ColumnOutOfRange("DatabaseCursor::GetColumn()", column);
-    null = 1;
-    ResultValue value;
-    int rc = vrex_get_result(handle_, static_cast<int>(column - 1), &value);
-    if (rc != 0)
-        return Vrex::MapError(rc);
+bool DatabaseCursor::MapType(uint32_t column, int32_t engineType) {
+    if (types_.size() < column)
+        types_.resize(NumColumns());
     int type = 0;
-    if (Vrex::MapColumnType(value.type, &type) != 1)
-        return 0;
-    sqlType = type;
-    data = value.data;
-    size = value.size > 0 ? static_cast<uint32_t>(value.size) : 0;
-    // An engine NULL stays NULL even where the engine left a data pointer behind.
-    if (value.data && !value.null_flag)
-        null = 0;
-    TraceColumn("DatabaseCursor::GetColumn() #%u type=", column, sqlType, data, size, null);
-    return 1;
+    if (Vrex::MapColumnType(engineType, &type) != 1)
+        return false;
+    types_[column - 1] = {engineType, type};
+    return true;
+}
+
+int DatabaseCursor::EngineError(int rc) {
+    return Vrex::MapError(rc);
 }

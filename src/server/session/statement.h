@@ -106,6 +106,16 @@ class Statement : public XListElement,
     // Rows in one bulk reply.
     static constexpr int BULK_ROWS = 20;
 
+    // The FetchData after previous (the first without one), appended when the set has no more;
+    // none when memory is short. Inline: it runs once per value.
+    static FetchData* DataAt(FetchDataSet& set, FetchData* previous) {
+        FetchDataList* list = set.DataList();
+        FetchData* next = previous ? list->Next() : list->First();
+        return next ? next : AppendData(set);
+    }
+    // The buffer size a copied value of the column is given at once.
+    static uint32_t ValueCapacity(const CursorColumnDesc& column);
+
   private:
     // True when the row limit stops a database cursor before its next row.
     bool RowLimitReached(const char* who) const;
@@ -114,8 +124,9 @@ class Statement : public XListElement,
     int OpenCatalog(CatalogResult result);
     // Describes the catalog result built in the cursor; on failure the cursor goes.
     int FinishCatalog(CatalogResult result, int rc);
-    // The i-th FetchData of the set, appended when the set has fewer; none when memory is short.
-    static FetchData* DataAt(FetchDataSet& set, FetchData* previous);
+    static FetchData* AppendData(FetchDataSet& set);
+    // Appends a row of numColumns values to the bulk reply; false when memory is short.
+    bool AppendBulkRow(uint32_t numColumns);
 
     // True between a successful execution and the next close or prepare: the engine has rows to
     // read only then, and a fetch of a statement that was only prepared must be refused here.
@@ -130,4 +141,8 @@ class Statement : public XListElement,
     ErrorDataList errors_;
     std::unique_ptr<FetchDataSet> fetchReply_;
     std::unique_ptr<FetchDataBulk> bulkReply_;
+    // The bulk reply's rows, and their values row after row (every column of each), in the order
+    // of its lists: filling a row then walks no list.
+    std::vector<FetchDataSet*> bulkRows_;
+    std::vector<FetchData*> bulkValues_;
 };

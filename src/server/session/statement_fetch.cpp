@@ -12,16 +12,57 @@ bool Statement::RowLimitReached(const char* who) const {
     return true;
 }
 
-FetchData* Statement::DataAt(FetchDataSet& set, FetchData* previous) {
-    FetchDataList* list = set.DataList();
-    FetchData* next = previous ? list->Next() : list->First();
-    if (next)
-        return next;
+namespace {
+
+// Copies columns 1 to numColumns of the cursor's current row into values; false when a column
+// fails (its error pending) or memory is short.
+template <class AnyCursor>
+bool CopyRow(AnyCursor& cursor, FetchData* const* values, uint32_t numColumns,
+             const CursorColumnDesc* descs) {
+    for (uint32_t column = 1; column <= numColumns; ++column) {
+        int32_t type = 0;
+        const void* data = nullptr;
+        uint32_t size = 0;
+        int16_t null = 1;
+        if (cursor.GetColumn(column, type, data, size, null) != 1 ||
+            !values[column - 1]->SetData(static_cast<uint16_t>(column), data, size, null != 0, type,
+                                         Statement::ValueCapacity(descs[column - 1])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+uint32_t Statement::ValueCapacity(const CursorColumnDesc& column) {
+    // A text value carries its NUL; a very long column grows its buffer only as its values need.
+    constexpr int32_t kLargest = 4096;
+    return column.length > 0 && column.length < kLargest ? static_cast<uint32_t>(column.length) + 1 : 0;
+}
+
+bool Statement::AppendBulkRow(uint32_t numColumns) {
+    auto row = alloc_new<FetchDataSet>();
+    if (!row || !row->Reset() || !alloc_try([&] {
+            bulkRows_.reserve(BULK_ROWS);
+            bulkValues_.reserve(size_t{BULK_ROWS} * numColumns);
+        }))
+        return false;
+    for (uint32_t c = 0; c < numColumns; ++c)
+        if (!AppendData(*row))
+            return false;
+    for (FetchData* value = row->DataList()->First(); value; value = row->DataList()->Next())
+        bulkValues_.push_back(value); // within the reserved size
+    bulkRows_.push_back(row.get());
+    bulkReply_->DataSetList()->Append(std::move(row));
+    return true;
+}
+
+FetchData* Statement::AppendData(FetchDataSet& set) {
     auto fresh = alloc_new<FetchData>();
     if (!fresh)
         return nullptr;
-    next = fresh.get();
-    list->Append(std::move(fresh));
+    FetchData* next = fresh.get();
+    set.DataList()->Append(std::move(fresh));
     return next;
 }
 
@@ -77,11 +118,12 @@ int Statement::FetchBulk(FetchDataBulk*& reply) {
             return CQL_ERROR(ERR_MEMORY_ALLOCATION);
         bulkReply_ = std::move(bulk);
     }
-    FetchDataSetList* sets = bulkReply_->DataSetList();
     bulkReply_->contStatus = 0;
-    FetchDataSet* set = nullptr;
     uint16_t taken = 0;
     const uint32_t numColumns = cursor_->NumColumns();
+    // Each copy's buffer is made large enough for its column's longest value at once, so values of
+    // changing length reuse it instead of allocating again.
+    const CursorColumnDesc* descs = cursor_->Columns();
     while (taken < BULK_ROWS) {
         int rc = RowLimitReached("Statement::FetchBulk()") ? CQL_NO_DATA : cursor_->Fetch();
         if (rc == CQL_NO_DATA) {
@@ -97,29 +139,20 @@ int Statement::FetchBulk(FetchDataBulk*& reply) {
             FreeFetchData();
             return rc;
         }
-        set = set ? sets->Next() : sets->First();
-        if (!set) {
-            auto fresh = alloc_new<FetchDataSet>();
-            if (!fresh || !fresh->Reset()) {
-                FreeFetchData();
-                return CQL_ERROR(ERR_MEMORY_ALLOCATION);
-            }
-            set = fresh.get();
-            sets->Append(std::move(fresh));
+        if (taken == bulkRows_.size() && !AppendBulkRow(numColumns)) {
+            FreeFetchData();
+            return CQL_ERROR(ERR_MEMORY_ALLOCATION);
         }
-        FetchData* item = nullptr;
-        for (uint32_t column = 1; column <= numColumns; ++column) {
-            int32_t type = 0;
-            const void* data = nullptr;
-            uint32_t size = 0;
-            int16_t null = 1;
-            if (cursor_->GetColumn(column, type, data, size, null) != 1 || !(item = DataAt(*set, item)) ||
-                !item->SetData(static_cast<uint16_t>(column), data, size, null != 0, type)) {
-                FreeFetchData();
-                return CQL_ERROR(ERR_MEMORY_ALLOCATION);
-            }
+        FetchData* const* values = bulkValues_.data() + size_t{taken} * numColumns;
+        // An engine cursor's values are read without a virtual call each.
+        bool copied = cursor_->IsDatabaseCursor()
+                          ? CopyRow(static_cast<DatabaseCursor&>(*cursor_), values, numColumns, descs)
+                          : CopyRow(*cursor_, values, numColumns, descs);
+        if (!copied) {
+            FreeFetchData();
+            return CQL_ERROR(ERR_MEMORY_ALLOCATION);
         }
-        set->SetValidData(static_cast<uint16_t>(numColumns));
+        bulkRows_[taken]->SetValidData(static_cast<uint16_t>(numColumns));
         ++taken;
     }
     bulkReply_->SetValidDataSet(taken);
