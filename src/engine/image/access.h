@@ -55,7 +55,8 @@ struct ScanBatch {
     // Reads the header of a filled area: its result count, or -1 when the entries it announces
     // do not fit the area.
     int Begin(const char* area);
-    // Takes the entry at the cursor (4 + rec_size bytes): false when fewer bytes are left.
+    // Takes the entry at the cursor (4 + rec_size bytes, or 4 for record number 0, a record that
+    // does not exist): false when fewer bytes are left.
     bool Take(int rec_size, int* recno, const char** record);
     // The continuation word of the area.
     static uint32_t Next(const char* area);

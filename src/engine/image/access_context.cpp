@@ -36,11 +36,14 @@ int ScanBatch::Begin(const char* area) {
 }
 
 bool ScanBatch::Take(int rec_size, int* recno, const char** record) {
-    int entry = 4 + rec_size;
-    if (remaining < entry)
+    if (remaining < 4)
         return false;
     uint32_t r;
     std::memcpy(&r, cursor, 4);
+    // A record that does not exist (a fetch by record number) comes as its number 0 alone.
+    int entry = r == 0 ? 4 : 4 + rec_size;
+    if (remaining < entry)
+        return false;
     *recno = static_cast<int>(r);
     *record = cursor + 4;
     cursor += entry;

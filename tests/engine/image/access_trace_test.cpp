@@ -52,6 +52,8 @@ TEST(ScanBatch, EntriesMustFitTheBatchAndTheArea) {
     auto two = area(2, 2 * 8);
     uint32_t r = 7;
     std::memcpy(two.data() + 12, &r, 4);
+    r = 8;
+    std::memcpy(two.data() + 20, &r, 4);
     EXPECT_EQ(b.Begin(two.data()), 2);
     ASSERT_TRUE(b.Take(4, &recno, &rec));
     EXPECT_EQ(recno, 7);
@@ -62,6 +64,17 @@ TEST(ScanBatch, EntriesMustFitTheBatchAndTheArea) {
     EXPECT_EQ(b.Begin(two.data()), 2);
     ASSERT_TRUE(b.Take(10, &recno, &rec));
     EXPECT_FALSE(b.Take(10, &recno, &rec));
+    // A record that does not exist is its record number 0 alone; the next entry follows it.
+    auto missing = area(2, 4 + 8);
+    r = 9;
+    std::memcpy(missing.data() + 16, &r, 4);
+    EXPECT_EQ(b.Begin(missing.data()), 2);
+    ASSERT_TRUE(b.Take(4, &recno, &rec));
+    EXPECT_EQ(recno, 0);
+    ASSERT_TRUE(b.Take(4, &recno, &rec));
+    EXPECT_EQ(recno, 9);
+    EXPECT_EQ(rec, missing.data() + 20);
+    EXPECT_FALSE(b.Take(4, &recno, &rec));
     // Sizes beyond the area, or more entries than four bytes each can hold, are refused.
     auto big = area(1, kScanArea);
     EXPECT_EQ(b.Begin(big.data()), -1);

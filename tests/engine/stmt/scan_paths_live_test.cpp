@@ -5,18 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "engine/image/image_live.h"
-#include "engine/stmt/live_rows.h"
+#include "engine/stmt/scan_capture_live.h"
 #include "engine/trace_capture.h"
-#include "engine/util/nls_ctype.h"
-#include "engine/util/qstatus.h"
-#include "engine/util/value_codes.h"
-#include "engine/vrex.h"
-#include "support/temp_dir.h"
 
 namespace image_test {
 namespace {
@@ -28,74 +21,21 @@ int cust_of(int i) {
     return i % 3 == 0 ? 1 : 2;
 }
 
-class ScanPathsLive : public ImageLive {
+class ScanPathsLive : public ScanCaptureLive {
   protected:
     void SetUp() override {
-        ImageLive::SetUp();
-        nls_set_charset("ISO8859-1");
-        std::filesystem::create_directories(root_.file("BIG"));
-        root_.write("BIG/schema", "item CUST I2\nitem ORDNO I2\nitem QTY I2\nitem NOTE X20\n"
-                                  "set CUSTOMERS manual\n  items CUST\n  key CUST\n"
-                                  "set ORDERS detail\n  items ORDNO CUST QTY NOTE\n  path CUST to CUSTOMERS\n"
-                                  "  index BY-QTY on QTY\n");
-        root_.write("BIG/CUSTOMERS.data", "1\n2\n3\n");
+        ScanCaptureLive::SetUp();
         std::string orders;
         for (int i = 1; i <= kOrders; ++i)
             orders += std::to_string(i) + "|" + std::to_string(cust_of(i)) + "|" + std::to_string(i) +
                       "|note " + std::to_string(i) + "\n";
-        root_.write("BIG/ORDERS.data", orders);
-        ASSERT_TRUE(Start("0x4010", {}, root_.path()));
-        ASSERT_EQ(vrex_open_db("IMAGE6", Path("BIG").c_str(), 0, 0, nullptr, nullptr, nullptr), 0) << q_info;
+        OpenGenerated("BIG",
+                      "item CUST I2\nitem ORDNO I2\nitem QTY I2\nitem NOTE X20\n"
+                      "set CUSTOMERS manual\n  items CUST\n  key CUST\n"
+                      "set ORDERS detail\n  items ORDNO CUST QTY NOTE\n  path CUST to CUSTOMERS\n"
+                      "  index BY-QTY on QTY\n",
+                      {{"CUSTOMERS.data", "1\n2\n3\n"}, {"ORDERS.data", orders}});
     }
-
-    // Prepares text, runs it with one integer parameter per value and fetches every row; the
-    // statement stays for another run.
-    RowList Run(const char* text, std::vector<int32_t> values = {}) {
-        if (hdl_ < 0) {
-            int params = 0;
-            EXPECT_EQ(vrex_prepare(text, &hdl_, &params), 0) << q_info;
-        }
-        std::vector<ParamDesc> descs(values.size());
-        for (size_t i = 0; i < values.size(); ++i) {
-            descs[i].number = static_cast<int>(i) + 1;
-            descs[i].type = VREX_INTEGER;
-            descs[i].data = &values[i];
-            descs[i].size = 4;
-        }
-        ParamList list{static_cast<int>(descs.size()), descs.data()};
-        if (vrex_execute(hdl_, &list) != 0) {
-            ADD_FAILURE() << q_info;
-            return {};
-        }
-        int status = 0;
-        RowList rows = fetch_rows(hdl_, &status);
-        EXPECT_EQ(status, Q_NOTFOUND) << q_info;
-        vrex_close_stmt(hdl_);
-        return rows;
-    }
-
-    // The scan requests (class 5) of the given codes received since the last call, as hex text
-    // without the length prefix and the request id.
-    std::vector<std::string> ScanRequests(std::vector<int> codes) {
-        std::vector<std::string> frames = server_.captured();
-        std::vector<std::string> out;
-        for (size_t i = seen_; i < frames.size(); ++i) {
-            const std::string& f = frames[i];
-            // "LL LL LL LL II II CC CC RR RR ...": class and code after the 4-byte length and id.
-            if (f.size() < 29 || f.substr(18, 5) != "05 00")
-                continue;
-            int code = std::stoi(f.substr(24, 2), nullptr, 16);
-            for (int c : codes)
-                if (c == code)
-                    out.push_back(f.substr(18));
-        }
-        seen_ = frames.size();
-        return out;
-    }
-
-    vrex_test::TempDir root_{"vrex-scan-paths"};
-    int hdl_ = -1;
-    size_t seen_ = 0;
 };
 
 // Order numbers with this customer, in record order.
@@ -105,14 +45,6 @@ RowList orders_of(int cust) {
         if (cust_of(i) == cust)
             out.push_back(std::to_string(i));
     return out;
-}
-
-// Four bytes of n as the capture shows them (the server's byte order is 1234).
-std::string le32(uint32_t n) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%02x %02x %02x %02x", n & 0xff, (n >> 8) & 0xff, (n >> 16) & 0xff,
-                  n >> 24);
-    return text;
 }
 
 // The requests of one master's chain read by scan context ctx in batches of 32744 bytes: the chain
@@ -163,8 +95,7 @@ TEST_F(ScanPathsLive, IndexRangeAndInListByTheirRequests) {
     const int32_t low = 1001;
     EXPECT_EQ(ScanRequests({5, 6}),
               (std::vector<std::string>{index_request(1, 0, 4, &low), index_request(1, 1, 0, nullptr)}));
-    vrex_drop_stmt(hdl_);
-    hdl_ = -1;
+    Drop();
 
     // One = request (relop 3) per value, duplicates too, but each record is delivered once.
     EXPECT_EQ(Run("SELECT ORDNO FROM ORDERS WHERE QTY IN (5, 3, 5, 9999)"), (RowList{"5", "3"}));
