@@ -105,6 +105,34 @@ int drop(int socket, int level, const char* fmt, const char* a = "", const char*
     return -1;
 }
 
+// TLS and the request under the connection's watchdog, which is gone before the caller closes the
+// socket (its number could be reused at once). False when the TLS handshake failed.
+bool serve_connection(int socket, bool https, const char* peer) {
+    HttpState& st = http_state();
+    const char* s = https ? "S" : "";
+    // From the first byte on, handshake and request have a bounded time in all, so a peer that
+    // stalls or sends a byte at a time cannot hold the listener.
+    st.deadline_ms = http_now_ms() + st.limits.request_ms;
+    HttpWatchdog watchdog(socket);
+    watchdog.Arm(st.deadline_ms, SHUT_RD);
+    TlsConnPtr conn;
+    if (https && vrex_tls__connect(st.tls_ctx.get(), &conn, socket) != 0) {
+        gdebug_printf('H', 0, "TLS handshake failed - dropping HTTPS connection");
+        return false;
+    }
+    gdebug_printf('H', 1, "HTTP%s connection from %s", s, peer);
+    st.socket = socket;
+    st.tls = conn.get();
+    st.watchdog = &watchdog;
+    serve(socket);
+    st.watchdog = nullptr;
+    st.tls = nullptr;
+    st.socket = -1;
+    // Ending TLS may write too: the last send's limit still holds for it.
+    vrex_tls__conn_free(&conn);
+    return true;
+}
+
 } // namespace
 
 int http_accept(int listen_socket, bool https) {
@@ -130,27 +158,11 @@ int http_accept(int listen_socket, bool https) {
     int revents = 0;
     if (net_poll(1, &socket, st.limits.first_byte_ms, &revents) <= 0)
         return drop(socket, 2, "Dropping speculative HTTP%s connection from %s", s, peer.c_str());
-    // From the first byte on the peer has a bounded time, so it cannot hold the listener.
-    st.deadline_ms = http_now_ms() + st.limits.request_ms;
-    http_set_socket_limit(socket, SO_SNDTIMEO, st.limits.send_ms);
-    TlsConnPtr conn;
-    if (https) {
-        if (!st.tls_ctx)
-            return drop(socket, 0, "TLS is not configured - dropping HTTPS connection");
-        http_set_socket_limit(socket, SO_RCVTIMEO, st.limits.request_ms);
-        if (vrex_tls__connect(st.tls_ctx.get(), &conn, socket) != 0) {
-            drop(socket, 0, "TLS handshake failed - dropping HTTPS connection");
-            return 0;
-        }
-    }
-    gdebug_printf('H', 1, "HTTP%s connection from %s", s, peer.c_str());
-    st.socket = socket;
-    st.tls = conn.get();
-    serve(socket);
-    st.tls = nullptr;
-    st.socket = -1;
-    vrex_tls__conn_free(&conn);
+    if (https && !st.tls_ctx)
+        return drop(socket, 0, "TLS is not configured - dropping HTTPS connection");
+    bool handshake = serve_connection(socket, https, peer.c_str());
     net_disconnect(socket);
-    gdebug_printf('H', 2, "HTTP%s finished %s", s, peer.c_str());
+    if (handshake)
+        gdebug_printf('H', 2, "HTTP%s finished %s", s, peer.c_str());
     return 0;
 }

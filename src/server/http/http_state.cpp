@@ -2,7 +2,6 @@
 #include "server/http/http_state.h"
 
 #include <sys/socket.h>
-#include <sys/time.h>
 
 #include <cerrno>
 #include <chrono>
@@ -19,22 +18,12 @@ int64_t http_now_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-void http_set_socket_limit(int socket, int option, int64_t ms) {
-    if (ms < 1)
-        ms = 1;
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(ms / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
-    setsockopt(socket, SOL_SOCKET, option, &tv, sizeof tv);
-}
-
 int http_read_byte(char* c) {
     HttpState& st = http_state();
+    // The watchdog ends a read that blocks past the deadline; this ends a peer that keeps sending.
     for (;;) {
-        int64_t left = st.deadline_ms - http_now_ms();
-        if (left <= 0)
+        if (http_now_ms() >= st.deadline_ms)
             return -1;
-        http_set_socket_limit(st.socket, SO_RCVTIMEO, left);
         if (st.tls != nullptr)
             return vrex_tls__recv(st.tls, c, 1) == 1 ? 0 : -1;
         ssize_t r = recv(st.socket, c, 1, 0);
@@ -48,6 +37,8 @@ int http_read_byte(char* c) {
 
 int http_send(const char* data, std::size_t n) {
     HttpState& st = http_state();
+    if (st.watchdog != nullptr)
+        st.watchdog->Arm(http_now_ms() + st.limits.send_ms, SHUT_RDWR);
     if (st.tls == nullptr)
         return net_send_msg(st.socket, data, static_cast<int>(n));
     std::size_t sent = 0;

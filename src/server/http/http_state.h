@@ -11,6 +11,7 @@
 
 #include "server/crypto/vrex_tls.h"
 #include "server/http/http.h"
+#include "server/http/http_watchdog.h"
 
 struct HttpState {
     std::string page; // the page buffer
@@ -25,17 +26,16 @@ struct HttpState {
     std::string local_addr;
     uint16_t local_port = 0;
     int64_t deadline_ms = 0; // monotonic time by which the request must be read
+    HttpWatchdog* watchdog = nullptr;
 };
 
 HttpState& http_state();
 
 // Monotonic milliseconds.
 int64_t http_now_ms();
-// Sets SO_RCVTIMEO or SO_SNDTIMEO to ms (at least 1: 0 would mean no limit).
-void http_set_socket_limit(int socket, int option, int64_t ms);
 // Reads one byte of the request before the deadline: 0, or -1 (failure, end, time-out).
 int http_read_byte(char* c);
-// Sends bytes on the connection (each send bounded by the send limit): 0, or -1.
+// Sends bytes on the connection, within the send limit: 0, or -1.
 int http_send(const char* data, std::size_t n);
 // Sends the page buffer and empties it.
 void http_flush();

@@ -2,6 +2,11 @@
 // drops a connection.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -74,9 +79,39 @@ TEST_F(Https, StalledHandshakeHitsTheDeadline) {
     // The first byte of a TLS record, then nothing.
     TraceCapture trace("H0");
     int result = -1;
-    EXPECT_EQ(Exchange("\x16", false, &result, true), "");
+    // At most a TLS alert comes back, never a page.
+    EXPECT_EQ(Exchange("\x16", false, &result, true).find("HTTP"), std::string::npos);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(trace.has_line("H0: TLS handshake failed - dropping HTTPS connection")) << trace.text();
+}
+
+TEST_F(Https, DrippingClientHitsTheDeadline) {
+    Serve("", "", "", "TLSCertChainFile = " + cert_ + "\nTLSCertKeyFile = " + key_ + "\n");
+    http_tls_setup();
+    ASSERT_TRUE(http_tls_ready());
+    http_set_limits(HttpLimits{.first_byte_ms = 1500, .request_ms = 100, .send_ms = 5000});
+    // A hello record of 512 bytes announced, then its bytes one by one: every single read is
+    // quick, yet the handshake as a whole must end at the deadline, long before the record does.
+    for (bool https : {true, false}) {
+        const std::string start = https ? std::string("\x16\x03\x01\x02\x00", 5) : std::string("GET /");
+        const int total = https ? 517 : 1500;
+        std::atomic<int> sent{0};
+        int c = Connect();
+        ASSERT_GE(c, 0);
+        std::thread dripper([&] {
+            if (send(c, start.data(), start.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(start.size()))
+                return;
+            for (sent = static_cast<int>(start.size()); sent < total; ++sent) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the client's pace, not a wait
+                if (send(c, "a", 1, MSG_NOSIGNAL) != 1)
+                    break;
+            }
+        });
+        EXPECT_EQ(http_accept(listen_, https), 0);
+        dripper.join();
+        close(c);
+        EXPECT_LT(sent.load(), total) << https;
+    }
 }
 
 TEST_F(Https, ContextSetUpOrNot) {
