@@ -1,0 +1,67 @@
+// ClibConnection: the driver's end of one TCP session with the server. It starts the network
+// layer, opens the connection, sends and receives exact byte counts, owns the one message buffer
+// in which the session's requests are built and its replies read, and holds the session's keys
+// (the server's RSA public key and the current AES session key). The message exchange frames each
+// request and reply over these operations; the login handshake uses Send and Receive directly.
+//
+// Threads: none of its own. A ClibConnection belongs to one connection and is used only under that
+// connection's call lock, so one request and its reply never interleave with another.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace vrexdrv {
+
+// The session-encryption layer's key objects (defined with that layer).
+struct EncRsaKey;
+struct EncAesKey;
+
+class ClibConnection {
+  public:
+    enum State : int32_t { So_None = 0, So_Started = 1, So_Failed = 2 };
+    static constexpr int kInvalidSocket = -1;
+
+    ClibConnection();
+    ~ClibConnection();
+    ClibConnection(const ClibConnection&) = delete;
+    ClibConnection& operator=(const ClibConnection&) = delete;
+
+    // 1 connected, 0 failed. A new connection starts plain.
+    int InitiateConnection(const char* server, const char* service);
+    // Closes the socket when one is open; always 1.
+    int ReleaseConnection();
+    // 1 all n bytes sent, 0 failed. dump chooses the traced (hex dump) form.
+    int Send(const void* data, int32_t n, bool dump);
+    // 1 exactly n bytes received, 0 failed or end of stream.
+    int Receive(void* destination, int32_t n, bool dump);
+    // 1 when buffer holds at least n bytes (the old content is not kept), 0 when it could not be
+    // allocated (no buffer is left then).
+    int ReserveBuffer(int32_t n);
+
+    bool IsSecure() const;
+    // Size of the RSA block the next request must carry, 0 when none is due.
+    int32_t SessionKeyBlockSize() const;
+    // Makes a new AES session key and writes it RSA-encrypted to destination (SessionKeyBlockSize
+    // bytes); 0, or -1 on failure.
+    int MakeSessionKey(uint8_t* destination);
+    // (n with its low four bits cleared) + 16.
+    int32_t EncryptedSize(int32_t n) const;
+    // Encrypts n body bytes in place into EncryptedSize(n) bytes of capacity; 0, or -1 on failure.
+    int Encrypt(uint8_t* data, int32_t n, int32_t capacity);
+    // Decrypts received ciphertext bytes in place; 0 when they give exactly n plain bytes, else -1.
+    int Decrypt(uint8_t* data, int32_t n, int32_t received);
+    // Installs the key block of a reply (16-bit key bits, then the DER public key); 0, or -1.
+    int SetRsaPublicKey(const uint8_t* block, uint16_t size);
+
+    int socketDescriptor = kInvalidSocket;
+    int32_t state = So_None;
+    std::unique_ptr<uint8_t[]> buffer;
+    int32_t bufferSize = 0;
+    EncRsaKey* encRsaPublicKey = nullptr;
+    std::unique_ptr<EncAesKey> encSessionKey;
+    int32_t gotNewRsaPublicKey = 0;
+    uint16_t sessionKeyBits = 128;
+};
+
+} // namespace vrexdrv
