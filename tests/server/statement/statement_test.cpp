@@ -350,3 +350,50 @@ TEST_F(StatementTest, StatementsHaveNoProperties) {
 }
 
 } // namespace
+
+TEST_F(StatementTest, BulksOfACatalogResultAfterAQueryHoldItsOwnColumns) {
+    ASSERT_EQ(stmt_->ExecDirect("SELECT N, N FROM NUMS WHERE N <= 25", nullptr), 1);
+    FetchDataBulk* bulk = nullptr;
+    ASSERT_EQ(stmt_->FetchBulk(bulk), 1);
+    ASSERT_EQ(bulk->ValidDataSet(), 20);
+
+    // The same rows read one by one with every column, then in bulks.
+    using Value = std::pair<bool, std::string>; // NULL, bytes
+    std::vector<std::vector<Value>> byFetch;
+    ASSERT_EQ(stmt_->GetTypeInfo(0), 1);
+    const auto columns = static_cast<uint16_t>(stmt_->Result()->ListSize());
+    ASSERT_EQ(columns, 19);
+    std::vector<uint16_t> all;
+    for (uint16_t c = 1; c <= columns; ++c)
+        all.push_back(c);
+    FetchDataSet* set = nullptr;
+    while (stmt_->Fetch(set, all) == 1) {
+        byFetch.emplace_back();
+        for (FetchData* d = set->DataList()->First(); d; d = set->DataList()->Next())
+            byFetch.back().emplace_back(d->IsNull(),
+                                        std::string(reinterpret_cast<const char*>(d->Data()), d->Length()));
+    }
+    ASSERT_FALSE(byFetch.empty());
+
+    ASSERT_EQ(stmt_->GetTypeInfo(0), 1);
+    size_t row = 0;
+    int rc;
+    while ((rc = stmt_->FetchBulk(bulk)) == 1) {
+        set = bulk->DataSetList()->First();
+        for (int r = 0; r < bulk->ValidDataSet(); ++r, ++row, set = bulk->DataSetList()->Next()) {
+            ASSERT_LT(row, byFetch.size());
+            ASSERT_EQ(set->ValidData(), columns);
+            size_t c = 0;
+            for (FetchData* d = set->DataList()->First(); c < columns; d = set->DataList()->Next(), ++c) {
+                EXPECT_EQ(d->Column(), c + 1);
+                EXPECT_EQ(
+                    Value(d->IsNull(), std::string(reinterpret_cast<const char*>(d->Data()), d->Length())),
+                    byFetch[row][c])
+                    << "row " << row << " column " << c + 1;
+            }
+        }
+    }
+    EXPECT_EQ(rc, 100);
+    EXPECT_EQ(row, byFetch.size());
+    EXPECT_EQ(CqlError::Pending().Code(), 0);
+}
