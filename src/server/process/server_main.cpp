@@ -1,0 +1,237 @@
+// The listener role's main (see server_main.h).
+#include "server/process/server_main.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/gdebug.h"
+#include "common/tcputil.h"
+#include "server/config/config.h"
+#include "server/crypto/vrex_enc.h"
+#include "server/process/getopt.h"
+#include "server/process/listener.h"
+#include "server/process/panic.h"
+#include "server/session/vrex_binding.h"
+
+namespace {
+
+ServerOptions g_server;
+
+const char* const kUsage[] = {
+    "usage: vrexodbcd [options]",
+    "options:",
+    " -help           = show usage (this list)",
+    " -install[:name] = install Windows service, default name: VREXODBC",
+    " -remove[:name]  = remove Windows service, default name: VREXODBC",
+    " -c name         = configuration file",
+    " -d              = debug mode",
+    " -l name         = log file name",
+    " -f              = run in foreground",
+    " -s name         = service name",
+    " -h name         = http service name",
+    " -H name         = https service name",
+};
+
+const char* const kNotice = "(c) Brannholt. All rights reserved.";
+
+// "default" and "syslog" name the event log, "console" standard error; anything else is a file.
+bool names_event_log(const char* name) {
+    return strcasecmp(name, "default") == 0 || strcasecmp(name, "syslog") == 0;
+}
+
+// The options' values before the configuration is read, so its errors reach the chosen log.
+void early_scan(int argc, char** argv, int console) {
+    const char* flags = nullptr;
+    const char* log = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--") == 0)
+            break;
+        if (a[0] != '-' || a[1] == '\0' || a[1] == 'f')
+            continue;
+        const char* value = a[2] != '\0' ? a + 2 : (i + 1 < argc ? argv[++i] : nullptr);
+        if (a[1] == 'd')
+            flags = value;
+        else if (a[1] == 'l')
+            log = value;
+    }
+    FILE* out = console ? stderr : nullptr;
+    if (log != nullptr && strcasecmp(log, "console") != 0 && !names_event_log(log)) {
+        FILE* f = srv_open_log(log);
+        if (f == nullptr) {
+            int err = errno;
+            std::fprintf(stderr, "%s: Unable to open log file %s\n errno %d: %s\n", argv[0], log, err,
+                         gdebug_syserr_text(static_cast<unsigned>(err)));
+        } else {
+            out = f;
+        }
+    }
+    gdebug_set_output_flags(flags != nullptr ? flags : "*0", out);
+}
+
+// An option error: the usage in a console run (which ends the thread), else exit code 2.
+int usage_error(int console) {
+    if (console)
+        srv_usage();
+    return 2;
+}
+
+} // namespace
+
+const ServerOptions& server_options() {
+    return g_server;
+}
+
+bool ParseHex(const char* text, unsigned long long* value) {
+    if (text == nullptr || *text == '\0')
+        return false;
+    unsigned long long v = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        int d;
+        if (*p >= '0' && *p <= '9')
+            d = *p - '0';
+        else if (*p >= 'a' && *p <= 'f')
+            d = *p - 'a' + 10;
+        else if (*p >= 'A' && *p <= 'F')
+            d = *p - 'A' + 10;
+        else
+            return false;
+        if (v > (~0ULL >> 4))
+            return false;
+        v = v << 4 | static_cast<unsigned>(d);
+    }
+    *value = v;
+    return true;
+}
+
+FILE* srv_open_log(const char* name) {
+    int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    FILE* f = fdopen(fd, "a");
+    if (f == nullptr) {
+        int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+void srv_usage() {
+    for (const char* line : kUsage)
+        std::fprintf(stderr, "%s\n", line);
+    std::fprintf(stderr, "\n");
+    ExitServerThread(2);
+}
+
+int server_main(int argc, char** argv, int console) {
+    g_server.console = console;
+    g_server.platform_nt5 = 1;
+    std::setlocale(LC_ALL, "C");
+    if (argc > 1 && std::strcmp(argv[1], "-version") == 0) {
+        std::fprintf(stderr, "%s (%s)\n", SRV_VERSION_TEXT, __DATE__);
+        return 0;
+    }
+    if (console)
+        std::fprintf(stderr, "\nVrex ODBCD %s   %s\n\n", SRV_VERSION, kNotice);
+    if (argc > 1 && std::strcmp(argv[1], "-help") == 0)
+        return usage_error(console);
+    if (net_startup() != 0) {
+        gdebug_printf(GDEBUG_PROCESS, 0, "Unable to setup socket subsystem - terminating");
+        return 1;
+    }
+    std::set_new_handler(srv_new_handler);
+    if (argc > 2)
+        early_scan(argc, argv, console);
+
+    // The configuration file comes from -c, read before the other options are looked at.
+    const char* config_file = nullptr;
+    srvopt::getopt_reset();
+    srvopt::opterr = 0;
+    for (int c; (c = srvopt::getopt(argc, argv, "c:d:l:s:h:H:f")) != -1;)
+        if (c == 'c')
+            config_file = srvopt::optarg;
+    static std::unique_ptr<Config> config;
+    config = std::make_unique<Config>();
+    if (config->Setup(config_file) != 0) {
+        gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
+        return 1;
+    }
+    Vrex::SetConfig(config.get());
+
+    g_server.log_file = config->log_file();
+    g_server.trace_flags = config->log_flags();
+    g_server.service = config->service().name();
+    g_server.http_service = config->http_service().name();
+    g_server.https_service = config->https_service().name();
+    g_server.foreground = console;
+    srvopt::getopt_reset();
+    srvopt::opterr = 1;
+    for (int c; (c = srvopt::getopt(argc, argv, "c:d:l:s:h:H:f")) != -1;) {
+        switch (c) {
+        case 'c':
+            break;
+        case 'd':
+            g_server.trace_flags = srvopt::optarg;
+            break;
+        case 'l':
+            g_server.log_file = srvopt::optarg;
+            break;
+        case 's':
+            g_server.service = srvopt::optarg;
+            break;
+        case 'h':
+            g_server.http_service = srvopt::optarg;
+            break;
+        case 'H':
+            g_server.https_service = srvopt::optarg;
+            break;
+        case 'f':
+            ++g_server.foreground;
+            break;
+        default:
+            return usage_error(console);
+        }
+    }
+    if (srvopt::optind < argc) {
+        gdebug_printf(GDEBUG_PROCESS, 0, "Unexpected command-line arguments.");
+        return usage_error(console);
+    }
+
+    g_server.log = console ? stderr : nullptr;
+    const char* log = g_server.log_file.c_str();
+    if (*log != '\0') {
+        if (strcasecmp(log, "console") == 0) {
+            g_server.log = stderr;
+        } else if (names_event_log(log)) {
+            g_server.log = nullptr;
+        } else if (FILE* f = srv_open_log(log)) {
+            g_server.log = f;
+        } else {
+            int err = errno;
+            gdebug_printf(GDEBUG_PROCESS, 0, "Unable to open log file %s, errno %d: %s", log, err,
+                          gdebug_syserr_text(static_cast<unsigned>(err)));
+        }
+    }
+    gdebug_set_output(g_server.log);
+    gdebug_set_flags(g_server.trace_flags.c_str());
+    if (!config->log_time_fmt().empty())
+        gdebug_set_timefmt(config->log_time_fmt().c_str());
+
+    if (vrex_enc__init(nullptr) == 0 && gdebug_enabled(GDEBUG_PROCESS, 1) &&
+        !gdebug_enabled(GDEBUG_DBCALL, 2)) {
+        const char* version = vrex_enc__version();
+        gdebug_printf(GDEBUG_PROCESS, 1, "Crypto library loaded: %s", version != nullptr ? version : "");
+    }
+    if (g_server.log != nullptr && g_server.log != stderr)
+        gdebug_printf(GDEBUG_PROCESS, 0, "Vrex ODBCD %s started", SRV_VERSION);
+    return run_listener(g_server.service.c_str(), g_server.http_service.c_str(),
+                        g_server.https_service.c_str(), g_server.foreground);
+}

@@ -1,0 +1,302 @@
+// The roles of the service host: service run, console run and client-handler run, each with its
+// done event, its thread and its main wait (see service_host.h).
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/gdebug.h"
+#include "platform/ipc.h"
+#include "platform/service_unit.h"
+#include "server/crypto/vrex_enc.h"
+#include "server/process/listener.h"
+#include "server/process/panic.h"
+#include "server/process/server_main.h"
+#include "server/process/service_host.h"
+#include "server/process/wait_list.h"
+
+namespace {
+
+// Service states, with the numbers of the service control manager.
+enum ServiceState {
+    SERVICE_STOPPED = 1,
+    SERVICE_START_PENDING = 2,
+    SERVICE_STOP_PENDING = 3,
+    SERVICE_RUNNING = 4
+};
+// Controls the service manager's signals stand for.
+constexpr int SERVICE_CONTROL_STOP = 1;
+
+// The done event lives until the process ends: threads that may still signal it (a role thread
+// finishing, the signal thread) run until then, and its number must never name another file.
+int g_done_event = -1;
+int g_last_error = 0;
+bool g_service_run = false;
+
+// The role's arguments, kept for its thread.
+struct RoleThread {
+    std::vector<std::string> args;
+    std::vector<char*> argv;
+    int console = 0;
+    bool child = false;
+};
+RoleThread g_role;
+
+void done_hook(int /*code*/) {
+    SignalServiceDone();
+}
+
+void fatal(const char* what) {
+    gdebug_printf(GDEBUG_PROCESS, 0, "%s fatal error: %s, %d: %s", ServiceName(), what, g_last_error,
+                  gdebug_syserr_text(static_cast<unsigned>(g_last_error)));
+}
+
+// Reports a state to the service manager; 1, or 0 (traced, the done event signalled).
+int ReportStatusToSCMgr(int state, int exit_code, int check_point, int wait_hint) {
+    if (!g_service_run)
+        return 1;
+    char text[128];
+    switch (state) {
+    case SERVICE_START_PENDING:
+        std::snprintf(text, sizeof text, "STATUS=starting (%d)\nEXTEND_TIMEOUT_USEC=%lld", check_point,
+                      static_cast<long long>(wait_hint) * 1000);
+        break;
+    case SERVICE_RUNNING:
+        std::snprintf(text, sizeof text, "READY=1\nSTATUS=running");
+        break;
+    case SERVICE_STOP_PENDING:
+        std::snprintf(text, sizeof text, "STOPPING=1\nSTATUS=stopping");
+        break;
+    default:
+        std::snprintf(text, sizeof text, "STATUS=stopped\nERRNO=%d", exit_code);
+        break;
+    }
+    if (platform_notify(text) < 0) {
+        g_last_error = errno;
+        fatal("reporting service status failed on SetServiceStatus()");
+        SignalServiceDone();
+        return 0;
+    }
+    return 1;
+}
+
+void ServiceCtrlHandler(int control) {
+    if (control == SERVICE_CONTROL_STOP) {
+        ReportStatusToSCMgr(SERVICE_STOP_PENDING, 0, 1, 3000);
+        SignalServiceDone();
+    } else {
+        ReportStatusToSCMgr(SERVICE_RUNNING, 0, 0, 0);
+    }
+}
+
+void ServiceFatal(const char* what) {
+    fatal(what);
+    SignalServiceDone();
+}
+
+// SIGTERM and SIGINT are blocked in every thread and taken here: a stop request.
+void* signal_thread(void* arg) {
+    auto* set = static_cast<sigset_t*>(arg);
+    for (;;) {
+        int sig = 0;
+        if (sigwait(set, &sig) != 0)
+            continue;
+        if (g_service_run)
+            ServiceCtrlHandler(SERVICE_CONTROL_STOP);
+        else
+            SignalServiceDone();
+    }
+    return nullptr;
+}
+
+// Sets up the stop signals before any other thread starts, so that every thread inherits the mask.
+int start_signal_thread() {
+    static sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return -1;
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, signal_thread, &set) != 0)
+        return -1;
+    pthread_detach(thread);
+    return 0;
+}
+
+// The service run's arguments: given ones replace the saved command line, none load it; a single
+// "--" deletes it and runs without arguments.
+void ServerThread(std::vector<std::string>* args) {
+    if (args->size() > 1) {
+        std::vector<const char*> argv;
+        for (const std::string& a : *args)
+            argv.push_back(a.c_str());
+        SaveCommandLine(ServiceName(), static_cast<int>(argv.size()), argv.data());
+        if (args->size() == 2 && (*args)[1] == "--")
+            args->resize(1);
+    } else {
+        LoadCommandLine(ServiceName(), args);
+    }
+}
+
+void* role_thread(void* /*arg*/) {
+    int argc = static_cast<int>(g_role.args.size());
+    int code = g_role.child ? child_main(argc, g_role.argv.data())
+                            : server_main(argc, g_role.argv.data(), g_role.console);
+    // ExitServerThread stores the code, signals the done event and ends this thread.
+    ExitServerThread(code);
+}
+
+// Starts the role's main (server_main, or child_main for a client handler) on its own thread.
+int start_role_thread(std::vector<std::string> args, int console, bool child) {
+    if (!child && console == 0)
+        ServerThread(&args);
+    g_role.args = std::move(args);
+    g_role.argv.clear();
+    for (std::string& a : g_role.args)
+        g_role.argv.push_back(a.data());
+    g_role.argv.push_back(nullptr);
+    g_role.console = console;
+    g_role.child = child;
+    pthread_t thread;
+    int rc = pthread_create(&thread, nullptr, role_thread, nullptr);
+    if (rc != 0) {
+        g_last_error = rc;
+        return -1;
+    }
+    pthread_detach(thread);
+    return 0;
+}
+
+// The done event and the main list holding it and the role's other descriptors; null (traced
+// with event_text) on failure.
+WaitList* make_main_list(const int* extra, int nextra, int capacity, const char* event_text) {
+    if (g_done_event < 0)
+        g_done_event = platform_event_create();
+    WaitList* list = nullptr;
+    if (g_done_event >= 0) {
+        SetServerDoneHook(done_hook);
+        std::vector<int> fds = {g_done_event};
+        fds.insert(fds.end(), extra, extra + nextra);
+        list = MakeMainWaitList(fds.data(), static_cast<int>(fds.size()), capacity);
+    }
+    if (list == nullptr) {
+        g_last_error = errno;
+        ServiceFatal(event_text);
+    }
+    return list;
+}
+
+// Waits on the main list until the done event or stop_fd fires (or the list is closed).
+void wait_main(WaitList* list, int stop_fd) {
+    for (;;) {
+        int fd = WaitOnList(list, 0);
+        if (fd < 0 || fd == g_done_event || fd == stop_fd)
+            return;
+    }
+}
+
+const char* const kNoDoneEvent = "setting up service failed on CreateEvent(hServDoneEvent)";
+
+} // namespace
+
+void SignalServiceDone() {
+    if (g_done_event >= 0)
+        platform_event_set(g_done_event);
+}
+
+int ServiceMain(std::vector<std::string> args) {
+    g_service_run = true;
+    // The service name: argument 0 without its folder and its last '.' suffix.
+    std::string name = args[0];
+    size_t slash = name.find_last_of('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    SetServiceName(name.c_str());
+
+    if (start_signal_thread() != 0) {
+        g_last_error = errno;
+        fatal("setting up service failed on RegisterServiceCtrlHandler()");
+        return 1;
+    }
+    if (!ReportStatusToSCMgr(SERVICE_START_PENDING, 0, 1, 3000)) {
+        fatal("setting up service failed on ReportStatusToSCMgr(START_PENDING#1)");
+        return 1;
+    }
+    WaitList* list = make_main_list(nullptr, 0, 1, kNoDoneEvent);
+    bool ok = list != nullptr;
+    if (ok && !ReportStatusToSCMgr(SERVICE_START_PENDING, 0, 2, 3000)) {
+        ServiceFatal("setting up service failed on ReportStatusToSCMgr(START_PENDING#2)");
+        ok = false;
+    }
+    if (ok) {
+        gdebug_printf(GDEBUG_PROCESS, 1, "%s has been started.", ServiceName());
+        if (start_role_thread(std::move(args), 0, false) != 0) {
+            ServiceFatal("setting up service failed on starting server thread");
+            ok = false;
+        } else if (!ReportStatusToSCMgr(SERVICE_RUNNING, 0, 0, 0)) {
+            ServiceFatal("setting up service failed on ReportStatusToSCMgr(RUNNING)");
+        }
+    }
+    if (ok)
+        wait_main(list, -1);
+    CloseWaitLists();
+    listener_cleanup();
+    ReportStatusToSCMgr(SERVICE_STOPPED, g_last_error, 0, 0);
+    gdebug_set_output_flags("*1", nullptr);
+    gdebug_printf(GDEBUG_PROCESS, 1, "%s has been stopped.", ServiceName());
+    return ok ? ServerExitCode() : 1;
+}
+
+int RunConsole(std::vector<std::string> args) {
+    if (start_signal_thread() != 0) {
+        g_last_error = errno;
+        ServiceFatal("setting up service failed on starting server thread");
+        return 1;
+    }
+    WaitList* list = make_main_list(nullptr, 0, 2, kNoDoneEvent);
+    if (list == nullptr)
+        return 1;
+    if (start_role_thread(std::move(args), 1, false) != 0) {
+        ServiceFatal("setting up service failed on starting server thread");
+        CloseWaitLists();
+        return 1;
+    }
+    wait_main(list, -1);
+    CloseWaitLists();
+    listener_cleanup();
+    return ServerExitCode();
+}
+
+int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
+    // A parent descriptor that is not open: the listener is gone (or never was), so there is no
+    // session to serve.
+    if (fcntl(parent_pidfd, F_GETFD) < 0)
+        return 0;
+    WaitList* list = make_main_list(&parent_pidfd, 1, 3, "setting up service failed on CreateEvent()");
+    if (list == nullptr)
+        return 1;
+    int code = 0;
+    if (start_role_thread(std::move(args), 0, true) != 0) {
+        ServiceFatal("setting up service failed on starting child thread");
+        code = 1;
+    } else {
+        // The session ends (done event), or the listener does (its process descriptor): then the
+        // exit code stays what the session stored, 0 while it runs.
+        wait_main(list, parent_pidfd);
+        code = ServerExitCode();
+    }
+    close(parent_pidfd);
+    CloseWaitLists();
+    vrex_enc__cleanup();
+    return code;
+}

@@ -1,0 +1,264 @@
+// vrexodbcd started as a real process: exit codes, the usage text and option messages, the client
+// role's argument checks, install and remove into a test unit folder, and a service run that reads
+// its saved command line back.
+#ifdef VREXODBCD_PATH
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/pidfd.h"
+#include "platform/registry.h"
+#include "server/process/service_host.h"
+#include "server/process/vrexodbcd_run.h"
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using vrex_test::run_vrexodbcd;
+using vrex_test::RunResult;
+
+const char* const kUsage = "usage: vrexodbcd [options]\n"
+                           "options:\n"
+                           " -help           = show usage (this list)\n"
+                           " -install[:name] = install Windows service, default name: VREXODBC\n"
+                           " -remove[:name]  = remove Windows service, default name: VREXODBC\n"
+                           " -c name         = configuration file\n"
+                           " -d              = debug mode\n"
+                           " -l name         = log file name\n"
+                           " -f              = run in foreground\n"
+                           " -s name         = service name\n"
+                           " -h name         = http service name\n"
+                           " -H name         = https service name\n\n";
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A product tree with a valid configuration, the settings files and a unit folder, all private
+// to the test.
+class CommandRuns : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        etc_ = dir_.path() + "/etc";
+        ASSERT_EQ(mkdir(etc_.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(dir_.file("units").c_str(), 0700), 0);
+        std::string registry = "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + etc_ +
+                               "\nlib = " + dir_.path() + "/lib\n";
+        env_.set("VREX_REGISTRY_USER", dir_.write("registry", registry).c_str());
+        env_.set("VREX_REGISTRY_MACHINE", dir_.file("machine").c_str());
+        env_.set("VREX_SYSTEMD_DIR", dir_.file("units").c_str());
+        env_.set("VREXODBCD_SERVICE", nullptr);
+        env_.set("NOTIFY_SOCKET", nullptr);
+        for (const char* name : {"etc/odbc.dsn", "etc/odbc.user"})
+            ASSERT_EQ(chmod(dir_.write(name, "").c_str(), 0600), 0);
+        config_ = dir_.write("etc/odbc.cfg", "[Config]\nService = 0/4\n");
+        ASSERT_EQ(chmod(config_.c_str(), 0600), 0);
+    }
+
+    std::vector<std::string> saved_args(const char* service) {
+        std::vector<std::string> args = {"p"};
+        LoadCommandLine(service, &args);
+        return args;
+    }
+
+    vrex_test::TempDir dir_{"runs"};
+    vrex_test::EnvGuard env_;
+    std::string etc_;
+    std::string config_;
+};
+
+TEST_F(CommandRuns, VersionAndUsage) {
+    RunResult r = run_vrexodbcd({"-version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err.rfind("Vrex ODBCD   A.04.20 / WIN64   ODBC Server (", 0), 0u) << r.err;
+    EXPECT_FALSE(has(r.err, "usage"));
+
+    // Usage errors: the banner, the usage text, exit code 2.
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-help"}, ""},
+        {{"-install:"}, ""},
+        {{"/remove:"}, ""},
+        {{"-install", "-remove"}, ""},
+        {{"-remove:x", "extra"}, ""},
+        {{"-install", "-pph:3"}, ""},
+        {{"-c", config_, "-x"}, "vrexodbcd: invalid option -- x\n"},
+        {{"-c", config_, "-s"}, "vrexodbcd: option requires an argument -- s\n"},
+        {{"-c", config_, "-f", "-h"}, "vrexodbcd: option requires an argument -- h\n"},
+        {{"-c", config_, "left", "over"}, "Unexpected command-line arguments."},
+    };
+    for (const Case& c : cases) {
+        r = run_vrexodbcd(c.args);
+        EXPECT_EQ(r.code, 2) << c.args[0] << " " << r.err;
+        EXPECT_EQ(r.err.rfind("\nVrex ODBCD A.04.20   ", 0), 0u) << r.err;
+        EXPECT_TRUE(has(r.err, kUsage)) << r.err;
+        EXPECT_TRUE(has(r.err, c.message)) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(CommandRuns, StartFailuresEndWithOne) {
+    RunResult r = run_vrexodbcd({"-c", dir_.file("none.cfg")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.err, "Invalid configuration - terminating")) << r.err;
+
+    // A log file that cannot be opened: the early scan says so on standard error; the run goes on
+    // without it (and here stops at the missing configuration).
+    std::string bad_log = dir_.file("no/such/dir/log");
+    r = run_vrexodbcd({"-l", bad_log, "-c", dir_.file("none.cfg")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.err, "vrexodbcd: Unable to open log file " + bad_log + "\n errno 2: ")) << r.err;
+
+    // A log file that opens gets the configuration's complaint, and is private.
+    std::string log = dir_.file("server.log");
+    r = run_vrexodbcd({"-l", log, "-c", dir_.file("none.cfg")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(vrex_test::read_file(log), "Invalid configuration - terminating"));
+    struct stat st = {};
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // "default" and "syslog" name the event log, not files.
+    r = run_vrexodbcd({"-l", "default", "-c", dir_.file("none.cfg")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(access("default", F_OK), -1);
+}
+
+TEST_F(CommandRuns, ClientRoleArgumentChecks) {
+    // The parent handle is a process descriptor of this test, kept open for the child as the
+    // listener's is.
+    int parent = platform_pidfd_open(getpid());
+    ASSERT_GE(parent, 3);
+    std::string pph = "-pph:" + std::to_string(parent);
+    const std::vector<std::vector<std::string>> bad = {
+        {"socket:5", "shm:6", "id:0"},
+        {"socket:5", "shm:6", "id:ffffffff"},
+        {"socket:5", "shm:6", "id:1x"},
+        {"socket:5", "shm:6", "id:"},
+        {"socket:5", "shm:6"},
+        {"socket:5", "shm:6", "id:1", "more"},
+        {"sock:5", "shm:6", "id:1"},
+        {"socket:5", "id:1", "shm:6"},
+        {"-x", "socket:5", "shm:6", "id:1"},
+    };
+    for (const std::vector<std::string>& tail : bad) {
+        std::vector<std::string> args = {pph, "-L"};
+        args.insert(args.end(), tail.begin(), tail.end());
+        RunResult r = run_vrexodbcd(args, {parent});
+        EXPECT_EQ(r.code, 1) << tail.back();
+        EXPECT_TRUE(has(r.err, "Unexpected command line arguments - terminating")) << tail.back() << r.err;
+    }
+    // Numbers that are no socket or segment are taken as none; the arguments themselves pass.
+    RunResult r = run_vrexodbcd(
+        {pph, "-L", "-c", dir_.file("none.cfg"), "socket:zz", "shm:-1", "id:fffffffe"}, {parent});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.err, "Invalid configuration - terminating")) << r.err;
+    EXPECT_FALSE(has(r.err, "Unexpected command line"));
+
+    // "pph:" with a bad number, or in the wrong case, is a usage error of the host.
+    for (const char* word : {"-pph:0", "-pph:zz", "-PPH:3"}) {
+        r = run_vrexodbcd({word, "socket:5", "shm:6", "id:1"});
+        EXPECT_EQ(r.code, 2) << word;
+        EXPECT_TRUE(has(r.err, kUsage)) << word;
+    }
+    close(parent);
+}
+
+TEST_F(CommandRuns, InstallAndRemove) {
+    RunResult r = run_vrexodbcd(
+        {"-install", "my", "service", "-c", "/a b/odbc.cfg", "say \"hi\"", "it's", "back\\slash"});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("my successfully installed at /", 0), 0u) << r.out;
+    std::string unit = vrex_test::read_file(dir_.file("units/my.service"));
+    EXPECT_TRUE(has(unit, "Description=Vrex Server\n")) << unit;
+    EXPECT_TRUE(has(unit, "Environment=\"VREXODBCD_SERVICE=my\"\n")) << unit;
+    EXPECT_TRUE(has(unit, "ExecStart=\"/")) << unit;
+    EXPECT_EQ(saved_args("my"), (std::vector<std::string>{"p", "service", "-c", "/a b/odbc.cfg", "say \"hi\"",
+                                                          "it's", "back\\slash"}));
+
+    r = run_vrexodbcd({"-INSTALL:my", "-save", "-d", "D3"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("my successfully updated at /", 0), 0u) << r.out;
+    EXPECT_EQ(saved_args("my"), (std::vector<std::string>{"p", "-d", "D3"}));
+
+    r = run_vrexodbcd({"-install:with blank"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("with_blank successfully installed at ", 0), 0u) << r.out;
+    EXPECT_EQ(access(dir_.file("units/with_blank.service").c_str(), F_OK), 0);
+
+    // Too long to save, or not a name a unit can have: nothing is written.
+    r = run_vrexodbcd({"-install:long", std::string(9000, 'a')});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.rfind("unable to install long at /", 0), 0u) << r.out;
+    EXPECT_EQ(access(dir_.file("units/long.service").c_str(), F_OK), -1);
+    r = run_vrexodbcd({"-install:a/b"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.out, "\n22: ")) << r.out;
+
+    r = run_vrexodbcd({"-remove:my"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "my successfully removed\n");
+    EXPECT_EQ(access(dir_.file("units/my.service").c_str(), F_OK), -1);
+    EXPECT_EQ(saved_args("my"), std::vector<std::string>{"p"});
+    r = run_vrexodbcd({"-remove", "my"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "unable to open my\n2: No such file or directory\n");
+}
+
+TEST_F(CommandRuns, ServiceRunReadsItsSavedCommandLine) {
+    // The saved arguments name a log file and a configuration whose paths hold a blank and a
+    // double quote; the configuration's complaint in that log shows both came back whole.
+    std::string log = dir_.file("log with blank.txt");
+    std::string cfg = dir_.file("no \"such\" dir/odbc.cfg");
+    RunResult r = run_vrexodbcd({"-install:svc", "-l", log, "-c", cfg});
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    struct sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::string path = dir_.file("notify");
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(bind(sock, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr), 0);
+    env_.set("NOTIFY_SOCKET", path.c_str());
+    env_.set("VREXODBCD_SERVICE", "svc");
+    r = run_vrexodbcd({});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "");
+    std::string text = vrex_test::read_file(log);
+    EXPECT_TRUE(has(text, "Failed to open configuration file '" + cfg + "'")) << text;
+    EXPECT_TRUE(has(text, "Invalid configuration - terminating")) << text;
+
+    // The service manager heard the start and the stop.
+    std::string heard;
+    char buf[256];
+    for (ssize_t n; (n = recv(sock, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
+        heard += std::string(buf, static_cast<size_t>(n)) + "|";
+    EXPECT_TRUE(has(heard, "STATUS=starting (1)")) << heard;
+    EXPECT_TRUE(has(heard, "STATUS=stopped")) << heard;
+
+    // Start parameters replace the saved command line; "--" alone deletes it and runs without any
+    // (so the default configuration, removed here: a start failure).
+    r = run_vrexodbcd({"-l", log, "-c", dir_.file("other.cfg")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(saved_args("svc"), (std::vector<std::string>{"p", "-l", log, "-c", dir_.file("other.cfg")}));
+    ASSERT_EQ(unlink(config_.c_str()), 0);
+    r = run_vrexodbcd({"--"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(saved_args("svc"), std::vector<std::string>{"p"});
+    close(sock);
+}
+
+} // namespace
+
+#endif
