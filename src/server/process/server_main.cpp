@@ -14,7 +14,9 @@
 #include "common/gdebug.h"
 #include "common/tcputil.h"
 #include "server/config/config.h"
+#include "server/config/product_dirs.h"
 #include "server/crypto/vrex_enc.h"
+#include "server/http/http.h"
 #include "server/process/getopt.h"
 #include "server/process/listener.h"
 #include "server/process/panic.h"
@@ -230,6 +232,10 @@ int server_main(int argc, char** argv, int console) {
         const char* version = vrex_enc__version();
         gdebug_printf(GDEBUG_PROCESS, 1, "Crypto library loaded: %s", version != nullptr ? version : "");
     }
+    // The status pages read the configuration and serve files from the library folder.
+    http_set_server(config.get(), product_dir_lookup("lib"));
+    if (!g_server.https_service.empty())
+        http_tls_setup();
     if (g_server.log != nullptr && g_server.log != stderr)
         gdebug_printf(GDEBUG_PROCESS, 0, "Vrex ODBCD %s started", SRV_VERSION);
     return run_listener(g_server.service.c_str(), g_server.http_service.c_str(),
