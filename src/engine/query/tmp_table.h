@@ -131,8 +131,8 @@ class TmpTable {
     int WriteGroup(uint64_t recno);
     // Takes the current row into the existing group's data record recno and writes it back.
     int UpdateGroup(uint64_t recno);
-    // The same by the aggregates' own steps, on their row values when already evaluated.
-    int UpdateGroupByNodes(const uint8_t* drec, uint64_t recno, bool evaluated);
+    // The same by the aggregates' own steps (on their row values, when folding evaluated them).
+    int UpdateGroupByNodes(const uint8_t* drec, uint64_t recno);
     int NewRecordNumber();
     int ReadData(uint64_t recno, int line);
     // LoadRecord from a data record wherever it lies.
@@ -147,6 +147,7 @@ class TmpTable {
 
     std::vector<AggSlot> agg_slots_;
     bool fold_rows_ = false;             // every aggregate folds in place
+    size_t data_len_ = 0;                // bytes of the data fields in a data record
     std::vector<VAL_ENTRY*> row_values_; // the aggregates' operand values of the current row
     TmpBuf prev_key_;
     TmpBuf scratch_;

@@ -73,6 +73,17 @@ int TmpTable::GroupRecord() {
     uint32_t h = tmp_fnv1a(key, off);
     std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
     uint32_t bucket = bucket_of(h);
+    __builtin_prefetch(&g_ctx->bucket[bucket]);
+    // While the bucket is fetched, the row's own part of the group record: the aggregates'
+    // operand values and the data fields.
+    if (fold_rows_) {
+        for (size_t i = 0; i < agg_slots_.size(); i++)
+            if (int rc = agg_slots_[i].fold.node->EvalOperand(&row_values_[i]))
+                return rc;
+        uint64_t data_off = 0;
+        if (int rc = BuildData(recbuf.data(), &data_off))
+            return rc;
+    }
 
     // Find the group's record, or the end of its chain, reading the key records in place.
     uint32_t found = 0;
@@ -116,10 +127,11 @@ int TmpTable::GroupRecord() {
     write_u32(key + idxlen + 4, 0);
     if (bf_write(key_file.get(), recno, key, __LINE__) != 0)
         return TMPTBL_FAIL(Q_FAILED);
-    for (EXPR_UNARY_CALC* agg : *agg_expr_list) {
+    for (size_t i = 0; i < agg_expr_list->size(); i++) {
+        EXPR_UNARY_CALC* agg = (*agg_expr_list)[i];
         agg->ResetCalc(false);
         agg->ClearCalcDone();
-        if (int rc = agg->Eval())
+        if (int rc = fold_rows_ ? agg->ApplyOperand(row_values_[i]) : agg->Eval())
             return rc;
     }
     return WriteGroup(recno);
@@ -144,23 +156,14 @@ int TmpTable::UpdateGroup(uint64_t recno) {
     const uint8_t* drec = bf_peek(data_file.get(), recno, __LINE__);
     if (drec == nullptr)
         return TMPTBL_FAIL(Q_FAILED);
-    if (!fold_rows_)
-        return UpdateGroupByNodes(drec, recno, false);
-    bool fold = true;
-    for (size_t i = 0; i < agg_slots_.size(); i++) {
-        const CalcFold& plan = agg_slots_[i].fold;
-        if (int rc = plan.node->EvalOperand(&row_values_[i]))
-            return rc;
-        fold = fold && calc_fold_accepts(plan, row_values_[i]);
-    }
+    bool fold = fold_rows_;
+    for (size_t i = 0; fold && i < agg_slots_.size(); i++)
+        fold = calc_fold_accepts(agg_slots_[i].fold, row_values_[i]);
     if (!fold)
-        return UpdateGroupByNodes(drec, recno, true);
-    // The stored record changes only in its data fields and the aggregates' states.
+        return UpdateGroupByNodes(drec, recno);
+    // The data fields are the row's (already in recbuf); the aggregates' states are folded.
     uint8_t* rec = recbuf.data();
-    std::memcpy(rec, drec, static_cast<size_t>(reclen));
-    uint64_t off = 0;
-    if (int rc = BuildData(rec, &off))
-        return rc;
+    std::memcpy(rec + data_len_, drec + data_len_, static_cast<size_t>(reclen) - data_len_);
     for (size_t i = 0; i < agg_slots_.size(); i++)
         calc_fold_value(agg_slots_[i].fold, row_values_[i], rec + agg_slots_[i].offset);
     if (bf_write(data_file.get(), recno, rec, __LINE__) != 0)
@@ -168,14 +171,14 @@ int TmpTable::UpdateGroup(uint64_t recno) {
     return 0;
 }
 
-int TmpTable::UpdateGroupByNodes(const uint8_t* drec, uint64_t recno, bool evaluated) {
+int TmpTable::UpdateGroupByNodes(const uint8_t* drec, uint64_t recno) {
     // The group's stored state is decoded where it lies: BuildRecord rewrites it whole.
     if (int rc = LoadFrom(drec, static_cast<int>(data_fields.size())))
         return rc;
     for (size_t i = 0; i < agg_expr_list->size(); i++) {
         EXPR_UNARY_CALC* agg = (*agg_expr_list)[i];
         agg->ClearCalcDone();
-        if (int rc = evaluated ? agg->ApplyOperand(row_values_[i]) : agg->Eval())
+        if (int rc = fold_rows_ ? agg->ApplyOperand(row_values_[i]) : agg->Eval())
             return rc;
     }
     return WriteGroup(recno);
