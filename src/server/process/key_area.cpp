@@ -76,11 +76,16 @@ void write_pair(void* area, const EncBlob& private_key, const EncBlob& public_ke
     store(area, PUBLIC_LENGTH, static_cast<uint32_t>(public_key.length()));
 }
 
+// The first DER length plus the slack, rounded up to whole 32-bit words: the generation copy
+// behind both DERs must be aligned for atomic access.
+uint32_t capacity_for(int length) {
+    return static_cast<uint32_t>(length + KEY_AREA_SLACK + 3) & ~3u;
+}
+
 } // namespace
 
 size_t key_area_size(int private_length, int public_length) {
-    return KEY_AREA_HEADER + static_cast<size_t>(private_length + KEY_AREA_SLACK) +
-           static_cast<size_t>(public_length + KEY_AREA_SLACK) + 4;
+    return KEY_AREA_HEADER + capacity_for(private_length) + capacity_for(public_length) + 4;
 }
 
 int key_area_create(void* area, size_t size, const EncBlob& private_key, const EncBlob& public_key) {
@@ -89,8 +94,8 @@ int key_area_create(void* area, size_t size, const EncBlob& private_key, const E
         return -1;
     std::memset(area, 0, KEY_AREA_HEADER);
     store(area, GENERATION, 1);
-    store(area, PRIVATE_CAPACITY, static_cast<uint32_t>(private_key.length() + KEY_AREA_SLACK));
-    store(area, PUBLIC_CAPACITY, static_cast<uint32_t>(public_key.length() + KEY_AREA_SLACK));
+    store(area, PRIVATE_CAPACITY, capacity_for(private_key.length()));
+    store(area, PUBLIC_CAPACITY, capacity_for(public_key.length()));
     write_pair(area, private_key, public_key);
     store(area, copy_offset(area), 1, std::memory_order_release);
     return 0;

@@ -16,10 +16,12 @@
 #include "server/crypto/vrex_enc.h"
 
 inline constexpr size_t KEY_AREA_HEADER = 24;
-// Room each DER gets beyond the length of the first pair, for later pairs of the same size.
+// Room each DER gets beyond the length of the first pair, for later pairs of the same size; each
+// capacity is then rounded up to a multiple of 4, so that the generation copy is aligned.
 inline constexpr int KEY_AREA_SLACK = 64;
 
-// Bytes of an area whose first pair has DERs of these lengths.
+// Bytes of an area whose first pair has DERs of these lengths (the area itself must be aligned
+// for 32-bit words).
 size_t key_area_size(int private_length, int public_length);
 
 // Writes a new area into size bytes at area: used 0, generation 1, lengths and capacities, both
