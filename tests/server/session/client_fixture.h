@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "engine/vrex.h"
+#include "server/crypto/vrex_enc.h"
 #include "server/login/login_fixture.h"
 #include "server/process/child_link.h"
+#include "server/process/key_area.h"
 #include "server/session/client.h"
 #include "server/session/vrex_binding.h"
 #include "support/bytes.h"
@@ -79,6 +81,19 @@ class ClientFixture : public LoginFiles {
 
     int fds_[2] = {-1, -1};
     std::unique_ptr<Client> client_;
+};
+
+// A listener's key pair in a key area of the test's own, installed as the process's area.
+struct TestKeyArea {
+    void Make() {
+        ASSERT_EQ(vrex_enc__rsa_genkey(1024, &private_key, &public_key), 0);
+        words.resize(key_area_size(private_key->length(), public_key->length()) / 4);
+        ASSERT_EQ(key_area_create(words.data(), words.size() * 4, *private_key, *public_key), 0);
+        child_set_key_area(words.data());
+    }
+    void* area() { return words.data(); }
+    EncBlobPtr private_key, public_key;
+    std::vector<uint32_t> words;
 };
 
 // Text as bytes.

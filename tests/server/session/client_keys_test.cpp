@@ -25,10 +25,7 @@ class ClientKeys : public ClientFixture {
     void SetUp() override {
         ASSERT_EQ(vrex_enc__init(nullptr), 0);
         ClientFixture::SetUp();
-        ASSERT_EQ(vrex_enc__rsa_genkey(1024, &private_, &public_), 0);
-        area_.resize(key_area_size(private_->length(), public_->length()));
-        ASSERT_EQ(key_area_create(area_.data(), area_.size(), *private_, *public_), 0);
-        child_set_key_area(area_.data());
+        keys_.Make();
     }
     void TearDown() override {
         ClientFixture::TearDown();
@@ -67,8 +64,9 @@ class ClientKeys : public ClientFixture {
         return rc;
     }
 
-    EncBlobPtr private_, public_;
-    std::vector<unsigned char> area_;
+    TestKeyArea keys_;
+    EncBlobPtr& private_ = keys_.private_key;
+    EncBlobPtr& public_ = keys_.public_key;
     const Block key16_ = Block(16, 0x11), key24_ = Block(24, 0x22), key32_ = Block(32, 0x33);
 };
 
@@ -77,7 +75,7 @@ TEST_F(ClientKeys, PublicKeyInTheReplyInBothOrders) {
         SCOPED_TRACE(order);
         Configure("");
         Handshake(order);
-        EXPECT_EQ(key_area_used(area_.data()), 1u);
+        EXPECT_EQ(key_area_used(keys_.area()), 1u);
         EXPECT_EQ(client_->keyGeneration, 1u);
     }
 }
@@ -151,7 +149,7 @@ TEST_F(ClientKeys, RenewedPairReachesTheNextReply) {
 
     EncBlobPtr new_private, new_public;
     ASSERT_EQ(vrex_enc__rsa_genkey(1024, &new_private, &new_public), 0);
-    ASSERT_EQ(key_area_renew(area_.data(), *new_private, *new_public), 0);
+    ASSERT_EQ(key_area_renew(keys_.area(), *new_private, *new_public), 0);
     int b = client_->PublicKeyBlockSize();
     ASSERT_EQ(b, new_public->length() + 2);
     EXPECT_EQ(client_->PublicKeyBlockSize(), 0); // taken once
