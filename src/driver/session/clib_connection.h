@@ -38,6 +38,10 @@ class ClibConnection {
     // 1 when buffer holds at least n bytes (the old content is not kept), 0 when it could not be
     // allocated (no buffer is left then).
     int ReserveBuffer(int32_t n);
+    // Bounds each later Receive to the given seconds (0: no bound); 1 set, 0 no socket or refused.
+    int SetReceiveTimeout(int32_t seconds);
+    // The process's [Config] UseKeepAlive as the first object read it (-1 before).
+    static int32_t KeepAliveSetting();
 
     bool IsSecure() const;
     // Size of the RSA block the next request must carry, 0 when none is due.
