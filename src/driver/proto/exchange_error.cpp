@@ -20,12 +20,14 @@ int32_t fetch_server_record(DiagQueue& queue, ClibConnection& session, uint32_t 
     request->SetStatementId(server_id);
     int32_t kind = FK_COMMUNICATION;
     const int32_t rc = request->Execute(kind, session);
-    if (kind != FK_REPLY)
-        VREX_POST_DIAG(queue, code, Diag::CommunicationFailure);
-    else if (rc == odbcproto::RC_SUCCESS)
+    // The return code is decoded before the record: a server with nothing pending may send only it.
+    const auto* answered = SqlAbstractMessage::At<ReturnCodeElement>(request->replyHeader, 0);
+    if (kind == FK_REPLY && rc == odbcproto::RC_SUCCESS)
         request->AddToErrorList(queue);
-    else
+    else if (kind == FK_REPLY || (kind == FK_SHORT_REPLY && answered->value == odbcproto::RC_NO_DATA_FOUND))
         VREX_POST_DIAG(queue, code, Diag::InternalError);
+    else
+        VREX_POST_DIAG(queue, code, Diag::CommunicationFailure);
     return code;
 }
 
