@@ -141,6 +141,8 @@ class TmpTable {
     int FinishSort();
     // The next sorted entry (key and record number); 0, Q_NOTFOUND or a failure.
     int NextEntry(const uint8_t** entry);
+    // Asks for the data record of a later sorted entry ahead of its read.
+    void PrefetchLaterRecord();
     int BuildGroupSort();
     // Whether recbuf repeats a record already delivered in the current run of equal keys.
     int IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup);

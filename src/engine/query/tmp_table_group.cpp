@@ -195,13 +195,13 @@ int TmpTable::BuildGroupSort() {
     s_ctx->compare_param = this;
     s_ctx->k_status = 1;
     for (uint64_t rec = 1; rec <= count; rec++) {
-        if (bf_read(key_file.get(), rec, idxtmp.data(), __LINE__) != 0)
+        const uint8_t* krec = bf_peek(key_file.get(), rec, __LINE__);
+        if (krec == nullptr)
             return TMPTBL_FAIL(Q_FAILED);
-        std::memcpy(idxbuf.data(), idxtmp.data(), static_cast<size_t>(idxlen));
-        uint32_t drecno = read_u32(idxtmp.data() + idxlen);
+        uint32_t drecno = read_u32(krec + idxlen);
         if (drecno != rec)
             PANIC("drecno == krecno");
-        if (sort_mbuf_grow(s_ctx.get(), idxbuf.data(), drecno) != 0)
+        if (sort_mbuf_grow(s_ctx.get(), krec, drecno) != 0)
             return TMPTBL_FAIL(Q_FAILED);
         s_ctx->rec_cnt += 1;
     }
@@ -244,5 +244,6 @@ int TmpTable::NextRecord(int* changed) {
         std::memcpy(idxtmp.data(), entry, l);
     }
     key_seen_ = true;
+    PrefetchLaterRecord();
     return ReadData(read_u32(entry + idxlen), __LINE__);
 }

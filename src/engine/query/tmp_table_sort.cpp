@@ -139,6 +139,16 @@ int TmpTable::IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup) {
     return 0;
 }
 
+void TmpTable::PrefetchLaterRecord() {
+    // Records are read in key order, so from anywhere in the data file: ask for a later one while
+    // this one is handled.
+    if (const uint8_t* later = sort_peek_entry(s_ctx.get(), READ_AHEAD)) {
+        uint32_t later_recno;
+        std::memcpy(&later_recno, later + idxlen, 4);
+        bf_prefetch(data_file.get(), later_recno);
+    }
+}
+
 int TmpTable::SortNext() {
     if (idxbuf.data() == nullptr)
         PANIC("idxbuf != 0");
@@ -153,13 +163,7 @@ int TmpTable::SortNext() {
             return rc;
         uint32_t recno;
         std::memcpy(&recno, entry + idxlen, 4);
-        // Records are read in key order, so from anywhere in the data file: ask for a later one
-        // while this one is handled.
-        if (const uint8_t* later = sort_peek_entry(s_ctx.get(), READ_AHEAD)) {
-            uint32_t later_recno;
-            std::memcpy(&later_recno, later + idxlen, 4);
-            bf_prefetch(data_file.get(), later_recno);
-        }
+        PrefetchLaterRecord();
         if (int rc = ReadData(recno, __LINE__))
             return rc;
         if (!s_ctx->distinct_f)
