@@ -2,6 +2,7 @@
 #include "server/process/service_host.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -118,6 +119,8 @@ int InstallService(const char* program) {
 
 int ServiceEntry(int argc, char** argv) {
     fill_standard_descriptors();
+    // A peer (or a reader of our output) that went away must give a write error, not end us.
+    signal(SIGPIPE, SIG_IGN);
     BindServiceEventSource();
     gdebug_set_output_flags("*1", nullptr);
     SetServiceName(ServiceString(IDS_SERVICE_NAME));

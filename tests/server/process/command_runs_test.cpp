@@ -3,10 +3,12 @@
 // its saved command line back.
 #ifdef VREXODBCD_PATH
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,6 +17,7 @@
 
 #include "platform/pidfd.h"
 #include "platform/registry.h"
+#include "platform/spawn.h"
 #include "server/process/service_host.h"
 #include "server/process/vrexodbcd_run.h"
 #include "support/env_guard.h"
@@ -106,6 +109,24 @@ TEST_F(CommandRuns, VersionAndUsage) {
         EXPECT_TRUE(has(r.err, c.message)) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST_F(CommandRuns, OutputToAReaderThatLeftIsNoSignal) {
+    // Standard error is a pipe nobody reads any more: the version line fails to go out, and the
+    // program still ends with its own exit code.
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    close(p[0]);
+    SpawnRequest req;
+    req.args = {"vrexodbcd", "-version"};
+    req.std_fds[2] = p[1];
+    pid_t pid = -1;
+    ASSERT_EQ(platform_spawn(VREXODBCD_PATH, req, &pid), 0);
+    close(p[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(CommandRuns, StartFailuresEndWithOne) {
