@@ -17,6 +17,7 @@
 #include "driver/base/list.h"
 #include "driver/handles/error_data.h"
 #include "driver/handles/statement.h"
+#include "driver/session/clib_connection.h"
 
 namespace vrexdrv {
 
@@ -36,11 +37,19 @@ class Connection : public ListElement, public DiagQueue {
     SQLRETURN SetConnectAttr(SQLINTEGER attribute, SQLULEN value);
     SQLRETURN GetConnectAttr(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER buffer_length);
 
+    // Turns the outcome of an exchange on the session (the return code and failure kind that
+    // SqlAbstractMessage::Execute gave) into diagnostics on this connection; returns 0 for
+    // success, else code (-1 when the server's diagnostic request cannot be built). The call lock
+    // is held.
+    int32_t HandleMessageError(int32_t code, int32_t kind);
+
     Environment* const environment;
     StatementList statements;
     std::atomic<int32_t> freeing_mark{0};
     std::recursive_mutex this_mutex;
     std::recursive_mutex statements_mutex;
+    // The TCP session to the server; closed until login.
+    ClibConnection session;
 
     bool logged_in = false;
     uint32_t autocommit = SQL_AUTOCOMMIT_ON;

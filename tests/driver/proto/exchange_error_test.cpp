@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "driver/handles/connection.h"
 #include "driver/handles/error_data.h"
 #include "driver/proto/exchange_error.h"
 #include "driver/proto/wire.h"
@@ -110,6 +111,31 @@ TEST(ExchangeError, NoDataFetchesNothingForAStatement) {
     EXPECT_EQ(HandleExchangeError(q, peer.session(), 3, 100, FK_REPLY, false), 100);
     EXPECT_EQ(q.ErrorCount(), 0);
     EXPECT_TRUE(peer.received().empty());
+}
+
+TEST(ExchangeError, ConnectionFetchesTheSessionRecordOnItsOwnSession) {
+    if (!vrex_test::kLittleHost)
+        GTEST_SKIP();
+    Connection c(nullptr);
+    PeerSession peer;
+    // The connection's session talks to the test's peer.
+    c.session.socketDescriptor = peer.session().socketDescriptor;
+    c.session.state = ClibConnection::So_Started;
+    peer.session().socketDescriptor = ClibConnection::kInvalidSocket;
+    peer.send(
+        vrex_test::reply_frame(hex("00 00  05 00 32 38 30 30 30  10 00  03 00 62 61 64  00 00  00 00")));
+    EXPECT_EQ(c.HandleMessageError(-1, FK_REPLY), -1);
+    EXPECT_EQ(vrex_test::to_hex(peer.received()),
+              vrex_test::to_hex(vrex_test::request_frame(9, hex("00 00 00 00"))));
+    auto r = c.TakeNewest();
+    ASSERT_NE(r, nullptr);
+    EXPECT_STREQ(r->sqlstate.Text(), "28000");
+    EXPECT_EQ(r->native, 16);
+    EXPECT_STREQ(r->text.Text(), "bad");
+    EXPECT_EQ(c.HandleMessageError(0, FK_REPLY), 0);
+    EXPECT_EQ(c.HandleMessageError(-1, FK_SHORT_REPLY), -1);
+    EXPECT_STREQ(c.TakeNewest()->sqlstate.Text(), "HY000");
+    c.session.state = ClibConnection::So_None;
 }
 
 } // namespace

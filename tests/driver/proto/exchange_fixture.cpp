@@ -2,6 +2,7 @@
 #include "exchange_fixture.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,9 @@ PeerSession::PeerSession() {
     // The pair stands for a connection already made: no start of the network layer to balance.
     session_.state = vrexdrv::ClibConnection::So_Started;
     peer_ = fds[1];
+    // A failing exchange must not leave the peer waiting for bytes that never come.
+    timeval limit{10, 0};
+    setsockopt(peer_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
 }
 
 PeerSession::~PeerSession() {
@@ -49,6 +53,18 @@ Bytes PeerSession::received() {
         if (n <= 0)
             break;
         out.insert(out.end(), chunk, chunk + n);
+    }
+    return out;
+}
+
+Bytes PeerSession::read_exact(size_t n) {
+    Bytes out(n);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::recv(peer_, out.data() + done, n - done, 0);
+        if (got <= 0)
+            return {};
+        done += static_cast<size_t>(got);
     }
     return out;
 }

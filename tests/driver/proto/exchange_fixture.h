@@ -27,6 +27,8 @@ class PeerSession {
     void close_peer();
     // Everything the driver has sent so far.
     Bytes received();
+    // Waits for exactly n bytes from the driver (empty when the stream ends first).
+    Bytes read_exact(size_t n);
 
   private:
     vrexdrv::ClibConnection session_;
