@@ -266,6 +266,8 @@ TEST_F(CommandRuns, ServiceRunReadsItsSavedCommandLine) {
     for (ssize_t n; (n = recv(sock, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
         heard += std::string(buf, static_cast<size_t>(n)) + "|";
     EXPECT_TRUE(has(heard, "STATUS=starting (1)")) << heard;
+    EXPECT_TRUE(has(heard, "STATUS=starting (2)")) << heard;
+    EXPECT_TRUE(has(heard, "READY=1")) << heard;
     EXPECT_TRUE(has(heard, "STATUS=stopped")) << heard;
 
     // Start parameters replace the saved command line; "--" alone deletes it and runs without any
