@@ -44,8 +44,13 @@ template <class ItemList> uint32_t Size(ItemList* list) {
     return size;
 }
 
-// The count, then every member.
+// The count, then every member. A list longer than the 16-bit count can say is refused (kind 2)
+// rather than sent with a count that disagrees with its members.
 template <class ItemList> int Put(uint8_t*& position, ItemList* list, int32_t& kind) {
+    if (list && list->Count() > 0xFFFF) {
+        kind = FK_MEMORY;
+        return 0;
+    }
     wire::Put(position, Count(list));
     if (list)
         for (auto* item = list->First(); item; item = Next(item))

@@ -454,4 +454,17 @@ TEST(ElementDecode, MemoryShortageIsTheMemoryKind) {
     }
 }
 
+TEST(ElementEncode, MoreMembersThanTheCountCanSayAreRefused) {
+    ParameterDataSet set;
+    auto list = std::make_unique<ParameterDataList>();
+    for (int i = 0; i < 65536; ++i)
+        list->Append(new ParameterData);
+    set.SetParameterList(std::move(list));
+    std::vector<uint8_t> buffer(set.ElementSize());
+    uint8_t* position = buffer.data();
+    int32_t kind = -1;
+    EXPECT_EQ(set.PutElement(position, kind), 0);
+    EXPECT_EQ(kind, FK_MEMORY);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "driver/proto/element_classes.h"
 #include "driver/proto/element_data.h"
+#include "driver/proto/element_result.h"
 #include "driver/support/trace_file.h"
 #include "wire_bytes.h"
 
@@ -35,6 +36,12 @@ TEST(ElementTrace, LinesOfEachKind) {
     ParameterData p;
     p.Setup(2, 93, "x", 1, false);
     vrex_test::encode(p);
+    FetchData value;
+    vrex_test::decode(value, vrex_test::hex("03 00 00 02 00 00 00 6f 6b"));
+    ResultSetDescription none;
+    vrex_test::decode(none, vrex_test::hex("00 00"));
+    NativeLengthValuesElement lengths;
+    vrex_test::encode(lengths);
 
     for (const char* want :
          {"P2: statementId.PutElement()=7", "P2: freeOption.PutElement()=DROP",
@@ -46,6 +53,10 @@ TEST(ElementTrace, LinesOfEachKind) {
     EXPECT_NE(trace.text().find("parameterDataElement.PutElement() #2 type=TIMESTAMP, nullFlag=0, length=1"),
               std::string::npos)
         << trace.text();
+    EXPECT_NE(trace.text().find("fetchData.GetElement() column=3, nullFlag=0, length=2"), std::string::npos)
+        << trace.text();
+    EXPECT_NE(trace.text().find("nativeLengthValues.PutElement()"), std::string::npos) << trace.text();
+    EXPECT_TRUE(trace.has_body("P2: resultSetDescription.GetElement()")) << trace.text();
 }
 
 TEST(ElementTrace, PasswordsNeverAppear) {
