@@ -1,0 +1,1 @@
+vrex_add_bench(driver_proto DEPS vrex_driver)
