@@ -15,6 +15,15 @@ constexpr DiagRecord kDiags[] = {
     {Diag::DataTruncated, "01004", 1041, "data truncated"},
     {Diag::ConnectionNotOpen, "08003", 1054, "connection not open"},
     {Diag::ConnectOptionNotSupported, "HYC00", 1054, "connect option not supported"},
+    {Diag::AlreadyConnected, "08002", 3047, "already connected"},
+    {Diag::MissingDataSourceName, "08001", 3047, "missing data source name"},
+    {Diag::ConnectionFailure, "08001", 3047, "connection failure"},
+    {Diag::ConnectionNotInitiated, "08001", 3047, "connection not initiated"},
+    {Diag::ProtocolFailure, "08S01", 3047, "protocol failure"},
+    {Diag::ServerKeyNotInstalled, "08S01", 3047, "failed to install server RSA public key"},
+    {Diag::EncryptionRefused, "08001", 3047, "server did not agree to encrypt the session"},
+    {Diag::EncryptionNeedsA03, "08001", 3047, "encryption requires protocol A03"},
+    {Diag::DisconnectError, "01002", 3047, "disconnect error"},
 };
 
 constexpr bool ids_in_order() {

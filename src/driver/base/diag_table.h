@@ -18,6 +18,15 @@ enum class Diag : int {
     DataTruncated,        // an output string did not fit
     ConnectionNotOpen,    // a connection attribute that needs a logged-in connection
     ConnectOptionNotSupported,
+    AlreadyConnected,       // connect or open while logged in or open
+    MissingDataSourceName,  // no data source name at session opening
+    ConnectionFailure,      // the TCP connection failed
+    ConnectionNotInitiated, // login without an open session
+    ProtocolFailure,        // an option record the handshake does not allow
+    ServerKeyNotInstalled,  // the server's public key is unusable
+    EncryptionRefused,      // encryption demanded, the server's handshake offered no key
+    EncryptionNeedsA03,     // encryption demanded with the older protocol
+    DisconnectError,        // the disconnect exchange failed on the wire; the socket is closed
     Count
 };
 

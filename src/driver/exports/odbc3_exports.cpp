@@ -2,6 +2,8 @@
 // driver's entry functions.
 #include <sql.h>
 
+#include "driver/connect/connect_entry.h"
+#include "driver/connect/credentials.h"
 #include "driver/handles/entry.h"
 #include "driver/handles/sql_error.h"
 
@@ -49,6 +51,22 @@ VREX_EXPORT SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER a
                                                 SQLINTEGER length) {
     vrexdrv::EnterDriver();
     return vrexdrv::ApiSetConnectAttr(connection, attribute, value, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC connection, SQLCHAR* dsn, SQLSMALLINT dsn_length,
+                                         SQLCHAR* user, SQLSMALLINT user_length, SQLCHAR* password,
+                                         SQLSMALLINT password_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiConnect(connection, dsn, dsn_length, user, user_length, password, password_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC connection) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiDisconnect(connection);
+}
+
+VREX_EXPORT void vrex_setDsnCredentials(const char* dsn, const char* user, const char* password) {
+    vrexdrv::vrex_setDsnCredentials(dsn, user, password);
 }
 
 VREX_EXPORT SQLRETURN SQL_API SQLError(SQLHENV environment, SQLHDBC connection, SQLHSTMT statement,

@@ -17,6 +17,9 @@ uint32_t clamped(SQLULEN value) {
 } // namespace
 
 SQLRETURN Connection::SetConnectAttr(SQLINTEGER attribute, SQLULEN value) {
+    // Until attributes travel to the server, a logged-in connection keeps what it logged in with.
+    if (IsLoggedIn())
+        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ConnectOptionNotSupported);
     switch (attribute) {
     case SQL_ATTR_ASYNC_ENABLE:
         return SQL_SUCCESS;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 
+#include "driver/base/counted_string.h"
 #include "driver/base/list.h"
 #include "driver/handles/error_data.h"
 #include "driver/handles/statement.h"
@@ -25,7 +26,16 @@ class Environment;
 
 class Connection : public ListElement, public DiagQueue {
   public:
-    explicit Connection(Environment* owner) : environment(owner) {}
+    // Connection flags.
+    static constexpr int32_t kPasswordRequired = 1;
+    static constexpr int32_t kSessionOpen = 2;
+    static constexpr int32_t kLoggedIn = 4;
+    // Protocol values.
+    static constexpr int32_t kProtocolA03 = 30;
+    static constexpr int32_t kProtocolA02 = 7;
+
+    explicit Connection(Environment* owner);
+    ~Connection() override;
 
     // Under statements_mutex, appends the statement.
     void AddStatement(std::unique_ptr<Statement> stmt);
@@ -51,9 +61,49 @@ class Connection : public ListElement, public DiagQueue {
     // The TCP session to the server; closed until login.
     ClibConnection session;
 
-    bool logged_in = false;
+    // Login and session opening (connect/); the call lock is held.
+    int32_t Connect(const char* password);
+    int32_t OpenSession();
+    int32_t Initialize_A03();
+    int32_t Login(const char* password);
+    int32_t Disconnect(); // the ODBC return code of SQLDisconnect
+    // Stores the server's default qualifier; 0, or -1 (HY001 queued).
+    int32_t SetDefaultQualifier(const char* qualifier);
+    // Empties what an earlier connect filled in, so a new data source is read afresh.
+    void ResetLoginSettings();
+    bool IsLoggedIn() const { return (flags & kLoggedIn) != 0; }
+    bool IsSessionOpen() const { return (flags & kSessionOpen) != 0; }
+
+    // Server-version gates of a logged-in connection.
+    bool UseBulkFetch() const;
+    bool ServerHasForeignKeys() const;
+    bool ServerHasPrimaryKeys() const;
+    bool ServerHasNumParam() const;
+    bool ServerBefore_A0226() const;
+
+    ClibConnection session;
+    uint32_t access_mode = 0;
     uint32_t autocommit = SQL_AUTOCOMMIT_ON;
+    String data_source_name;
     uint32_t login_timeout = 15;
+    int16_t native_lengths[13] = {};
+    uint32_t transaction_isolation = SQL_TXN_SERIALIZABLE;
+    String server_dsn;
+    String login_user;
+    String server_version;
+    std::unique_ptr<char[]> default_qualifier;
+    std::unique_ptr<char[]> options;
+    char server[256] = {};
+    char service[32] = {};
+    char user[32] = {};
+    char password[32] = {};
+    char charset[32] = {};
+    char audit[512] = {};
+    int32_t quoting = 0;
+    int32_t bulk_fetch = -1;
+    int32_t protocol = -1;
+    int32_t encrypt = -1; // -1 not read, 0 no, 1 the session must be encrypted
+    int32_t flags = 0;
 };
 
 class ConnectionList : public TypedList<Connection> {};

@@ -58,15 +58,21 @@ class DriverManagerOdbc2 : public DriverManager {
 };
 
 TEST_F(DriverManager, LoadsTheDriverAndWorksItsHandles) {
+    // Nothing listens on the data source's port: the driver itself answers.
     EXPECT_EQ(connect(), SQL_ERROR);
     const auto d = first_diag(SQL_HANDLE_DBC, dbc_);
-    EXPECT_EQ(d.sqlstate, "IM001") << d.message;
+    EXPECT_EQ(d.sqlstate, "08001") << d.message;
+    EXPECT_EQ(d.native, 3047);
+    EXPECT_NE(d.message.find("connection failure"), std::string::npos) << d.message;
     const std::string t = trace();
     for (const char* call :
          {"SQLAllocHandle: HandleType=1", "SQLSetEnvAttr: Handle=", "SQLAllocHandle: HandleType=2",
           "SQLFreeHandle: HandleType=2", "SQLFreeHandle: HandleType=1"})
         EXPECT_NE(t.find(call), std::string::npos) << call << "\n" << t;
-    EXPECT_EQ(t.find("SQL_ERROR"), std::string::npos) << t;
+    // The failed connect is the one call that returns an error.
+    const size_t error = t.find("SQL_ERROR");
+    EXPECT_EQ(error, t.rfind("SQL_ERROR")) << t;
+    EXPECT_LT(t.find("SQLConnect: hdbc="), error) << t;
 }
 
 // Attributes set before the connection opens reach the driver before it logs in: autocommit and

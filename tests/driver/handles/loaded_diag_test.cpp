@@ -137,7 +137,9 @@ TEST(LoadedEntries, DllMainAndLoadByOrdinal) {
     auto load = lib.fn<void()>("LoadByOrdinal");
     ASSERT_NE(load, nullptr);
     load();
-    EXPECT_EQ(lib.symbol("SQLConnect"), nullptr) << "functions of later parts are not exported yet";
+    EXPECT_NE(lib.symbol("SQLConnect"), nullptr);
+    EXPECT_NE(lib.symbol("vrex_setDsnCredentials"), nullptr);
+    EXPECT_EQ(lib.symbol("SQLBindCol"), nullptr) << "functions of later parts are not exported yet";
     EXPECT_EQ(lib.symbol("vrex_AllocEnv"), nullptr) << "internal functions never leave the library";
 }
 

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "support/temp_dir.h"
+
 namespace vrex_test {
 
 OdbcSetup::OdbcSetup(const std::string& settings) {
@@ -14,13 +16,19 @@ OdbcSetup::OdbcSetup(const std::string& settings) {
                                    "]\nDescription = VREX test driver\nDriver = " + lib + "\nSetup = " + lib +
                                    "\n");
     dir_.write("odbc.ini", std::string("[") + kTestDsn + "]\nDriver = " + kTestDriverName +
-                               "\nServerName = 127.0.0.1\nServiceName = 1\n");
+                               "\nServer = 127.0.0.1\nService = 1\n");
     if (!settings.empty())
         dir_.write("vrexodbc.ini", settings);
     env_.set("ODBCSYSINI", dir_.path().c_str());
     env_.set("ODBCINSTINI", "odbcinst.ini");
     env_.set("ODBCINI", dir_.file("odbc.ini").c_str());
     env_.set("VREXODBC_INI", dir_.file("vrexodbc.ini").c_str());
+}
+
+void OdbcSetup::add_dsn(const std::string& name, const std::string& keys) {
+    std::string text = read_file(dir_.file("odbc.ini"));
+    text += "[" + name + "]\nDriver = " + kTestDriverName + "\n" + keys;
+    dir_.write("odbc.ini", text);
 }
 
 DiagText first_diag(SQLSMALLINT type, SQLHANDLE handle) {

@@ -27,6 +27,8 @@ class OdbcSetup {
     explicit OdbcSetup(const std::string& settings = "");
 
     const TempDir& dir() const { return dir_; }
+    // Appends a data source section with the given key lines ("Key = value\n" each).
+    void add_dsn(const std::string& name, const std::string& keys);
     // Sets or removes one more variable for the test (e.g. the driver's trace variables).
     void set_env(const char* name, const char* value) { env_.set(name, value); }
 
