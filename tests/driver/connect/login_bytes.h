@@ -1,0 +1,41 @@
+// Bytes of the login handshake and the first messages, written out field by field for the
+// scripted peer: the A03 block a connection must send, option records, plain frames and replies.
+//
+// Threads: one test thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+
+namespace vrex_test {
+
+struct BlockItems {
+    std::string dsn; // d, when not empty
+    std::string charset = "ISO8859-1";
+    int quoting = 0;      // Q when above 32
+    std::string options;  // the O item's value
+    std::string audit;    // a, when not empty
+    bool encrypt = false; // e "1"
+};
+
+// The whole A03 block with this process's identity values (thread: the calling thread).
+Bytes A03Block(const BlockItems& items);
+// One item {tag, length or 0xFF and a 2-byte length, value}.
+Bytes Item(char tag, const std::string& value);
+// The end of the option records.
+Bytes OptionsEnd();
+// A message string element: 2-byte length, bytes.
+Bytes Str(const std::string& text);
+// A plain request frame: body length, message number, body.
+Bytes PlainRequest(uint16_t message, const Bytes& body);
+// A plain reply frame: body length, return code, rest.
+Bytes PlainReply(int16_t rc, const Bytes& rest = {});
+// The rest of a successful login reply: version, then the 13 native lengths 1..13.
+Bytes LoginReplyRest(const std::string& version);
+// The ConnectMessage body.
+Bytes LoginBody(const std::string& dsn, const std::string& user, const std::string& password);
+
+} // namespace vrex_test
