@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <thread>
 
 #include "driver/proto/messages.h"
@@ -163,6 +164,49 @@ TEST(SecureExchange, BadCiphertextIsTheCommunicationKind) {
     t.join();
     EXPECT_EQ(o.rc, -1);
     EXPECT_EQ(o.kind, FK_COMMUNICATION);
+}
+
+TEST(SecureExchange, FuzzedReplyFramesEndCleanly) {
+    if (!vrex_test::kLittleHost)
+        GTEST_SKIP();
+    vrex_test::RsaPair pair(1024);
+    const Bytes der = pair.public_der();
+    const Bytes good_block = vrex_test::KeyBlock(128, der);
+    std::mt19937 rng(1215);
+    int refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        PeerSession peer;
+        ASSERT_EQ(peer.session().SetRsaPublicKey(good_block.data(), static_cast<uint16_t>(good_block.size())),
+                  0);
+        // A reply frame: sometimes a key block (the server's key, cut or with bytes changed), a
+        // plain length, and ciphertext no key of this session made.
+        Bytes frame;
+        Bytes block;
+        if (rng() % 2) {
+            block = vrex_test::KeyBlock(static_cast<uint16_t>(rng() % 3 == 0 ? rng() : 128), der);
+            if (rng() % 2)
+                block.resize(rng() % block.size());
+            for (int i = 0, n = static_cast<int>(rng() % 4); i < n && !block.empty(); ++i)
+                block[rng() % block.size()] = static_cast<uint8_t>(rng());
+        }
+        append(frame, static_cast<uint16_t>(block.size()));
+        frame.insert(frame.end(), block.begin(), block.end());
+        const int32_t n = rng() % 5 == 0 ? static_cast<int32_t>(rng()) : static_cast<int32_t>(rng() % 40);
+        append(frame, n);
+        for (uint32_t i = 0, c = rng() % 64; i < c; ++i)
+            frame.push_back(static_cast<uint8_t>(rng()));
+        peer.send(frame);
+        peer.close_peer();
+        RowCountMessage m;
+        int32_t kind = -1;
+        const int32_t rc = m.Execute(kind, peer.session());
+        if (kind != FK_REPLY) {
+            ++refused;
+            EXPECT_EQ(rc, -1);
+            EXPECT_TRUE(kind == FK_COMMUNICATION || kind == FK_SHORT_REPLY || kind == FK_MEMORY) << kind;
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 } // namespace
