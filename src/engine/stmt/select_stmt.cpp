@@ -18,8 +18,14 @@ int stmt_param_value(ParamList* params, int param_no, int missing_status, std::u
         return QFAIL(Q_FAILED, "stmt");
     }
     for (int i = 0; i < params->count && params->params != nullptr; i++)
-        if (params->params[i].number == param_no)
-            return conv_param(param_no, params->params[i], out);
+        if (params->params[i].number == param_no) {
+            int rc = conv_param(param_no, params->params[i], out);
+            // A refused value fails the execution; a placeholder left unbound would otherwise be
+            // stored or compared as NULL and the statement reported as done.
+            if (rc != 0 && q_status == 0)
+                q_status = rc > 0 ? rc : Q_INVVAL;
+            return rc;
+        }
     gdebug_printf('K', 1, "Vrex: GetParamValue(%d): Invalid parameter index", param_no);
     q_status = missing_status;
     return -1;

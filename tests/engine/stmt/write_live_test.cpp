@@ -174,6 +174,31 @@ TEST_F(WriteLive, DeleteSomeNoneAndAllRowsWithTheirCounts) {
     EXPECT_EQ(Rows("SELECT v FROM rows"), RowList{});
 }
 
+TEST_F(WriteLive, ARefusedParameterValueFailsTheStatementAndChangesNothing) {
+    ASSERT_TRUE(StartWr());
+    // An INTEGER parameter must be four bytes; eight are refused by the conversion.
+    const char* statements[] = {"INSERT INTO rows (tkey, v) VALUES ('C', ?)",
+                                "UPDATE rows SET v = ? WHERE v = 1", "DELETE FROM rows WHERE v = ?"};
+    int64_t wide = 1;
+    for (const char* text : statements) {
+        SCOPED_TRACE(text);
+        int hdl = -1, params = 0;
+        ASSERT_EQ(vrex_prepare(text, &hdl, &params), 0) << q_info;
+        ParamDesc desc;
+        desc.number = 1;
+        desc.type = VREX_INTEGER;
+        desc.data = &wide;
+        desc.size = sizeof wide;
+        ParamList list{1, &desc};
+        EXPECT_EQ(vrex_execute(hdl, &list), -1);
+        EXPECT_EQ(q_status, Q_INVVAL);
+        EXPECT_EQ(vrex_num_rows(hdl), 0);
+        EXPECT_EQ(vrex_tx_active(), 0);
+        vrex_drop_stmt(hdl);
+        EXPECT_EQ(Rows(kAll), kInitial);
+    }
+}
+
 TEST_F(WriteLive, ChangesAlongThePathTheQueryWalksHappenOncePerRow) {
     ASSERT_TRUE(StartWr());
     // v drives the index path: a row moved further up the index is not met again.
