@@ -10,7 +10,6 @@
 #include "driver/base/trace.h"
 #include "driver/connect/credentials.h"
 #include "driver/handles/connection.h"
-#include "driver/proto/exchange_error.h"
 #include "driver/proto/messages.h"
 
 namespace vrexdrv {
@@ -87,7 +86,7 @@ int32_t Connection::Connect(const char* given_password) {
         static_cast<int32_t>(autocommit);
     int32_t kind = FK_COMMUNICATION;
     rc = message->Execute(kind, session);
-    return HandleExchangeError(*this, session, 0, rc, kind, true);
+    return HandleMessageError(rc, kind);
 }
 
 int32_t Connection::Login(const char* given_password) {
@@ -112,7 +111,7 @@ int32_t Connection::Login(const char* given_password) {
     int32_t kind = FK_COMMUNICATION;
     const int32_t rc = message->Execute(kind, session);
     if (rc != 0) {
-        HandleExchangeError(*this, session, 0, rc, kind, true);
+        HandleMessageError(rc, kind);
         session.ReleaseConnection();
         flags &= ~kSessionOpen;
         return rc;
@@ -139,7 +138,7 @@ int32_t Connection::Disconnect() {
         int32_t kind = FK_COMMUNICATION;
         const int32_t rc = message->Execute(kind, session);
         if (rc != 0 && (kind == FK_REPLY || kind == FK_MEMORY))
-            return HandleExchangeError(*this, session, 0, rc, kind, true);
+            return HandleMessageError(rc, kind);
         if (rc != 0) {
             // The session is dead: close it so the handle can connect again.
             result = VREX_POST_DIAG(*this, SQL_SUCCESS_WITH_INFO, Diag::DisconnectError);

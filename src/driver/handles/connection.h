@@ -79,7 +79,6 @@ class Connection : public ListElement, public DiagQueue {
     bool ServerHasNumParam() const;
     bool ServerBefore_A0226() const;
 
-    ClibConnection session;
     uint32_t access_mode = 0;
     uint32_t autocommit = SQL_AUTOCOMMIT_ON;
     String data_source_name;
