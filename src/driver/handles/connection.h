@@ -58,6 +58,8 @@ class Connection : public ListElement, public DiagQueue {
     std::atomic<int32_t> freeing_mark{0};
     std::recursive_mutex this_mutex;
     std::recursive_mutex statements_mutex;
+    // The TCP session to the server; closed until login.
+    ClibConnection session;
 
     // Login and session opening (connect/); the call lock is held.
     int32_t Connect(const char* password);
