@@ -16,7 +16,8 @@ namespace vrexdrv {
 
 namespace {
 
-char g_nameBuffer[128];
+// One per thread: connections tracing on several threads never share a half-written name.
+thread_local char g_nameBuffer[128];
 
 } // namespace
 

@@ -5,7 +5,7 @@
 // body: an element that would run past it fails with the short-reply kind.
 //
 // Threads: an element belongs to one message, used by one call under its connection's lock. The
-// trace-name buffer is process-wide and unlocked (a garbled trace line at worst, never a value).
+// trace-name buffer is per thread.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,8 @@ class AbstractElement : public ListElement {
     // Whether the value may be traced: false for the elements that carry a password.
     virtual bool IsTraceable(int level) const;
 
-    // The trace name of the element's type followed by suffix, in one process-wide buffer that the
-    // next call overwrites.
+    // The trace name of the element's type followed by suffix, in a buffer of the calling thread
+    // that its next call overwrites.
     const char* Name(const char* suffix) const;
 
   protected:

@@ -1,7 +1,9 @@
 // The protocol trace lines of the elements (letter P, level 2), and the secrets they never show.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "driver/proto/element_classes.h"
 #include "driver/proto/element_data.h"
@@ -82,6 +84,25 @@ TEST(ElementTrace, NothingBelowTheLevel) {
     StatementId id;
     vrex_test::encode(id);
     EXPECT_EQ(trace.text().find("statementId"), std::string::npos);
+}
+
+TEST(ElementTrace, NamesOfTwoThreadsStayApart) {
+    // Each thread formats its own element's name over and over and reads it back at once.
+    auto worker = [](const AbstractElement& e, const char* want, int& wrong) {
+        for (int i = 0; i < 20000; ++i)
+            if (std::string(e.Name(".GetElement()")) != want)
+                ++wrong;
+    };
+    StatementId id;
+    ReturnCodeElement rc;
+    int wrong_id = 0;
+    int wrong_rc = 0;
+    std::thread a(worker, std::cref(id), "statementId.GetElement()", std::ref(wrong_id));
+    std::thread b(worker, std::cref(rc), "returnCode.GetElement()", std::ref(wrong_rc));
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong_id, 0);
+    EXPECT_EQ(wrong_rc, 0);
 }
 
 } // namespace
