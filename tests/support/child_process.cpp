@@ -1,6 +1,8 @@
 // Child processes for integration tests (see child_process.h).
 #include "support/child_process.h"
 
+#include "support/file_wait.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,18 +24,6 @@ namespace {
 
 int pidfd_open_compat(pid_t pid) {
     return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-}
-
-bool file_exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-// Milliseconds left until deadline, at least 0.
-int remaining_ms(std::chrono::steady_clock::time_point deadline) {
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
 } // namespace
@@ -87,40 +77,7 @@ bool ChildProcess::start(const std::string& program, const std::vector<std::stri
 }
 
 bool ChildProcess::wait_for_file(const std::string& path, int guard_ms) {
-    if (pid_ <= 0)
-        return false;
-    std::string dir = ".", name = path;
-    if (auto slash = path.rfind('/'); slash != std::string::npos) {
-        dir = slash == 0 ? "/" : path.substr(0, slash);
-        name = path.substr(slash + 1);
-    }
-    int ifd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (ifd < 0)
-        return false;
-    bool found = false;
-    if (inotify_add_watch(ifd, dir.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE) >= 0) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
-        // Checked after the watch is in place, so a file written in between is not missed.
-        found = file_exists(path);
-        while (!found) {
-            struct pollfd fds[2] = {{ifd, POLLIN, 0}, {pidfd_, POLLIN, 0}};
-            int n = ::poll(fds, 2, remaining_ms(deadline));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            if (fds[0].revents & POLLIN) {
-                alignas(struct inotify_event) char buf[4096];
-                while (::read(ifd, buf, sizeof buf) > 0) {
-                }
-            }
-            found = file_exists(path);
-            if (!found && (fds[1].revents & POLLIN))
-                break; // the child ended without it
-        }
-    }
-    ::close(ifd);
-    return found;
+    return pid_ > 0 && wait_for_path(path, guard_ms, pidfd_);
 }
 
 bool ChildProcess::wait_pidfd(int guard_ms) {

@@ -6,11 +6,16 @@
 #include <cstring>
 
 #include "common/gdebug.h"
+#include "platform/ipc.h"
+#include "server/process/shared_segment.h"
 
 namespace {
 
 void* g_key_area = nullptr;
 bool g_segment_mapped = false;
+SegmentHeader* g_header = nullptr;
+pthread_mutex_t* g_mutex = nullptr;
+uint32_t g_child_id = 0;
 
 void put_text(unsigned char* payload, int offset, int size, const char* text) {
     if (text == nullptr)
@@ -22,13 +27,29 @@ void put_text(unsigned char* payload, int offset, int size, const char* text) {
 } // namespace
 
 int ipc_request(int type, const unsigned char payload[IPC_PAYLOAD_SIZE]) {
-    (void)type;
-    (void)payload;
     // Only a client handler with a mapped segment has a listener to ask; a session served
     // without one has nobody to tell.
     if (!g_segment_mapped)
         return 0;
-    return -1;
+    // A holder that died left at most a half-written request, which this one overwrites.
+    int rc = platform_mutex_lock(g_mutex, IPC_WAIT_MS);
+    if (rc != PLATFORM_LOCK_OK && rc != PLATFORM_LOCK_OWNER_DIED)
+        return -1;
+    int parent_event = static_cast<int>(g_header->parent_event);
+    int child_event = static_cast<int>(g_header->child_event);
+    // An answer to an earlier request that gave up waiting must not pass for this one's.
+    platform_event_reset(child_event);
+    g_header->type = type;
+    g_header->child_id = g_child_id;
+    g_header->result = -1;
+    std::memcpy(g_header->payload, payload, IPC_PAYLOAD_SIZE);
+    int result = -1;
+    if (platform_event_set(parent_event) == 0 && platform_event_wait(child_event, IPC_WAIT_MS) == 1) {
+        platform_event_reset(child_event);
+        result = g_header->result;
+    }
+    platform_mutex_unlock(g_mutex);
+    return result;
 }
 
 void ipc_child_payload(unsigned char payload[IPC_PAYLOAD_SIZE], const char* peer_address,
@@ -65,4 +86,11 @@ void child_set_key_area(void* area) {
 
 bool child_segment_mapped() {
     return g_segment_mapped;
+}
+
+void child_set_channel(const SharedSegment* segment, uint32_t child_id) {
+    g_header = segment != nullptr ? segment->header : nullptr;
+    g_mutex = segment != nullptr ? segment->mutex : nullptr;
+    g_child_id = child_id;
+    g_segment_mapped = segment != nullptr;
 }

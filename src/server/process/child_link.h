@@ -40,3 +40,12 @@ void* child_key_area();
 void child_set_key_area(void* area);
 // Whether a segment is mapped, so that requests go to a listener.
 bool child_segment_mapped();
+
+// Points requests at a mapped segment's channel (the client handler's start), or with null back at
+// nobody. The segment must stay mapped while set.
+struct SharedSegment;
+void child_set_channel(const SharedSegment* segment, uint32_t child_id);
+
+// Longest wait of a request for the channel and for its answer: a listener that stopped answering,
+// or a handler that died holding the channel, costs one registration, never a hang.
+inline constexpr int IPC_WAIT_MS = 5000;

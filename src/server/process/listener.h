@@ -3,13 +3,28 @@
 // level 2), the shared segment with the key pair and the request channel, and the list of client
 // handlers (child_list.h) that the status page walks.
 //
-// Threads: run_listener runs on the server thread; child_connect on a client handler's child
-// thread.
+// Threads: run_listener runs on the server thread, which also serves status pages and, from
+// foreground level 2, sessions; ipc_response_thread answers the channel; one pipe watcher per
+// client handler copies its output into the log; wait-list threads run child_exit_callback. The
+// child list is guarded by its lock. child_connect runs on a client handler's child thread.
 #pragma once
 
-// Opens the listen sockets of the three services (empty: none) and polls them until a failure;
-// returns 1 then.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Opens the listen sockets of the three services (empty: none) and polls them until a failure
+// (returns 1) or a stop request (returns 0 within one poll round).
 int run_listener(const char* service, const char* http_service, const char* https_service, int foreground);
+// Asks run_listener to close its sockets and return; any thread.
+void listener_request_stop();
+
+// Accepts one connection on the listen socket and starts its client handler (the listener's
+// command words and options in front of the socket, segment and id words), or from foreground
+// level 2 serves it on the calling thread.
+void spawn_client_handler(int listen_socket, int foreground, FILE* log,
+                          const std::vector<std::string>& command, const std::vector<std::string>& options);
 
 // Access check and session on a connected socket: 0 after a normal session, 1 otherwise.
 int handle_connection(int socket);
@@ -18,5 +33,8 @@ int handle_connection(int socket);
 // area, then handle_connection. Returns the handler's exit code.
 int child_connect(int socket, int segment);
 
-// Releases the segment, its events and mutex, the child-list lock and the crypto layer.
+// Called with a client handler's process descriptor when its process has ended.
+void child_exit_callback(int pidfd);
+
+// Releases the segment, its events and mutex, the response thread and the crypto layer.
 void listener_cleanup();

@@ -1,0 +1,43 @@
+// The client handler's start on its inherited segment.
+#include <cerrno>
+
+#include "common/gdebug.h"
+#include "common/tcputil.h"
+#include "server/crypto/vrex_enc.h"
+#include "server/process/child_link.h"
+#include "server/process/listener.h"
+#include "server/process/server_main.h"
+#include "server/process/shared_segment.h"
+
+namespace {
+
+// The client handler's segment: mapped for the life of its process.
+SharedSegment g_segment;
+
+} // namespace
+
+int child_connect(int socket, int segment) {
+    gdebug_printf(GDEBUG_PROCESS, 2, "Vrex server connecting ...");
+    if (net_startup() != 0) {
+        gdebug_printf(GDEBUG_PROCESS, 0, "Unable to setup socket subsystem - terminating");
+        return 1;
+    }
+    if (segment_attach(&g_segment, segment) != 0) {
+        int err = errno;
+        gdebug_printf(GDEBUG_PROCESS, 0, "Unable to map shared memory segment, errno %u: %s",
+                      static_cast<unsigned>(err), gdebug_syserr_text(static_cast<unsigned>(err)));
+        net_disconnect(socket);
+        return 1;
+    }
+    if (g_segment.key_area != nullptr) {
+        if (!vrex_enc__available() && vrex_enc__init(nullptr) != 0) {
+            gdebug_printf(GDEBUG_PROCESS, 0, "Unable to initialize required crypto subsystem - terminating");
+            net_disconnect(socket);
+            return 1;
+        }
+        child_set_key_area(g_segment.key_area);
+        gdebug_printf(GDEBUG_PROCESS, 2, "Initialized crypto subsystem.");
+    }
+    child_set_channel(&g_segment, child_options().child_id);
+    return handle_connection(socket);
+}

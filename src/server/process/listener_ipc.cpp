@@ -1,0 +1,102 @@
+// The listener's side of the request channel: ipc_response_thread answers one request at a time,
+// recording what a client handler tells about its peer or login in that handler's child record.
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "common/gdebug.h"
+#include "platform/ipc.h"
+#include "server/process/child_list.h"
+#include "server/process/listener_state.h"
+
+namespace {
+
+// The stop flag is looked at this often while no request comes.
+constexpr int STOP_POLL_MS = 250;
+
+// A text of the payload into a record's field: cut at the payload field and at the record field,
+// always terminated (the payload comes from another process).
+void copy_text(char* dest, size_t dest_size, const unsigned char* payload, int offset, int size) {
+    const char* text = reinterpret_cast<const char*>(payload + offset);
+    size_t n = strnlen(text, static_cast<size_t>(size));
+    if (n >= dest_size)
+        n = dest_size - 1;
+    std::memcpy(dest, text, n);
+    dest[n] = '\0';
+}
+
+void answer(SegmentHeader* header) {
+    header->result = -1;
+    int type = header->type;
+    uint32_t id = header->child_id;
+    unsigned char payload[IPC_PAYLOAD_SIZE];
+    std::memcpy(payload, header->payload, IPC_PAYLOAD_SIZE);
+    lock_child_list();
+    ChildRecord* child = find_child(id);
+    if (child == nullptr) {
+        gdebug_printf(GDEBUG_PROCESS, 0,
+                      "Inter-process-communication failed: child process not found (request type %d, id=%u)",
+                      type, id);
+    } else if (type == IPC_REGISTER_CHILD) {
+        copy_text(child->peer_addr, sizeof child->peer_addr, payload, IPC_PEER_ADDR_OFFSET,
+                  IPC_PEER_ADDR_SIZE);
+        copy_text(child->peer_name, sizeof child->peer_name, payload, IPC_PEER_NAME_OFFSET,
+                  IPC_PEER_NAME_SIZE);
+        copy_text(child->platform, sizeof child->platform, payload, IPC_PLATFORM_OFFSET, IPC_PLATFORM_SIZE);
+        gdebug_printf(
+            GDEBUG_PROCESS, 3,
+            "ipc_response_thread() IPC_CHILD: process=%d, peer_addr=%s, peer_name=\"%s\", platform=\"%s\"",
+            child->process_id, child->peer_addr, child->peer_name, child->platform);
+        child->start_time = static_cast<int64_t>(std::time(nullptr));
+        child->registered = 1;
+        header->result = 0;
+    } else if (type == IPC_REGISTER_LOGIN) {
+        copy_text(child->user, sizeof child->user, payload, IPC_LOGIN_OFFSET, IPC_LOGIN_SIZE);
+        header->result = 0;
+    } else {
+        gdebug_printf(GDEBUG_PROCESS, 0, "Inter-process-communication failed: unknown request type %d", type);
+    }
+    unlock_child_list();
+}
+
+void* ipc_response_thread(void*) {
+    ListenerState& state = listener_state();
+    SegmentHeader* header = state.segment.header;
+    while (!state.stopping.load()) {
+        int rc = platform_event_wait(state.parent_event, STOP_POLL_MS);
+        if (rc == 0)
+            continue;
+        if (rc < 0) {
+            int err = errno;
+            gdebug_printf(GDEBUG_PROCESS, 0,
+                          "Inter-process-communication failedon WaitForSingleObject(), errno %u: %s",
+                          static_cast<unsigned>(err), gdebug_syserr_text(static_cast<unsigned>(err)));
+            return nullptr;
+        }
+        if (state.stopping.load())
+            return nullptr;
+        platform_event_reset(state.parent_event);
+        answer(header);
+        platform_event_set(state.child_event);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int start_response_thread() {
+    ListenerState& state = listener_state();
+    state.stopping = false;
+    int rc = pthread_create(&state.response, nullptr, ipc_response_thread, nullptr);
+    state.response_running = rc == 0;
+    return rc;
+}
+
+void stop_response_thread() {
+    ListenerState& state = listener_state();
+    if (!state.response_running)
+        return;
+    state.stopping = true;
+    pthread_join(state.response, nullptr);
+    state.response_running = false;
+}

@@ -1,0 +1,198 @@
+// Starting a client handler for each accepted ODBC connection, copying its output into the log,
+// and forgetting it when its process ends.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/gdebug.h"
+#include "common/tcputil.h"
+#include "platform/pidfd.h"
+#include "platform/spawn.h"
+#include "server/config/config.h"
+#include "server/process/child_list.h"
+#include "server/process/listener.h"
+#include "server/process/listener_state.h"
+#include "server/process/wait_list.h"
+#include "server/session/vrex_binding.h"
+
+namespace {
+
+constexpr size_t PIPE_CHUNK = 1024;
+
+void trace_errno(const char* format, int err) {
+    gdebug_printf(GDEBUG_PROCESS, 0, format, static_cast<unsigned>(err),
+                  gdebug_syserr_text(static_cast<unsigned>(err)));
+}
+
+std::string hex(unsigned long long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%llx", value);
+    return text;
+}
+
+struct WatchedPipe {
+    FILE* log;
+    int fd;
+};
+
+// Copies a client handler's output into the log, carriage returns removed, until the pipe ends.
+void* pipe_watcher_thread(void* arg) {
+    std::unique_ptr<WatchedPipe> pipe(static_cast<WatchedPipe*>(arg));
+    if (pipe->log != nullptr) {
+        char buffer[PIPE_CHUNK];
+        for (;;) {
+            ssize_t n = read(pipe->fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0 || (n < 0 && errno == EPIPE))
+                break;
+            if (n < 0) {
+                trace_errno("failure during pipe i/o, errno %u: %s", errno);
+                break;
+            }
+            size_t kept = 0;
+            for (ssize_t i = 0; i < n; ++i)
+                if (buffer[i] != '\r')
+                    buffer[kept++] = buffer[i];
+            std::fwrite(buffer, 1, kept, pipe->log);
+            std::fflush(pipe->log);
+        }
+    }
+    close(pipe->fd);
+    return nullptr;
+}
+
+// Starts the watcher of a pipe's read end, which it then owns. 0, or an errno value (the caller
+// still owns the descriptor).
+int start_pipe_watcher(FILE* log, int fd) {
+    auto* watched = new WatchedPipe{log, fd};
+    pthread_t thread;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    int rc = pthread_create(&thread, &attr, pipe_watcher_thread, watched);
+    pthread_attr_destroy(&attr);
+    if (rc != 0)
+        delete watched;
+    return rc;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words)
+        text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// Ends a started handler whose watch could not be set up, and reaps it.
+void terminate_handler(int pidfd) {
+    if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) != 0)
+        trace_errno("Unable to register client handler: TerminateProcess() failed, errno %u: %s", errno);
+    platform_pidfd_wait(pidfd, -1);
+    platform_pidfd_reap(pidfd, nullptr);
+    close(pidfd);
+}
+
+// Starts the process for an accepted socket; the record is in the list before it runs.
+void start_handler(int socket, FILE* log, const std::vector<std::string>& command,
+                   const std::vector<std::string>& options) {
+    ListenerState& state = listener_state();
+    int parent = platform_pidfd_open(getpid());
+    if (parent < 0) {
+        trace_errno("Unable to duplicate parent process handle, errno %u: %s", errno);
+        return;
+    }
+    uint32_t id = next_child_id();
+    SpawnRequest request;
+    request.args = command;
+    request.args.push_back("-pph:" + hex(static_cast<unsigned>(parent)));
+    request.args.insert(request.args.end(), options.begin(), options.end());
+    request.args.push_back("socket:" + hex(static_cast<unsigned>(socket)));
+    request.args.push_back("shm:" + hex(static_cast<unsigned>(state.segment.fd)));
+    request.args.push_back("id:" + hex(id));
+    gdebug_printf(GDEBUG_PROCESS, 3, "command=%s", joined(request.args).c_str());
+
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        trace_errno("Unable to create pipe, errno %u: %s", errno);
+        close(parent);
+        return;
+    }
+    int rc = start_pipe_watcher(log, output[0]);
+    if (rc != 0) {
+        gdebug_printf(GDEBUG_PROCESS, 0, "Unable to create watching thread, errno %d: %s", rc,
+                      gdebug_syserr_text(static_cast<unsigned>(rc)));
+        close(output[0]);
+        close(output[1]);
+        close(parent);
+        return;
+    }
+    Config* config = Vrex::GetConfig();
+    request.workdir = config != nullptr ? config->config_dir() : "";
+    request.std_fds[1] = request.std_fds[2] = output[1];
+    request.keep_fds = {socket, state.segment.fd, parent, state.parent_event, state.child_event};
+
+    insert_child(-1, 0, id);
+    pid_t pid = -1;
+    bool started = platform_spawn_self(request, &pid) == 0;
+    int spawn_errno = errno;
+    close(output[1]);
+    close(parent);
+    int pidfd = started ? platform_pidfd_open(pid) : -1;
+    if (pidfd < 0) {
+        // A process we cannot watch is one we cannot forget: it is ended at once.
+        if (started)
+            kill(pid, SIGKILL);
+        remove_child(-1);
+        trace_errno("Unable to start client handler, errno %u: %s", started ? errno : spawn_errno);
+        return;
+    }
+    lock_child_list();
+    if (ChildRecord* child = find_child(id)) {
+        child->process_handle = pidfd;
+        child->process_id = pid;
+    }
+    unlock_child_list();
+    gdebug_printf(GDEBUG_PROCESS, 2, "Client handler process id = %d (handle %d)", static_cast<int>(pid),
+                  pidfd);
+    if (WatchChildProcess(pidfd, child_exit_callback) != 0) {
+        gdebug_printf(GDEBUG_PROCESS, 0, "Failed to register client handler process (handle %d)", pidfd);
+        remove_child(pidfd);
+        terminate_handler(pidfd);
+    }
+}
+
+} // namespace
+
+uint32_t next_child_id() {
+    uint32_t& id = listener_state().last_child_id;
+    id = id >= 0xFFFFFFFEu ? 1 : id + 1;
+    return id;
+}
+
+void spawn_client_handler(int listen_socket, int foreground, FILE* log,
+                          const std::vector<std::string>& command, const std::vector<std::string>& options) {
+    gdebug_printf(GDEBUG_PROCESS, 2, "Spawning client handler process");
+    int socket = net_accept(listen_socket);
+    if (socket < 0) {
+        gdebug_printf(GDEBUG_PROCESS, 0, "accept failed - ignoring connection request");
+        return;
+    }
+    if (foreground >= 2) {
+        handle_connection(socket); // closes the socket
+        return;
+    }
+    start_handler(socket, log, command, options);
+    net_disconnect(socket);
+}
+
+void child_exit_callback(int pidfd) {
+    remove_child(pidfd);
+}

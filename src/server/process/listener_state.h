@@ -1,0 +1,33 @@
+// The listener's process-wide state, shared by its source files: the segment with its events, the
+// response thread, the child ids and the key pair's renewal.
+//
+// Threads: set up and released by the poll thread; the response thread reads the segment and the
+// stop flag.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <pthread.h>
+
+#include "server/process/shared_segment.h"
+
+struct ListenerState {
+    SharedSegment segment;
+    int parent_event = -1;
+    int child_event = -1;
+    pthread_t response{};
+    bool response_running = false;
+    std::atomic<bool> stopping{false};
+    uint32_t last_child_id = 0;
+    std::atomic<bool> stop_requested{false};
+};
+
+ListenerState& listener_state();
+
+// Starts ipc_response_thread: 0, or an errno value.
+int start_response_thread();
+// Ends it and waits for it.
+void stop_response_thread();
+
+// The next child id: 1 after 0xFFFFFFFE, so 0 and 0xFFFFFFFF are never used.
+uint32_t next_child_id();

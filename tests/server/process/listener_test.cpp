@@ -1,0 +1,188 @@
+// The listener inside the test process: its listen socket and port file, sessions served on its
+// own thread (foreground level 2), plain and secure, the access check before any byte, and the
+// request channel that client handlers use to register their peers.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "common/tcputil.h"
+#include "server/crypto/vrex_enc.h"
+#include "server/login/login_fixture.h"
+#include "server/process/child_link.h"
+#include "server/process/child_list.h"
+#include "server/process/key_area.h"
+#include "server/process/listener.h"
+#include "server/process/listener_state.h"
+#include "server/session/vrex_binding.h"
+#include "support/file_wait.h"
+#include "support/zvdbsrv_process.h"
+#include "wireclient/wire_session.h"
+
+namespace {
+
+const std::string kFixtures = VREX_SOURCE_DIR "/tests/fixtures/";
+
+std::string with_db(const std::string& name, const std::string& db) {
+    std::string text = vrex_test::read_file(kFixtures + name);
+    for (std::size_t at; (at = text.find("@DB@")) != std::string::npos;)
+        text.replace(at, 4, db);
+    return text;
+}
+
+class ListenerInProcess : public vrex_test::LoginFiles {
+  protected:
+    void SetUp() override {
+        LoginFiles::SetUp();
+        ASSERT_TRUE(server_.start(ZVDBSRV_PATH, {"--root", kFixtures + "e2e", "--capabilities", "0x4018",
+                                                 "--users", kFixtures + "server/db.users"}));
+        ports_ = dir_.file("ports");
+        env_.set("VREXODBCD_PORT_FILE", ports_.c_str());
+    }
+    void TearDown() override {
+        if (thread_.joinable()) {
+            listener_request_stop();
+            thread_.join();
+        }
+        listener_cleanup();
+        Vrex::SetConfig(nullptr);
+    }
+    // Starts the listener on its own thread with these [config] lines (and further sections).
+    void Start(const std::string& extra, int foreground = 2) {
+        Load(with_db("e2e/odbc.dsn", server_.address()), vrex_test::read_file(kFixtures + "e2e/odbc.user"),
+             "", "Service = 0/4\nNoDns = 1\n" + extra);
+        Vrex::SetConfig(cfg_.get());
+        ASSERT_EQ(vrex_enc__init(nullptr), 0);
+        thread_ = std::thread([this, foreground] { result_ = run_listener("0/4", "", "", foreground); });
+        ASSERT_TRUE(vrex_test::wait_for_path(ports_, 20000));
+        std::ifstream in(ports_);
+        int http = -1, https = -1;
+        in >> port_ >> http >> https;
+        ASSERT_GT(port_, 0);
+        EXPECT_EQ(http, 0);
+        EXPECT_EQ(https, 0);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    // Logs in as fred and returns the names of the items, in id order.
+    std::string Names(wire::Session& session) {
+        EXPECT_EQ(session.connect("Shop", "fred", "fredpw"), wire::RC_SUCCESS) << session.error();
+        uint32_t statement = 0;
+        EXPECT_EQ(session.alloc_stmt(&statement), wire::RC_SUCCESS);
+        std::vector<wire::Column> columns;
+        EXPECT_EQ(session.exec_direct(statement, "SELECT name FROM items ORDER BY id", &columns),
+                  wire::RC_SUCCESS);
+        std::string names;
+        bool more = true;
+        std::vector<std::vector<std::string>> rows;
+        while (more && session.bulk_fetch(statement, columns, &rows, &more) == wire::RC_SUCCESS)
+            for (const auto& row : rows)
+                names += (names.empty() ? "" : ",") + row.at(0);
+        return names;
+    }
+
+    vrex_test::ZvdbsrvProcess server_;
+    std::string ports_;
+    std::thread thread_;
+    int result_ = -1;
+    int port_ = 0;
+};
+
+const char* const kNames = "bolt,nut,washer <&>,hinge,bracket";
+
+TEST_F(ListenerInProcess, ServesSessionsOneAfterTheOther) {
+    Start("");
+    for (int i = 0; i < 2; ++i) {
+        wire::Session session;
+        ASSERT_TRUE(session.open(Address(), {})) << session.error();
+        EXPECT_FALSE(session.secure());
+        EXPECT_EQ(Names(session), kNames);
+        EXPECT_EQ(session.disconnect(), wire::RC_SUCCESS);
+    }
+    // Sessions served inside the listener have no client handler to list.
+    EXPECT_EQ(first_child(), nullptr);
+    unlock_child_list();
+    listener_request_stop();
+    thread_.join();
+    EXPECT_EQ(result_, 0);
+}
+
+TEST_F(ListenerInProcess, SecureSessionUsesTheListenersKeyPair) {
+    Start("[Encryption]\nOn = ALL\nRsaExchangeKeySize = 1024\n");
+    wire::Session session;
+    ASSERT_TRUE(session.open(Address(), {})) << session.error();
+    EXPECT_TRUE(session.secure());
+    EXPECT_EQ(Names(session), kNames);
+    // The session took the pair from the segment's key area.
+    EXPECT_EQ(key_area_used(listener_state().segment.key_area), 1u);
+}
+
+TEST_F(ListenerInProcess, DeniedPeerIsDroppedBeforeAnyByte) {
+    Start("[Access]\nDeny = 127.0.0.1\n");
+    int socket = net_connect(Address().c_str(), "vrexodbc");
+    ASSERT_GE(socket, 0);
+    char byte;
+    // The listener closes the connection without sending anything, before the client says a word.
+    EXPECT_EQ(recv(socket, &byte, 1, 0), 0);
+    net_disconnect(socket);
+}
+
+// A client handler's side of the channel, played in this process with its own mapping of the
+// listener's segment.
+TEST_F(ListenerInProcess, ChannelRegistersPeersAndLogins) {
+    Start("");
+    SharedSegment mapped;
+    ASSERT_EQ(segment_attach(&mapped, dup(listener_state().segment.fd)), 0);
+    insert_child(-1, 4242, 77);
+    child_set_channel(&mapped, 77);
+    const std::string long_name(100, 'n');
+    EXPECT_EQ(register_child("10.0.0.1", long_name.c_str(), "a-platform-name-of-30-chars..."), 0);
+    EXPECT_EQ(register_login("fred"), 0);
+    child_set_channel(&mapped, 78); // a handler the listener does not know
+    EXPECT_EQ(register_child("10.0.0.2", "other", "LINUX"), -1);
+    child_set_channel(nullptr, 0);
+
+    ChildRecord* child = first_child();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->process_id, 4242);
+    EXPECT_STREQ(child->peer_addr, "10.0.0.1");
+    EXPECT_EQ(std::string(child->peer_name), long_name.substr(0, 79));
+    EXPECT_STREQ(child->platform, "a-platform-name-of-30-c");
+    EXPECT_STREQ(child->user, "fred");
+    EXPECT_EQ(next_child(child), nullptr);
+    unlock_child_list();
+    remove_child(-1);
+    segment_release(&mapped);
+}
+
+TEST(SharedSegment, AttachChecksTheHeaderAgainstTheSegment) {
+    SharedSegment owner;
+    const char* what = "";
+    ASSERT_EQ(segment_create(&owner, nullptr, nullptr, &what), 0);
+    SharedSegment mapped;
+    ASSERT_EQ(segment_attach(&mapped, dup(owner.fd)), 0);
+    EXPECT_EQ(mapped.key_area, nullptr);
+    segment_release(&mapped);
+
+    struct Case {
+        uint64_t size_delta;
+        uint64_t mutex_offset;
+    };
+    const Case bad[] = {{8, 232}, {0, 233}, {0, 1 << 20}, {0, 8}};
+    for (const Case& c : bad) {
+        SCOPED_TRACE(c.mutex_offset);
+        uint64_t size = owner.header->size, offset = owner.header->semaphore;
+        owner.header->size += c.size_delta;
+        owner.header->semaphore = c.mutex_offset;
+        EXPECT_EQ(segment_attach(&mapped, dup(owner.fd)), -1);
+        owner.header->size = size;
+        owner.header->semaphore = offset;
+    }
+    segment_release(&owner);
+}
+
+} // namespace
