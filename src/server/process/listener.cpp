@@ -134,6 +134,7 @@ int run_listener(const char* service, const char* http_service, const char* http
     const std::vector<std::string> options = handler_options(*config, log);
 
     ListenerState& state = listener_state();
+    state.stop_requested = false;
     if (setup_segment(*config) != 0)
         return 1;
     // Sessions served on this thread take their keys from the listener's own area.
@@ -187,6 +188,8 @@ void listener_request_stop() {
 
 void listener_cleanup() {
     ListenerState& state = listener_state();
+    // The host may clean up while the poll thread still runs: it stops at its next round.
+    listener_request_stop();
     stop_response_thread();
     child_set_key_area(nullptr);
     if (state.parent_event >= 0)
@@ -195,7 +198,6 @@ void listener_cleanup() {
         close(state.child_event);
     state.parent_event = state.child_event = -1;
     segment_release(&state.segment);
-    state.stop_requested = false;
     vrex_enc__cleanup();
 }
 

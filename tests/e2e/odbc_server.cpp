@@ -1,0 +1,128 @@
+// vrexodbcd as a test's process (see odbc_server.h).
+#include "e2e/odbc_server.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace vrex_test {
+
+namespace {
+
+const std::string kFixtures = VREX_SOURCE_DIR "/tests/fixtures/";
+
+std::string with_db(const std::string& text, const std::string& db) {
+    std::string out = text;
+    for (std::size_t at; (at = out.find("@DB@")) != std::string::npos;)
+        out.replace(at, 4, db);
+    return out;
+}
+
+} // namespace
+
+bool OdbcServer::start(const std::string& config, const std::vector<std::string>& args) {
+    // Capabilities: 0x2 transactions, 0x8 logons, 0x10 scans, 0x4000 full-text words.
+    if (!database_.start(ZVDBSRV_PATH, {"--root", kFixtures + "e2e", "--capabilities", "0x401a", "--users",
+                                        kFixtures + "server/db.users"}))
+        return false;
+    std::string etc = dir_.file("etc");
+    mkdir(etc.c_str(), 0700);
+    mkdir(dir_.file("lib").c_str(), 0700);
+    for (auto [name, text] :
+         {std::pair{"etc/odbc.dsn", with_db(read_file(kFixtures + "e2e/odbc.dsn"), database_.address())},
+          std::pair{"etc/odbc.user", read_file(kFixtures + "e2e/odbc.user")},
+          std::pair{"etc/odbc.pswd", std::string()}})
+        chmod(dir_.write(name, text).c_str(), 0600);
+    std::string cfg =
+        dir_.write("etc/odbc.cfg", "[config]\nService = 0/4\nHttpService = 0/4\nNoDns = 1\nLogFile = " +
+                                       dir_.file("server.log") + "\nLogFlags = D3\n" + config);
+    std::string registry =
+        dir_.write("registry", "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + etc +
+                                   "\nlib = " + dir_.file("lib") + "\n");
+    std::string ports = dir_.file("ports");
+    std::vector<std::string> argv = {"-c", cfg};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (!server_.start(VREXODBCD_PATH, argv, dir_.file("stderr"),
+                       {"VREXODBCD_PORT_FILE=" + ports, "VREX_REGISTRY_USER=" + registry,
+                        "VREX_REGISTRY_MACHINE=" + dir_.file("no-machine-registry")}) ||
+        !server_.wait_for_file(ports)) {
+        std::fprintf(stderr, "vrexodbcd did not start:\n%s%s\n", read_file(dir_.file("stderr")).c_str(),
+                     log().c_str());
+        return false;
+    }
+    std::ifstream in(ports);
+    in >> port_ >> http_port_;
+    return port_ > 0;
+}
+
+std::vector<pid_t> OdbcServer::handlers() const {
+    std::vector<pid_t> pids;
+    std::istringstream in(log());
+    const std::string mark = "Client handler process id = ";
+    for (std::string line; std::getline(in, line);)
+        if (size_t at = line.find(mark); at != std::string::npos)
+            pids.push_back(static_cast<pid_t>(std::stol(line.substr(at + mark.size()))));
+    return pids;
+}
+
+bool OdbcServer::handler_descriptors(size_t n, int* parent, int* socket, int* segment) const {
+    std::istringstream in(log());
+    static const std::regex command(
+        R"(command=vrexodbcd -pph:([0-9a-f]+) .*socket:([0-9a-f]+) shm:([0-9a-f]+) id:)");
+    size_t seen = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, command) && seen++ == n) {
+            *parent = std::stoi(m[1], nullptr, 16);
+            *socket = std::stoi(m[2], nullptr, 16);
+            *segment = std::stoi(m[3], nullptr, 16);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string OdbcServer::http_get(const std::string& path) const {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(http_port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    // A listener that never answers fails the test instead of hanging it.
+    timeval guard = {20, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+        if (::send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
+                answer.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(s);
+    return answer;
+}
+
+bool wait_process_end(pid_t pid, int guard_ms) {
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return errno == ESRCH; // gone already
+    pollfd p = {fd, POLLIN, 0};
+    int n;
+    while ((n = ::poll(&p, 1, guard_ms)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    return n > 0;
+}
+
+} // namespace vrex_test

@@ -1,0 +1,51 @@
+// vrexodbcd as a real process for one test: a product tree in a temporary folder (settings file,
+// configuration, data sources and users in their real formats), the stand-in database server with
+// the SHOP database behind it, free loopback ports read from the port file, and helpers to look at
+// the running server from outside: its log, its client handlers, its status page.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "support/zvdbsrv_process.h"
+
+namespace vrex_test {
+
+class OdbcServer {
+  public:
+    // Starts zvdbsrv and vrexodbcd with these lines added to the configuration's [config] section
+    // (further sections may follow) and these command-line arguments. The ODBC and HTTP services
+    // listen on free IPv4 loopback ports. false when either does not come up.
+    bool start(const std::string& config = "", const std::vector<std::string>& args = {});
+
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+    int http_port() const { return http_port_; }
+    ChildProcess& process() { return server_; }
+    std::string log() const { return read_file(dir_.file("server.log")); }
+
+    // Process ids of the client handlers started so far, in their order.
+    std::vector<pid_t> handlers() const;
+    // The inherited descriptor numbers on the command line of the n-th client handler (from 0):
+    // parent handle, socket, segment. false when the log does not show them.
+    bool handler_descriptors(size_t n, int* parent, int* socket, int* segment) const;
+
+    // The answer of the status page to a GET of path (the whole response, headers included).
+    std::string http_get(const std::string& path) const;
+
+  private:
+    TempDir dir_{"e2e"};
+    ZvdbsrvProcess database_;
+    ChildProcess server_;
+    int port_ = 0;
+    int http_port_ = 0;
+};
+
+// Waits until the process has ended, at most guard_ms. Works for any process, not only children.
+bool wait_process_end(pid_t pid, int guard_ms);
+
+} // namespace vrex_test

@@ -1,0 +1,65 @@
+// Small steps of the end-to-end tests over the wire client: log in, run a query and collect one
+// column, and wait for a change the server makes on its own time (bounded, no sleeping).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "wireclient/wire_session.h"
+
+namespace vrex_test {
+
+// Opens a session with the platform name and logs in; false (with the failure recorded) otherwise.
+inline bool login(wire::Session& session, const std::string& address, const std::string& user,
+                  const std::string& password, const std::string& platform = "LINUX") {
+    wire::HandshakeItems items;
+    items.platform = platform;
+    if (!session.open(address, items)) {
+        ADD_FAILURE() << "open: " << session.error();
+        return false;
+    }
+    int rc = session.connect("Shop", user, password);
+    EXPECT_EQ(rc, wire::RC_SUCCESS) << user;
+    return rc == wire::RC_SUCCESS;
+}
+
+// The first column of every row of a query, joined by commas; "error" when it fails.
+inline std::string column(wire::Session& session, const std::string& sql) {
+    uint32_t statement = 0;
+    std::vector<wire::Column> columns;
+    if (session.alloc_stmt(&statement) != wire::RC_SUCCESS ||
+        session.exec_direct(statement, sql, &columns) != wire::RC_SUCCESS)
+        return "error";
+    std::string values;
+    if (columns.empty()) { // no result to fetch
+        session.free_stmt(statement, 1);
+        return values;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (bool more = true; more;) {
+        if (session.bulk_fetch(statement, columns, &rows, &more) != wire::RC_SUCCESS)
+            break;
+        for (const auto& row : rows)
+            values += (values.empty() ? "" : ",") + row.at(0);
+    }
+    session.free_stmt(statement, 1);
+    return values;
+}
+
+// Asks done() again and again (each question is a request to the server) until it holds or the
+// guard time has passed.
+inline bool eventually(const std::function<bool()>& done, int guard_ms = 20000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace vrex_test
