@@ -1,0 +1,83 @@
+// Starting and stopping the session host and its database (see wire_host.h).
+#include "server/wire/wire_host.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "server/wire/wire_calls.h"
+
+namespace wire_test {
+
+namespace {
+
+constexpr const char* kSchema = "item ID I2\nitem NAME X8\nitem QTY I1\n"
+                                "set ITEMS detail\n  items ID NAME QTY\n";
+constexpr const char* kItems = "1|alpha|10\n2|beta|20\n3|caf\xE9|30\n";
+
+} // namespace
+
+bool WireHost::StartHost(const HostOptions& options) {
+    for (const char* sub : {"etc", "lib", "db", "db/SALES"})
+        if (mkdir(dir_.file(sub).c_str(), 0700) != 0)
+            return false;
+    dir_.write("db/SALES/schema", kSchema);
+    dir_.write("db/SALES/ITEMS.data", kItems);
+    dir_.write("db.users", "dbuser password dbpass\n");
+    std::vector<std::string> db_args = {"--root", dir_.file("db"), "--capabilities",
+                                        "0x401A", "--users",       dir_.file("db.users")};
+    db_args.insert(db_args.end(), options.database.begin(), options.database.end());
+    if (!db_.start(ZVDBSRV_PATH, db_args))
+        return false;
+    const std::string db = db_.address() + "/SALES";
+    const std::string login = "Login = dbuser\nPassword = dbpass\n";
+    const std::string dsn = "[Sales]\nDatabase = " + db + "\n" + login + "EnableWrite = full\n" +
+                            "[ReadOnly]\nDatabase = " + db + "\n" + login + "[Secure]\nDatabase = " + db +
+                            "\n" + login + "Encryption = yes\n";
+    for (auto [name, text] : {std::pair{"etc/odbc.dsn", dsn},
+                              std::pair{"etc/odbc.user", std::string("[fred]\nPassword = fredpw\n")}})
+        if (chmod(dir_.write(name, text).c_str(), 0600) != 0)
+            return false;
+    const std::string cfg = dir_.write("etc/odbc.cfg", "[config]\nLogFile = " + dir_.file("trace.log") +
+                                                           "\n" + options.config + options.sections);
+    const std::string registry =
+        dir_.write("registry", "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + dir_.file("etc") +
+                                   "\nlib = " + dir_.file("lib") + "\n");
+    const std::vector<std::string> env = {"VREX_REGISTRY_USER=" + registry,
+                                          "VREX_REGISTRY_MACHINE=" + dir_.file("no-machine-registry")};
+    return host_.start(SESSION_HOST_PATH, {"-c", cfg, "--port-file", dir_.file("port")}, dir_.file("port"),
+                       dir_.file("stderr"), env);
+}
+
+void WireHost::TearDown() {
+    host_.stop();
+    const std::string log = vrex_test::read_file(dir_.file("stderr"));
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
+    db_.stop();
+}
+
+std::string WireHost::HostLog() const {
+    return vrex_test::read_file(dir_.file("stderr")) + vrex_test::read_file(dir_.file("trace.log"));
+}
+
+bool WireHost::RenewKeys() {
+    return host_.child().running() && kill(host_.child().pid(), SIGUSR1) == 0;
+}
+
+bool WireHost::DatabaseAlive() {
+    WireConn probe;
+    return probe.connect(db_.port());
+}
+
+bool WireHost::Open(WireConn& conn, ClientSession& s, const std::vector<A03Item>& more) {
+    A03Reply reply;
+    return conn.connect(port()) && s.handshake(client_items(more), &reply) == Got::Ok && !reply.refused;
+}
+
+bool WireHost::Login(WireConn& conn, ClientSession& s, const std::string& dsn,
+                     const std::vector<A03Item>& more) {
+    return Open(conn, s, more) && connect(s, dsn, "fred", "fredpw").rc == 0;
+}
+
+} // namespace wire_test

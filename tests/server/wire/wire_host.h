@@ -1,0 +1,54 @@
+// The server side of the wire tests: a private product tree (settings store, main file, data
+// sources, users), the stand-in database server over a small database of the test's own, and the
+// session host program serving each connection in a process of its own on a free loopback port.
+// The database ITEMS holds the 32-bit ID, the 8-character NAME and the 16-bit QTY, three records;
+// its third name holds the ISO 8859-1 letter e-acute (0xE9). Data source Sales may write,
+// ReadOnly only read, Secure demands encryption; user fred (password fredpw) may log in.
+// One test thread owns each host.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/wire/wire_session.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+#include "support/zvdbsrv_process.h"
+
+namespace wire_test {
+
+struct HostOptions {
+    std::string config;                // lines of [config]
+    std::string sections;              // further sections of the main file ([Encryption] ...)
+    std::vector<std::string> database; // further zvdbsrv settings (faults)
+};
+
+class WireHost : public ::testing::Test {
+  protected:
+    void TearDown() override;
+
+    // Starts zvdbsrv and the session host; a test calls it first (ASSERT_TRUE).
+    bool StartHost(const HostOptions& options = {});
+    int port() const { return host_.port(); }
+    // Everything the host and its session processes wrote to standard error and the trace file.
+    std::string HostLog() const;
+    // Asks the host to renew its RSA key pair, and waits until it says so in its log.
+    bool RenewKeys();
+    // Whether the stand-in database server still answers a new connection.
+    bool DatabaseAlive();
+
+    // A connection with a finished A03 handshake (plain unless the items or the configuration ask
+    // for encryption); false when any step failed.
+    bool Open(WireConn& conn, ClientSession& s, const std::vector<A03Item>& more = {});
+    // Open, then Connect to dsn as fred; false unless the connect answered 0.
+    bool Login(WireConn& conn, ClientSession& s, const std::string& dsn = "Sales",
+               const std::vector<A03Item>& more = {});
+
+    vrex_test::TempDir dir_{"wire"};
+    vrex_test::ZvdbsrvProcess db_;
+    vrex_test::ServerProcess host_;
+};
+
+} // namespace wire_test
