@@ -1,9 +1,29 @@
 // Request and reply frames of the driver's side (see wire_session.h).
 #include "server/wire/wire_session.h"
 
+#include <string>
+
 #include "server/wire/wire_crypto.h"
 
 namespace wire_test {
+
+Bytes hex(std::string_view text) {
+    Bytes out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+        } else if (text[i] == '\'') {
+            const std::size_t end = text.find('\'', i + 1);
+            out.insert(out.end(), text.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                       text.begin() + static_cast<std::ptrdiff_t>(end));
+            i = end + 1;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(std::stoul(std::string(text.substr(i, 2)), nullptr, 16)));
+            i += 2;
+        }
+    }
+    return out;
+}
 
 ByteWriter& put_str(ByteWriter& w, std::string_view s) {
     if (s.size() < 0xFFFF)

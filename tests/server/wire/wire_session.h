@@ -59,6 +59,10 @@ enum Msg : std::uint16_t {
     kBulkFetch = 47,
 };
 
+// Bytes written as hexadecimal pairs separated by blanks ("00 0A"); quoted text in between stands
+// for its characters ("00 02 'ID' 00").
+Bytes hex(std::string_view text);
+
 // A string element: 16-bit length (0xFFFF and a 32-bit length from 65535 bytes up), the bytes.
 ByteWriter& put_str(ByteWriter& w, std::string_view s);
 
