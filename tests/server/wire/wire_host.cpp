@@ -23,7 +23,7 @@ bool WireHost::StartHost(const HostOptions& options) {
             return false;
     dir_.write("db/SALES/schema", kSchema);
     dir_.write("db/SALES/ITEMS.data", kItems);
-    dir_.write("db.users", "dbuser password dbpass\n");
+    dir_.write("db.users", "dbuser password dbpass\ntmpuser password Tmp-Secret-77\n");
     std::vector<std::string> db_args = {"--root", dir_.file("db"), "--capabilities",
                                         "0x401A", "--users",       dir_.file("db.users")};
     db_args.insert(db_args.end(), options.database.begin(), options.database.end());

@@ -3,7 +3,8 @@
 // session host program serving each connection in a process of its own on a free loopback port.
 // The database ITEMS holds the 32-bit ID, the 8-character NAME and the 16-bit QTY, three records;
 // its third name holds the ISO 8859-1 letter e-acute (0xE9). Data source Sales may write,
-// ReadOnly only read, Secure demands encryption; user fred (password fredpw) may log in.
+// ReadOnly only read, Secure demands encryption; user fred (password fredpw) may log in, and the
+// database login tmpuser (password Tmp-Secret-77) is there for temporary data sources.
 // One test thread owns each host.
 #pragma once
 
