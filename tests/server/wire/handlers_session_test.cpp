@@ -162,7 +162,8 @@ TEST_F(Handlers, DisconnectWithAndWithoutAPendingTransaction) {
 
 TEST_F(Handlers, CommitRefusedByTheDatabaseEndsTheSession) {
     HostOptions options;
-    options.database = {"--fault", "3/17=cond:-1", "--fault", "3/18=cond:-1"};
+    // The insert commits its inner level first; the second commit request is the Transact.
+    options.database = {"--fault", "3/17=cond:-1@2", "--fault", "3/18=cond:-1@2"};
     ASSERT_TRUE(StartHost(options));
     {
         WireConn conn;
