@@ -11,7 +11,7 @@
 namespace wire_test {
 namespace {
 
-class Charset : public WireHost {
+class WireCharset : public WireHost {
   protected:
     // The NAME and ID of the row that text selects, as the client receives them.
     BulkRows Select(ClientSession& s, const std::string& text) {
@@ -24,7 +24,7 @@ class Charset : public WireHost {
     }
 };
 
-TEST_F(Charset, Roman8ClientBothWays) {
+TEST_F(WireCharset, Roman8ClientBothWays) {
     ASSERT_TRUE(StartHost());
     struct Case {
         const char* name;

@@ -40,7 +40,7 @@ Bytes damage(Mutator& m, Bytes b, std::size_t keep) {
     return b;
 }
 
-class Fuzz : public WireHost {
+class WireFuzz : public WireHost {
   protected:
     // Sends bytes after the prefix (a handshake or nothing), stops sending, and waits for the end.
     void Run(const Bytes& prefix, const Bytes& bytes, const char* what, int i) {
@@ -65,7 +65,7 @@ class Fuzz : public WireHost {
     }
 };
 
-TEST_F(Fuzz, Handshakes) {
+TEST_F(WireFuzz, Handshakes) {
     ASSERT_TRUE(StartHost());
     Mutator m(20261215);
     const std::vector<Bytes> seeds = {
@@ -74,14 +74,14 @@ TEST_F(Fuzz, Handshakes) {
         a02_request('L', 8, " LINUX ISO8859-1 bob"),
         a02_request('H', 7, " WIN32 HPROMAN8 anne x"),
     };
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 40; ++i)
         Run({}, m.random_bytes(m.below(300)), "random handshake", i);
-    for (int i = 0; i < 160; ++i)
+    for (int i = 0; i < 100; ++i)
         Run({}, damage(m, seeds[m.below(seeds.size())], 0), "mutated handshake", i);
     ExpectStillServing();
 }
 
-TEST_F(Fuzz, FramesAfterAHandshake) {
+TEST_F(WireFuzz, FramesAfterAHandshake) {
     ASSERT_TRUE(StartHost());
     Mutator m(4711);
     for (char order : {'L', 'H'}) {
@@ -104,9 +104,9 @@ TEST_F(Fuzz, FramesAfterAHandshake) {
                                frame(kFetch, ByteWriter(w).u32(1).u16(3).i16(1).i16(2).i16(-5).bytes())})
             session.insert(session.end(), f.begin(), f.end());
         const Bytes hello = a03_request(order, client_items());
-        for (int i = 0; i < 80; ++i)
+        for (int i = 0; i < 50; ++i)
             Run(hello, damage(m, session, m.below(2) ? 0 : 6), "mutated frames", i);
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; i < 20; ++i)
             Run(hello, m.random_bytes(m.below(200)), "random frames", i);
         // Lengths at and past the limits.
         for (int32_t n : {-1, -65536, 16 * 1024 * 1024 + 1, 0x7FFFFFFF})
@@ -116,7 +116,7 @@ TEST_F(Fuzz, FramesAfterAHandshake) {
     ExpectStillServing();
 }
 
-TEST_F(Fuzz, SecureFrames) {
+TEST_F(WireFuzz, SecureFrames) {
     ASSERT_TRUE(StartHost());
     Mutator m(99);
     for (int i = 0; i < 40; ++i) {

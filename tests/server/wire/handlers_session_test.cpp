@@ -13,7 +13,7 @@
 namespace wire_test {
 namespace {
 
-class Handlers : public WireHost {
+class WireHandlers : public WireHost {
   protected:
     void ExpectError(ClientSession& s, uint32_t stmt, const char* state, int32_t code,
                      const std::string& text) {
@@ -50,7 +50,7 @@ class Handlers : public WireHost {
     }
 };
 
-TEST_F(Handlers, ConnectOutcomesAndTheirDiagnostics) {
+TEST_F(WireHandlers, ConnectOutcomesAndTheirDiagnostics) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'H');
@@ -88,7 +88,7 @@ TEST_F(Handlers, ConnectOutcomesAndTheirDiagnostics) {
     ExpectNoError(s, 0);
 }
 
-TEST_F(Handlers, ErrorsNewestFirstAndSessionSetters) {
+TEST_F(WireHandlers, ErrorsNewestFirstAndSessionSetters) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'L');
@@ -108,7 +108,7 @@ TEST_F(Handlers, ErrorsNewestFirstAndSessionSetters) {
     ExpectNoError(s, 0);
 }
 
-TEST_F(Handlers, PropertiesAndTheTemporaryDataSource) {
+TEST_F(WireHandlers, PropertiesAndTheTemporaryDataSource) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'H');
@@ -129,7 +129,7 @@ TEST_F(Handlers, PropertiesAndTheTemporaryDataSource) {
     EXPECT_EQ(exec_direct(s, st, "SELECT ID FROM ITEMS").rc, 0);
 }
 
-TEST_F(Handlers, DisconnectWithAndWithoutAPendingTransaction) {
+TEST_F(WireHandlers, DisconnectWithAndWithoutAPendingTransaction) {
     ASSERT_TRUE(StartHost());
     {
         WireConn conn;
@@ -160,7 +160,7 @@ TEST_F(Handlers, DisconnectWithAndWithoutAPendingTransaction) {
     EXPECT_EQ(CountItems(), 4);
 }
 
-TEST_F(Handlers, CommitRefusedByTheDatabaseEndsTheSession) {
+TEST_F(WireHandlers, CommitRefusedByTheDatabaseEndsTheSession) {
     HostOptions options;
     // The insert commits its inner level first; the second commit request is the Transact.
     options.database = {"--fault", "3/17=cond:-1@2", "--fault", "3/18=cond:-1@2"};

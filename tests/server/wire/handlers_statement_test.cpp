@@ -11,7 +11,7 @@
 namespace wire_test {
 namespace {
 
-class StatementHandlers : public WireHost {
+class WireStatementHandlers : public WireHost {
   protected:
     // Rows one BulkFetch returns after an ExecDirect of every ID.
     int BulkRowsOf(ClientSession& s, uint32_t st) {
@@ -23,7 +23,7 @@ class StatementHandlers : public WireHost {
     }
 };
 
-TEST_F(StatementHandlers, StatementIds) {
+TEST_F(WireStatementHandlers, StatementIds) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'L');
@@ -47,7 +47,7 @@ TEST_F(StatementHandlers, StatementIds) {
               std::string::npos);
 }
 
-TEST_F(StatementHandlers, OptionMessagesForTheSessionAndOneStatement) {
+TEST_F(WireStatementHandlers, OptionMessagesForTheSessionAndOneStatement) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'H');
@@ -75,7 +75,7 @@ TEST_F(StatementHandlers, OptionMessagesForTheSessionAndOneStatement) {
     }
 }
 
-TEST_F(StatementHandlers, DiagnosticsNewestFirstAndEmptyDescriptions) {
+TEST_F(WireStatementHandlers, DiagnosticsNewestFirstAndEmptyDescriptions) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'L');
@@ -116,7 +116,7 @@ TEST_F(StatementHandlers, DiagnosticsNewestFirstAndEmptyDescriptions) {
     EXPECT_EQ(error(s, idle).state, "S1000");
 }
 
-TEST_F(StatementHandlers, FetchToTheEndAndReexecute) {
+TEST_F(WireStatementHandlers, FetchToTheEndAndReexecute) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'H');

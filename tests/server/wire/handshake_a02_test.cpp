@@ -10,9 +10,9 @@
 namespace wire_test {
 namespace {
 
-class A02 : public WireHost {};
+class WireA02 : public WireHost {};
 
-TEST_F(A02, Statuses) {
+TEST_F(WireA02, Statuses) {
     ASSERT_TRUE(StartHost());
     struct Case {
         const char* name;
@@ -51,7 +51,7 @@ TEST_F(A02, Statuses) {
     EXPECT_NE(log.find("Client::Initialize_A02: charset = unknown ('UTF8')"), std::string::npos);
 }
 
-TEST_F(A02, AcceptedBlocksThenFramesInTheirOrder) {
+TEST_F(WireA02, AcceptedBlocksThenFramesInTheirOrder) {
     ASSERT_TRUE(StartHost());
     struct Case {
         const char* name;
@@ -84,7 +84,7 @@ TEST_F(A02, AcceptedBlocksThenFramesInTheirOrder) {
     EXPECT_NE(HostLog().find("Client::Initialize_A02: platform = unknown ('OS9')"), std::string::npos);
 }
 
-TEST_F(A02, RefusedWhereEncryptionIsRequired) {
+TEST_F(WireA02, RefusedWhereEncryptionIsRequired) {
     HostOptions options;
     options.sections = "[Encryption]\nOn = ALL\n";
     ASSERT_TRUE(StartHost(options));

@@ -40,9 +40,9 @@ void ExpectAutocommitFrame(WireConn& conn, char order) {
     EXPECT_EQ(got, reply);
 }
 
-class A03 : public WireHost {};
+class WireA03 : public WireHost {};
 
-TEST_F(A03, PlainReplyInBothOrdersThenFramesInThatOrder) {
+TEST_F(WireA03, PlainReplyInBothOrdersThenFramesInThatOrder) {
     ASSERT_TRUE(StartHost());
     for (char order : {'L', 'H'}) {
         SCOPED_TRACE(order);
@@ -56,7 +56,7 @@ TEST_F(A03, PlainReplyInBothOrdersThenFramesInThatOrder) {
     }
 }
 
-TEST_F(A03, ItemFormsRepeatsUnknownTagsAndPadding) {
+TEST_F(WireA03, ItemFormsRepeatsUnknownTagsAndPadding) {
     ASSERT_TRUE(StartHost());
     struct Case {
         const char* name;
@@ -88,7 +88,7 @@ TEST_F(A03, ItemFormsRepeatsUnknownTagsAndPadding) {
     }
 }
 
-TEST_F(A03, DataSourceItemSendsItsQualifier) {
+TEST_F(WireA03, DataSourceItemSendsItsQualifier) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ASSERT_TRUE(conn.connect(port()));
@@ -99,7 +99,7 @@ TEST_F(A03, DataSourceItemSendsItsQualifier) {
     EXPECT_EQ(got, expected);
 }
 
-TEST_F(A03, Refusals) {
+TEST_F(WireA03, Refusals) {
     ASSERT_TRUE(StartHost());
     struct Case {
         const char* name;
@@ -128,7 +128,7 @@ TEST_F(A03, Refusals) {
     EXPECT_NE(HostLog().find("Client::Initialize_A03: charset = unknown ('UTF8')"), std::string::npos);
 }
 
-TEST_F(A03, BrokenItemsEndWithoutReply) {
+TEST_F(WireA03, BrokenItemsEndWithoutReply) {
     ASSERT_TRUE(StartHost());
     struct Case {
         const char* name;

@@ -21,7 +21,7 @@ Bytes RawSecure(const ClientSession& s, const Bytes& block, int32_t n, const Byt
     return w.bytes();
 }
 
-class Secure : public WireHost {
+class WireSecure : public WireHost {
   protected:
     // A secure session asked for with the 'e' item.
     bool OpenSecure(WireConn& conn, ClientSession& s) { return Open(conn, s, {{'e', "1"}}) && s.secure(); }
@@ -36,7 +36,7 @@ class Secure : public WireHost {
     }
 };
 
-TEST_F(Secure, KeyItemOfTheHandshake) {
+TEST_F(WireSecure, KeyItemOfTheHandshake) {
     HostOptions options;
     options.sections = "[Encryption]\nRsaExchangeKeySize = 2048\nAesSessionKeySize = 256\n";
     ASSERT_TRUE(StartHost(options));
@@ -90,7 +90,7 @@ TEST_F(Secure, KeyItemOfTheHandshake) {
     EXPECT_NE(HostLog().find("Using secure connection."), std::string::npos);
 }
 
-TEST_F(Secure, WhoMustEncrypt) {
+TEST_F(WireSecure, WhoMustEncrypt) {
     HostOptions options;
     options.sections = "[Encryption]\nOn = ALL\n";
     ASSERT_TRUE(StartHost(options));
@@ -103,7 +103,7 @@ TEST_F(Secure, WhoMustEncrypt) {
     EXPECT_EQ(connect(s, "Sales", "fred", "fredpw").rc, 0);
 }
 
-TEST_F(Secure, DataSourceDemandsEncryption) {
+TEST_F(WireSecure, DataSourceDemandsEncryption) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'H');
@@ -112,8 +112,10 @@ TEST_F(Secure, DataSourceDemandsEncryption) {
     EXPECT_EQ(connect(s, "Secure", "fred", "fredpw").rc, 0);
 }
 
-TEST_F(Secure, KeysFirstBodyLaterKeysAndKeepingTheKey) {
-    ASSERT_TRUE(StartHost());
+TEST_F(WireSecure, KeysFirstBodyLaterKeysAndKeepingTheKey) {
+    HostOptions options;
+    options.flags = "D1"; // with P at 2 the startup line is written before the key decision
+    ASSERT_TRUE(StartHost(options));
     WireConn conn;
     ClientSession s(conn, 'L');
     ASSERT_TRUE(OpenSecure(conn, s));
@@ -151,7 +153,7 @@ TEST_F(Secure, KeysFirstBodyLaterKeysAndKeepingTheKey) {
     EXPECT_NE(HostLog().find("Secure startup"), std::string::npos);
 }
 
-TEST_F(Secure, BadKeyBlocksAndBodiesEndTheSession) {
+TEST_F(WireSecure, BadKeyBlocksAndBodiesEndTheSession) {
     ASSERT_TRUE(StartHost());
     struct Case {
         const char* name;
@@ -213,7 +215,7 @@ TEST_F(Secure, BadKeyBlocksAndBodiesEndTheSession) {
     EXPECT_EQ(set16(s, kSetAutocommit, 1).rc, 0);
 }
 
-TEST_F(Secure, BodyBeforeAnyKey) {
+TEST_F(WireSecure, BodyBeforeAnyKey) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'L');
@@ -224,7 +226,7 @@ TEST_F(Secure, BodyBeforeAnyKey) {
     EXPECT_NE(HostLog().find("secure connection required"), std::string::npos);
 }
 
-TEST_F(Secure, PublicKeyBlockAfterTheHostRenewsItsKeys) {
+TEST_F(WireSecure, PublicKeyBlockAfterTheHostRenewsItsKeys) {
     ASSERT_TRUE(StartHost());
     WireConn conn;
     ClientSession s(conn, 'H');

@@ -26,11 +26,11 @@ std::vector<std::string> key_forms(const Bytes& key) {
     return {lower, upper, lower_spaced, upper_spaced, std::string(key.begin(), key.begin() + 6)};
 }
 
-class TraceSecrets : public WireHost {};
+class WireTraceSecrets : public WireHost {};
 
-TEST_F(TraceSecrets, NoPasswordsNoSessionKeys) {
+TEST_F(WireTraceSecrets, NoPasswordsNoSessionKeys) {
     HostOptions options;
-    options.config = "LogFlags = *9\n";
+    options.flags = "*9";
     ASSERT_TRUE(StartHost(options));
     std::vector<Bytes> keys;
     {
@@ -60,7 +60,7 @@ TEST_F(TraceSecrets, NoPasswordsNoSessionKeys) {
         EXPECT_EQ(connect(s, "Sales", "fred", "fredpw").rc, 0);
     }
     const std::string log = HostLog();
-    ASSERT_NE(log.find("Secure startup"), std::string::npos); // the trace was written
+    ASSERT_NE(log.find("Using secure connection."), std::string::npos); // the trace was written
     ASSERT_NE(log.find("SqlAbstractMessage::CreateObject(): 'connect'"), std::string::npos);
     for (const char* secret : {"fredpw", "Tmp-Secret-77", "dbpass"})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;

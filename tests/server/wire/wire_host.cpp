@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "server/wire/wire_calls.h"
 
@@ -39,7 +40,8 @@ bool WireHost::StartHost(const HostOptions& options) {
         if (chmod(dir_.write(name, text).c_str(), 0600) != 0)
             return false;
     const std::string cfg = dir_.write("etc/odbc.cfg", "[config]\nLogFile = " + dir_.file("trace.log") +
-                                                           "\n" + options.config + options.sections);
+                                                           "\nLogFlags = " + options.flags + "\n" +
+                                                           options.config + options.sections);
     const std::string registry =
         dir_.write("registry", "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + dir_.file("etc") +
                                    "\nlib = " + dir_.file("lib") + "\n");
@@ -51,6 +53,11 @@ bool WireHost::StartHost(const HostOptions& options) {
 
 void WireHost::TearDown() {
     host_.stop();
+    if (HasFailure()) {
+        const std::string log = HostLog();
+        std::fprintf(stderr, "--- host log (last 4000 bytes) ---\n%s\n",
+                     log.substr(log.size() > 4000 ? log.size() - 4000 : 0).c_str());
+    }
     const std::string log = vrex_test::read_file(dir_.file("stderr"));
     EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;

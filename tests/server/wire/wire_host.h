@@ -21,7 +21,8 @@
 namespace wire_test {
 
 struct HostOptions {
-    std::string config;                // lines of [config]
+    std::string flags = "*2";          // LogFlags
+    std::string config;                // further lines of [config]
     std::string sections;              // further sections of the main file ([Encryption] ...)
     std::vector<std::string> database; // further zvdbsrv settings (faults)
 };
