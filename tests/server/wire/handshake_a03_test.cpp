@@ -128,6 +128,39 @@ TEST_F(WireA03, Refusals) {
     EXPECT_NE(HostLog().find("Client::Initialize_A03: charset = unknown ('UTF8')"), std::string::npos);
 }
 
+TEST_F(WireA03, EncryptionWithoutTheCryptoLayer) {
+    HostOptions options;
+    options.crypto = false;
+    ASSERT_TRUE(StartHost(options));
+    struct Case {
+        const char* name;
+        std::vector<A03Item> items;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"e item 1", client_items({{'e', "1"}}), true},
+        {"data source demands it", client_items({{'d', "Secure"}}), true},
+        {"e item 0", client_items({{'e', "0"}}), false},
+    };
+    const std::string text = "Required crypto subsystem unavailable";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WireConn conn;
+        ASSERT_TRUE(conn.connect(port()));
+        ASSERT_TRUE(conn.send(a03_request('L', c.items)));
+        A03Reply reply;
+        ASSERT_EQ(read_a03_reply(conn, reply), Got::Ok);
+        if (c.refused) {
+            EXPECT_EQ(reply.raw, refusal(text));
+            EXPECT_TRUE(conn.wait_closed());
+        } else {
+            EXPECT_EQ(reply.raw, plain_reply());
+        }
+    }
+    EXPECT_NE(HostLog().find("Client::Initialize_A03: required crypto subsystem unavailable"),
+              std::string::npos);
+}
+
 TEST_F(WireA03, BrokenItemsEndWithoutReply) {
     ASSERT_TRUE(StartHost());
     struct Case {

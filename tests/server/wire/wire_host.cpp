@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstdio>
 
 #include "server/wire/wire_calls.h"
@@ -19,7 +18,7 @@ constexpr const char* kItems = "1|alpha|10\n2|beta|20\n3|caf\xE9|30\n";
 } // namespace
 
 bool WireHost::StartHost(const HostOptions& options) {
-    for (const char* sub : {"etc", "lib", "db", "db/SALES"})
+    for (const char* sub : {"db", "db/SALES"})
         if (mkdir(dir_.file(sub).c_str(), 0700) != 0)
             return false;
     dir_.write("db/SALES/schema", kSchema);
@@ -39,16 +38,11 @@ bool WireHost::StartHost(const HostOptions& options) {
                               std::pair{"etc/odbc.user", std::string("[fred]\nPassword = fredpw\n")}})
         if (chmod(dir_.write(name, text).c_str(), 0600) != 0)
             return false;
-    const std::string cfg = dir_.write("etc/odbc.cfg", "[config]\nLogFile = " + dir_.file("trace.log") +
-                                                           "\nLogFlags = " + options.flags + "\n" +
-                                                           options.config + options.sections);
-    const std::string registry =
-        dir_.write("registry", "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + dir_.file("etc") +
-                                   "\nlib = " + dir_.file("lib") + "\n");
-    const std::vector<std::string> env = {"VREX_REGISTRY_USER=" + registry,
-                                          "VREX_REGISTRY_MACHINE=" + dir_.file("no-machine-registry")};
-    return host_.start(SESSION_HOST_PATH, {"-c", cfg, "--port-file", dir_.file("port")}, dir_.file("port"),
-                       dir_.file("stderr"), env);
+    const std::string cfg = main_file("[config]\n" + options.config + options.sections);
+    std::vector<std::string> settings;
+    if (!options.crypto)
+        settings.push_back("--no-crypto");
+    return host_.start(SESSION_HOST_PATH, cfg, options.flags, settings);
 }
 
 void WireHost::TearDown() {
@@ -58,18 +52,14 @@ void WireHost::TearDown() {
         std::fprintf(stderr, "--- host log (last 4000 bytes) ---\n%s\n",
                      log.substr(log.size() > 4000 ? log.size() - 4000 : 0).c_str());
     }
-    const std::string log = vrex_test::read_file(dir_.file("stderr"));
+    const std::string log = host_.stderr_text();
     EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
     EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     db_.stop();
 }
 
 std::string WireHost::HostLog() const {
-    return vrex_test::read_file(dir_.file("stderr")) + vrex_test::read_file(dir_.file("trace.log"));
-}
-
-bool WireHost::RenewKeys() {
-    return host_.child().running() && kill(host_.child().pid(), SIGUSR1) == 0;
+    return host_.stderr_text() + host_.log();
 }
 
 bool WireHost::DatabaseAlive() {

@@ -1,5 +1,5 @@
 // The server side of the wire tests: a private product tree (settings store, main file, data
-// sources, users), the stand-in database server over a small database of the test's own, and the
+// sources, users; ConfigTree), the stand-in database server over a small database of the test's own, and the
 // session host program serving each connection in a process of its own on a free loopback port.
 // The database ITEMS holds the 32-bit ID, the 8-character NAME and the 16-bit QTY, three records;
 // its third name holds the ISO 8859-1 letter e-acute (0xE9). Data source Sales may write,
@@ -13,21 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "server/config/config_fixture.h"
 #include "server/wire/wire_session.h"
-#include "support/server_process.h"
-#include "support/temp_dir.h"
+#include "support/session_host_process.h"
 #include "support/zvdbsrv_process.h"
 
 namespace wire_test {
 
 struct HostOptions {
-    std::string flags = "*2";          // LogFlags
-    std::string config;                // further lines of [config]
+    std::string flags = "*2";          // trace flags of the host's log
+    std::string config;                // lines of [config]
     std::string sections;              // further sections of the main file ([Encryption] ...)
     std::vector<std::string> database; // further zvdbsrv settings (faults)
+    bool crypto = true;                // false: the host runs without the crypto layer
 };
 
-class WireHost : public ::testing::Test {
+class WireHost : public vrex_test::ConfigTree {
   protected:
     void TearDown() override;
 
@@ -36,8 +37,8 @@ class WireHost : public ::testing::Test {
     int port() const { return host_.port(); }
     // Everything the host and its session processes wrote to standard error and the trace file.
     std::string HostLog() const;
-    // Asks the host to renew its RSA key pair, and waits until it says so in its log.
-    bool RenewKeys();
+    // Has the host renew its RSA key pair and waits until the new pair is in place.
+    bool RenewKeys() { return host_.renew_keys() != 0; }
     // Whether the stand-in database server still answers a new connection.
     bool DatabaseAlive();
 
@@ -48,9 +49,8 @@ class WireHost : public ::testing::Test {
     bool Login(WireConn& conn, ClientSession& s, const std::string& dsn = "Sales",
                const std::vector<A03Item>& more = {});
 
-    vrex_test::TempDir dir_{"wire"};
     vrex_test::ZvdbsrvProcess db_;
-    vrex_test::ServerProcess host_;
+    vrex_test::SessionHostProcess host_;
 };
 
 } // namespace wire_test
