@@ -5,6 +5,8 @@
 #include <sqlext.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "driver/support/live_host.h"
 #include "driver/support/odbc_fixture.h"
@@ -94,5 +96,37 @@ INSTANTIATE_TEST_SUITE_P(Driver, LiveLoginCases, ::testing::ValuesIn(kLiveCases)
                          [](const ::testing::TestParamInfo<LiveCase>& info) {
                              return std::string(info.param.name);
                          });
+
+} // namespace
+
+namespace {
+
+// Threads log in and out on connections of their own while each reads its diagnostics.
+TEST_F(LiveLogin, ThreadsConnectOnConnectionsOfTheirOwn) {
+    Start({"--no-crypto"}, "");
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(4);
+    for (size_t t = 0; t < failures.size(); ++t)
+        threads.emplace_back([this, t, &failures] {
+            SQLHDBC dbc = SQL_NULL_HDBC;
+            if (SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc) != SQL_SUCCESS) {
+                failures[t] = "no connection handle";
+                return;
+            }
+            for (int i = 0; i < 2 && failures[t].empty(); ++i) {
+                const SQLRETURN rc = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(dsn_.data()), SQL_NTS,
+                                                reinterpret_cast<SQLCHAR*>(const_cast<char*>("joe")), SQL_NTS,
+                                                reinterpret_cast<SQLCHAR*>(const_cast<char*>("pw")), SQL_NTS);
+                const std::string state = vrex_test::first_diag(SQL_HANDLE_DBC, dbc).sqlstate;
+                if (rc != SQL_ERROR || state != "28000")
+                    failures[t] = "attempt " + std::to_string(i) + ": " + state;
+            }
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string& f : failures)
+        EXPECT_EQ(f, "");
+}
 
 } // namespace
