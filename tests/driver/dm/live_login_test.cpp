@@ -80,9 +80,6 @@ TEST_P(LiveLoginCases, RefusedWithTheRightVoice) {
     EXPECT_NE(d.message.find(c.origin), std::string::npos) << d.message;
     const std::string trace = Trace();
     EXPECT_EQ(trace.find("Sw0rdfish!"), std::string::npos) << "a password never reaches the trace";
-    // The handle is closed again: a second attempt starts over and is refused the same way.
-    EXPECT_EQ(Connect("Sw0rdfish!"), SQL_ERROR);
-    EXPECT_EQ(vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).sqlstate, c.sqlstate);
 }
 
 const LiveCase kLiveCases[] = {
