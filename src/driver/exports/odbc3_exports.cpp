@@ -4,6 +4,7 @@
 
 #include "driver/connect/connect_entry.h"
 #include "driver/connect/credentials.h"
+#include "driver/connect/driver_connect.h"
 #include "driver/handles/entry.h"
 #include "driver/handles/sql_error.h"
 
@@ -63,6 +64,20 @@ VREX_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC connection, SQLCHAR* dsn, SQLSM
 VREX_EXPORT SQLRETURN SQL_API SQLDisconnect(SQLHDBC connection) {
     vrexdrv::EnterDriver();
     return vrexdrv::ApiDisconnect(connection);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLDriverConnect(SQLHDBC connection, SQLHWND window, SQLCHAR* in,
+                                               SQLSMALLINT in_length, SQLCHAR* out, SQLSMALLINT out_size,
+                                               SQLSMALLINT* out_length, SQLUSMALLINT completion) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiDriverConnect(connection, window, in, in_length, out, out_size, out_length,
+                                     completion);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC connection, SQLCHAR* in, SQLSMALLINT in_length,
+                                               SQLCHAR* out, SQLSMALLINT out_size, SQLSMALLINT* out_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiBrowseConnect(connection, in, in_length, out, out_size, out_length);
 }
 
 VREX_EXPORT void vrex_setDsnCredentials(const char* dsn, const char* user, const char* password) {

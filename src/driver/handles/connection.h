@@ -92,6 +92,8 @@ class Connection : public ListElement, public DiagQueue {
     String server_version;
     std::unique_ptr<char[]> default_qualifier;
     std::unique_ptr<char[]> options;
+    String database_spec; // DbSpec of a temporary data source ("~$")
+    char driver_name[64] = {};
     char server[256] = {};
     char service[32] = {};
     char user[32] = {};

@@ -1,0 +1,213 @@
+// SQLDriverConnect and SQLBrowseConnect.
+#include "driver/connect/driver_connect.h"
+
+#include <string.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/alloc_seam.h"
+#include "driver/base/counted_string.h"
+#include "driver/base/trace.h"
+#include "driver/connect/connect_string.h"
+#include "driver/handles/connection.h"
+#include "driver/handles/registry.h"
+#include "driver/proto/messages.h"
+
+namespace vrexdrv {
+namespace {
+
+constexpr int32_t kNeedData = 99;
+
+// An application's string as a terminated copy that is wiped when it goes (it may hold a
+// password). ok is false for a length that is neither SQL_NTS nor a count.
+class InputString {
+  public:
+    InputString(const SQLCHAR* text, SQLSMALLINT length) {
+        const char* p = reinterpret_cast<const char*>(text);
+        size_t n = 0;
+        if (p != nullptr && length == SQL_NTS)
+            n = std::strlen(p);
+        else if (p != nullptr && length >= 0)
+            n = static_cast<size_t>(length);
+        else if (p != nullptr)
+            ok = false;
+        chars_.assign(n + 1, '\0');
+        if (n != 0)
+            std::memcpy(chars_.data(), p, n);
+    }
+    ~InputString() { explicit_bzero(chars_.data(), chars_.size()); }
+    InputString(const InputString&) = delete;
+    InputString& operator=(const InputString&) = delete;
+
+    const char* Text() const { return chars_.data(); }
+    bool ok = true;
+
+  private:
+    std::vector<char> chars_;
+};
+
+void TraceConnectString(const char* name, const char* text) {
+    if (!dbg_enabled('A', 2))
+        return;
+    const std::string shown = MaskConnectString(text);
+    TraceStringArg(name, shown.c_str(), SQL_NTS);
+}
+
+// Hands the completed string to the application; result is the call's code so far.
+SQLRETURN DeliverString(Connection& c, const String& text, SQLCHAR* out, SQLSMALLINT out_size,
+                        SQLSMALLINT* out_length, SQLRETURN result) {
+    if (out_length != nullptr)
+        *out_length = static_cast<SQLSMALLINT>(text.Length());
+    if (out == nullptr || out_size <= 0) {
+        dbg_printf('A', 2, "szConnStrOut=<NULL>");
+        VREX_POST_DIAG(c, SQL_SUCCESS_WITH_INFO, Diag::DataTruncated);
+        return result == SQL_SUCCESS ? SQL_SUCCESS_WITH_INFO : result;
+    }
+    const size_t size = static_cast<size_t>(out_size);
+    const bool fits = text.Length() < size;
+    const size_t n = fits ? text.Length() : size - 1;
+    std::memcpy(out, text.Text(), n);
+    out[n] = '\0';
+    if (dbg_enabled('A', 2)) {
+        const std::string shown = MaskConnectString(reinterpret_cast<const char*>(out));
+        dbg_printf('A', 2, fits ? "szConnStrOut=[%s]" : "szConnStrOut=TRUNC [%s]", shown.c_str());
+    }
+    if (fits)
+        return result;
+    VREX_POST_DIAG(c, SQL_SUCCESS_WITH_INFO, Diag::DataTruncated);
+    return result == SQL_SUCCESS ? SQL_SUCCESS_WITH_INFO : result;
+}
+
+// Starts the call: clears the diagnostics, traces the application's string (secrets left out)
+// and refuses a length that is neither SQL_NTS nor a count; true when the string can be read.
+bool TakeInput(Connection& c, const InputString& string) {
+    c.ClearErrors();
+    TraceConnectString("szConnStrIn", string.Text());
+    if (!string.ok)
+        c.PostError(SQL_ERROR, 0, "HY090", "invalid string or buffer length", __FILE__, __LINE__);
+    return string.ok;
+}
+
+SQLRETURN AsReturn(int32_t rc) {
+    return rc == 0 ? SQL_SUCCESS : SQL_ERROR;
+}
+
+// Logs in as the user field with the password field.
+int32_t ConnectNow(Connection& c) {
+    if (!c.login_user.SetString(c.user))
+        return c.PostMemoryError(__FILE__, __LINE__);
+    return c.Connect(c.password);
+}
+
+// Adds the database specification to the temporary data source, creating it on a new session.
+int32_t SendDatabaseSpec(Connection& c) {
+    const char* property = "TmpDsn_Add";
+    if (!c.IsSessionOpen()) {
+        const int32_t rc = c.OpenSession();
+        if (rc != 0)
+            return rc;
+        property = "TmpDsn_New";
+    }
+    auto message = alloc_new<SetPropMessage>();
+    if (!message || message->constructionFailed ||
+        !SqlAbstractMessage::At<PropName>(message->requestBody, 0)->SetValue(property) ||
+        !SqlAbstractMessage::At<PropValue>(message->requestBody, 1)->SetValue(c.database_spec))
+        return c.PostMemoryError(__FILE__, __LINE__);
+    SqlAbstractMessage::At<StatementId>(message->requestHeader, 0)->value = 0;
+    int32_t kind = FK_COMMUNICATION;
+    const int32_t rc = message->Execute(kind, c.session);
+    return rc == 0 ? 0 : (c.HandleMessageError(rc, kind), -1);
+}
+
+int32_t Request(Connection& c, String& output, const char* text) {
+    if (!output.SetString(text))
+        return c.PostMemoryError(__FILE__, __LINE__);
+    return kNeedData;
+}
+
+} // namespace
+
+SQLRETURN DriverConnect(Connection& c, SQLHWND window, const char* string, String& output,
+                        SQLUSMALLINT completion) {
+    if (ReadDataSource(c, string) != 0 || ParseConnectString(c, string) != 0)
+        return SQL_ERROR;
+    if (completion == SQL_DRIVER_NOPROMPT || window == nullptr) {
+        // Without a window no dialog can ask: what is missing is named instead.
+        if (CheckConnectInfo(c) != 0)
+            return SQL_ERROR;
+    } else {
+        const bool password_missing = (c.flags & Connection::kPasswordRequired) != 0 && c.password[0] == '\0';
+        // No dialog host runs here: a dialog the call needs ends as cancelled.
+        if (completion == SQL_DRIVER_PROMPT || c.data_source_name.Length() == 0 || c.server[0] == '\0' ||
+            c.service[0] == '\0' || c.user[0] == '\0' || password_missing)
+            return SQL_NO_DATA;
+        if (c.password[0] != '\0')
+            c.flags |= Connection::kPasswordRequired;
+    }
+    if (ConnectNow(c) != 0)
+        return SQL_ERROR;
+    return AsReturn(MakeConnectString(c, output));
+}
+
+int32_t BrowseConnect(Connection& c, String& output) {
+    if (c.data_source_name.Length() == 0)
+        return Request(c, output, c.driver_name[0] != '\0' ? "ServerDSN:Database=?" : "DSN=?");
+    if (c.server[0] == '\0')
+        return Request(c, output, "Server=?");
+    if (c.service[0] == '\0')
+        return Request(c, output, "Service=?");
+    if (std::strcmp(c.data_source_name.Text(), "~$") == 0) {
+        if (c.database_spec.Length() == 0)
+            return MakeConnectString(c, output);
+        if (SendDatabaseSpec(c) != 0)
+            return -1;
+        return Request(c, output, "DbSpec:Database Specification=?");
+    }
+    if (c.user[0] == '\0')
+        return Request(c, output, "UID:User=?");
+    if ((c.flags & Connection::kPasswordRequired) != 0 && c.password[0] == '\0')
+        return Request(c, output, "PWD:Password=?");
+    return MakeConnectString(c, output);
+}
+
+SQLRETURN ApiDriverConnect(SQLHDBC connection, SQLHWND window, const SQLCHAR* in, SQLSMALLINT in_length,
+                           SQLCHAR* out, SQLSMALLINT out_size, SQLSMALLINT* out_length,
+                           SQLUSMALLINT completion) {
+    dbg_printf('A', 2, "SQLDriverConnect: hdbc=%p fDriverCompletion=%u", connection, completion);
+    auto conn = Environments().FindConnection(connection);
+    if (!conn)
+        return TraceReturnCode(SQL_INVALID_HANDLE);
+    InputString string(in, in_length);
+    if (!TakeInput(*conn, string))
+        return TraceReturnCode(SQL_ERROR);
+    String completed;
+    const SQLRETURN rc = DriverConnect(*conn, window, string.Text(), completed, completion);
+    if (rc != SQL_SUCCESS)
+        return TraceReturnCode(rc);
+    return TraceReturnCode(DeliverString(*conn, completed, out, out_size, out_length, rc));
+}
+
+SQLRETURN ApiBrowseConnect(SQLHDBC connection, const SQLCHAR* in, SQLSMALLINT in_length, SQLCHAR* out,
+                           SQLSMALLINT out_size, SQLSMALLINT* out_length) {
+    dbg_printf('A', 2, "SQLBrowseConnect: hdbc=%p", connection);
+    auto conn = Environments().FindConnection(connection);
+    if (!conn)
+        return TraceReturnCode(SQL_INVALID_HANDLE);
+    InputString string(in, in_length);
+    if (!TakeInput(*conn, string))
+        return TraceReturnCode(SQL_ERROR);
+    if (ReadDataSource(*conn, string.Text()) != 0 || ParseConnectString(*conn, string.Text()) != 0)
+        return TraceReturnCode(SQL_ERROR);
+    String completed;
+    const int32_t rc = BrowseConnect(*conn, completed);
+    if (rc != 0 && rc != kNeedData)
+        return TraceReturnCode(SQL_ERROR);
+    if (rc == 0 && ConnectNow(*conn) != 0)
+        return TraceReturnCode(SQL_ERROR);
+    const SQLRETURN result = rc == kNeedData ? SQL_NEED_DATA : SQL_SUCCESS;
+    return TraceReturnCode(DeliverString(*conn, completed, out, out_size, out_length, result));
+}
+
+} // namespace vrexdrv
