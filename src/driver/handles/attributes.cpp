@@ -45,7 +45,8 @@ SQLRETURN Connection::GetConnectAttr(SQLINTEGER attribute, SQLPOINTER value, SQL
         stored = login_timeout;
         break;
     default:
-        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ConnectionNotOpen);
+        return VREX_POST_DIAG(*this, SQL_ERROR,
+                              IsLoggedIn() ? Diag::ConnectOptionNotSupported : Diag::ConnectionNotOpen);
     }
     if (value)
         std::memcpy(value, &stored, sizeof stored);

@@ -189,6 +189,11 @@ TEST_F(SessionTest, RefusedLogoutKeepsTheSessionAndAttributesAreFixed) {
     SQLUINTEGER timeout = 0;
     EXPECT_EQ(conn_.GetConnectAttr(SQL_ATTR_LOGIN_TIMEOUT, &timeout, 0), SQL_SUCCESS);
     EXPECT_EQ(timeout, 15u);
+    SQLUINTEGER mode = 0;
+    EXPECT_EQ(conn_.GetConnectAttr(SQL_ATTR_ACCESS_MODE, &mode, 0), SQL_ERROR);
+    ASSERT_EQ(conn_.ErrorCount(), 1);
+    EXPECT_EQ(Text(*conn_.TakeNewest()), "HYC00 1054 connect option not supported")
+        << "the connection is open";
 
     EXPECT_EQ(conn_.Disconnect(), -1);
     ASSERT_EQ(conn_.ErrorCount(), 1);
