@@ -3,6 +3,8 @@
 // cipher done by the crypto library.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "driver/session/rsa_pair.h"
 #include "driver/support/stub_peer.h"
 #include "driver/support/trace_file.h"
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -182,6 +186,34 @@ TEST(DriverSession, ReplyRenewsTheKey) {
     key_block.assign(256, 0);
     ASSERT_EQ(c.MakeSessionKey(key_block.data()), 0);
     EXPECT_EQ(second.decrypt(key_block.data(), key_block.size()).size(), 32u);
+}
+
+} // namespace
+
+namespace {
+
+// The keep-alive setting is read once per process, and the driver's own socket follows it.
+TEST(DriverSession, KeepAliveReadOnceAndApplied) {
+    vrexdrv::ClibConnection first;
+    const int32_t setting = vrexdrv::ClibConnection::KeepAliveSetting();
+    ASSERT_NE(setting, -1);
+    vrex_test::TempDir dir("keepalive");
+    vrex_test::EnvGuard env;
+    env.set("VREXODBC_INI", dir.write("vrexodbc.ini", setting == 0 ? "[Config]\nUseKeepAlive=1\n"
+                                                                   : "[Config]\nUseKeepAlive=0\n")
+                                .c_str());
+    StubPeer peer;
+    peer.ExpectEnd();
+    peer.Start();
+    vrexdrv::ClibConnection second;
+    EXPECT_EQ(vrexdrv::ClibConnection::KeepAliveSetting(), setting);
+    ASSERT_EQ(second.InitiateConnection("127.0.0.1", peer.port().c_str()), 1);
+    int on = -1;
+    socklen_t size = sizeof on;
+    ASSERT_EQ(getsockopt(second.socketDescriptor, SOL_SOCKET, SO_KEEPALIVE, &on, &size), 0);
+    EXPECT_EQ(on != 0, setting != 0);
+    second.ReleaseConnection();
+    EXPECT_EQ(peer.Finish(), "");
 }
 
 } // namespace
