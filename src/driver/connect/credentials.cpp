@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -73,12 +74,17 @@ void vrex_setDsnCredentials(const char* dsn, const char* user, const char* passw
         return;
     Table& t = Credentials();
     std::lock_guard<std::mutex> guard(t.lock);
-    UserEntry* entry = Find(t, dsn, user, true);
-    entry->user = user;
-    entry->password->Wipe();
-    if (password != nullptr && *password != '\0') {
-        entry->password->text = password;
-        entry->password->present = true;
+    // The containers report a full memory by exception; it must not leave this C entry point, and
+    // the registration is then dropped, as when any copy fails.
+    try {
+        UserEntry* entry = Find(t, dsn, user, true);
+        entry->user = user;
+        entry->password->Wipe();
+        if (password != nullptr && *password != '\0') {
+            entry->password->text = password;
+            entry->password->present = true;
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 
