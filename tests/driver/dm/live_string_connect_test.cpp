@@ -1,0 +1,61 @@
+// Connection strings through the driver manager to the session host: the server's refusal of a
+// login by string, a browse request, and a DRIVER string that names no data source.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <string>
+
+#include "driver/support/live_host.h"
+#include "driver/support/odbc_fixture.h"
+
+namespace {
+
+class LiveStringConnect : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(host_.start({"--no-crypto"})) << host_.stderr_text();
+        setup_.add_dsn("strhost", "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n");
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
+        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+    }
+    void TearDown() override {
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+    static SQLCHAR* Text(std::string& s) { return reinterpret_cast<SQLCHAR*>(s.data()); }
+
+    vrex_test::OdbcSetup setup_;
+    vrex_test::LiveHost host_;
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+TEST_F(LiveStringConnect, ThroughTheManager) {
+    std::string refused = "DSN=strhost;UID=joe;PWD={Sw0rd;fish}";
+    SQLCHAR out[256] = {};
+    SQLSMALLINT length = -1;
+    EXPECT_EQ(SQLDriverConnect(dbc_, nullptr, Text(refused), SQL_NTS, out, sizeof out, &length,
+                               SQL_DRIVER_NOPROMPT),
+              SQL_ERROR);
+    const vrex_test::DiagText d = vrex_test::first_diag(SQL_HANDLE_DBC, dbc_);
+    EXPECT_EQ(d.sqlstate, "28000") << d.message;
+
+    std::string browse = "DSN=strhost;UID=;";
+    EXPECT_EQ(SQLBrowseConnect(dbc_, Text(browse), SQL_NTS, out, sizeof out, &length), SQL_NEED_DATA);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), "UID:User=?");
+    EXPECT_EQ(length, 10);
+    // The manager ends an unfinished browse dialogue with a disconnect.
+    SQLDisconnect(dbc_);
+
+    std::string no_dsn = std::string("DRIVER={") + vrex_test::kTestDriverName + "};Server=127.0.0.1";
+    EXPECT_EQ(
+        SQLDriverConnect(dbc_, nullptr, Text(no_dsn), SQL_NTS, out, sizeof out, &length, SQL_DRIVER_NOPROMPT),
+        SQL_ERROR);
+    const vrex_test::DiagText missing = vrex_test::first_diag(SQL_HANDLE_DBC, dbc_);
+    EXPECT_EQ(missing.sqlstate, "IM007") << missing.message;
+    EXPECT_NE(missing.message.find("missing data source name"), std::string::npos) << missing.message;
+}
+
+} // namespace
