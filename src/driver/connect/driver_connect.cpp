@@ -80,14 +80,22 @@ SQLRETURN DeliverString(Connection& c, const String& text, SQLCHAR* out, SQLSMAL
     return result == SQL_SUCCESS ? SQL_SUCCESS_WITH_INFO : result;
 }
 
-// Starts the call: clears the diagnostics, traces the application's string (secrets left out)
-// and refuses a length that is neither SQL_NTS nor a count; true when the string can be read.
+// Starts the call: clears the diagnostics, traces the application's string (secrets left out),
+// refuses a length that is neither SQL_NTS nor a count and a connection already logged in; true
+// when the string may be applied.
 bool TakeInput(Connection& c, const InputString& string) {
     c.ClearErrors();
     TraceConnectString("szConnStrIn", string.Text());
-    if (!string.ok)
+    if (!string.ok) {
         c.PostError(SQL_ERROR, 0, "HY090", "invalid string or buffer length", __FILE__, __LINE__);
-    return string.ok;
+        return false;
+    }
+    // A logged-in connection keeps its settings: a new string must not change what it runs on.
+    if (c.IsLoggedIn()) {
+        VREX_POST_DIAG(c, SQL_ERROR, Diag::AlreadyConnected);
+        return false;
+    }
+    return true;
 }
 
 SQLRETURN AsReturn(int32_t rc) {

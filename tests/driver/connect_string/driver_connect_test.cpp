@@ -134,6 +134,11 @@ TEST_F(StringConnect, LogsInAndHandsBackTheCompletedString) {
     EXPECT_EQ(none.length, static_cast<SQLSMALLINT>(expected.size()));
     EXPECT_EQ(Diag(), "01004 1041 data truncated");
     EXPECT_TRUE(trace.has_body("A2: szConnStrOut=<NULL>")) << trace.text();
+    // A logged-in connection refuses a new string and keeps the settings it runs on.
+    EXPECT_EQ(Driver("DSN=other;Server=elsewhere;Quoting=34", SQL_DRIVER_NOPROMPT).rc, SQL_ERROR);
+    EXPECT_EQ(Diag(), "08002 3047 already connected");
+    EXPECT_STREQ(conn().server, "127.0.0.1");
+    EXPECT_EQ(conn().quoting, 0);
     EXPECT_TRUE(trace.has_body("A2:  szConnStrIn=[DSN=" + dsn1 + ";UID=joe;PWD={********]")) << trace.text();
     EXPECT_EQ(vrexdrv::ApiDisconnect(dbc_), SQL_SUCCESS);
     EXPECT_EQ(first.Finish(), "");
@@ -153,6 +158,17 @@ TEST_F(StringConnect, LogsInAndHandsBackTheCompletedString) {
     EXPECT_EQ(vrexdrv::ApiDisconnect(dbc_), SQL_SUCCESS);
     EXPECT_EQ(second.Finish(), "");
     EXPECT_EQ(trace.text().find("s3cr"), std::string::npos) << trace.text();
+}
+
+TEST_F(StringConnect, RefusesALengthThatIsNoCount) {
+    SQLCHAR out[64];
+    SQLSMALLINT length = 0;
+    const SQLCHAR in[] = "DSN=x";
+    EXPECT_EQ(vrexdrv::ApiDriverConnect(dbc_, nullptr, in, -7, out, sizeof out, &length, SQL_DRIVER_NOPROMPT),
+              SQL_ERROR);
+    EXPECT_EQ(Diag(), "HY090 0 invalid string or buffer length");
+    EXPECT_EQ(vrexdrv::ApiBrowseConnect(dbc_, in, -7, out, sizeof out, &length), SQL_ERROR);
+    EXPECT_EQ(Diag(), "HY090 0 invalid string or buffer length");
 }
 
 TEST_F(StringConnect, BrowseAsksForTheNextMissingItem) {
