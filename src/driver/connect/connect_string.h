@@ -26,8 +26,9 @@ const ConnectKeyword* FindConnectKeyword(const char* name);
 // terminated in buffer: its length, or -1 when the keyword is absent.
 int32_t GetConnectStringValue(const char* string, const char* keyword, char* buffer, int32_t size);
 
-// The string with each PWD and DbSpec value (as the tokenizer finds them) written as "********";
-// what follows an entry the tokenizer gives up on is left out the same way.
+// The string with each PWD and DbSpec value (as the tokenizer finds them, with what the reader
+// skips after it in its entry) written as "********"; what follows an entry the tokenizer gives
+// up on is left out the same way.
 std::string MaskConnectString(const char* string);
 
 // The settings a string starts from: defaults, then the ODBC.INI section its DSN names. Skipped
