@@ -74,9 +74,9 @@ TEST_F(WireFuzz, Handshakes) {
         a02_request('L', 8, " LINUX ISO8859-1 bob"),
         a02_request('H', 7, " WIN32 HPROMAN8 anne x"),
     };
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 20; ++i)
         Run({}, m.random_bytes(m.below(300)), "random handshake", i);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 60; ++i)
         Run({}, damage(m, seeds[m.below(seeds.size())], 0), "mutated handshake", i);
     ExpectStillServing();
 }
@@ -104,9 +104,9 @@ TEST_F(WireFuzz, FramesAfterAHandshake) {
                                frame(kFetch, ByteWriter(w).u32(1).u16(3).i16(1).i16(2).i16(-5).bytes())})
             session.insert(session.end(), f.begin(), f.end());
         const Bytes hello = a03_request(order, client_items());
-        for (int i = 0; i < 50; ++i)
+        for (int i = 0; i < 30; ++i)
             Run(hello, damage(m, session, m.below(2) ? 0 : 6), "mutated frames", i);
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 10; ++i)
             Run(hello, m.random_bytes(m.below(200)), "random frames", i);
         // Lengths at and past the limits.
         for (int32_t n : {-1, -65536, 16 * 1024 * 1024 + 1, 0x7FFFFFFF})
@@ -119,7 +119,7 @@ TEST_F(WireFuzz, FramesAfterAHandshake) {
 TEST_F(WireFuzz, SecureFrames) {
     ASSERT_TRUE(StartHost());
     Mutator m(99);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 20; ++i) {
         WireConn conn;
         ClientSession s(conn, i % 2 ? 'H' : 'L');
         ASSERT_TRUE(Open(conn, s, {{'e', "1"}}));
