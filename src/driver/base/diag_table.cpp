@@ -24,6 +24,7 @@ constexpr DiagRecord kDiags[] = {
     {Diag::EncryptionRefused, "08001", 3047, "server did not agree to encrypt the session"},
     {Diag::EncryptionNeedsA03, "08001", 3047, "encryption requires protocol A03"},
     {Diag::DisconnectError, "01002", 3047, "disconnect error"},
+    {Diag::InfoNotSupported, "HYC00", 1075, "Info request is not supported"},
 };
 
 constexpr bool ids_in_order() {

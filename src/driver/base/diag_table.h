@@ -27,6 +27,7 @@ enum class Diag : int {
     EncryptionRefused,      // encryption demanded, the server's handshake offered no key
     EncryptionNeedsA03,     // encryption demanded with the older protocol
     DisconnectError,        // the disconnect exchange failed on the wire; the socket is closed
+    InfoNotSupported,       // an information type the driver does not answer, or a text it lacks
     Count
 };
 

@@ -7,6 +7,7 @@
 #include "driver/connect/driver_connect.h"
 #include "driver/handles/entry.h"
 #include "driver/handles/sql_error.h"
+#include "driver/info/info_entry.h"
 
 #define VREX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -78,6 +79,18 @@ VREX_EXPORT SQLRETURN SQL_API SQLBrowseConnect(SQLHDBC connection, SQLCHAR* in, 
                                                SQLCHAR* out, SQLSMALLINT out_size, SQLSMALLINT* out_length) {
     vrexdrv::EnterDriver();
     return vrexdrv::ApiBrowseConnect(connection, in, in_length, out, out_size, out_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLGetInfo(SQLHDBC connection, SQLUSMALLINT type, SQLPOINTER buffer,
+                                         SQLSMALLINT buffer_length, SQLSMALLINT* length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiGetInfo(connection, type, buffer, buffer_length, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLGetFunctions(SQLHDBC connection, SQLUSMALLINT function,
+                                              SQLUSMALLINT* supported) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiGetFunctions(connection, function, supported);
 }
 
 VREX_EXPORT void vrex_setDsnCredentials(const char* dsn, const char* user, const char* password) {

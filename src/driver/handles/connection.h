@@ -18,6 +18,7 @@
 #include "driver/base/list.h"
 #include "driver/handles/error_data.h"
 #include "driver/handles/statement.h"
+#include "driver/proto/element_result.h"
 #include "driver/session/clib_connection.h"
 
 namespace vrexdrv {
@@ -80,6 +81,15 @@ class Connection : public ListElement, public DiagQueue {
     bool ServerHasPrimaryKeys() const;
     bool ServerHasNumParam() const;
     bool ServerBefore_A0226() const;
+
+    // Driver information (info/); the call lock is held.
+    // The value of an information type in value, with kind 0 (a NUL-terminated text), 2 or 4 (the
+    // bytes of an unsigned number); 0, or -1 with a diagnostic (HYC00 or HY001).
+    int32_t GetInfo(uint16_t type, InfoValue& value, int32_t& kind);
+    // One support flag for number, or the 100 flags of numbers 0 to 99 for SQL_API_ALL_FUNCTIONS.
+    void GetFunctions(uint16_t number, uint16_t* output);
+    // The current catalog: the server's default qualifier, or "".
+    const char* CurrentQualifier() const;
 
     uint32_t access_mode = 0;
     uint32_t autocommit = SQL_AUTOCOMMIT_ON;

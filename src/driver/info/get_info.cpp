@@ -1,0 +1,135 @@
+// Connection::GetInfo over the information table, and SQLGetInfo's delivery of the value.
+#include <cstring>
+
+#include "driver/base/trace.h"
+#include "driver/handles/connection.h"
+#include "driver/handles/registry.h"
+#include "driver/info/info_entry.h"
+#include "driver/info/info_table.h"
+
+namespace vrexdrv {
+namespace {
+
+constexpr int32_t kTextKind = 0;
+
+// The text of a Source record, or null when the connection lacks it. quote holds a computed
+// one-character text.
+const char* SourceText(const Connection& c, InfoSource source, char (&quote)[2]) {
+    switch (source) {
+    case InfoSource::DataSourceName:
+        return c.data_source_name.Buffer();
+    case InfoSource::ServerName:
+        return c.server[0] != '\0' ? c.server : nullptr;
+    case InfoSource::DatabaseName:
+        return c.CurrentQualifier();
+    case InfoSource::DbmsVersion:
+        return c.server_version.Buffer();
+    case InfoSource::ReadOnly:
+        return c.ServerBefore_A0226() ? "Y" : "N";
+    case InfoSource::IdentifierQuote: {
+        // An unset quoting setting answers as 2 without being stored, so a later login still
+        // takes the data source's Quoting.
+        const int32_t q = c.quoting == 0 ? 2 : c.quoting;
+        if (q == 1)
+            return "";
+        if (c.protocol < Connection::kProtocolA03 || q <= 32 || q > 255)
+            return "|";
+        quote[0] = static_cast<char>(q);
+        quote[1] = '\0';
+        return quote;
+    }
+    case InfoSource::CatalogTerm:
+        return c.CurrentQualifier()[0] != '\0' ? "DSN" : "No Catalog";
+    case InfoSource::UserName:
+        return c.login_user.Buffer();
+    case InfoSource::CatalogName:
+        return c.CurrentQualifier()[0] != '\0' ? "Y" : "N";
+    case InfoSource::None:
+        break;
+    }
+    return nullptr;
+}
+
+void TraceAnswer(const InfoRecord& r, const char* text, uint32_t number) {
+    if (r.text == kInfoKeywords)
+        dbg_printf('A', 2, "    KEYWORDS");
+    else if (text != nullptr)
+        dbg_printf('A', 2, "    %s=%s", r.trace_name, text);
+    else if (r.kind == InfoKind::Mask32)
+        dbg_printf('A', 2, "    %s=%08x", r.trace_name, number);
+    else
+        dbg_printf('A', 2, "    %s=%u", r.trace_name, number);
+}
+
+} // namespace
+
+const char* Connection::CurrentQualifier() const {
+    return default_qualifier ? default_qualifier.get() : "";
+}
+
+int32_t Connection::GetInfo(uint16_t type, InfoValue& value, int32_t& kind) {
+    const InfoRecord* r = FindInfoRecord(type);
+    if (r == nullptr)
+        return VREX_POST_DIAG(*this, -1, Diag::InfoNotSupported);
+    int ok = 0;
+    if (r->kind == InfoKind::Text || r->kind == InfoKind::Source) {
+        char quote[2] = {};
+        const char* text = r->kind == InfoKind::Text ? r->text : SourceText(*this, r->source, quote);
+        if (text == nullptr)
+            return VREX_POST_DIAG(*this, -1, Diag::InfoNotSupported);
+        TraceAnswer(*r, text, 0);
+        kind = kTextKind;
+        ok = value.Set(text, static_cast<uint32_t>(std::strlen(text) + 1));
+    } else if (r->kind == InfoKind::Count16) {
+        const uint16_t n = static_cast<uint16_t>(r->number);
+        TraceAnswer(*r, nullptr, n);
+        kind = sizeof n;
+        ok = value.Set(&n, sizeof n);
+    } else {
+        const uint32_t n = r->number;
+        TraceAnswer(*r, nullptr, n);
+        kind = sizeof n;
+        ok = value.Set(&n, sizeof n);
+    }
+    return ok ? 0 : PostMemoryError(__FILE__, __LINE__);
+}
+
+SQLRETURN ApiGetInfo(SQLHDBC connection, SQLUSMALLINT type, SQLPOINTER buffer, SQLSMALLINT buffer_length,
+                     SQLSMALLINT* length) {
+    dbg_printf('A', 2, "SQLGetInfo: hdbc=%p, fInfoType=%u", connection, static_cast<unsigned>(type));
+    auto conn = Environments().FindConnection(connection);
+    if (!conn)
+        return TraceReturnCode(SQL_INVALID_HANDLE);
+    conn->ClearErrors();
+    InfoValue value;
+    int32_t kind = 0;
+    if (conn->GetInfo(type, value, kind) != 0)
+        return TraceReturnCode(SQL_ERROR);
+    if (kind != kTextKind) {
+        // Fixed-size values are written whole whatever the buffer length says.
+        if (length != nullptr)
+            *length = static_cast<SQLSMALLINT>(kind);
+        if (buffer != nullptr)
+            std::memcpy(buffer, value.bytes.get(), static_cast<size_t>(kind));
+        return TraceReturnCode(SQL_SUCCESS);
+    }
+    const uint32_t text_length = value.length - 1;
+    if (length != nullptr)
+        *length = static_cast<SQLSMALLINT>(text_length);
+    if (buffer == nullptr)
+        return TraceReturnCode(SQL_SUCCESS);
+    char* out = static_cast<char*>(buffer);
+    if (buffer_length < 0 || static_cast<uint32_t>(buffer_length) < text_length + 1) {
+        if (buffer_length > 0) {
+            std::memcpy(out, value.bytes.get(), static_cast<size_t>(buffer_length - 1));
+            out[buffer_length - 1] = '\0';
+        }
+        dbg_printf('A', 2, " ptr=%p, len=%d, max=%d", buffer, static_cast<int>(text_length),
+                   static_cast<int>(buffer_length));
+        return TraceReturnCode(VREX_POST_DIAG(*conn, SQL_SUCCESS_WITH_INFO, Diag::DataTruncated));
+    }
+    std::memcpy(out, value.bytes.get(), value.length);
+    return TraceReturnCode(SQL_SUCCESS);
+}
+
+} // namespace vrexdrv
