@@ -13,6 +13,7 @@
 #include "report/parser/actions.h"
 #include "report/parser/scanner.h"
 #include "report/recording_actions.h"
+#include "report/scan_once.h"
 
 namespace {
 
@@ -34,15 +35,7 @@ class RptFieldExpansion : public ::testing::Test {
     }
 
     std::string scan(int flags, const std::string& text) {
-        rpt::scan_pop_all();
-        session_.Err().Clear();
-        rpt::syntax_flags = flags;
-        rpt::ScanSource::PushString(std::make_unique<rpt::ScanSource>(), text.data(),
-                                    static_cast<int>(text.size()));
-        int rc = rpt::scanner(0);
-        if (rc != 0)
-            return std::to_string(rc) + ": " + session_.Err().Msg(0);
-        return rpt::src_line();
+        return rpt_test::scan_once(session_, flags, text);
     }
 
     rpt::DbSession session_;

@@ -1,4 +1,5 @@
 // A started engine with recording statement routines, for parsing statements one at a time.
+// Thread rule: the engine is process-wide; one test thread uses a fixture at a time.
 #pragma once
 
 #include <gtest/gtest.h>

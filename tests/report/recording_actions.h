@@ -2,6 +2,7 @@
 // in `fail` records that status with the message "fail <name>" and returns it (a negative status
 // is returned without a record, as SET CHARSET's unknown name is). FIELD definitions come from
 // `fields`, and each lookup is recorded.
+// Thread rule: not shared; one parser thread calls the routines.
 #pragma once
 
 #include <map>

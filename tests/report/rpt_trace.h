@@ -1,5 +1,6 @@
 // The report engine's trace captured in a temporary file for one test; the destructor sets the
 // trace back to no flags and no stream (closing the file).
+// Thread rule: the trace settings are process-wide; one test thread holds an RptTrace at a time.
 #pragma once
 
 #include <cstdio>

@@ -11,6 +11,7 @@
 #include "report/parser/scanner.h"
 #include "report/parser/tokens.h"
 #include "report/rpt_trace.h"
+#include "report/scan_once.h"
 
 namespace {
 
@@ -28,15 +29,7 @@ class RptScanner : public ::testing::Test {
 
     // Scans text under flags; the final text, or "status: message" of a refusal.
     std::string scan(int flags, const std::string& text) {
-        rpt::scan_pop_all();
-        session_.Err().Clear();
-        rpt::syntax_flags = flags;
-        rpt::ScanSource::PushString(std::make_unique<rpt::ScanSource>(), text.data(),
-                                    static_cast<int>(text.size()));
-        int rc = rpt::scanner(0);
-        if (rc != 0)
-            return std::to_string(rc) + ": " + session_.Err().Msg(0);
-        return rpt::src_line();
+        return rpt_test::scan_once(session_, flags, text);
     }
 
     std::string tokens() const {

@@ -143,6 +143,8 @@ class TmpTable {
     int NextEntry(const uint8_t** entry);
     // Asks for the data record of a later sorted entry ahead of its read.
     void PrefetchLaterRecord();
+    // A new sort context over idxlen-byte keys compared by CompareIndex; 0 or a failure.
+    int NewIndexSort();
     int BuildGroupSort();
     // Whether recbuf repeats a record already delivered in the current run of equal keys.
     int IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup);

@@ -184,7 +184,7 @@ int TmpTable::UpdateGroupByNodes(const uint8_t* drec, uint64_t recno) {
     return WriteGroup(recno);
 }
 
-int TmpTable::BuildGroupSort() {
+int TmpTable::NewIndexSort() {
     s_ctx = sort_ctx_new();
     if (s_ctx == nullptr) {
         tmp_alloc_failed(sizeof(struct s_ctx), __LINE__);
@@ -194,6 +194,12 @@ int TmpTable::BuildGroupSort() {
     s_ctx->compare = &TmpTable::CompareIndex;
     s_ctx->compare_param = this;
     s_ctx->k_status = 1;
+    return 0;
+}
+
+int TmpTable::BuildGroupSort() {
+    if (int rc = NewIndexSort())
+        return rc;
     for (uint64_t rec = 1; rec <= count; rec++) {
         const uint8_t* krec = bf_peek(key_file.get(), rec, __LINE__);
         if (krec == nullptr)

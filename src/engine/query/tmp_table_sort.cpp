@@ -33,16 +33,9 @@ int TmpTable::SortInit(int distinct) {
     }
     if (int rc = SetupRecBuf())
         return rc == -1 ? TMPTBL_FAIL(Q_FAILED) : rc;
-    s_ctx = sort_ctx_new();
-    if (s_ctx == nullptr) {
-        tmp_alloc_failed(sizeof(struct s_ctx), __LINE__);
-        return TMPTBL_FAIL(Q_FAILED);
-    }
-    s_ctx->len = idxlen;
-    s_ctx->compare = &TmpTable::CompareIndex;
-    s_ctx->compare_param = this;
+    if (int rc = NewIndexSort())
+        return rc;
     s_ctx->distinct_f = distinct ? 1 : 0;
-    s_ctx->k_status = 1;
     count = 0;
     data_file = bf_new(static_cast<uint32_t>(reclen), 0, "sdat");
     if (data_file == nullptr)

@@ -85,6 +85,64 @@ int usage_error(int console) {
     return 2;
 }
 
+// The command-line options over the configuration's values; 0, or the exit code of an option
+// error.
+int apply_options(int argc, char** argv, int console) {
+    srvopt::getopt_reset();
+    srvopt::opterr = 1;
+    for (int c; (c = srvopt::getopt(argc, argv, "c:d:l:s:h:H:f")) != -1;) {
+        switch (c) {
+        case 'c':
+            break;
+        case 'd':
+            g_server.trace_flags = srvopt::optarg;
+            break;
+        case 'l':
+            g_server.log_file = srvopt::optarg;
+            break;
+        case 's':
+            g_server.service = srvopt::optarg;
+            break;
+        case 'h':
+            g_server.http_service = srvopt::optarg;
+            break;
+        case 'H':
+            g_server.https_service = srvopt::optarg;
+            break;
+        case 'f':
+            ++g_server.foreground;
+            break;
+        default:
+            return usage_error(console);
+        }
+    }
+    if (srvopt::optind < argc) {
+        gdebug_printf(GDEBUG_PROCESS, 0, "Unexpected command-line arguments.");
+        return usage_error(console);
+    }
+    return 0;
+}
+
+// The log named by -l or the configuration: "console" is standard error, the event log names
+// none, anything else a file (standard error in a console run if it cannot be opened).
+void open_chosen_log(int console) {
+    g_server.log = console ? stderr : nullptr;
+    const char* log = g_server.log_file.c_str();
+    if (*log != '\0') {
+        if (strcasecmp(log, "console") == 0) {
+            g_server.log = stderr;
+        } else if (names_event_log(log)) {
+            g_server.log = nullptr;
+        } else if (FILE* f = srv_open_log(log)) {
+            g_server.log = f;
+        } else {
+            int err = errno;
+            gdebug_printf(GDEBUG_PROCESS, 0, "Unable to open log file %s, errno %d: %s", log, err,
+                          gdebug_syserr_text(static_cast<unsigned>(err)));
+        }
+    }
+}
+
 } // namespace
 
 const ServerOptions& server_options() {
@@ -174,54 +232,9 @@ int server_main(int argc, char** argv, int console) {
     g_server.http_service = config->http_service().name();
     g_server.https_service = config->https_service().name();
     g_server.foreground = console;
-    srvopt::getopt_reset();
-    srvopt::opterr = 1;
-    for (int c; (c = srvopt::getopt(argc, argv, "c:d:l:s:h:H:f")) != -1;) {
-        switch (c) {
-        case 'c':
-            break;
-        case 'd':
-            g_server.trace_flags = srvopt::optarg;
-            break;
-        case 'l':
-            g_server.log_file = srvopt::optarg;
-            break;
-        case 's':
-            g_server.service = srvopt::optarg;
-            break;
-        case 'h':
-            g_server.http_service = srvopt::optarg;
-            break;
-        case 'H':
-            g_server.https_service = srvopt::optarg;
-            break;
-        case 'f':
-            ++g_server.foreground;
-            break;
-        default:
-            return usage_error(console);
-        }
-    }
-    if (srvopt::optind < argc) {
-        gdebug_printf(GDEBUG_PROCESS, 0, "Unexpected command-line arguments.");
-        return usage_error(console);
-    }
-
-    g_server.log = console ? stderr : nullptr;
-    const char* log = g_server.log_file.c_str();
-    if (*log != '\0') {
-        if (strcasecmp(log, "console") == 0) {
-            g_server.log = stderr;
-        } else if (names_event_log(log)) {
-            g_server.log = nullptr;
-        } else if (FILE* f = srv_open_log(log)) {
-            g_server.log = f;
-        } else {
-            int err = errno;
-            gdebug_printf(GDEBUG_PROCESS, 0, "Unable to open log file %s, errno %d: %s", log, err,
-                          gdebug_syserr_text(static_cast<unsigned>(err)));
-        }
-    }
+    if (int rc = apply_options(argc, argv, console))
+        return rc;
+    open_chosen_log(console);
     gdebug_set_output(g_server.log);
     gdebug_set_flags(g_server.trace_flags.c_str());
     if (!config->log_time_fmt().empty())

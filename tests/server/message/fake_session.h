@@ -2,6 +2,7 @@
 // wrote, replies are captured, and the secure operations use a stand-in cipher with the sizes of
 // the real one (each byte XORed with the key's first byte, 1 to 16 padding bytes of the pad count),
 // so the frame layouts and the order of the key, decryption and encryption steps can be checked.
+// Thread rule: not shared; one test thread drives each FakeSession.
 #pragma once
 
 #include <algorithm>

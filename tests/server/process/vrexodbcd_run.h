@@ -1,5 +1,6 @@
 // Runs of the real vrexodbcd program for the command-line tests: arguments, extra descriptors kept
 // under their numbers, standard output and error captured, the exit code after a bounded wait.
+// Thread rule: called from the test thread, which a run blocks until the program has ended.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 // kind the engine stores: a key K, the number ID, the text NAME, the real PRICE, the date DAY, and
 // two integer items that FIELD definitions show as a time (T) and a timestamp (TS). Empty at first.
 // Values are written out in the client's byte order as a client would send them.
+// Thread rule: as the session fixture it extends, one test thread, one engine per process.
 #pragma once
 
 #include <gtest/gtest.h>
