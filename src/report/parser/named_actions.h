@@ -17,6 +17,7 @@ class NamedActions : public ReportActions {
     // One routine was called; its status (the void routines drop it).
     virtual int Call(const char* routine, const std::string& args) = 0;
 
+    // Knows no FIELD definitions: every name stays as written.
     const char* field_expr_lookup(const char* name) override;
 
     int rep_begin(const char* select_text) override;
