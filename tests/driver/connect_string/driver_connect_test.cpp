@@ -87,6 +87,15 @@ class StringConnect : public ::testing::Test {
     static void Logout(StubPeer& peer) {
         peer.Expect(vrex_test::PlainRequest(8, {}), "logout").Reply(vrex_test::PlainReply(0)).ExpectEnd();
     }
+    // A data source at the peer, which then serves one plain login and logout; returns its name.
+    std::string StartLoginScript(StubPeer& peer, const std::string& user, const std::string& pwd) {
+        const std::string dsn = PeerDsn(peer);
+        Handshake(peer, dsn);
+        Login(peer, dsn, user, pwd);
+        Logout(peer);
+        peer.Start();
+        return dsn;
+    }
     static Bytes SetProp(const std::string& name, const std::string& value) {
         return vrex_test::PlainRequest(
             46, vrex_test::ByteWriter().u32(0).raw(vrex_test::Str(name)).raw(vrex_test::Str(value)).bytes());
@@ -119,11 +128,7 @@ TEST_F(StringConnect, WithWindowADialogEndsAsCancelled) {
 
 TEST_F(StringConnect, LogsInAndHandsBackTheCompletedString) {
     StubPeer first;
-    const std::string dsn1 = PeerDsn(first);
-    Handshake(first, dsn1);
-    Login(first, dsn1, "joe", "s3cr;et");
-    Logout(first);
-    first.Start();
+    const std::string dsn1 = StartLoginScript(first, "joe", "s3cr;et");
     vrex_test::DriverTrace trace("*3");
     const std::string expected = "DSN=" + dsn1 + ";Server=127.0.0.1;Service=" + first.port() +
                                  ";Charset=ISO8859-1;Quoting=0;Bulkfetch=1;Protocol=A03;UID=joe;Password=Yes;"
@@ -145,11 +150,7 @@ TEST_F(StringConnect, LogsInAndHandsBackTheCompletedString) {
 
     // The same handle to another data source: nothing of the first one stays.
     StubPeer second;
-    const std::string dsn2 = PeerDsn(second);
-    Handshake(second, dsn2);
-    Login(second, dsn2, "ann", "");
-    Logout(second);
-    second.Start();
+    const std::string dsn2 = StartLoginScript(second, "ann", "");
     const Call cut = Driver("DSN=" + dsn2 + ";UID=ann", SQL_DRIVER_COMPLETE, 20);
     EXPECT_EQ(cut.rc, SQL_SUCCESS_WITH_INFO) << Diag();
     EXPECT_EQ(cut.out, ("DSN=" + dsn2 + ";Server=127.0.0.1").substr(0, 19));
@@ -158,6 +159,18 @@ TEST_F(StringConnect, LogsInAndHandsBackTheCompletedString) {
     EXPECT_EQ(vrexdrv::ApiDisconnect(dbc_), SQL_SUCCESS);
     EXPECT_EQ(second.Finish(), "");
     EXPECT_EQ(trace.text().find("s3cr"), std::string::npos) << trace.text();
+}
+
+TEST_F(StringConnect, WithWindowNothingMissingConnectsWithoutDialog) {
+    StubPeer peer;
+    const std::string dsn = StartLoginScript(peer, "joe", "pw");
+    int window = 0;
+    const Call c = Driver("DSN=" + dsn + ";UID=joe;PWD=pw", SQL_DRIVER_COMPLETE, 512, &window);
+    EXPECT_EQ(c.rc, SQL_SUCCESS) << Diag();
+    EXPECT_EQ(c.out, "DSN=" + dsn + ";Server=127.0.0.1;Service=" + peer.port() +
+                         ";Charset=ISO8859-1;Quoting=0;Bulkfetch=1;Protocol=A03;UID=joe;Password=Yes;PWD=pw");
+    EXPECT_EQ(vrexdrv::ApiDisconnect(dbc_), SQL_SUCCESS);
+    EXPECT_EQ(peer.Finish(), "");
 }
 
 TEST_F(StringConnect, RefusesALengthThatIsNoCount) {
