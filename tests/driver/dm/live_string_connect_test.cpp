@@ -14,7 +14,10 @@ class LiveStringConnect : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(host_.start({"--no-crypto"})) << host_.stderr_text();
-        setup_.add_dsn("strhost", "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n");
+        // A section of its own each time: the installer caches keys by section for the process.
+        static int count = 0;
+        dsn_ = "strhost" + std::to_string(++count);
+        setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n");
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
         ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
                   SQL_SUCCESS);
@@ -28,12 +31,13 @@ class LiveStringConnect : public ::testing::Test {
 
     vrex_test::OdbcSetup setup_;
     vrex_test::LiveHost host_;
+    std::string dsn_;
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
 TEST_F(LiveStringConnect, ThroughTheManager) {
-    std::string refused = "DSN=strhost;UID=joe;PWD={Sw0rd;fish}";
+    std::string refused = "DSN=" + dsn_ + ";UID=joe;PWD={Sw0rd;fish}";
     SQLCHAR out[256] = {};
     SQLSMALLINT length = -1;
     EXPECT_EQ(SQLDriverConnect(dbc_, nullptr, Text(refused), SQL_NTS, out, sizeof out, &length,
@@ -42,7 +46,7 @@ TEST_F(LiveStringConnect, ThroughTheManager) {
     const vrex_test::DiagText d = vrex_test::first_diag(SQL_HANDLE_DBC, dbc_);
     EXPECT_EQ(d.sqlstate, "28000") << d.message;
 
-    std::string browse = "DSN=strhost;UID=;";
+    std::string browse = "DSN=" + dsn_ + ";UID=;";
     EXPECT_EQ(SQLBrowseConnect(dbc_, Text(browse), SQL_NTS, out, sizeof out, &length), SQL_NEED_DATA);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out)), "UID:User=?");
     EXPECT_EQ(length, 10);
