@@ -2,6 +2,8 @@
 // items, the data source and encryption items, and every refusal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "server/session/client_fixture.h"
@@ -98,6 +100,19 @@ TEST_F(ClientA03, BadTagAndEarlyCloseEndWithoutReply) {
     EXPECT_EQ(client_->Initialize_A03('L', 30), -1);
     EXPECT_TRUE(trace.has_line("P0: Client::A03_ReadOption: Read failed"));
     EXPECT_EQ(Received(), Bytes{});
+}
+
+// The audit items: the client's values (the last of repeated items), the protocol and the peer.
+TEST_F(ClientA03, AuditItems) {
+    Bytes items =
+        Cat({Item('c', "ISO8859-1"), Item('o', "LINUX"), Item('U', "anne"), Item('U', "fred"),
+             Item('u', "500"), Item('p', "42"), Item('t', "7"), Item('P', "isql"), Item('a', "hello")});
+    EXPECT_EQ(Run(items), 0);
+    std::unique_ptr<char, decltype(&free)> audit(vrex_get_audit(""), &free);
+    ASSERT_NE(audit, nullptr);
+    EXPECT_EQ(
+        std::string(audit.get()),
+        "protocol{30}os{LINUX}ip{127.0.0.1:40000}uid{500}user{fred}pid{42}tid{7}pname{isql}info{hello}");
 }
 
 // A default qualifier of 300 bytes is sent in the long form.
