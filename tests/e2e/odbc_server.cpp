@@ -4,13 +4,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -34,34 +32,15 @@ bool OdbcServer::start(const std::string& config, const std::vector<std::string>
     if (!database_.start(ZVDBSRV_PATH, {"--root", kFixtures + "e2e", "--capabilities", "0x401a", "--users",
                                         kFixtures + "server/db.users"}))
         return false;
-    std::string etc = dir_.file("etc");
-    mkdir(etc.c_str(), 0700);
-    mkdir(dir_.file("lib").c_str(), 0700);
-    for (auto [name, text] :
-         {std::pair{"etc/odbc.dsn", with_db(read_file(kFixtures + "e2e/odbc.dsn"), database_.address())},
-          std::pair{"etc/odbc.user", read_file(kFixtures + "e2e/odbc.user")},
-          std::pair{"etc/odbc.pswd", std::string()}})
-        chmod(dir_.write(name, text).c_str(), 0600);
-    std::string cfg =
-        dir_.write("etc/odbc.cfg", "[config]\nService = 0/4\nHttpService = 0/4\nNoDns = 1\nLogFile = " +
-                                       dir_.file("server.log") + "\nLogFlags = D3\n" + config);
-    std::string registry =
-        dir_.write("registry", "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + etc +
-                                   "\nlib = " + dir_.file("lib") + "\n");
-    std::string ports = dir_.file("ports");
-    std::vector<std::string> argv = {"-c", cfg};
-    argv.insert(argv.end(), args.begin(), args.end());
-    if (!server_.start(VREXODBCD_PATH, argv, dir_.file("stderr"),
-                       {"VREXODBCD_PORT_FILE=" + ports, "VREX_REGISTRY_USER=" + registry,
-                        "VREX_REGISTRY_MACHINE=" + dir_.file("no-machine-registry")}) ||
-        !server_.wait_for_file(ports)) {
-        std::fprintf(stderr, "vrexodbcd did not start:\n%s%s\n", read_file(dir_.file("stderr")).c_str(),
-                     log().c_str());
-        return false;
-    }
-    std::ifstream in(ports);
-    in >> port_ >> http_port_;
-    return port_ > 0;
+    VrexodbcdSetup setup;
+    setup.binary = VREXODBCD_PATH;
+    setup.config =
+        "[config]\nService = 0/4\nHttpService = 0/4\nNoDns = 1\nLogFile = " + dir_.file("server.log") +
+        "\nLogFlags = D3\n" + config;
+    setup.dsn = with_db(read_file(kFixtures + "e2e/odbc.dsn"), database_.address());
+    setup.users = read_file(kFixtures + "e2e/odbc.user");
+    setup.args = args;
+    return start_vrexodbcd(dir_, setup, server_, &port_, &http_port_);
 }
 
 std::vector<pid_t> OdbcServer::handlers() const {

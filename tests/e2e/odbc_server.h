@@ -11,6 +11,7 @@
 
 #include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/vrexodbcd_process.h"
 #include "support/zvdbsrv_process.h"
 
 namespace vrex_test {

@@ -95,16 +95,41 @@ int Session::bulk_fetch(uint32_t statement, const std::vector<Column>& columns,
     return rc;
 }
 
-int Session::fetch(uint32_t statement, const std::vector<Column>& columns, std::vector<std::string>* row) {
+int Session::bulk_fetch_count(uint32_t statement, int* rows, bool* more) {
     Writer w;
     w.u32(statement);
-    w.u16(static_cast<uint16_t>(columns.size()));
-    for (size_t i = 1; i <= columns.size(); ++i)
-        w.u16(static_cast<uint16_t>(i));
     int rc;
     std::vector<uint8_t> reply;
-    if (!request(MSG_FETCH, w.bytes(), &rc, &reply))
+    if (!request(MSG_BULK_FETCH, w.bytes(), &rc, &reply))
         return EXCHANGE_FAILED;
+    Reader r = body_of(reply);
+    uint16_t status = r.u16();
+    *rows = rc == RC_SUCCESS ? r.u16() : 0;
+    *more = rc == RC_SUCCESS && status != RC_NO_DATA;
+    return rc;
+}
+
+// A Fetch request for the first n columns; the reply in *reply.
+int Session::fetch_request(uint32_t statement, int n, std::vector<uint8_t>* reply) {
+    Writer w;
+    w.u32(statement);
+    w.u16(static_cast<uint16_t>(n));
+    for (int i = 1; i <= n; ++i)
+        w.u16(static_cast<uint16_t>(i));
+    int rc;
+    return request(MSG_FETCH, w.bytes(), &rc, reply) ? rc : EXCHANGE_FAILED;
+}
+
+int Session::fetch_undecoded(uint32_t statement, int n) {
+    std::vector<uint8_t> reply;
+    return fetch_request(statement, n, &reply);
+}
+
+int Session::fetch(uint32_t statement, const std::vector<Column>& columns, std::vector<std::string>* row) {
+    std::vector<uint8_t> reply;
+    int rc = fetch_request(statement, static_cast<int>(columns.size()), &reply);
+    if (rc == EXCHANGE_FAILED)
+        return rc;
     row->clear();
     if (rc != RC_SUCCESS)
         return rc;

@@ -76,6 +76,10 @@ class Session {
                    std::vector<std::vector<std::string>>* rows, bool* more);
     // One row of all columns.
     int fetch(uint32_t statement, const std::vector<Column>& columns, std::vector<std::string>* row);
+    // The same exchanges with the values left undecoded (for measuring the server): a bulk's row
+    // count, and one row of the first n columns.
+    int bulk_fetch_count(uint32_t statement, int* rows, bool* more);
+    int fetch_undecoded(uint32_t statement, int n);
     // The newest pending diagnostic of the statement (0: the session); RC_NO_DATA when none.
     int error(uint32_t statement, Diagnostic* diagnostic);
     int set_autocommit(bool on);
@@ -85,6 +89,7 @@ class Session {
 
   private:
     bool handshake(const HandshakeItems& items);
+    int fetch_request(uint32_t statement, int n, std::vector<uint8_t>* reply);
     bool recv_exact(void* data, size_t n);
     bool send_all(const std::vector<uint8_t>& bytes);
     bool fail(const std::string& text);
