@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "big_table.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/vrex.h"
 #include "server/proto/codec.h"
@@ -26,20 +27,13 @@
 
 namespace {
 
-constexpr uint32_t kRecords = 100000;
-constexpr const char* kQuery = "SELECT K, A, B, C, D, E, F, G FROM BIG";
+constexpr uint32_t kRecords = kBigRecords;
+constexpr const char* kQuery = kBigQuery;
 
 class Server {
   public:
     Server() {
-        std::filesystem::create_directory(dir_.file("BENCH"));
-        dir_.write("BENCH/schema", "item K I2\nitem A I2\nitem B I1\nitem C X12\nitem D E4\nitem E J2\n"
-                                   "item F X8\nitem G I2\nset BIG detail\n  items K A B C D E F G\n");
-        std::ofstream data(dir_.file("BENCH/BIG.data"));
-        for (uint32_t i = 1; i <= kRecords; ++i)
-            data << i << "|" << (i % 1000) << "|" << (i % 100) << "|name " << i << "|" << (i * 0.5) << "|"
-                 << i * 3 << "|f" << (i % 7) << "|" << (i % 13) << "\n";
-        data.close();
+        write_big_table(dir_);
         started_ = start_bench_zvdbsrv(dir_, server_, "0x10");
         if (!started_)
             return;
@@ -65,27 +59,6 @@ class Server {
 Server& shared_server() {
     static Server server;
     return server;
-}
-
-// The engine alone: every row of the executed statement hdl with vrex_get_result of each of its
-// columns; the number of rows, or 0 when a call failed.
-uint64_t EnginePass(int hdl, int columns) {
-    if (vrex_execute(hdl, nullptr) != 0)
-        return 0;
-    int64_t sum = 0;
-    uint64_t n = 0;
-    while (vrex_fetch(hdl) == 0) {
-        for (int c = 0; c < columns; ++c) {
-            ResultValue v;
-            if (vrex_get_result(hdl, c, &v) != 0)
-                return 0;
-            sum += v.size;
-        }
-        ++n;
-    }
-    benchmark::DoNotOptimize(sum);
-    vrex_close_stmt(hdl);
-    return n;
 }
 
 // Through the statement layer: every bulk of the prepared statement encoded into reply; the number
@@ -148,7 +121,7 @@ template <class Pass> void RunPasses(benchmark::State& state, Pass pass) {
 }
 
 void BM_EngineFetch(benchmark::State& state) {
-    RunPasses(state, [](Readers& r) { return EnginePass(r.hdl, r.columns); });
+    RunPasses(state, [](Readers& r) { return engine_pass(r.hdl, r.columns); });
 }
 
 void BM_StatementFetchBulk(benchmark::State& state) {
@@ -168,7 +141,7 @@ void BM_Ratio(benchmark::State& state) {
     for (auto _ : state) {
         for (int which = 0; which < 2; ++which) {
             auto start = Clock::now();
-            uint64_t n = which == 0 ? EnginePass(r.hdl, r.columns) : StatementPass(r.st, r.reply);
+            uint64_t n = which == 0 ? engine_pass(r.hdl, r.columns) : StatementPass(r.st, r.reply);
             double secs = std::chrono::duration<double>(Clock::now() - start).count();
             if (n != kRecords)
                 return state.SkipWithError("a pass did not deliver every record");

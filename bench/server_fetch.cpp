@@ -1,0 +1,160 @@
+// What the server adds to the engine: a 100,000-row query of eight columns from zvdbsrv on
+// loopback, read by the engine alone in this process and through vrexodbcd by a wire client with
+// BulkFetch, with row-by-row Fetch, and with BulkFetch in a secure session. One run reports each
+// rate and its ratio to the engine alone (goal: BulkFetch through the server 0.5 or more) from
+// alternating passes, each reader's best pass giving its rate. The client leaves the values
+// undecoded, so the rates measure the server, not the client's formatting.
+//
+// Run from a Release build: build/rel/bench/bench_server_fetch. vrexodbcd and zvdbsrv are taken
+// from the same build unless VREXODBCD and ZVDBSRV name them.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "big_table.h"
+#include "engine/util/nls_ctype.h"
+#include "engine/vrex.h"
+#include "support/server_process.h"
+#include "support/temp_dir.h"
+#include "support/vrexodbcd_process.h"
+#include "wireclient/wire_session.h"
+#include "zvdbsrv_bench.h"
+
+namespace {
+
+constexpr int kColumns = 8;
+
+// The database, the engine opened on it, and two servers over it: plain and encrypting.
+class Servers {
+  public:
+    Servers() {
+        write_big_table(dir_);
+        if (!start_bench_zvdbsrv(dir_, database_, "0x10"))
+            return;
+        vrex_init();
+        nls_set_charset("ISO8859-1");
+        std::string db = "127.0.0.1:" + std::to_string(database_.port()) + "/BENCH";
+        opened_ = vrex_open_db("IMAGE6", db.c_str(), 0, 0, nullptr, nullptr, nullptr) == 0;
+        const char* env = std::getenv("VREXODBCD");
+        vrex_test::VrexodbcdSetup setup;
+        setup.binary =
+            env ? env
+                : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../src/server/vrexodbcd")
+                      .string();
+        setup.dsn = "[Big]\nDatabase = " + db + "\nLogin = bench\nPassword = bench\n";
+        setup.users = "[bench]\nPassword = bench\n";
+        int http = 0;
+        for (int secure = 0; secure < 2; ++secure) {
+            setup.config = std::string("[config]\nService = 0/4\nNoDns = 1\n") +
+                           (secure ? "[Encryption]\nOn = ALL\n" : "");
+            if (!vrex_test::start_vrexodbcd(odbc_dir_[secure], setup, odbc_[secure], &port_[secure], &http))
+                return;
+        }
+        started_ = true;
+    }
+    ~Servers() {
+        if (opened_)
+            vrex_close_db();
+        vrex_exit();
+    }
+    bool ready() const { return started_ && opened_; }
+    std::string address(bool secure) const { return "127.0.0.1:" + std::to_string(port_[secure]); }
+
+  private:
+    vrex_test::TempDir dir_{"vrex-bench"};
+    vrex_test::ServerProcess database_;
+    vrex_test::TempDir odbc_dir_[2] = {vrex_test::TempDir("vrex-bench-odbc"),
+                                       vrex_test::TempDir("vrex-bench-odbcs")};
+    vrex_test::ChildProcess odbc_[2];
+    int port_[2] = {0, 0};
+    bool started_ = false;
+    bool opened_ = false;
+};
+
+// A logged-in wire session with one statement.
+struct Client {
+    wire::Session session;
+    uint32_t statement = 0;
+    bool open(const std::string& address) {
+        return session.open(address, {}) && session.connect("Big", "bench", "bench") == wire::RC_SUCCESS &&
+               session.alloc_stmt(&statement) == wire::RC_SUCCESS;
+    }
+};
+
+// Rows of one execution read in bulks of the server's size; 0 when an exchange failed.
+uint64_t bulk_pass(Client& c) {
+    std::vector<wire::Column> columns;
+    if (c.session.exec_direct(c.statement, kBigQuery, &columns) != wire::RC_SUCCESS)
+        return 0;
+    uint64_t n = 0;
+    for (bool more = true; more;) {
+        int rows = 0;
+        int rc = c.session.bulk_fetch_count(c.statement, &rows, &more);
+        if (rc == wire::RC_NO_DATA)
+            break;
+        if (rc != wire::RC_SUCCESS)
+            return 0;
+        n += static_cast<uint64_t>(rows);
+    }
+    c.session.free_stmt(c.statement, 0);
+    return n;
+}
+
+// Rows of one execution read one Fetch at a time; 0 when an exchange failed.
+uint64_t fetch_pass(Client& c) {
+    std::vector<wire::Column> columns;
+    if (c.session.exec_direct(c.statement, kBigQuery, &columns) != wire::RC_SUCCESS)
+        return 0;
+    uint64_t n = 0;
+    int rc;
+    while ((rc = c.session.fetch_undecoded(c.statement, kColumns)) == wire::RC_SUCCESS)
+        ++n;
+    c.session.free_stmt(c.statement, 0);
+    return rc == wire::RC_NO_DATA ? n : 0;
+}
+
+void BM_ServerFetch(benchmark::State& state) {
+    static Servers servers;
+    if (!servers.ready())
+        return state.SkipWithError("a server did not start or the database did not open");
+    int hdl = -1, params = 0;
+    if (vrex_prepare(kBigQuery, &hdl, &params) != 0)
+        return state.SkipWithError("prepare failed");
+    int columns = vrex_num_result_columns(hdl);
+    Client plain, secure;
+    if (!plain.open(servers.address(false)) || !secure.open(servers.address(true)) ||
+        !secure.session.secure())
+        return state.SkipWithError("a wire session did not open");
+    using Clock = std::chrono::steady_clock;
+    const char* names[] = {"engine", "bulkfetch", "fetch", "secure_bulkfetch"};
+    double best[4] = {0, 0, 0, 0};
+    for (auto _ : state) {
+        for (int which = 0; which < 4; ++which) {
+            auto start = Clock::now();
+            uint64_t n = which == 0   ? engine_pass(hdl, columns)
+                         : which == 1 ? bulk_pass(plain)
+                         : which == 2 ? fetch_pass(plain)
+                                      : bulk_pass(secure);
+            double secs = std::chrono::duration<double>(Clock::now() - start).count();
+            if (n != kBigRecords)
+                return state.SkipWithError("a pass did not deliver every record");
+            best[which] = std::max(best[which], secs > 0 ? static_cast<double>(n) / secs : 0);
+        }
+    }
+    vrex_drop_stmt(hdl);
+    for (int i = 0; i < 4; ++i) {
+        state.counters[names[i]] = best[i];
+        if (i > 0)
+            state.counters[std::string(names[i]) + "/engine"] = best[0] > 0 ? best[i] / best[0] : 0;
+    }
+}
+
+BENCHMARK(BM_ServerFetch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
