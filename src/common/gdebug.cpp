@@ -13,6 +13,9 @@
 
 #include "common/gdebug_internal.h"
 
+// Levels are 8 signed bits on purpose: 128 and above wrap negative and silence a letter.
+std::atomic<signed char> gdebug_detail::g_levels[26];
+
 namespace {
 
 constexpr int kLetters = 26;
@@ -20,9 +23,6 @@ constexpr int kLineSize = 1024;                // one formatted trace text, NUL 
 constexpr int kStampSize = 65;                 // time stamp, NUL included
 constexpr std::size_t kMaxStampWork = 1 << 18; // largest strftime result looked at before the cut
 constexpr char kDefaultTimeFmt[] = "%Y-%m-%d %H:%M:%S";
-
-// Levels are 8 signed bits on purpose: 128 and above wrap negative and silence a letter.
-std::atomic<signed char> g_levels[kLetters];
 
 struct OutputState {
     FILE* stream = nullptr;
@@ -75,7 +75,7 @@ void parse_flags(const char* flags) {
     signed char levels[kLetters];
     gdebug_parse_flag_levels(flags, levels);
     for (int i = 0; i < kLetters; ++i)
-        g_levels[i].store(levels[i], std::memory_order_relaxed);
+        gdebug_detail::g_levels[i].store(levels[i], std::memory_order_relaxed);
 }
 
 } // namespace
@@ -138,15 +138,6 @@ void format_stamp_locked(char out[65]) {
 }
 
 } // namespace gdebug_detail
-
-int gdebug_enabled(int letter, int level) {
-    int idx = letter_index(letter);
-    if (idx < 0)
-        return 0;
-    if (level == 9)
-        level = 0;
-    return g_levels[idx].load(std::memory_order_relaxed) >= level;
-}
 
 void gdebug_vprintf(int letter, int level, const char* fmt, va_list ap) {
     if (!gdebug_enabled(letter, level))

@@ -13,6 +13,7 @@
 // hex dump) is atomic; configuration calls take effect for lines started after they return.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -48,9 +49,21 @@ enum gdebug_letter : int {
     GDEBUG_RPT_SCANNER = 'Y', // report scanner
 };
 
+namespace gdebug_detail {
+// The level of each letter 'A'-'Z' (set by the flag string); read through gdebug_enabled.
+extern std::atomic<signed char> g_levels[26];
+} // namespace gdebug_detail
+
 // Level test: nonzero when a line of this letter and level would be written. Level 9 counts as
-// 0; a letter outside 'A'-'Z' gives 0. Cheap: callers use it before building costly texts.
-int gdebug_enabled(int letter, int level);
+// 0; a letter outside 'A'-'Z' gives 0. Inline and one load: callers use it on every row and before
+// building costly texts.
+inline int gdebug_enabled(int letter, int level) {
+    if (letter < 'A' || letter > 'Z')
+        return 0;
+    if (level == 9)
+        level = 0;
+    return gdebug_detail::g_levels[letter - 'A'].load(std::memory_order_relaxed) >= level;
+}
 
 // Formats the text and writes it as one line when gdebug_enabled(letter, level). Texts longer
 // than 1023 bytes are cut.

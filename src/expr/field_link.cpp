@@ -159,6 +159,12 @@ int FIELD_LINK::Eval() {
 VAL_ENTRY* FIELD_LINK::Result() {
     FIELD_VALUE& col = To();
     FieldType forced = static_cast<FieldType>(meta.info_type);
+    // The common use on every row: a stored column's own value, nothing to convert.
+    if (result == nullptr && col.expr == nullptr) {
+        VAL_ENTRY* value = col.StoredResult();
+        if (forced == FldType_Invalid || value->ValType() == forced)
+            return value;
+    }
     if (result != nullptr && result->loaded) {
         if (result->ValType() != forced)
             PANIC("result->ValType() == (FieldType)meta.info_type");
