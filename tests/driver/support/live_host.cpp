@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace vrex_test {
 
-bool LiveHost::start(const std::vector<std::string>& settings) {
+bool LiveHost::start(const std::vector<std::string>& settings, const std::string& dsn,
+                     const std::string& users) {
     const std::string etc = dir_.path() + "/etc";
     if (mkdir(etc.c_str(), 0700) != 0)
         return false;
@@ -14,8 +17,8 @@ bool LiveHost::start(const std::vector<std::string>& settings) {
         "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + etc + "\nlib = " + dir_.path() + "/lib\n";
     env_.set("VREX_REGISTRY_USER", dir_.write("registry", registry).c_str());
     env_.set("VREX_REGISTRY_MACHINE", dir_.file("no-machine-registry").c_str());
-    for (const char* name : {"etc/odbc.dsn", "etc/odbc.user"})
-        if (chmod(dir_.write(name, "").c_str(), 0600) != 0)
+    for (auto [name, text] : {std::pair{"etc/odbc.dsn", dsn}, std::pair{"etc/odbc.user", users}})
+        if (chmod(dir_.write(name, text).c_str(), 0600) != 0)
             return false;
     const std::string config = dir_.write("etc/odbc.cfg", "[config]\n");
     return host_.start(SESSION_HOST_PATH, config, "*0", settings);

@@ -16,8 +16,10 @@ namespace vrex_test {
 
 class LiveHost {
   public:
-    // settings: further options of the host ("--no-crypto"). False when it did not start.
-    bool start(const std::vector<std::string>& settings = {});
+    // settings: further options of the host ("--no-crypto"); dsn and users: the texts of the
+    // host's data-source and user files. False when it did not start.
+    bool start(const std::vector<std::string>& settings = {}, const std::string& dsn = "",
+               const std::string& users = "");
     int port() const { return host_.port(); }
     std::string log() const { return host_.log(); }
     std::string stderr_text() const { return host_.stderr_text(); }

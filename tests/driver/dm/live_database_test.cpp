@@ -1,0 +1,98 @@
+// Logins through the driver manager that reach a database: the session host with data sources
+// on the stand-in database server, plain and encrypted, a wrong password refused by the server,
+// and a password registered with the library used for an empty one.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <string>
+
+#include "driver/support/live_host.h"
+#include "driver/support/odbc_fixture.h"
+#include "support/temp_dir.h"
+#include "support/zvdbsrv_process.h"
+
+namespace {
+
+const std::string kFixtures = VREX_SOURCE_DIR "/tests/fixtures/server/";
+
+std::string Fixture(const char* name, const std::string& db) {
+    std::string text = vrex_test::read_file(kFixtures + name);
+    for (size_t at; (at = text.find("@DB@")) != std::string::npos;)
+        text.replace(at, 4, db);
+    return text;
+}
+
+class LiveDatabase : public ::testing::Test {
+  protected:
+    void Start(const std::vector<std::string>& host, const std::string& keys) {
+        ASSERT_TRUE(db_.start(ZVDBSRV_PATH, {"--root", kFixtures + "db", "--capabilities", "0x4018",
+                                             "--users", kFixtures + "db.users"}));
+        // The installer caches sections per process: each case has a data source of its own name,
+        // on the host as in ODBC.INI.
+        static int count = 0;
+        dsn_ = "Sales" + std::to_string(++count);
+        const std::string dsn_text = Fixture("odbc.dsn", db_.address()) + "\n[" + dsn_ +
+                                     "]\nDatabase = " + db_.address() +
+                                     "/SALES\nLogin = dbuser\nPassword = dbpass\n";
+        ASSERT_TRUE(host_.start(host, dsn_text, Fixture("odbc.user", ""))) << host_.stderr_text();
+        setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n" + keys);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
+        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+    }
+    void TearDown() override {
+        if (dbc_ != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        if (env_ != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+    SQLRETURN Connect(const char* user, const char* password) {
+        return SQLConnect(dbc_, reinterpret_cast<SQLCHAR*>(dsn_.data()), SQL_NTS,
+                          reinterpret_cast<SQLCHAR*>(const_cast<char*>(user)), SQL_NTS,
+                          reinterpret_cast<SQLCHAR*>(const_cast<char*>(password)), SQL_NTS);
+    }
+
+    vrex_test::OdbcSetup setup_;
+    vrex_test::ZvdbsrvProcess db_;
+    vrex_test::LiveHost host_;
+    std::string dsn_;
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+class LiveDatabaseModes : public LiveDatabase, public ::testing::WithParamInterface<const char*> {};
+
+// Keys of the data source: plain, or encryption demanded of a host that encrypts.
+TEST_P(LiveDatabaseModes, LoginLogoutAndWrongPassword) {
+    Start({}, GetParam());
+    ASSERT_EQ(Connect("fred", "fredpw"), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
+    EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+    EXPECT_EQ(Connect("fred", "not-his"), SQL_ERROR);
+    const auto d = vrex_test::first_diag(SQL_HANDLE_DBC, dbc_);
+    EXPECT_EQ(d.sqlstate.size(), 5u) << d.message;
+    EXPECT_NE(d.message.find("[Vrex ODBC Server]"), std::string::npos) << d.message;
+    // The same handle logs in again after the refusal.
+    ASSERT_EQ(Connect("fred", "fredpw"), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
+    EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, LiveDatabaseModes, ::testing::Values("", "Encrypt = Yes\n"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "plain" : "encrypted");
+                         });
+
+// A password registered with the library loaded in the same process stands in for an empty one.
+TEST_F(LiveDatabase, RegisteredPassword) {
+    Start({"--no-crypto"}, "");
+    vrex_test::DriverLibrary lib; // the driver manager's instance: the same file
+    auto set = lib.fn<void(const char*, const char*, const char*)>("vrex_setDsnCredentials");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(Connect("fred", ""), SQL_ERROR) << "nothing registered yet";
+    set(dsn_.c_str(), "FRED", "fredpw");
+    ASSERT_EQ(Connect("fred", ""), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
+    EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+    set(dsn_.c_str(), "fred", nullptr);
+}
+
+} // namespace
