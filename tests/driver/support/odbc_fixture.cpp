@@ -2,6 +2,7 @@
 #include "driver/support/odbc_fixture.h"
 
 #include <dlfcn.h>
+#include <odbcinst.h>
 #include <sqlext.h>
 
 #include <filesystem>
@@ -23,12 +24,20 @@ OdbcSetup::OdbcSetup(const std::string& settings) {
     env_.set("ODBCINSTINI", "odbcinst.ini");
     env_.set("ODBCINI", dir_.file("odbc.ini").c_str());
     env_.set("VREXODBC_INI", dir_.file("vrexodbc.ini").c_str());
+    ForgetCachedKeys();
+}
+
+void OdbcSetup::ForgetCachedKeys() {
+    // The installer keeps the keys it read for a while, whatever file they came from; a write
+    // through it drops them, so the driver and the driver manager read these files afresh.
+    SQLWritePrivateProfileString(kTestDsn, "Driver", kTestDriverName, "ODBC.INI");
 }
 
 void OdbcSetup::add_dsn(const std::string& name, const std::string& keys) {
     std::string text = read_file(dir_.file("odbc.ini"));
     text += "[" + name + "]\nDriver = " + kTestDriverName + "\n" + keys;
     dir_.write("odbc.ini", text);
+    ForgetCachedKeys();
 }
 
 DiagText first_diag(SQLSMALLINT type, SQLHANDLE handle) {

@@ -33,6 +33,8 @@ class OdbcSetup {
     void set_env(const char* name, const char* value) { env_.set(name, value); }
 
   private:
+    void ForgetCachedKeys();
+
     TempDir dir_{"vrexodbc"};
     EnvGuard env_;
 };
