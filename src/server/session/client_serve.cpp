@@ -16,7 +16,8 @@ int ClientServe(Client& client) {
             return 0;
         if (rc != SqlAbstractMessage::READ_OK) {
             // A driver that drops its connection is no server fault worth an error line.
-            gdebug_printf(GDEBUG_DBCALL, errno == ECONNRESET ? 2 : 0, "SqlAbstractMessage::ReadMessage(): failed");
+            gdebug_printf(GDEBUG_DBCALL, errno == ECONNRESET ? 2 : 0,
+                          "SqlAbstractMessage::ReadMessage(): failed");
             return -1;
         }
         if (!message->ServerExecute(client.server)) {
