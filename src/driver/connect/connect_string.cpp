@@ -42,8 +42,11 @@ Value Read(const char* string, const char* keyword) {
 
 // Copies a present value into a fixed field (the value already fits its keyword's limit).
 void Take(const Value& v, char* field, size_t size) {
-    if (v.present)
-        std::snprintf(field, size, "%s", v.text);
+    if (!v.present || size == 0)
+        return;
+    const size_t n = strnlen(v.text, size - 1);
+    std::memcpy(field, v.text, n);
+    field[n] = '\0';
 }
 
 int32_t SetOptions(Connection& c, const char* text) {
