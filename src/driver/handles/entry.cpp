@@ -11,6 +11,7 @@
 #include "driver/base/trace.h"
 #include "driver/handles/alloc.h"
 #include "driver/handles/registry.h"
+#include "driver/session/enc_layer.h"
 
 namespace vrexdrv {
 
@@ -39,8 +40,16 @@ SQLRETURN set_env_attr(Environment& env, SQLINTEGER attribute, SQLULEN value) {
 
 } // namespace
 
+// The per-process set-up: the trace first (so what follows can trace), then the crypto layer (a
+// failure leaves plain sessions usable and is traced by the layer), then the handle registry. The
+// registry is built here, after the trace's state, so that it is destroyed before it at unload: its
+// destructor deletes every environment left, which closes their sessions and wipes their passwords.
 void EnterDriver() {
-    std::call_once(g_set_up, dbg_init);
+    std::call_once(g_set_up, [] {
+        dbg_init();
+        enc::vrex_enc__init();
+        Environments();
+    });
 }
 
 SQLRETURN ApiAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {
