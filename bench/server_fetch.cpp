@@ -3,7 +3,9 @@
 // BulkFetch, with row-by-row Fetch, and with BulkFetch in a secure session. One run reports each
 // rate and its ratio to the engine alone (goal: BulkFetch through the server 0.5 or more) from
 // alternating passes, each reader's best pass giving its rate. The client leaves the values
-// undecoded, so the rates measure the server, not the client's formatting.
+// undecoded, so the rates measure the server, not the client's formatting. A bare loopback
+// round trip carrying a reply of a 20-row bulk's size is timed alongside: "bulkfetch_floor" is the
+// rate 20 rows per such round trip would give, the most any 20-row request-reply reader can reach.
 //
 // Run from a Release build: build/rel/bench/bench_server_fetch. vrexodbcd and zvdbsrv are taken
 // from the same build unless VREXODBCD and ZVDBSRV name them.
@@ -18,6 +20,7 @@
 #include "big_table.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/vrex.h"
+#include "loopback_floor.h"
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 #include "support/vrexodbcd_process.h"
@@ -27,6 +30,8 @@
 namespace {
 
 constexpr int kColumns = 8;
+constexpr int kBulkRows = 20;
+constexpr size_t kBulkReplyBytes = 1970; // a 20-row reply of the big table, frame included
 
 // The database, the engine opened on it, and two servers over it: plain and encrypting.
 class Servers {
@@ -132,7 +137,12 @@ void BM_ServerFetch(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const char* names[] = {"engine", "bulkfetch", "fetch", "secure_bulkfetch"};
     double best[4] = {0, 0, 0, 0};
+    double floorUs = 0;
     for (auto _ : state) {
+        double us = loopback_floor::loopback_round_trip_us(kBulkReplyBytes, kBigRecords / kBulkRows);
+        if (us <= 0)
+            return state.SkipWithError("the loopback round trip failed");
+        floorUs = floorUs > 0 ? std::min(floorUs, us) : us;
         for (int which = 0; which < 4; ++which) {
             auto start = Clock::now();
             uint64_t n = which == 0   ? engine_pass(hdl, columns)
@@ -146,6 +156,9 @@ void BM_ServerFetch(benchmark::State& state) {
         }
     }
     vrex_drop_stmt(hdl);
+    state.counters["loopback_rtt_us"] = floorUs;
+    state.counters["bulkfetch_floor"] = kBulkRows * 1e6 / floorUs;
+    state.counters["bulkfetch_floor/engine"] = best[0] > 0 ? kBulkRows * 1e6 / floorUs / best[0] : 0;
     for (int i = 0; i < 4; ++i) {
         state.counters[names[i]] = best[i];
         if (i > 0)
