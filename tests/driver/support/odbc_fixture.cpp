@@ -52,6 +52,20 @@ DiagText first_diag(SQLSMALLINT type, SQLHANDLE handle) {
     return d;
 }
 
+bool DmHandles::Open() {
+    return SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env) == SQL_SUCCESS &&
+           SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0) ==
+               SQL_SUCCESS &&
+           SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) == SQL_SUCCESS;
+}
+
+DmHandles::~DmHandles() {
+    if (dbc != SQL_NULL_HDBC)
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    if (env != SQL_NULL_HENV)
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
 DriverLibrary::DriverLibrary(const std::string& path)
     : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
 

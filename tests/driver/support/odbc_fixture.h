@@ -52,6 +52,21 @@ struct DiagText {
 // The first diagnostic record of a handle through the driver manager (empty sqlstate: none).
 DiagText first_diag(SQLSMALLINT type, SQLHANDLE handle);
 
+// An ODBC 3 environment with one connection handle through the driver manager; both are freed
+// when this goes (declare it after what the connection uses, so it goes first).
+class DmHandles {
+  public:
+    DmHandles() = default;
+    ~DmHandles();
+    DmHandles(const DmHandles&) = delete;
+    DmHandles& operator=(const DmHandles&) = delete;
+    // False when the driver manager refused one of the steps.
+    bool Open();
+
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+};
+
 class DriverLibrary {
   public:
     // Loads the built library, or the copy at path (a copy is a library of its own, so it starts
