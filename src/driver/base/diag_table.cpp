@@ -25,6 +25,23 @@ constexpr DiagRecord kDiags[] = {
     {Diag::EncryptionNeedsA03, "08001", 3047, "encryption requires protocol A03"},
     {Diag::DisconnectError, "01002", 3047, "disconnect error"},
     {Diag::InfoNotSupported, "HYC00", 1075, "Info request is not supported"},
+    {Diag::DataTypeNotSupported, "HYC00", 1027, "data type not supported"},
+    {Diag::ConversionNotSupported, "07006", 1027, "requested conversion not supported"},
+    {Diag::ValueOutOfRange, "22003", 1027, "value out of range"},
+    {Diag::WholeDigitsLost, "22003", 1027, "whole digits lost"},
+    {Diag::DataOutOfRange, "22003", 1027, "data out of range"},
+    {Diag::BitOutOfRange, "22003", 1027, "out of range for BIT column"},
+    {Diag::BinaryLengthMismatch, "22003", 1063, "binary length doesn't match size of object on data source"},
+    {Diag::FractionalDigitsLost, "01004", 1027, "fractional digits lost"},
+    {Diag::ValueOutOfRangeLoss, "01004", 1027, "value out of range"},
+    {Diag::FractionalBitValue, "01004", 1027, "fractional value for BIT column"},
+    {Diag::TimeInformationLost, "01004", 1027, "time information lost"},
+    {Diag::FractionInformationLost, "01004", 1027, "fraction information lost"},
+    {Diag::CharToDateFailed, "01004", 1027, "could not convert character to date"},
+    {Diag::CharToTimeFailed, "01004", 1027, "could not convert character to time"},
+    {Diag::NonNumericText, "22018", 1027, "character data is non-numeric"},
+    {Diag::ProceduresNotSupported, "HYC00", 1071, "SQL procedures not supported"},
+    {Diag::InvalidArgumentValue, "HY024", 1072, "function called with invalid argument value"},
 };
 
 constexpr bool ids_in_order() {

@@ -28,6 +28,24 @@ enum class Diag : int {
     EncryptionNeedsA03,     // encryption demanded with the older protocol
     DisconnectError,        // the disconnect exchange failed on the wire; the socket is closed
     InfoNotSupported,       // an information type the driver does not answer, or a text it lacks
+    DataTypeNotSupported,   // a C or SQL type a parameter cannot be bound with
+    // Conversions of parameter values: each fails the execution, the class 01 ones included.
+    ConversionNotSupported,  // no conversion of the C type into the SQL type, or a native length mismatch
+    ValueOutOfRange,         // a number outside the SQL type, not a number or infinite
+    WholeDigitsLost,         // a number that does not fit the smaller SQL type
+    DataOutOfRange,          // a text's number outside the SQL type
+    BitOutOfRange,           // a text's number below 0 or from 2 up into BIT
+    BinaryLengthMismatch,    // binary bytes of another length than the SQL type's
+    FractionalDigitsLost,    // a number that is not a number into an integer type
+    ValueOutOfRangeLoss,     // a number between 0 and 2 other than 0 and 1 into BIT
+    FractionalBitValue,      // a text's number between 0 and 2 other than 0 and 1 into BIT
+    TimeInformationLost,     // a timestamp with a time of day into DATE
+    FractionInformationLost, // a timestamp with a fraction into TIME
+    CharToDateFailed,        // a text too long for a date
+    CharToTimeFailed,        // a text too long for a time
+    NonNumericText,          // a text that is not a number where one is needed
+    ProceduresNotSupported,  // the indicator SQL_DEFAULT_PARAM
+    InvalidArgumentValue,    // an indicator with a meaningless negative value
     Count
 };
 

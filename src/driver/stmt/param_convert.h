@@ -1,0 +1,40 @@
+// The conversion steps behind Parameter::Convert, one file per family of C types: the SQL type's
+// kind and wire width, and the converters each family provides. Internal to the parameter files.
+//
+// Threads: as Parameter (pure functions over one parameter).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/stmt/param.h"
+
+namespace vrexdrv::param {
+
+// What a parameter's SQL type travels as.
+enum class SqlKind { Text, Bit, TinyInt, SmallInt, Integer, Double, Date, Time, Timestamp, None };
+
+struct SqlTypeInfo {
+    int32_t sql_type;
+    SqlKind kind;
+    uint32_t width;   // bytes of the wire layout; 0 for text
+    int native_index; // position among the native lengths; -1 for text
+};
+
+// The row of a (mapped) SQL type; kind None for a type no parameter carries.
+const SqlTypeInfo& SqlTypeOf(int32_t sql_type);
+
+// A converted value of a fixed-size kind: its width must equal the connection's native length
+// (checked before conversion), so the bytes are sent as they are.
+SQLRETURN SendFixed(Parameter& p, DiagQueue& diag, const void* bytes, uint32_t width);
+SQLRETURN SendText(Parameter& p, DiagQueue& diag, std::string_view text);
+// Posts a diagnostic of the conversion table; SQL_ERROR.
+SQLRETURN Fail(DiagQueue& diag, Diag id);
+
+// Families of C types. IsNumericCType covers the integer, bit and floating C types.
+bool IsNumericCType(int32_t c_type);
+SQLRETURN ConvertNumeric(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target);
+SQLRETURN ConvertChar(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, std::string_view text);
+SQLRETURN ConvertDateTime(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target);
+
+} // namespace vrexdrv::param
