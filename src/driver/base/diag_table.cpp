@@ -42,6 +42,14 @@ constexpr DiagRecord kDiags[] = {
     {Diag::NonNumericText, "22018", 1027, "character data is non-numeric"},
     {Diag::ProceduresNotSupported, "HYC00", 1071, "SQL procedures not supported"},
     {Diag::InvalidArgumentValue, "HY024", 1072, "function called with invalid argument value"},
+    {Diag::InvalidParameterIndex, "07009", 1070, "invalid parameter index"},
+    {Diag::ParamOptionsNotAvailable, "HYC00", 3028, "SQLParamOptions not available"},
+    {Diag::ScrollOptionsNotAvailable, "HYC00", 3028, "SQLSetScrollOptions not available"},
+    {Diag::FunctionSequenceError, "HY010", 1064, "function sequence error"},
+    {Diag::PutDataOutOfContext, "HY010", 1064, "SQLPutData called in wrong context"},
+    {Diag::ProceduresNotAvailable, "HYC00", 1071, "SQL procedures are not available"},
+    {Diag::NativeSqlNotAvailable, "HYC00", 3028, "SQLNativeSql not available"},
+    {Diag::RowCountNullPointer, "HY000", 1072, "NULL pointer in argument pcrow"},
 };
 
 constexpr bool ids_in_order() {

@@ -46,6 +46,14 @@ enum class Diag : int {
     NonNumericText,          // a text that is not a number where one is needed
     ProceduresNotSupported,  // the indicator SQL_DEFAULT_PARAM
     InvalidArgumentValue,    // an indicator with a meaningless negative value
+    InvalidParameterIndex,   // a parameter described that is neither bound nor counted
+    ParamOptionsNotAvailable,
+    ScrollOptionsNotAvailable,
+    FunctionSequenceError,  // SQLParamData with no execution waiting for data
+    PutDataOutOfContext,    // SQLPutData when no parameter was named
+    ProceduresNotAvailable, // SQLPutData with a default parameter value
+    NativeSqlNotAvailable,
+    RowCountNullPointer, // SQLRowCount without a place for the count
     Count
 };
 

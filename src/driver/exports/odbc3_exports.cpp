@@ -8,6 +8,7 @@
 #include "driver/handles/entry.h"
 #include "driver/handles/sql_error.h"
 #include "driver/info/info_entry.h"
+#include "driver/stmt/stmt_entry.h"
 
 #define VREX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -103,6 +104,47 @@ VREX_EXPORT SQLRETURN SQL_API SQLError(SQLHENV environment, SQLHDBC connection, 
     vrexdrv::EnterDriver();
     return vrexdrv::ApiError(environment, connection, statement, sqlstate, native, message, buffer_size,
                              length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLPrepare(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiPrepare(statement, text, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLNumParams(SQLHSTMT statement, SQLSMALLINT* count) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiNumParams(statement, count);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiFreeStmt(statement, option);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT statement, SQLCHAR* buffer, SQLSMALLINT buffer_length,
+                                               SQLSMALLINT* length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiGetCursorName(statement, buffer, buffer_length, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT statement, SQLCHAR* name, SQLSMALLINT length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiSetCursorName(statement, name, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLParamOptions(SQLHSTMT statement, SQLULEN, SQLULEN*) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiParamOptions(statement);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT statement, SQLUSMALLINT, SQLLEN, SQLUSMALLINT) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiSetScrollOptions(statement);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLRowCount(SQLHSTMT statement, SQLLEN* count) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiRowCount(statement, count);
 }
 
 // Kept for the report programs, which call it before their first ODBC call.

@@ -63,16 +63,4 @@ SQLRETURN vrex_FreeEnv(SQLHENV environment) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN vrex_FreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
-    dbg_printf('A', 2, "vrex_FreeStmt: hstmt=%p, fOption=%u", statement, option);
-    auto stmt = Environments().FindStatement(statement, option == SQL_DROP);
-    if (!stmt) {
-        dbg_printf('A', 1, "SQLFreeStmt: unknown hstmt=%p", statement);
-        return SQL_ERROR;
-    }
-    // Statements cannot be allocated yet, so no lookup finds one; a found one would stay.
-    stmt->freeing_mark.store(0);
-    return SQL_ERROR;
-}
-
 } // namespace vrexdrv

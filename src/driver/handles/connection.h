@@ -17,9 +17,9 @@
 #include "driver/base/counted_string.h"
 #include "driver/base/list.h"
 #include "driver/handles/error_data.h"
-#include "driver/handles/statement.h"
 #include "driver/proto/element_result.h"
 #include "driver/session/clib_connection.h"
+#include "driver/stmt/statement.h"
 
 namespace vrexdrv {
 

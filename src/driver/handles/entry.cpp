@@ -12,6 +12,7 @@
 #include "driver/handles/alloc.h"
 #include "driver/handles/registry.h"
 #include "driver/session/enc_layer.h"
+#include "driver/stmt/stmt_alloc.h"
 
 namespace vrexdrv {
 
@@ -61,8 +62,10 @@ SQLRETURN ApiAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {
         return TraceReturnCode(vrex_AllocEnv(output));
     case SQL_HANDLE_DBC:
         return TraceReturnCode(vrex_AllocConnect(input, output));
+    case SQL_HANDLE_STMT:
+        return TraceReturnCode(vrex_AllocStmt(input, output));
     default:
-        // Statements come with the statement functions; descriptors never.
+        // Descriptors are never allocated by the application.
         return TraceReturnCode(SQL_ERROR);
     }
 }

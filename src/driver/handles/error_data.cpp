@@ -95,4 +95,10 @@ int32_t DiagQueue::ErrorCount() {
     return errors_.Count();
 }
 
+void DiagQueue::MoveErrorsTo(DiagQueue& target) {
+    std::lock_guard<std::recursive_mutex> hold(errors_mutex_);
+    while (ErrorData* oldest = errors_.First())
+        target.AppendRecord(std::unique_ptr<ErrorData>(static_cast<ErrorData*>(errors_.Unlink(oldest))));
+}
+
 } // namespace vrexdrv

@@ -55,6 +55,8 @@ class DiagQueue {
     // Unlinks the newest record, or null when the queue is empty.
     std::unique_ptr<ErrorData> TakeNewest();
     int32_t ErrorCount();
+    // Moves every record, oldest first, to the end of target's queue.
+    void MoveErrorsTo(DiagQueue& target);
 
   private:
     ErrorDataList errors_;

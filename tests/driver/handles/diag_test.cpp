@@ -284,7 +284,12 @@ TEST_F(Diagnostics, FreeingTheEnvironmentFreesItsConnections) {
 TEST_F(Diagnostics, FunctionsOfLaterParts) {
     vrex_test::DriverTrace trace("A2");
     SQLHANDLE out = reinterpret_cast<SQLHANDLE>(1);
+    // A statement needs a logged-in connection; the refusal is the connection's.
     EXPECT_EQ(ApiAllocHandle(SQL_HANDLE_STMT, dbc_, &out), SQL_ERROR);
+    EXPECT_EQ(out, nullptr);
+    const Read refused = read_error(env_, dbc_, nullptr);
+    EXPECT_EQ(refused.sqlstate, "08003");
+    EXPECT_EQ(refused.native, 1054);
     EXPECT_EQ(ApiAllocHandle(SQL_HANDLE_DESC, dbc_, &out), SQL_ERROR);
     EXPECT_EQ(ApiAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, nullptr), SQL_ERROR);
     EXPECT_EQ(ApiFreeHandle(SQL_HANDLE_DESC, dbc_), SQL_ERROR);

@@ -1,0 +1,48 @@
+// The statement object: destruction in a fixed order, its exchange outcomes, and the result
+// description it keeps.
+#include "driver/stmt/statement.h"
+
+#include "driver/handles/connection.h"
+#include "driver/proto/exchange_error.h"
+
+namespace vrexdrv {
+
+Statement::~Statement() {
+    pending_message.reset();
+    bulk_row_sets.Clear();
+    result_columns.reset();
+    parameters.Clear();
+    ClearErrors();
+    bound_columns.Clear();
+}
+
+int32_t Statement::Exchange(SqlAbstractMessage& request, int32_t& kind) {
+    kind = FK_COMMUNICATION;
+    return request.Execute(kind, connection->session);
+}
+
+int32_t Statement::Ask(SqlAbstractMessage& request, int32_t* kind) {
+    int32_t outcome;
+    const int32_t rc = Exchange(request, outcome);
+    if (kind)
+        *kind = outcome;
+    return HandleMessageError(rc, outcome);
+}
+
+// The server's "no data" answer is a result of its own here, never a diagnostic to fetch.
+int32_t Statement::HandleMessageError(int32_t code, int32_t kind) {
+    return HandleExchangeError(*this, connection->session, server_id, code, kind, false);
+}
+
+SQLRETURN Statement::SetResultDescription(ResultSetDescription& description) {
+    result_columns = std::move(description.descriptors);
+    return SQL_SUCCESS;
+}
+
+void Statement::ClearResults() {
+    result_columns.reset();
+    bulk_row_sets.Clear();
+    end_of_data = 0;
+}
+
+} // namespace vrexdrv

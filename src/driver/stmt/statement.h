@@ -1,0 +1,110 @@
+// Statement: one ODBC statement handle, paired with a statement on the server by the id the server
+// handed out at allocation. It owns its bound parameters, column bindings, result description,
+// buffered row sets, diagnostics and the execution message that waits for data at execution.
+// A statement has no call lock of its own: every call on it holds its connection's call lock.
+//
+// Threads: fields are guarded by the connection's call lock; the diagnostic queue by its own lock;
+// the freeing mark is written under the connection's statement list lock.
+#pragma once
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "common/alloc_seam.h"
+#include "driver/base/counted_string.h"
+#include "driver/base/list.h"
+#include "driver/handles/error_data.h"
+#include "driver/proto/element_result.h"
+#include "driver/proto/message.h"
+#include "driver/stmt/bound_column.h"
+
+namespace vrexdrv {
+
+class Connection;
+class Parameter;
+class ParameterDataSet;
+
+class Statement : public ListElement, public DiagQueue {
+  public:
+    // Data-at-execution states.
+    static constexpr int32_t kNoExecution = 0; // no execution waits for data
+    static constexpr int32_t kNeedData = 1;    // stopped at the current parameter; not yet named
+    static constexpr int32_t kPutData = 2;     // the current parameter was named; data arrives
+
+    explicit Statement(Connection* owner) : connection(owner) {}
+    // Deletes the pending message, then the row sets, result description, parameters, diagnostics
+    // and column bindings, in that order.
+    ~Statement() override;
+
+    // The AllocStmtMessage exchange; 0, or the outcome of HandleMessageError (diagnostics here).
+    int32_t Allocate();
+    // The PrepareMessage exchange: the parameter count (when the server gives it) and the result
+    // description of the reply. An ODBC return code.
+    SQLRETURN Prepare(const String& text);
+    // The statement side of an SQLFreeStmt option: drops a pending execution, the bindings or the
+    // parameters, and sends the free request for the options the server handles. 0, the code of a
+    // server's success with information, or -1; failure_kind (when given) receives the failure kind
+    // of the exchange.
+    int32_t FreeStmt(uint16_t option, int32_t* failure_kind = nullptr);
+    // A new request about this statement, its id set; null with HY001 queued when it cannot be made.
+    template <class M> std::unique_ptr<M> NewRequest() {
+        auto request = alloc_new<M>();
+        if (!request || request->constructionFailed) {
+            PostMemoryError(__FILE__, __LINE__);
+            return nullptr;
+        }
+        request->SetStatementId(server_id);
+        return request;
+    }
+    // Sends the request on the connection's session: the code and failure kind of the exchange.
+    int32_t Exchange(SqlAbstractMessage& request, int32_t& kind);
+    // Exchange and HandleMessageError in one: 0 when the server succeeded. kind (when given)
+    // receives the failure kind.
+    int32_t Ask(SqlAbstractMessage& request, int32_t* kind = nullptr);
+    // Turns the outcome of an exchange about this statement into its return code and diagnostics.
+    int32_t HandleMessageError(int32_t code, int32_t kind);
+
+    // Keeps the reply's column descriptions as the current result; 0.
+    SQLRETURN SetResultDescription(ResultSetDescription& description);
+    // Drops the result description, the buffered row sets and the end-of-data mark.
+    void ClearResults();
+
+    // The request that an execution holds while it waits for data at execution.
+    std::unique_ptr<SqlAbstractMessage> pending_message;
+    uint32_t use_bookmarks = 0;
+    BoundColumnList bound_columns;
+    uint32_t concurrency = SQL_CONCUR_READ_ONLY;
+    Connection* const connection;
+    // The data-at-execution parameter being supplied; an element of parameters.
+    Parameter* current_parameter = nullptr;
+    uint32_t cursor_type = SQL_CURSOR_FORWARD_ONLY;
+    // 1 once a free has begun; lookups skip marked handles.
+    std::atomic<int32_t> freeing_mark{0};
+    // The ParameterDataSet of the pending message, where converted values are appended.
+    ParameterDataSet* parameter_set = nullptr;
+    // The bound parameters in ascending order of parameter number (compared unsigned).
+    TypedList<Parameter> parameters;
+    // The parameter markers the prepare reply counted; -1 unknown.
+    int16_t server_parameter_count = -1;
+    uint32_t max_length = 0;
+    uint32_t max_rows = 0;
+    uint32_t noscan = SQL_NOSCAN_OFF;
+    uint32_t query_timeout = 0; // kept, never sent
+    // The current result: the column descriptions of the last prepare or execution, or null.
+    std::unique_ptr<ResultElementDescriptorList> result_columns;
+    uint32_t retrieve_data = SQL_RD_ON;
+    uint32_t rowset_size = 1;
+    int32_t data_at_exec_state = kNoExecution;
+    uint32_t server_id = 0;
+    int32_t end_of_data = 0;
+    // Row sets buffered by a bulk fetch.
+    List bulk_row_sets;
+};
+
+class StatementList : public TypedList<Statement> {};
+
+} // namespace vrexdrv

@@ -1,0 +1,102 @@
+// Statements created on a logged-in connection and paired with a server statement; freed by
+// option, a drop marking the handle out of reach first.
+#include "driver/stmt/stmt_alloc.h"
+
+#include <sqlext.h>
+
+#include <new>
+
+#include "common/alloc_seam.h"
+#include "driver/base/trace.h"
+#include "driver/handles/registry.h"
+#include "driver/proto/messages.h"
+
+namespace vrexdrv {
+
+int32_t Statement::Allocate() {
+    // A connection that never logged in, or logged out, has no session to pair the statement on.
+    if (!connection->IsLoggedIn())
+        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ConnectionNotOpen);
+    auto request = NewRequest<AllocStmtMessage>();
+    if (!request)
+        return SQL_ERROR;
+    const int32_t rc = Ask(*request);
+    if (rc != 0)
+        return rc;
+    server_id = SqlAbstractMessage::At<StatementId>(request->replyBody, 0)->value;
+    return 0;
+}
+
+int32_t Statement::FreeStmt(uint16_t option, int32_t* failure_kind) {
+    pending_message.reset();
+    parameter_set = nullptr;
+    current_parameter = nullptr;
+    data_at_exec_state = kNoExecution;
+    if (option == SQL_DROP || option == SQL_UNBIND) {
+        bound_columns.Clear();
+        end_of_data = 0;
+        bulk_row_sets.Clear();
+        if (option == SQL_UNBIND)
+            return 0;
+    }
+    if (option == SQL_RESET_PARAMS) {
+        parameters.Clear();
+        return 0;
+    }
+    auto request = NewRequest<FreeStmtMessage>();
+    if (!request)
+        return SQL_ERROR;
+    SqlAbstractMessage::At<FreeOptionElement>(request->requestBody, 0)->value = option;
+    return Ask(*request, failure_kind);
+}
+
+SQLRETURN vrex_AllocStmt(SQLHDBC connection, SQLHSTMT* output) {
+    dbg_printf('A', 2, "vrex_AllocStmt: hdbc=%p", connection);
+    auto conn = Environments().FindConnection(connection);
+    if (!conn)
+        return SQL_INVALID_HANDLE;
+    conn->ClearErrors();
+    *output = SQL_NULL_HSTMT;
+    std::unique_ptr<Statement> stmt;
+    if (!alloc_seam_fails())
+        stmt.reset(new (std::nothrow) Statement(conn.get()));
+    if (!stmt)
+        return conn->PostMemoryError(__FILE__, __LINE__);
+    if (stmt->Allocate() != 0) {
+        // The statement goes, its diagnostics stay readable on the connection.
+        stmt->MoveErrorsTo(*conn);
+        return SQL_ERROR;
+    }
+    *output = stmt.get();
+    conn->AddStatement(std::move(stmt));
+    dbg_printf('A', 2, " hstmt=%p", *output);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN vrex_FreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
+    dbg_printf('A', 2, "vrex_FreeStmt: hstmt=%p, fOption=%u", statement, option);
+    const bool drop = option == SQL_DROP;
+    auto stmt = Environments().FindStatement(statement, drop);
+    if (!stmt) {
+        dbg_printf('A', 1, "SQLFreeStmt: unknown hstmt=%p", statement);
+        return SQL_ERROR;
+    }
+    stmt->ClearErrors();
+    int32_t kind = FK_REPLY;
+    int32_t rc = stmt->FreeStmt(option, &kind);
+    // A session that is gone cannot hold the server's statement any more: the drop still frees it.
+    const bool lost_session = kind == FK_COMMUNICATION || kind == FK_SHORT_REPLY;
+    if (rc == SQL_ERROR && !(drop && lost_session)) {
+        if (drop)
+            stmt->freeing_mark.store(0);
+        return SQL_ERROR;
+    }
+    if (drop) {
+        Connection* conn = stmt->connection;
+        conn->RemoveStatement(stmt.Release());
+        return lost_session ? SQL_SUCCESS : rc;
+    }
+    return rc;
+}
+
+} // namespace vrexdrv
