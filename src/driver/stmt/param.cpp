@@ -269,15 +269,15 @@ uint32_t Parameter::FixedDataSize() const {
 }
 
 SQLRETURN Parameter::Convert(DiagQueue& diag, const NativeLengths& native_lengths) {
+    // A failed conversion leaves no value of an earlier one behind.
+    SetNullValue();
     ValueLength length;
     if (!ReadIndicator(*this, diag, length))
         return SQL_ERROR;
     if (length.from == LengthFrom::Null)
         ResetData(nullptr);
-    if (!value) {
-        SetNullValue();
+    if (!value)
         return SQL_SUCCESS;
-    }
     const param::SqlTypeInfo& target = param::SqlTypeOf(sql_type);
     if (target.kind == param::SqlKind::None || IsRefused(c_type, target.kind))
         return param::Fail(diag, Diag::ConversionNotSupported);
