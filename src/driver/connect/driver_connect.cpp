@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "driver/handles/connection.h"
 #include "driver/handles/registry.h"
 #include "driver/proto/messages.h"
+#include "driver/setup/connect_dialogs.h"
 
 namespace vrexdrv {
 namespace {
@@ -135,6 +137,46 @@ int32_t Request(Connection& c, String& output, const char* text) {
     return kNeedData;
 }
 
+bool ServerSettingMissing(const Connection& c) {
+    return c.data_source_name.Length() == 0 || c.server[0] == '\0' || c.service[0] == '\0';
+}
+
+bool LoginMissing(const Connection& c) {
+    return c.user[0] == '\0' || ((c.flags & Connection::kPasswordRequired) != 0 && c.password[0] == '\0');
+}
+
+// The connect dialog when the completion asks for a prompt or a server setting is missing, then
+// the login dialog for a missing user or password. SQL_SUCCESS, SQL_NO_DATA when the user
+// cancelled, or SQL_ERROR with IM007 naming what is still missing.
+SQLRETURN AskByDialogs(Connection& c, SQLHWND window, SQLUSMALLINT completion) {
+    if (completion == SQL_DRIVER_PROMPT || ServerSettingMissing(c)) {
+        char dsn[256];
+        const size_t n = std::min<size_t>(c.data_source_name.Length(), sizeof dsn - 1);
+        std::memcpy(dsn, c.data_source_name.Text(), n);
+        dsn[n] = '\0';
+        ConnectDialogBlock block{
+            {dsn, sizeof dsn},       {c.server, sizeof c.server},     {c.service, sizeof c.service},
+            {c.user, sizeof c.user}, {c.password, sizeof c.password}, &c.protocol};
+        if (!RunConnectDialog(window, block))
+            return SQL_NO_DATA;
+        if (!c.data_source_name.SetString(dsn) || !c.server_dsn.SetString(dsn))
+            return c.PostMemoryError(__FILE__, __LINE__);
+        // What the login dialog asks for may still be missing; anything else is named now.
+        if ((ServerSettingMissing(c) || !LoginMissing(c)) && CheckConnectInfo(c) != 0)
+            return SQL_ERROR;
+    } else if (c.user[0] != '\0' && c.password[0] != '\0') {
+        c.flags |= Connection::kPasswordRequired;
+    }
+    if (LoginMissing(c)) {
+        LoginDialogBlock login{{c.user, sizeof c.user}, {c.password, sizeof c.password}};
+        if (!RunLoginDialog(window, login))
+            return SQL_NO_DATA;
+        if (CheckConnectInfo(c) != 0)
+            return SQL_ERROR;
+    }
+    return SQL_SUCCESS;
+}
+
 } // namespace
 
 SQLRETURN DriverConnect(Connection& c, SQLHWND window, const char* string, String& output,
@@ -146,13 +188,9 @@ SQLRETURN DriverConnect(Connection& c, SQLHWND window, const char* string, Strin
         if (CheckConnectInfo(c) != 0)
             return SQL_ERROR;
     } else {
-        const bool password_missing = (c.flags & Connection::kPasswordRequired) != 0 && c.password[0] == '\0';
-        // No dialog host runs here: a dialog the call needs ends as cancelled.
-        if (completion == SQL_DRIVER_PROMPT || c.data_source_name.Length() == 0 || c.server[0] == '\0' ||
-            c.service[0] == '\0' || c.user[0] == '\0' || password_missing)
-            return SQL_NO_DATA;
-        if (c.password[0] != '\0')
-            c.flags |= Connection::kPasswordRequired;
+        const SQLRETURN rc = AskByDialogs(c, window, completion);
+        if (rc != SQL_SUCCESS)
+            return rc;
     }
     if (ConnectNow(c) != 0)
         return SQL_ERROR;

@@ -62,9 +62,9 @@ const ExportRow kExportTable[] = {
     {91, "SQLSetConnectAttr", true},
     {92, "SQLSetStmtAttr", false},
     {199, "LoadByOrdinal", true},
-    {333, "PswdDlgProc", false},
-    {334, "ConfigDlgProc", false},
-    {335, "ConfigDSN", false},
+    {333, "PswdDlgProc", true},
+    {334, "ConfigDlgProc", true},
+    {335, "ConfigDSN", true},
 };
 
 const std::size_t kExportCount = sizeof kExportTable / sizeof kExportTable[0];

@@ -1,5 +1,6 @@
 // The library's C entry points: each runs the per-process set-up once and hands over to the
 // driver's entry functions.
+#include <odbcinst.h>
 #include <sql.h>
 
 #include "driver/connect/connect_entry.h"
@@ -8,6 +9,8 @@
 #include "driver/handles/entry.h"
 #include "driver/handles/sql_error.h"
 #include "driver/info/info_entry.h"
+#include "driver/setup/config_dsn.h"
+#include "driver/setup/connect_dialogs.h"
 #include "driver/stmt/stmt_entry.h"
 
 #define VREX_EXPORT extern "C" __attribute__((visibility("default")))
@@ -155,4 +158,19 @@ VREX_EXPORT void LoadByOrdinal() {}
 VREX_EXPORT int DllMain(void*, unsigned, void*) {
     vrexdrv::EnterDriver();
     return 1;
+}
+
+// The installer's setup entry: adds, changes or removes a data source.
+VREX_EXPORT BOOL INSTAPI ConfigDSN(HWND parent, WORD request, LPCSTR driver, LPCSTR attributes) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ConfigDSN(parent, request, driver, attributes);
+}
+
+// The procedures of the setup and login dialogs; window is the dialog host's DialogWindow.
+VREX_EXPORT intptr_t ConfigDlgProc(void* window, unsigned message, uintptr_t wparam, intptr_t lparam) {
+    return window ? vrexdrv::ConfigDlgProc(*static_cast<DialogWindow*>(window), message, wparam, lparam) : 0;
+}
+
+VREX_EXPORT intptr_t PswdDlgProc(void* window, unsigned message, uintptr_t wparam, intptr_t lparam) {
+    return window ? vrexdrv::PswdDlgProc(*static_cast<DialogWindow*>(window), message, wparam, lparam) : 0;
 }
