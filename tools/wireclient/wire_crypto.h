@@ -1,6 +1,6 @@
-// The wire client's session keys through OpenSSL's own calls: the server's RSA public key (from
-// its DER form), AES session keys made here and sent RSA-encrypted (PKCS#1 v1.5), and AES-CBC
-// with a zero vector and block padding for frame bodies.
+// The wire client's session keys: the server's RSA public key (from its DER form), AES session
+// keys made here and sent RSA-encrypted (PKCS#1 v1.5), and AES-CBC with a zero vector and block
+// padding for frame bodies (the ciphers themselves are wire_cipher's).
 //
 // Threads: one object per connection.
 #pragma once
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "wireclient/wire_cipher.h"
 
 namespace wire {
 
@@ -31,8 +33,7 @@ class SessionKeys {
     bool decrypt(const uint8_t* data, size_t n, std::vector<uint8_t>* out) const;
 
   private:
-    struct PublicKey;
-    std::unique_ptr<PublicKey> public_key_;
+    std::unique_ptr<RsaPublicKey> public_key_;
     bool key_due_ = false;
     int bits_ = 128;
     std::vector<uint8_t> aes_key_;

@@ -8,11 +8,16 @@
 
 #include "server/crypto/ossl_peer.h"
 #include "server/wire/wire_calls.h"
-#include "server/wire/wire_crypto.h"
 #include "server/wire/wire_host.h"
+#include "wireclient/wire_cipher.h"
 
 namespace wire_test {
 namespace {
+
+using wire::aes_cbc_decrypt;
+using wire::aes_cbc_encrypt;
+using wire::random_bytes;
+using wire::rsa_encrypt;
 
 // The frame of a secure SetAutocommit request with the given key block and cipher body.
 Bytes RawSecure(const ClientSession& s, const Bytes& block, int32_t n, const Bytes& cipher) {
@@ -176,13 +181,13 @@ TEST_F(WireSecure, BadKeyBlocksAndBodiesEndTheSession) {
          [](ClientSession& s) {
              Bytes plain = s.writer().i16(1).bytes();
              plain.resize(16, 0);
-             return RawSecure(s, {}, 2, *aes_cbc_encrypt_raw(s.session_key(), plain));
+             return RawSecure(s, {}, 2, *aes_cbc_encrypt(s.session_key(), plain, wire::Pad::None));
          }},
         {"padding byte 17",
          [](ClientSession& s) {
              Bytes plain = s.writer().i16(1).bytes();
              plain.resize(16, 17);
-             return RawSecure(s, {}, 2, *aes_cbc_encrypt_raw(s.session_key(), plain));
+             return RawSecure(s, {}, 2, *aes_cbc_encrypt(s.session_key(), plain, wire::Pad::None));
          }},
         {"plain length not n",
          [](ClientSession& s) {

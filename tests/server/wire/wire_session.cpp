@@ -3,9 +3,14 @@
 
 #include <string>
 
-#include "server/wire/wire_crypto.h"
+#include "wireclient/wire_cipher.h"
 
 namespace wire_test {
+
+using wire::aes_cbc_decrypt;
+using wire::aes_cbc_encrypt;
+using wire::random_bytes;
+using wire::rsa_encrypt;
 
 Bytes hex(std::string_view text) {
     Bytes out;
