@@ -150,6 +150,53 @@ VREX_EXPORT SQLRETURN SQL_API SQLRowCount(SQLHSTMT statement, SQLLEN* count) {
     return vrexdrv::ApiRowCount(statement, count);
 }
 
+VREX_EXPORT SQLRETURN SQL_API SQLBindParameter(SQLHSTMT statement, SQLUSMALLINT number,
+                                               SQLSMALLINT parameter_type, SQLSMALLINT c_type,
+                                               SQLSMALLINT sql_type, SQLULEN column_size, SQLSMALLINT digits,
+                                               SQLPOINTER value, SQLLEN buffer_length, SQLLEN* indicator) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiBindParameter(statement, number, parameter_type, c_type, sql_type, column_size, digits,
+                                     value, buffer_length, indicator);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT statement, SQLUSMALLINT number,
+                                               SQLSMALLINT* data_type, SQLULEN* size, SQLSMALLINT* digits,
+                                               SQLSMALLINT* nullable) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiDescribeParam(statement, number, data_type, size, digits, nullable);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLExecDirect(SQLHSTMT statement, SQLCHAR* text, SQLINTEGER length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiExecDirect(statement, text, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLExecute(SQLHSTMT statement) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiExecute(statement);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLParamData(SQLHSTMT statement, SQLPOINTER* token) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiParamData(statement, token);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLPutData(SQLHSTMT statement, SQLPOINTER data, SQLLEN length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiPutData(statement, data, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLCancel(SQLHSTMT statement) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiCancel(statement);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLNativeSql(SQLHDBC connection, SQLCHAR* text, SQLINTEGER length, SQLCHAR*,
+                                           SQLINTEGER, SQLINTEGER*) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiNativeSql(connection, text, length);
+}
+
 // Kept for the report programs, which call it before their first ODBC call.
 VREX_EXPORT void LoadByOrdinal() {}
 

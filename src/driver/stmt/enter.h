@@ -18,4 +18,9 @@ inline Held<Statement> EnterStatement(SQLHSTMT handle) {
     return stmt;
 }
 
+// The rest of SQLPrepare and SQLExecDirect: traces the text, copies it (trailing blanks dropped)
+// and hands it to op on the statement; returns through the return-code trace.
+SQLRETURN RunWithText(SQLHSTMT statement, const SQLCHAR* text, SQLINTEGER length,
+                      SQLRETURN (Statement::*op)(const String&));
+
 } // namespace vrexdrv

@@ -41,8 +41,8 @@ SQLRETURN Statement::Prepare(const String& text) {
     return HandleMessageError(rc, kind);
 }
 
-SQLRETURN ApiPrepare(SQLHSTMT statement, const SQLCHAR* text, SQLINTEGER length) {
-    dbg_printf('A', 2, "SQLPrepare: hstmt=%p", statement);
+SQLRETURN RunWithText(SQLHSTMT statement, const SQLCHAR* text, SQLINTEGER length,
+                      SQLRETURN (Statement::*op)(const String&)) {
     const char* sql = reinterpret_cast<const char*>(text);
     TraceStringArg("szSqlStr", sql, length);
     auto stmt = EnterStatement(statement);
@@ -51,7 +51,12 @@ SQLRETURN ApiPrepare(SQLHSTMT statement, const SQLCHAR* text, SQLINTEGER length)
     String copy;
     if (!copy.SetString(sql, static_cast<int32_t>(length)))
         return TraceReturnCode(stmt->PostMemoryError(__FILE__, __LINE__));
-    return TraceReturnCode(stmt->Prepare(copy));
+    return TraceReturnCode(((*stmt).*op)(copy));
+}
+
+SQLRETURN ApiPrepare(SQLHSTMT statement, const SQLCHAR* text, SQLINTEGER length) {
+    dbg_printf('A', 2, "SQLPrepare: hstmt=%p", statement);
+    return RunWithText(statement, text, length, &Statement::Prepare);
 }
 
 SQLRETURN ApiNumParams(SQLHSTMT statement, SQLSMALLINT* count) {

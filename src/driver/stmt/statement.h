@@ -21,11 +21,11 @@
 #include "driver/proto/element_result.h"
 #include "driver/proto/message.h"
 #include "driver/stmt/bound_column.h"
+#include "driver/stmt/param.h"
 
 namespace vrexdrv {
 
 class Connection;
-class Parameter;
 class ParameterDataSet;
 
 class Statement : public ListElement, public DiagQueue {
@@ -73,6 +73,27 @@ class Statement : public ListElement, public DiagQueue {
     // Drops the result description, the buffered row sets and the end-of-data mark.
     void ClearResults();
 
+    // Execution (execute*.cpp): ODBC return codes, SQL_NEED_DATA while data at execution is due.
+    SQLRETURN ExecDirect(const String& text);
+    SQLRETURN Execute();
+    SQLRETURN ParamData(SQLPOINTER* token);
+    SQLRETURN PutData(const void* data, SQLLEN length);
+
+  private:
+    // Makes request the pending message with set (an element of it) as the parameter set, then
+    // runs the parameter pass from the first parameter.
+    SQLRETURN BeginExecution(std::unique_ptr<SqlAbstractMessage> request, ParameterDataSet* set);
+    // Appends the values of the parameters from `from` to the end of the list, skipping ignored
+    // ones: SQL_SUCCESS, SQL_NEED_DATA (current_parameter is the one that needs data) or SQL_ERROR.
+    SQLRETURN ParameterPass(Parameter* from);
+    // Converts p and appends its value to the parameter set.
+    SQLRETURN AppendParameter(Parameter& p);
+    // Names the current parameter to the application: its token, its value data dropped.
+    void NameCurrentParameter(SQLPOINTER* token);
+    // Exchanges the pending message and ends the execution.
+    SQLRETURN SendPending();
+
+  public:
     // The request that an execution holds while it waits for data at execution.
     std::unique_ptr<SqlAbstractMessage> pending_message;
     uint32_t use_bookmarks = 0;
@@ -87,7 +108,7 @@ class Statement : public ListElement, public DiagQueue {
     // The ParameterDataSet of the pending message, where converted values are appended.
     ParameterDataSet* parameter_set = nullptr;
     // The bound parameters in ascending order of parameter number (compared unsigned).
-    TypedList<Parameter> parameters;
+    ParameterList parameters;
     // The parameter markers the prepare reply counted; -1 unknown.
     int16_t server_parameter_count = -1;
     uint32_t max_length = 0;

@@ -18,5 +18,17 @@ SQLRETURN ApiSetCursorName(SQLHSTMT statement, const SQLCHAR* name, SQLSMALLINT 
 SQLRETURN ApiParamOptions(SQLHSTMT statement);
 SQLRETURN ApiSetScrollOptions(SQLHSTMT statement);
 SQLRETURN ApiRowCount(SQLHSTMT statement, SQLLEN* count);
+SQLRETURN ApiBindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT parameter_type,
+                           SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN column_size, SQLSMALLINT digits,
+                           SQLPOINTER value, SQLLEN buffer_length, SQLLEN* indicator);
+SQLRETURN ApiDescribeParam(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT* data_type, SQLULEN* size,
+                           SQLSMALLINT* digits, SQLSMALLINT* nullable);
+SQLRETURN ApiExecDirect(SQLHSTMT statement, const SQLCHAR* text, SQLINTEGER length);
+SQLRETURN ApiExecute(SQLHSTMT statement);
+SQLRETURN ApiParamData(SQLHSTMT statement, SQLPOINTER* token);
+SQLRETURN ApiPutData(SQLHSTMT statement, SQLPOINTER data, SQLLEN length);
+SQLRETURN ApiCancel(SQLHSTMT statement);
+// The output buffer and length are never written: the driver does not translate SQL.
+SQLRETURN ApiNativeSql(SQLHDBC connection, const SQLCHAR* text, SQLINTEGER length);
 
 } // namespace vrexdrv
