@@ -197,7 +197,7 @@ int Parameter::AppendData(const void* bytes, SQLLEN length) {
         buffer_length = 0;
     }
     if (length == SQL_NTS)
-        length = static_cast<SQLLEN>(std::strlen(static_cast<const char*>(bytes)));
+        length = bytes ? static_cast<SQLLEN>(std::strlen(static_cast<const char*>(bytes))) : 0;
     if (length < 0)
         return -1;
     const int64_t collected = std::max(buffer_length, 0);

@@ -4,8 +4,12 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
+#include <string>
+
 #include "driver/stmt/param.h"
 #include "driver/stmt/param_values.h"
+#include "driver/support/trace_file.h"
 #include "support/param_name.h"
 
 namespace {
@@ -127,6 +131,18 @@ TEST(ParameterSqlType, NumericTypesTravelAsDoubleOthersKeptOrRefused) {
     for (int32_t t : {SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY, SQL_WCHAR, SQL_WVARCHAR, SQL_WLONGVARCHAR,
                       SQL_GUID, SQL_INTERVAL_YEAR, SQL_INTERVAL_DAY_TO_SECOND, SQL_UNKNOWN_TYPE, 99, 1000})
         EXPECT_EQ(MapParameterSqlType(t), SQL_UNKNOWN_TYPE) << t;
+}
+
+TEST(ParameterSqlType, TheMappingToDoubleIsTraced) {
+    vrex_test::DriverTrace trace("A2");
+    MapParameterSqlType(SQL_DECIMAL);
+    MapParameterSqlType(SQL_INTEGER);
+    EXPECT_TRUE(trace.has_body("A2: sqlType 3 mapped to 8 (DOUBLE)")) << trace.text();
+    const auto bodies = trace.bodies();
+    EXPECT_EQ(std::count_if(bodies.begin(), bodies.end(),
+                            [](const std::string& b) { return b.find("mapped to") != std::string::npos; }),
+              1)
+        << trace.text();
 }
 
 } // namespace
