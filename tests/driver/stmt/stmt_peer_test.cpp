@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "common/alloc_seam.h"
 #include "driver/connect/connect_entry.h"
 #include "driver/connect/login_bytes.h"
 #include "driver/handles/entry.h"
@@ -114,6 +115,34 @@ TEST_F(Statements, RefusedAllocationLeavesItsDiagnosticOnTheConnection) {
     Done();
 }
 
+TEST_F(Statements, StatementObjectThatCannotBeAllocated) {
+    ScriptLogin();
+    Go();
+    SQLHANDLE stmt = reinterpret_cast<SQLHANDLE>(1);
+    alloc_seam_fail_nth(1);
+    EXPECT_EQ(ApiAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt), SQL_ERROR);
+    EXPECT_EQ(stmt, nullptr);
+    EXPECT_EQ(Newest(conn()), "HY001 3008 memory allocation failed");
+    EXPECT_EQ(conn().statements.Count(), 0);
+    Done();
+}
+
+TEST_F(Statements, DisconnectedConnection) {
+    ScriptLogin();
+    ScriptAlloc(4);
+    Go();
+    SQLHSTMT stmt = Alloc();
+    Done();
+    SQLHANDLE another = reinterpret_cast<SQLHANDLE>(1);
+    EXPECT_EQ(ApiAllocHandle(SQL_HANDLE_STMT, dbc_, &another), SQL_ERROR);
+    EXPECT_EQ(another, nullptr);
+    EXPECT_EQ(Newest(conn()), "08003 1054 connection not open");
+    // The statement left from the session finds no server behind it.
+    EXPECT_EQ(Exec(stmt, "INS"), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "08S01 3047 communication failure");
+    EXPECT_EQ(ApiFreeHandle(SQL_HANDLE_STMT, stmt), SQL_SUCCESS);
+}
+
 TEST_F(Statements, RefusedDropKeepsTheStatement) {
     ScriptLogin();
     ScriptAlloc(3);
@@ -135,9 +164,19 @@ TEST_F(Statements, RefusedDropKeepsTheStatement) {
 TEST_F(Statements, DropOnALostSessionFreesTheStatement) {
     ScriptLogin();
     ScriptAlloc(3);
-    peer_.Expect(PlainRequest(kFree, WithId(3, Option(SQL_DROP))), "drop").Close();
+    // A reply cut before its count, then the session ends.
+    peer_.Expect(PlainRequest(kRowCount, WithId(3)), "row count")
+        .Reply(PlainReply(0))
+        .Expect(PlainRequest(kRowCount, WithId(3)), "row count")
+        .Close();
     Go(false);
     SQLHSTMT stmt = Alloc();
+    SQLLEN rows = 5;
+    EXPECT_EQ(ApiRowCount(stmt, &rows), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HY000 3028 internal error");
+    EXPECT_EQ(ApiRowCount(stmt, &rows), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "08S01 3047 communication failure");
+    EXPECT_EQ(rows, 5);
     EXPECT_EQ(ApiFreeHandle(SQL_HANDLE_STMT, stmt), SQL_SUCCESS);
     EXPECT_EQ(conn().statements.Count(), 0);
     EXPECT_EQ(ApiDisconnect(dbc_), SQL_SUCCESS_WITH_INFO);
