@@ -13,6 +13,7 @@
 #include "driver/handles/entry.h"
 #include "driver/stmt/stmt_entry.h"
 #include "driver/stmt/stmt_peer.h"
+#include "driver/support/trace_file.h"
 
 namespace {
 
@@ -191,7 +192,11 @@ TEST_F(Statements, PreparedCountAndParameterDescriptions) {
         .Reply(PlainReply(0, NoColumns(ByteWriter().i16(2).bytes())));
     Go();
     SQLHSTMT stmt = Alloc();
-    ASSERT_EQ(ApiPrepare(stmt, reinterpret_cast<const SQLCHAR*>(text.c_str()), SQL_NTS), SQL_SUCCESS);
+    {
+        vrex_test::DriverTrace trace("A2");
+        ASSERT_EQ(ApiPrepare(stmt, reinterpret_cast<const SQLCHAR*>(text.c_str()), SQL_NTS), SQL_SUCCESS);
+        EXPECT_TRUE(trace.has_body("A2: Statement::Prepare - ServerHasNumParam()")) << trace.text();
+    }
     SQLSMALLINT count = 0;
     EXPECT_EQ(ApiNumParams(stmt, &count), SQL_SUCCESS);
     EXPECT_EQ(count, 2);
