@@ -2,27 +2,15 @@
 #include "srv_raw_client.h"
 
 #include "support/bytes.h"
+#include "support/loopback.h"
 
-#include <algorithm>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-RawClient::RawClient(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-}
+RawClient::RawClient(int port) : fd_(vrex_test::loopback_connect(port)) {}
 
 RawClient::~RawClient() {
     if (fd_ >= 0)
@@ -30,16 +18,7 @@ RawClient::~RawClient() {
 }
 
 bool RawClient::send(const Bytes& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return vrex_test::send_all(fd_, bytes.data(), bytes.size());
 }
 
 bool RawClient::read_exact(uint8_t* p, size_t n, int guard_ms) {
@@ -73,19 +52,7 @@ Bytes RawClient::read_frame(int guard_ms) {
 }
 
 bool RawClient::closed_by_peer(int guard_ms) {
-    uint8_t byte;
-    for (;;) {
-        pollfd pfd{fd_, POLLIN, 0};
-        if (::poll(&pfd, 1, guard_ms) <= 0)
-            return false;
-        ssize_t r = ::recv(fd_, &byte, 1, 0);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r == 0 || (r < 0 && errno == ECONNRESET))
-            return true;
-        if (r < 0)
-            return false;
-    }
+    return vrex_test::wait_peer_end(fd_, guard_ms);
 }
 
 bool RawClient::handshake() {
