@@ -236,24 +236,6 @@ uint32_t Parameter::FixedDataSize() const {
         return 0;
     case SQL_C_DEFAULT:
         return param::SqlTypeOf(sql_type).width;
-    case SQL_C_UTINYINT:
-    case SQL_C_STINYINT:
-    case SQL_C_TINYINT:
-    case SQL_C_BIT:
-        return 1;
-    case SQL_C_USHORT:
-    case SQL_C_SSHORT:
-    case SQL_C_SHORT:
-        return 2;
-    case SQL_C_ULONG:
-    case SQL_C_SLONG:
-    case SQL_C_LONG:
-    case SQL_C_FLOAT:
-        return 4;
-    case SQL_C_UBIGINT:
-    case SQL_C_SBIGINT:
-    case SQL_C_DOUBLE:
-        return 8;
     case SQL_C_DATE:
     case SQL_C_TYPE_DATE:
         return sizeof(DateValue);
@@ -264,7 +246,7 @@ uint32_t Parameter::FixedDataSize() const {
     case SQL_C_TYPE_TIMESTAMP:
         return sizeof(TimestampValue);
     default:
-        return 0;
+        return param::NumericCTypeSize(c_type);
     }
 }
 

@@ -33,6 +33,8 @@ SQLRETURN Fail(DiagQueue& diag, Diag id);
 
 // Families of C types. IsNumericCType covers the integer, bit and floating C types.
 bool IsNumericCType(int32_t c_type);
+// The bytes of a numeric C value; 0 for the other C types.
+uint32_t NumericCTypeSize(int32_t c_type);
 SQLRETURN ConvertNumeric(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target);
 SQLRETURN ConvertChar(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, std::string_view text);
 SQLRETURN ConvertDateTime(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target);

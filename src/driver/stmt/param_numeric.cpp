@@ -190,6 +190,11 @@ bool IsNumericCType(int32_t c_type) {
     return FindNumeric(c_type) != nullptr;
 }
 
+uint32_t NumericCTypeSize(int32_t c_type) {
+    const NumericCType* t = FindNumeric(c_type);
+    return t ? t->size : 0;
+}
+
 SQLRETURN ConvertNumeric(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target) {
     const NumericCType& t = *FindNumeric(p.c_type);
     if (t.repr == Repr::Float)
