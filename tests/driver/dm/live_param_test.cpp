@@ -1,0 +1,255 @@
+// Parameter values written through the driver manager into the stand-in database: a table of C
+// values with the column condition each stored row meets (checked by a DELETE with the literal and
+// its row count), the refusals with nothing written, and NULL by the indicator.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/support/live_host.h"
+#include "driver/support/odbc_fixture.h"
+#include "support/temp_dir.h"
+#include "support/zvdbsrv_process.h"
+
+namespace {
+
+const std::string kServer = VREX_SOURCE_DIR "/tests/fixtures/server/";
+const std::string kParams = VREX_SOURCE_DIR "/tests/fixtures/params/";
+
+class LiveParams : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(db_.start(ZVDBSRV_PATH, {"--root", kParams + "db", "--capabilities", "0x4018", "--users",
+                                             kServer + "db.users"}));
+        std::string dsn = vrex_test::read_file(kParams + "odbc.dsn");
+        for (size_t at; (at = dsn.find("@DB@")) != std::string::npos;)
+            dsn.replace(at, 4, db_.address());
+        // The installer caches sections per process: each case has a data source name of its own.
+        static int count = 0;
+        const std::string name = "Vals" + std::to_string(++count);
+        dsn.replace(dsn.find("[Vals]"), 6, "[" + name + "]");
+        ASSERT_TRUE(host_.start({}, dsn, vrex_test::read_file(kServer + "odbc.user"))) << host_.stderr_text();
+        setup_.add_dsn(name, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n");
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
+        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc_, (SQLCHAR*)name.c_str(), SQL_NTS, (SQLCHAR*)"fred", SQL_NTS,
+                                             (SQLCHAR*)"fredpw", SQL_NTS)))
+            << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_), SQL_SUCCESS);
+    }
+    void TearDown() override {
+        if (stmt_ != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+        if (dbc_ != SQL_NULL_HDBC) {
+            SQLDisconnect(dbc_);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        }
+        if (env_ != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+
+    vrex_test::OdbcSetup setup_;
+    vrex_test::ZvdbsrvProcess db_;
+    vrex_test::LiveHost host_;
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+// One written value: a C value bound with an SQL type into a column, and the condition the stored
+// row must meet.
+struct Row {
+    const char* column;
+    SQLSMALLINT c_type;
+    SQLSMALLINT sql_type;
+    std::vector<uint8_t> value;
+    SQLLEN indicator;
+    const char* stored; // condition on the column, e.g. "= -32768"
+};
+
+template <class T> std::vector<uint8_t> Of(T v) {
+    std::vector<uint8_t> b(sizeof v);
+    std::memcpy(b.data(), &v, sizeof v);
+    return b;
+}
+
+std::vector<uint8_t> Chars(const char* s) {
+    return std::vector<uint8_t>(s, s + std::strlen(s) + 1);
+}
+
+SQL_DATE_STRUCT Date(SQLSMALLINT y, SQLUSMALLINT m, SQLUSMALLINT d) {
+    SQL_DATE_STRUCT v{};
+    v.year = y;
+    v.month = m;
+    v.day = d;
+    return v;
+}
+
+SQL_TIMESTAMP_STRUCT Midnight(SQLSMALLINT y, SQLUSMALLINT m, SQLUSMALLINT d) {
+    SQL_TIMESTAMP_STRUCT v{};
+    v.year = y;
+    v.month = m;
+    v.day = d;
+    return v;
+}
+
+std::string Diag(SQLHSTMT stmt) {
+    const vrex_test::DiagText d = vrex_test::first_diag(SQL_HANDLE_STMT, stmt);
+    return d.sqlstate + " " + std::to_string(d.native) + " " + d.message;
+}
+
+TEST_F(LiveParams, EachValueIsStoredAsConverted) {
+    const Row rows[] = {
+        {"SHORTV", SQL_C_SSHORT, SQL_SMALLINT, Of<int16_t>(-32768), 0, "= -32768"},
+        {"SHORTV", SQL_C_UTINYINT, SQL_SMALLINT, Of<uint8_t>(255), 0, "= 255"},
+        {"SHORTV", SQL_C_CHAR, SQL_SMALLINT, Chars("32767"), SQL_NTS, "= 32767"},
+        {"SHORTV", SQL_C_STINYINT, SQL_TINYINT, Of<int8_t>(-128), 0, "= -128"},
+        {"SHORTV", SQL_C_BIT, SQL_BIT, Of<uint8_t>(1), 0, "= 1"},
+        {"LONGV", SQL_C_SLONG, SQL_INTEGER, Of<int32_t>(INT32_MIN), 0, "= -2147483648"},
+        {"LONGV", SQL_C_SBIGINT, SQL_INTEGER, Of<int64_t>(2147483647), 0, "= 2147483647"},
+        {"LONGV", SQL_C_ULONG, SQL_INTEGER, Of<uint32_t>(70000), 0, "= 70000"},
+        {"LONGV", SQL_C_DOUBLE, SQL_INTEGER, Of(-2.0), 0, "= -2"},
+        {"LONGV", SQL_C_CHAR, SQL_INTEGER, Chars("2147483647"), SQL_NTS, "= 2147483647"},
+        {"LONGV", SQL_C_BINARY, SQL_INTEGER, Of<int32_t>(123456), 4, "= 123456"},
+        {"LONGV", SQL_C_DEFAULT, SQL_INTEGER, Of<int32_t>(-99), 0, "= -99"},
+        {"REALV", SQL_C_FLOAT, SQL_FLOAT, Of(0.5f), 0, "= 0.5"},
+        {"REALV", SQL_C_DOUBLE, SQL_DOUBLE, Of(-1e300), 0, "= -1e300"},
+        {"REALV", SQL_C_CHAR, SQL_DECIMAL, Chars(" 12.5 "), SQL_NTS, "= 12.5"},
+        {"REALV", SQL_C_UBIGINT, SQL_BIGINT, Of<uint64_t>(9007199254740992u), 0, "= 9007199254740992"},
+        {"REALV", SQL_C_SLONG, SQL_NUMERIC, Of<int32_t>(-7), 0, "= -7"},
+        {"TEXTV", SQL_C_CHAR, SQL_CHAR, Chars("abc"), SQL_NTS, "= 'abc'"},
+        {"TEXTV", SQL_C_CHAR, SQL_VARCHAR, Chars("abcdef"), 4, "= 'abcd'"},
+        {"TEXTV", SQL_C_SLONG, SQL_VARCHAR, Of<int32_t>(-42), 0, "= '-42'"},
+        {"TEXTV", SQL_C_FLOAT, SQL_VARCHAR, Of(0.5f), 0, "= '.5000000'"},
+        {"TEXTV", SQL_C_TYPE_DATE, SQL_CHAR, Of(Date(2024, 2, 29)), 0, "= '2024-02-29'"},
+        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 2, 29)), 0, "= {d '2024-02-29'}"},
+        {"DAYV", SQL_C_CHAR, SQL_DATE, Chars("1999-12-31"), SQL_NTS, "= {d '1999-12-31'}"},
+        {"DAYV", SQL_C_DEFAULT, SQL_TYPE_DATE, Of(Date(2000, 1, 1)), 0, "= {d '2000-01-01'}"},
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_DATE, Of(Midnight(2000, 2, 29)), 0, "= {d '2000-02-29'}"},
+        {"DAYV", SQL_C_CHAR, SQL_TYPE_DATE, Chars("1900-03-01"), SQL_NTS, "= {d '1900-03-01'}"},
+        {"LONGV", SQL_C_USHORT, SQL_INTEGER, Of<uint16_t>(65535), 0, "= 65535"},
+        {"TEXTV", SQL_C_SSHORT, SQL_CHAR, Of<int16_t>(-32768), 0, "= '-32768'"},
+    };
+    SQLINTEGER id = 0;
+    for (const Row& r : rows) {
+        ++id;
+        SCOPED_TRACE(std::string(r.column) + " row " + std::to_string(id));
+        std::vector<uint8_t> value = r.value;
+        SQLLEN indicator = r.indicator;
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+        ASSERT_EQ(
+            SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
+            SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, r.c_type, r.sql_type, 12, 0, value.data(),
+                                   static_cast<SQLLEN>(value.size()), &indicator),
+                  SQL_SUCCESS);
+        // Every other row goes through a prepared statement.
+        const std::string insert = std::string("INSERT INTO SAMPLES (ID, ") + r.column + ") VALUES (?, ?)";
+        if (id % 2) {
+            ASSERT_EQ(SQLExecDirect(stmt_, (SQLCHAR*)insert.c_str(), SQL_NTS), SQL_SUCCESS) << Diag(stmt_);
+        } else {
+            ASSERT_EQ(SQLPrepare(stmt_, (SQLCHAR*)insert.c_str(), SQL_NTS), SQL_SUCCESS) << Diag(stmt_);
+            ASSERT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << Diag(stmt_);
+        }
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+        const std::string check =
+            "DELETE FROM SAMPLES WHERE ID = " + std::to_string(id) + " AND " + r.column + " " + r.stored;
+        ASSERT_EQ(SQLExecDirect(stmt_, (SQLCHAR*)check.c_str(), SQL_NTS), SQL_SUCCESS) << Diag(stmt_);
+        SQLLEN count = -5;
+        ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
+        EXPECT_EQ(count, 1);
+    }
+}
+
+struct Refusal {
+    const char* name;
+    SQLSMALLINT c_type;
+    SQLSMALLINT sql_type;
+    std::vector<uint8_t> value;
+    SQLLEN indicator;
+    const char* sqlstate;
+    SQLINTEGER native;
+    const char* text;
+};
+
+SQL_TIMESTAMP_STRUCT TenOClock() {
+    SQL_TIMESTAMP_STRUCT v = Midnight(2024, 1, 5);
+    v.hour = 10;
+    return v;
+}
+
+TEST_F(LiveParams, RefusedValuesFailTheStatementAndWriteNothing) {
+    const Refusal rows[] = {
+        {"letters", SQL_C_CHAR, SQL_INTEGER, Chars("12abc"), SQL_NTS, "22018", 1027,
+         "character data is non-numeric"},
+        {"too big", SQL_C_SLONG, SQL_SMALLINT, Of<int32_t>(70000), 0, "22003", 1027, "whole digits lost"},
+        {"half bit", SQL_C_DOUBLE, SQL_BIT, Of(0.5), 0, "01004", 1027, "value out of range"},
+        {"not a number", SQL_C_DOUBLE, SQL_DOUBLE, Of(std::nan("")), 0, "22003", 1027, "value out of range"},
+        {"time lost", SQL_C_TIMESTAMP, SQL_DATE, Of(TenOClock()), 0, "01004", 1027, "time information lost"},
+        {"binary length", SQL_C_BINARY, SQL_INTEGER, Chars("ab"), 3, "22003", 1063,
+         "binary length doesn't match size of object on data source"},
+        {"number into date", SQL_C_SLONG, SQL_TYPE_DATE, Of<int32_t>(1), 0, "07006", 1027,
+         "requested conversion not supported"},
+        {"bad indicator", SQL_C_SLONG, SQL_INTEGER, Of<int32_t>(1), -7, "HY024", 1072,
+         "function called with invalid argument value"},
+        {"default param", SQL_C_SLONG, SQL_INTEGER, Of<int32_t>(1), SQL_DEFAULT_PARAM, "HYC00", 1071,
+         "SQL procedures not supported"},
+    };
+    SQLINTEGER id = 100;
+    for (const Refusal& r : rows) {
+        ++id;
+        SCOPED_TRACE(r.name);
+        std::vector<uint8_t> value = r.value;
+        SQLLEN indicator = r.indicator;
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+        ASSERT_EQ(
+            SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
+            SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, r.c_type, r.sql_type, 0, 0, value.data(),
+                                   static_cast<SQLLEN>(value.size()), &indicator),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLExecDirect(stmt_, (SQLCHAR*)"INSERT INTO SAMPLES (ID, LONGV) VALUES (?, ?)", SQL_NTS),
+                  SQL_ERROR);
+        const vrex_test::DiagText d = vrex_test::first_diag(SQL_HANDLE_STMT, stmt_);
+        EXPECT_EQ(d.sqlstate, r.sqlstate);
+        EXPECT_EQ(d.native, r.native);
+        EXPECT_TRUE(d.message.size() >= std::strlen(r.text) &&
+                    d.message.compare(d.message.size() - std::strlen(r.text), std::string::npos, r.text) == 0)
+            << d.message;
+    }
+    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+    const SQLRETURN rc = SQLExecDirect(stmt_, (SQLCHAR*)"DELETE FROM SAMPLES WHERE ID > 100", SQL_NTS);
+    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << Diag(stmt_);
+    SQLLEN count = -5;
+    ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(LiveParams, NullByIndicator) {
+    SQLINTEGER id = 7;
+    SQLINTEGER value = 5;
+    SQLLEN null = SQL_NULL_DATA;
+    ASSERT_EQ(SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &value, 0, &null),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLExecDirect(stmt_, (SQLCHAR*)"INSERT INTO SAMPLES (ID, LONGV) VALUES (?, ?)", SQL_NTS),
+              SQL_SUCCESS)
+        << Diag(stmt_);
+    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+    // The database keeps no NULL: a NULL number is stored as 0, where the bound 5 would show if the
+    // indicator had been passed over.
+    ASSERT_EQ(SQLExecDirect(stmt_, (SQLCHAR*)"DELETE FROM SAMPLES WHERE ID = 7 AND LONGV = 0", SQL_NTS),
+              SQL_SUCCESS)
+        << Diag(stmt_);
+    SQLLEN count = -5;
+    ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
+    EXPECT_EQ(count, 1);
+}
+
+} // namespace
