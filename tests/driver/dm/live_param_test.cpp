@@ -1,9 +1,11 @@
 // Parameter values written through the driver manager into the stand-in database: a table of C
 // values with the column condition each stored row meets (checked by a DELETE with the literal and
-// its row count), the refusals with nothing written, and NULL by the indicator.
+// its row count), rows read back as stored bytes through the database client library, the
+// refusals with nothing written, and NULL by the indicator.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "driver/support/live_host.h"
 #include "driver/support/odbc_fixture.h"
+#include "driver/support/record_reader.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
 
@@ -250,6 +253,81 @@ TEST_F(LiveParams, NullByIndicator) {
     SQLLEN count = -5;
     ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
     EXPECT_EQ(count, 1);
+}
+
+// One row of several columns, each from another C type, read back as the bytes the database holds.
+struct Written {
+    SQLSMALLINT c_type;
+    SQLSMALLINT sql_type;
+    std::vector<uint8_t> value;
+    SQLLEN indicator;
+};
+
+TEST_F(LiveParams, StoredBytesReadBackThroughTheClientLibrary) {
+    const std::vector<Written> rows[] = {
+        {{SQL_C_UTINYINT, SQL_SMALLINT, Of<uint8_t>(255), 0},
+         {SQL_C_SBIGINT, SQL_INTEGER, Of<int64_t>(INT32_MIN), 0},
+         {SQL_C_FLOAT, SQL_REAL, Of(0.1f), 0},
+         {SQL_C_SLONG, SQL_VARCHAR, Of<int32_t>(-42), 0}},
+        {{SQL_C_CHAR, SQL_SMALLINT, Chars("32767"), SQL_NTS},
+         {SQL_C_BINARY, SQL_INTEGER, Of<int32_t>(123456), 4},
+         {SQL_C_CHAR, SQL_DECIMAL, Chars("1e-300"), SQL_NTS},
+         {SQL_C_TYPE_DATE, SQL_CHAR, Of(Date(2024, 2, 29)), 0}},
+        {{SQL_C_BIT, SQL_BIT, Of<uint8_t>(1), 0},
+         {SQL_C_DOUBLE, SQL_INTEGER, Of(-2.0), 0},
+         {SQL_C_UBIGINT, SQL_BIGINT, Of<uint64_t>(9007199254740993u), 0},
+         {SQL_C_FLOAT, SQL_CHAR, Of(0.05f), 0}},
+    };
+    SQLINTEGER id = 0;
+    for (const auto& row : rows) {
+        ++id;
+        std::vector<std::vector<uint8_t>> values;
+        std::vector<SQLLEN> indicators;
+        for (const Written& w : row) {
+            values.push_back(w.value);
+            indicators.push_back(w.indicator);
+        }
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+        ASSERT_EQ(
+            SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
+            SQL_SUCCESS);
+        for (size_t i = 0; i < row.size(); ++i)
+            ASSERT_EQ(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 2), SQL_PARAM_INPUT,
+                                       row[i].c_type, row[i].sql_type, 12, 0, values[i].data(),
+                                       static_cast<SQLLEN>(values[i].size()), &indicators[i]),
+                      SQL_SUCCESS);
+        ASSERT_EQ(
+            SQLExecDirect(
+                stmt_,
+                (SQLCHAR*)"INSERT INTO SAMPLES (ID, SHORTV, LONGV, REALV, TEXTV) VALUES (?, ?, ?, ?, ?)",
+                SQL_NTS),
+            SQL_SUCCESS)
+            << Diag(stmt_);
+    }
+
+    // ID I2 at 0, SHORTV I1 at 4, LONGV I2 at 6, REALV E4 at 10, TEXTV X12 at 18.
+    vrex_test::RecordReader reader(db_.address() + "/VALS", "dbuser", "dbpass");
+    ASSERT_EQ(reader.error(), "");
+    auto records = reader.Read("SAMPLES", 30);
+    ASSERT_EQ(reader.error(), "");
+    ASSERT_EQ(records.size(), 3u);
+    std::sort(records.begin(), records.end(),
+              [](const auto& a, const auto& b) { return vrex_test::I32At(a, 0) < vrex_test::I32At(b, 0); });
+    const auto& r1 = records[0];
+    EXPECT_EQ(vrex_test::I16At(r1, 4), 255);
+    EXPECT_EQ(vrex_test::I32At(r1, 6), INT32_MIN);
+    EXPECT_EQ(vrex_test::F64At(r1, 10), static_cast<double>(0.1f));
+    EXPECT_EQ(vrex_test::TextAt(r1, 18, 12), "-42");
+    const auto& r2 = records[1];
+    EXPECT_EQ(vrex_test::I16At(r2, 4), 32767);
+    EXPECT_EQ(vrex_test::I32At(r2, 6), 123456);
+    EXPECT_EQ(vrex_test::F64At(r2, 10), 1e-300);
+    EXPECT_EQ(vrex_test::TextAt(r2, 18, 12), "2024-02-29");
+    const auto& r3 = records[2];
+    EXPECT_EQ(vrex_test::I16At(r3, 4), 1);
+    EXPECT_EQ(vrex_test::I32At(r3, 6), -2);
+    EXPECT_EQ(vrex_test::F64At(r3, 10), 9007199254740992.0);
+    EXPECT_EQ(vrex_test::TextAt(r3, 18, 12), ".0500000");
 }
 
 } // namespace
