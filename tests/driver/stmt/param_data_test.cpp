@@ -57,6 +57,15 @@ TEST(ParamData, LenDataAtExecNeverReadsMoreThanCollected) {
     EXPECT_EQ(ConvertNow(p).wire, WireText("abcd"));
 }
 
+TEST(ParamData, DataAtExecCountOfMinusOneReadsUpToTheTerminator) {
+    SQLLEN ind = SQL_DATA_AT_EXEC;
+    char text[] = "xyz";
+    Parameter p(SQL_C_CHAR, text, &ind, 1, 0, SQL_PARAM_INPUT, 0, SQL_CHAR, -1);
+    EXPECT_EQ(ConvertNow(p).wire, WireText("xyz"));
+    p.buffer_length = 2;
+    EXPECT_EQ(ConvertNow(p).wire, WireText("xy"));
+}
+
 TEST(ParamData, DataAtExecWithoutDataOrWithNullIsNull) {
     SQLLEN ind = SQL_DATA_AT_EXEC;
     char buffer[8] = "abc";
