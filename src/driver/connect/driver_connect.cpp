@@ -218,10 +218,14 @@ int32_t BrowseConnect(Connection& c, String& output) {
     return MakeConnectString(c, output);
 }
 
-SQLRETURN ApiDriverConnect(SQLHDBC connection, SQLHWND window, const SQLCHAR* in, SQLSMALLINT in_length,
-                           SQLCHAR* out, SQLSMALLINT out_size, SQLSMALLINT* out_length,
-                           SQLUSMALLINT completion) {
-    dbg_printf('A', 2, "SQLDriverConnect: hdbc=%p fDriverCompletion=%u", connection, completion);
+namespace {
+
+// The common course of both entry functions: the connection, the application's string taken
+// (TakeInput), then connect(connection, text, completed); a completed string or a browse request
+// goes back under the output-buffer rules unless the call failed.
+template <class Connect>
+SQLRETURN ConnectWithString(SQLHDBC connection, const SQLCHAR* in, SQLSMALLINT in_length, SQLCHAR* out,
+                            SQLSMALLINT out_size, SQLSMALLINT* out_length, Connect connect) {
     auto conn = Environments().FindConnection(connection);
     if (!conn)
         return TraceReturnCode(SQL_INVALID_HANDLE);
@@ -229,31 +233,41 @@ SQLRETURN ApiDriverConnect(SQLHDBC connection, SQLHWND window, const SQLCHAR* in
     if (!TakeInput(*conn, string))
         return TraceReturnCode(SQL_ERROR);
     String completed;
-    const SQLRETURN rc = DriverConnect(*conn, window, string.Text(), completed, completion);
-    if (rc != SQL_SUCCESS)
+    const SQLRETURN rc = connect(*conn, string.Text(), completed);
+    if (rc != SQL_SUCCESS && rc != SQL_NEED_DATA)
         return TraceReturnCode(rc);
     return TraceReturnCode(DeliverString(*conn, completed, out, out_size, out_length, rc));
+}
+
+// One call of the browse dialogue: the string's settings, then the next request, or the login
+// when nothing is missing.
+SQLRETURN BrowseStep(Connection& c, const char* text, String& completed) {
+    if (ReadDataSource(c, text) != 0 || ParseConnectString(c, text) != 0)
+        return SQL_ERROR;
+    const int32_t rc = BrowseConnect(c, completed);
+    if (rc == kNeedData)
+        return SQL_NEED_DATA;
+    if (rc != 0 || ConnectNow(c) != 0)
+        return SQL_ERROR;
+    return SQL_SUCCESS;
+}
+
+} // namespace
+
+SQLRETURN ApiDriverConnect(SQLHDBC connection, SQLHWND window, const SQLCHAR* in, SQLSMALLINT in_length,
+                           SQLCHAR* out, SQLSMALLINT out_size, SQLSMALLINT* out_length,
+                           SQLUSMALLINT completion) {
+    dbg_printf('A', 2, "SQLDriverConnect: hdbc=%p fDriverCompletion=%u", connection, completion);
+    return ConnectWithString(connection, in, in_length, out, out_size, out_length,
+                             [&](Connection& c, const char* text, String& completed) {
+                                 return DriverConnect(c, window, text, completed, completion);
+                             });
 }
 
 SQLRETURN ApiBrowseConnect(SQLHDBC connection, const SQLCHAR* in, SQLSMALLINT in_length, SQLCHAR* out,
                            SQLSMALLINT out_size, SQLSMALLINT* out_length) {
     dbg_printf('A', 2, "SQLBrowseConnect: hdbc=%p", connection);
-    auto conn = Environments().FindConnection(connection);
-    if (!conn)
-        return TraceReturnCode(SQL_INVALID_HANDLE);
-    InputString string(in, in_length);
-    if (!TakeInput(*conn, string))
-        return TraceReturnCode(SQL_ERROR);
-    if (ReadDataSource(*conn, string.Text()) != 0 || ParseConnectString(*conn, string.Text()) != 0)
-        return TraceReturnCode(SQL_ERROR);
-    String completed;
-    const int32_t rc = BrowseConnect(*conn, completed);
-    if (rc != 0 && rc != kNeedData)
-        return TraceReturnCode(SQL_ERROR);
-    if (rc == 0 && ConnectNow(*conn) != 0)
-        return TraceReturnCode(SQL_ERROR);
-    const SQLRETURN result = rc == kNeedData ? SQL_NEED_DATA : SQL_SUCCESS;
-    return TraceReturnCode(DeliverString(*conn, completed, out, out_size, out_length, result));
+    return ConnectWithString(connection, in, in_length, out, out_size, out_length, BrowseStep);
 }
 
 } // namespace vrexdrv
