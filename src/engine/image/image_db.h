@@ -36,6 +36,7 @@ struct LoadSlot {
     FIELD_VALUE* field = nullptr;
     const ColumnEntry* column = nullptr;
     int offset = -1;
+    bool load = true; // false: only results written straight from the record read the column
 };
 
 class ImageDb6 : public VDb, public ImageConv {
@@ -112,11 +113,22 @@ class ImageDb6 : public VDb, public ImageConv {
     int TxRollback(unsigned id) override;
     int Lock(const TableHdl& hdl) override;
     int Unlock() override;
+
+    // Results written straight from a path's fetched record (image_db_direct.cpp): served for the
+    // column references the path's load plan holds.
+    bool PlanDirect(VAccess* access, FIELD_VALUE* f, bool load, DirectColumn* out) override;
+    void LoadEveryColumn(VAccess* access) override;
+    const char* DirectRecord(VAccess* access, int* recno) override;
     const std::map<int, int>& lock_map() const { return locks; }
 
     // Loads column reference f of column col from its bytes at src. The value's type is f's
     // FieldInfo type.
     void ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* src);
+    // The element of item at src read as fi's type says, as ConvertField loads it.
+    static void DecodeField(const ItemDesc& item, const FieldInfo& fi, const char* src, PlainValue* v);
+    // The element as a string value's text: cvdb2str, ending at a NUL as the values keep texts.
+    static bool ReadText(const ItemDesc& item, const char* src, NumberText* scratch, const char** text,
+                         int* length);
     // Loads every column reference of fields that belongs to FROM entry occ, in list order
     // (counted from 0 for ofs_tab); the record-number column takes recno.
     void LoadFields(const FieldList& fields, const IdxHdl& occ, int recno, const char* record,

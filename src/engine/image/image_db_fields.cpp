@@ -1,81 +1,111 @@
 // ImageDb6: loading the column references of a query from a fetched record.
+#include <cstring>
+
 #include "engine/image/image_db.h"
 #include "engine/util/panic.h"
 #include "expr/field_value.h"
 
+bool ImageDb6::ReadText(const ItemDesc& item, const char* src, NumberText* scratch, const char** text,
+                        int* length) {
+    if (!cvdb2str(item, src, scratch, text, length))
+        return false;
+    // A value's text ends at its first NUL, as the string values keep it.
+    if (const void* nul = std::memchr(*text, '\0', static_cast<size_t>(*length)))
+        *length = static_cast<int>(static_cast<const char*>(nul) - *text);
+    return true;
+}
+
+void ImageDb6::DecodeField(const ItemDesc& item, const FieldInfo& fi, const char* src, PlainValue* v) {
+    v->type = fi.type;
+    switch (fi.type) {
+    case FldType_String: {
+        NumberText scratch;
+        v->null = !ReadText(item, src, &scratch, &v->text, &v->length);
+        if (!v->null && v->text == scratch.text) {
+            static_assert(sizeof v->room >= sizeof scratch.text);
+            std::memcpy(v->room, scratch.text, static_cast<size_t>(v->length));
+            v->text = v->room;
+        }
+        break;
+    }
+    case FldType_Int:
+        v->null = !cvdb2int(item, src, &v->i);
+        break;
+    case FldType_Double:
+        v->null = !cvdb2dbl(item, src, &v->d);
+        break;
+    case FldType_Date:
+        v->t = cvdb2date(item, src, fi.date_format, fi.date_base_year);
+        v->null = v->t == XTIME_NULL;
+        break;
+    case FldType_Time:
+        v->null = !cvdb2time(item, src, fi.date_format, &v->t);
+        break;
+    case FldType_Timestamp:
+        v->t = cvdb2datetime(item, src);
+        v->null = v->t == XTIME_NULL;
+        break;
+    default:
+        PANIC("ImageDb6::ConvertField");
+    }
+}
+
 void ImageDb6::ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* src) {
-    const ItemDesc& item = *col.item;
     const FieldInfo& fi = f->FldInfo();
     VAL_ENTRY* held = f->PrepareResult();
+    PlainValue v;
+    DecodeField(*col.item, fi, src, &v);
     // A column without a forced type keeps a value of its own type from row to row: the string
     // and integer values, most of every row, are rewritten in place (as the setters would).
     bool in_place = held == f->result.get() && held->ValType() == fi.type &&
                     (f->meta.info_type == FldType_Invalid || f->meta.info_type == fi.type);
     switch (fi.type) {
-    case FldType_String: {
-        NumberText scratch;
-        const char* text = nullptr;
-        int length = 0;
-        bool ok = cvdb2str(item, src, &scratch, &text, &length);
+    case FldType_String:
         if (in_place) {
             auto* s = static_cast<STRING_VAL_ENTRY*>(held);
-            if (!ok || s->SetData(text, static_cast<uint64_t>(length)) != 0)
+            if (v.null || s->SetData(v.text, static_cast<uint64_t>(v.length)) != 0)
                 s->SetNull();
-        } else if (ok) {
-            f->SetValue(text, static_cast<uint64_t>(length));
+        } else if (!v.null) {
+            f->SetValue(v.text, static_cast<uint64_t>(v.length));
         } else {
             f->SetValue(NullVal{FldType_String});
         }
         break;
-    }
-    case FldType_Int: {
-        int v = 0;
-        bool ok = cvdb2int(item, src, &v);
+    case FldType_Int:
         if (in_place) {
             auto* n = static_cast<INT_VAL_ENTRY*>(held);
-            n->value = ok ? v : n->value;
-            n->null_flag = ok ? 0 : 1;
-        } else if (ok) {
-            f->SetValue(v);
+            n->value = v.null ? n->value : v.i;
+            n->null_flag = v.null ? 1 : 0;
+        } else if (!v.null) {
+            f->SetValue(v.i);
         } else {
             f->SetValue(NullVal{FldType_Int});
         }
         break;
-    }
-    case FldType_Double: {
-        double v = 0;
-        if (cvdb2dbl(item, src, &v))
-            f->SetValue(v);
+    case FldType_Double:
+        if (!v.null)
+            f->SetValue(v.d);
         else
             f->SetValue(NullVal{FldType_Double});
         break;
-    }
-    case FldType_Date: {
-        xtime_t t = cvdb2date(item, src, fi.date_format, fi.date_base_year);
-        if (t != XTIME_NULL)
-            f->SetValue(DateVal{t});
+    case FldType_Date:
+        if (!v.null)
+            f->SetValue(DateVal{v.t});
         else
             f->SetValue(NullVal{FldType_Date});
         break;
-    }
-    case FldType_Time: {
-        xtime_t t = 0;
-        if (cvdb2time(item, src, fi.date_format, &t))
-            f->SetValue(TimeVal{t});
+    case FldType_Time:
+        if (!v.null)
+            f->SetValue(TimeVal{v.t});
         else
             f->SetValue(NullVal{FldType_Time});
         break;
-    }
-    case FldType_Timestamp: {
-        xtime_t t = cvdb2datetime(item, src);
-        if (t != XTIME_NULL)
-            f->SetValue(TimestampVal{t});
+    default:
+        if (!v.null)
+            f->SetValue(TimestampVal{v.t});
         else
             f->SetValue(NullVal{FldType_Timestamp});
         break;
-    }
-    default:
-        PANIC("ImageDb6::ConvertField");
     }
     f->value_loaded = true;
 }
@@ -117,6 +147,7 @@ void ImageDb6::LoadFields(const FieldList& fields, const IdxHdl& occ, int recno,
 
 void ImageDb6::LoadSlots(const std::vector<LoadSlot>& plan, int recno, const char* record) {
     for (const LoadSlot& s : plan)
-        ConvertField(s.field, *s.column,
-                     s.offset < 0 ? reinterpret_cast<const char*>(&recno) : record + s.offset);
+        if (s.load)
+            ConvertField(s.field, *s.column,
+                         s.offset < 0 ? reinterpret_cast<const char*>(&recno) : record + s.offset);
 }

@@ -45,6 +45,17 @@ int VDb::InitAccess(VAccess*, FieldList*) {
 
 void VDb::ResetAccess(VAccess*) {}
 
+bool VDb::PlanDirect(VAccess*, FIELD_VALUE*, bool, DirectColumn*) {
+    return false;
+}
+
+void VDb::LoadEveryColumn(VAccess*) {}
+
+const char* VDb::DirectRecord(VAccess*, int* recno) {
+    *recno = 0;
+    return nullptr;
+}
+
 VAccess* VDb::AddInAccess(const TableHdl&, const IdxHdl&, OptimCandidate*, int) {
     PANIC("VDb::AddInAccess");
 }

@@ -15,6 +15,8 @@
 
 #include "engine/util/field_info.h"
 #include "engine/util/handles.h"
+#include "engine/util/plain_value.h"
+#include "engine/vrex.h"
 
 struct TableInfo;
 struct IndexInfo;
@@ -29,6 +31,20 @@ class FIELD_VALUE;
 
 // The column references of a query that an access path loads (not owned).
 using FieldList = std::vector<FIELD_VALUE*>;
+
+struct DirectColumn;
+// Writes column c from its bytes at src (for the record number: its four bytes) in the client
+// form of its type into out, the data into *buffer (replaced when *buffer_size is too small).
+using DirectWriter = void (*)(const DirectColumn& c, const char* src, ResultValue* out,
+                              std::unique_ptr<char[]>* buffer, int* buffer_size);
+
+// A result column written straight from the record its access path fetched.
+struct DirectColumn {
+    const void* column = nullptr;    // the database's own description of the stored column
+    const FieldInfo* info = nullptr; // the column reference's description (type, date format)
+    int offset = -1;                 // in the fetched record; -1: the record number
+    DirectWriter write = nullptr;
+};
 
 class VDb {
   public:
@@ -106,6 +122,15 @@ class VDb {
     // the base).
     virtual int Lock(const TableHdl& hdl);
     virtual int Unlock();
+
+    // Result columns written straight from the fetched record (the base serves none).
+    // PlanDirect: the stored column reference f of the path's FROM entry into *out, true when
+    // served; with load false the path stops loading f's value (only direct results read it)
+    // until LoadEveryColumn.
+    virtual bool PlanDirect(VAccess* access, FIELD_VALUE* f, bool load, DirectColumn* out);
+    virtual void LoadEveryColumn(VAccess* access);
+    // The record the path holds since its last fetch (null when none), its number in *recno.
+    virtual const char* DirectRecord(VAccess* access, int* recno);
 
     // Replaces the alias by an upper-cased copy; null or empty clears it.
     void SetName(const char* name);

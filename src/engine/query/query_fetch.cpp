@@ -22,6 +22,8 @@ int QuerySpec::Fetch() {
 
 int QuerySpec::EvalColumns(bool clear_calc) {
     for (auto& c : columns) {
+        if (c->direct)
+            continue;
         if (clear_calc)
             c->expr->ClearCalcDone();
         if (int rc = c->expr->Eval(); rc != 0) {

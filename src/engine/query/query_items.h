@@ -35,6 +35,9 @@ struct QueryColumn {
     std::string title;
     std::unique_ptr<EXPR> expr;
     FieldInfo info;
+    // Written by its statement straight from the fetched record: the plain fetch leaves the
+    // expression unevaluated.
+    bool direct = false;
 };
 
 // A GROUP BY item: its own expression, or the 1-based number of the result column it names.

@@ -55,6 +55,10 @@ int SelectStmt::execute(ParamList* p) {
     int rc = select->Run(this);
     params = nullptr;
     executed = rc >= 0;
+    if (executed)
+        direct.Plan(*select);
+    else
+        direct.Drop(*select);
     return rc;
 }
 
@@ -70,7 +74,9 @@ int SelectStmt::fetch() {
             return -1;
         }
     }
-    return select->Fetch();
+    int rc = select->Fetch();
+    direct.Fetched(rc == 0);
+    return rc;
 }
 
 int SelectStmt::result_column(int i, ResultColumnDesc* desc) {
@@ -137,7 +143,10 @@ int SelectStmt::get_result(int i, ResultValue* value) {
     if (i >= value_count)
         PANIC("idx < val_cnt");
     ValueHolder& h = values[static_cast<size_t>(i)];
-    conv_column(select->ColumnResult(i), value, FldType_Invalid, &h.buffer, &h.size);
+    if (direct.Serves(i))
+        direct.Write(i, value, &h.buffer, &h.size);
+    else
+        conv_column(select->ColumnResult(i), value, FldType_Invalid, &h.buffer, &h.size);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/query/query_spec.h"
+#include "engine/stmt/direct_results.h"
 #include "engine/stmt/sql_stmt.h"
 #include "engine/vrex.h"
 
@@ -50,4 +51,5 @@ class SelectStmt : public SQLStmt {
     int limit = 0;
     int fetched = 0;
     bool executed = false; // since the last successful execute, until close
+    DirectResults direct;  // the columns written straight from the fetched record
 };

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/util/field_type.h"
+#include "engine/util/plain_value.h"
 #include "engine/util/value_codes.h"
 #include "engine/util/xtime.h"
 #include "engine/vrex.h"
@@ -32,6 +33,12 @@ int conv_param(int n, const ParamDesc& param, ValPtr* value);
 // too small. Never fails on data; value types outside String .. Timestamp panic.
 void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::unique_ptr<char[]>* buffer,
                  int* buffer_size);
+// A plain value in the client form of its own type, as conv_column writes a value of that type;
+// the same for a text (length bytes, then the terminator) and an integer.
+void conv_plain(const PlainValue& v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size);
+void conv_text(const char* text, int length, ResultValue* out, std::unique_ptr<char[]>* buffer,
+               int* buffer_size);
+void conv_int(int32_t v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size);
 
 // The literal texts "y-m-d", "h:m[:s]" and "y-m-d h:m:s": 0 with the seconds in *out, or
 // Q_INVVAL (recorded through qerr) with *out XTIME_NULL.

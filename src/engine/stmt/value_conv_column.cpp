@@ -119,9 +119,9 @@ xtime_t seconds_for(VAL_ENTRY* v, FieldType target) {
     }
 }
 
-void to_dated(VAL_ENTRY* v, FieldType target, Encoded* e) {
+// Seconds t (XTIME_NULL: none) as a date, time or timestamp target.
+void encode_dated(xtime_t t, FieldType target, Encoded* e) {
     e->type = target == FldType_Date ? VREX_DATE : target == FldType_Time ? VREX_TIME : VREX_TIMESTAMP;
-    xtime_t t = seconds_for(v, target);
     const struct tm* tm = t == XTIME_NULL ? nullptr : time_to_tm(&t);
     if (tm == nullptr) {
         e->null = true;
@@ -156,8 +156,8 @@ int own_null_type(FieldType t) {
 }
 
 // The value's bytes into the caller's buffer (made larger when too small), described by out.
-void deliver(ResultValue* out, int type, const char* data, int size, std::unique_ptr<char[]>* buffer,
-             int* buffer_size) {
+inline void deliver(ResultValue* out, int type, const char* data, int size, std::unique_ptr<char[]>* buffer,
+                    int* buffer_size) {
     out->type = type;
     out->null_flag = 0;
     if (*buffer_size < size || !*buffer) {
@@ -168,6 +168,38 @@ void deliver(ResultValue* out, int type, const char* data, int size, std::unique
         std::memcpy(buffer->get(), data, static_cast<size_t>(size));
     out->data = buffer->get();
     out->size = size;
+}
+
+void deliver_null(ResultValue* out, int type) {
+    out->type = type;
+    out->null_flag = 1;
+    out->data = nullptr;
+    out->size = 0;
+}
+
+// A value in its own type as a plain value (its text stays in the value).
+void plain_of(VAL_ENTRY* value, PlainValue* p) {
+    p->type = value->ValType();
+    p->null = value->Null();
+    if (p->null)
+        return;
+    switch (p->type) {
+    case FldType_String: {
+        auto* s = static_cast<STRING_VAL_ENTRY*>(value);
+        p->text = s->Text();
+        p->length = static_cast<int>(s->length);
+        break;
+    }
+    case FldType_Int:
+        p->i = static_cast<INT_VAL_ENTRY*>(value)->value;
+        break;
+    case FldType_Double:
+        p->d = static_cast<DOUBLE_VAL_ENTRY*>(value)->value;
+        break;
+    default:
+        p->t = number_of(value);
+        break;
+    }
 }
 
 } // namespace
@@ -183,20 +215,13 @@ void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::uniq
                       own < FldType_String || own > FldType_Timestamp ? own : target);
         PANIC("unexpected value type");
     }
-    // An integer or a text in its own type, most result values, goes straight out.
-    bool null = value->Null();
-    if (own == target && !null) {
-        if (own == FldType_Int) {
-            int32_t n = static_cast<INT_VAL_ENTRY*>(value)->value;
-            return deliver(out, VREX_INTEGER, reinterpret_cast<const char*>(&n), 4, buffer, buffer_size);
-        }
-        if (own == FldType_String) {
-            auto* s = static_cast<STRING_VAL_ENTRY*>(value);
-            int size = static_cast<int>(s->length) + 1;
-            return deliver(out, size > 255 ? VREX_LONGVARCHAR : VREX_VARCHAR, s->Text(), size, buffer,
-                           buffer_size);
-        }
+    // A value in its own type, most result values, is written as it is.
+    if (own == target) {
+        PlainValue p;
+        plain_of(value, &p);
+        return conv_plain(p, out, buffer, buffer_size);
     }
+    bool null = value->Null();
     Encoded e;
     if (null) {
         e.type = own_null_type(target);
@@ -235,12 +260,53 @@ void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::uniq
         e.data = e.bytes;
         e.size = 8;
     } else {
-        to_dated(value, target, &e);
+        encode_dated(seconds_for(value, target), target, &e);
     }
     if (!e.null)
         return deliver(out, e.type, e.data, e.size, buffer, buffer_size);
-    out->type = e.type;
-    out->null_flag = 1;
-    out->data = nullptr;
-    out->size = 0;
+    deliver_null(out, e.type);
+}
+
+void conv_text(const char* text, int length, ResultValue* out, std::unique_ptr<char[]>* buffer,
+               int* buffer_size) {
+    int size = length + 1;
+    out->type = size > 255 ? VREX_LONGVARCHAR : VREX_VARCHAR;
+    out->null_flag = 0;
+    if (*buffer_size < size || !*buffer) {
+        buffer->reset(new char[static_cast<size_t>(size)]);
+        *buffer_size = size;
+    }
+    if (length > 0)
+        std::memcpy(buffer->get(), text, static_cast<size_t>(length));
+    (*buffer)[static_cast<size_t>(length)] = '\0';
+    out->data = buffer->get();
+    out->size = size;
+}
+
+void conv_int(int32_t v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size) {
+    deliver(out, VREX_INTEGER, reinterpret_cast<const char*>(&v), 4, buffer, buffer_size);
+}
+
+void conv_plain(const PlainValue& v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size) {
+    if (v.type < FldType_String || v.type > FldType_Timestamp) {
+        gdebug_printf('K', 0, "conv_column: f_type=%d", v.type);
+        PANIC("unexpected value type");
+    }
+    if (v.null)
+        return deliver_null(out, own_null_type(v.type));
+    switch (v.type) {
+    case FldType_String:
+        return conv_text(v.text, v.length, out, buffer, buffer_size);
+    case FldType_Int:
+        return conv_int(v.i, out, buffer, buffer_size);
+    case FldType_Double:
+        return deliver(out, VREX_DOUBLE, reinterpret_cast<const char*>(&v.d), 8, buffer, buffer_size);
+    default: {
+        Encoded e;
+        encode_dated(v.t, v.type, &e);
+        if (e.null)
+            return deliver_null(out, e.type);
+        return deliver(out, e.type, e.data, e.size, buffer, buffer_size);
+    }
+    }
 }
