@@ -28,6 +28,12 @@ void CopyPassword(const SQLCHAR* password, SQLSMALLINT length, char* out, size_t
 
 } // namespace
 
+SQLRETURN ConnectReturn(const Connection& c, int32_t rc) {
+    if (rc == 0)
+        return SQL_SUCCESS;
+    return rc == SQL_SUCCESS_WITH_INFO && c.IsLoggedIn() ? SQL_SUCCESS_WITH_INFO : SQL_ERROR;
+}
+
 SQLRETURN ApiConnect(SQLHDBC connection, const SQLCHAR* dsn, SQLSMALLINT dsn_length, const SQLCHAR* user,
                      SQLSMALLINT user_length, const SQLCHAR* password, SQLSMALLINT password_length) {
     dbg_printf('A', 2, "SQLConnect: hdbc=%p", connection);
@@ -56,7 +62,7 @@ SQLRETURN ApiConnect(SQLHDBC connection, const SQLCHAR* dsn, SQLSMALLINT dsn_len
     CopyPassword(password, password_length, secret, sizeof secret);
     const int32_t rc = conn->Connect(secret);
     explicit_bzero(secret, sizeof secret);
-    return TraceReturnCode(rc == 0 ? SQL_SUCCESS : SQL_ERROR);
+    return TraceReturnCode(ConnectReturn(*conn, rc));
 }
 
 SQLRETURN ApiDisconnect(SQLHDBC connection) {

@@ -11,6 +11,7 @@
 #include "common/alloc_seam.h"
 #include "driver/base/counted_string.h"
 #include "driver/base/trace.h"
+#include "driver/connect/connect_entry.h"
 #include "driver/connect/connect_string.h"
 #include "driver/handles/connection.h"
 #include "driver/handles/registry.h"
@@ -100,15 +101,14 @@ bool TakeInput(Connection& c, const InputString& string) {
     return true;
 }
 
-SQLRETURN AsReturn(int32_t rc) {
-    return rc == 0 ? SQL_SUCCESS : SQL_ERROR;
-}
-
-// Logs in as the user field with the password field.
-int32_t ConnectNow(Connection& c) {
-    if (!c.login_user.SetString(c.user))
-        return c.PostMemoryError(__FILE__, __LINE__);
-    return c.Connect(c.password);
+// Logs in as the user field with the password field: SQL_SUCCESS, SQL_SUCCESS_WITH_INFO (logged
+// in with a warning queued) or SQL_ERROR.
+SQLRETURN ConnectNow(Connection& c) {
+    if (!c.login_user.SetString(c.user)) {
+        c.PostMemoryError(__FILE__, __LINE__);
+        return SQL_ERROR;
+    }
+    return ConnectReturn(c, c.Connect(c.password));
 }
 
 // Adds the database specification to the temporary data source, creating it on a new session.
@@ -192,9 +192,11 @@ SQLRETURN DriverConnect(Connection& c, SQLHWND window, const char* string, Strin
         if (rc != SQL_SUCCESS)
             return rc;
     }
-    if (ConnectNow(c) != 0)
+    // A login with a warning is still a connection: its string goes back with the warning.
+    const SQLRETURN connected = ConnectNow(c);
+    if (connected == SQL_ERROR || MakeConnectString(c, output) != 0)
         return SQL_ERROR;
-    return AsReturn(MakeConnectString(c, output));
+    return connected;
 }
 
 int32_t BrowseConnect(Connection& c, String& output) {
@@ -221,8 +223,9 @@ int32_t BrowseConnect(Connection& c, String& output) {
 namespace {
 
 // The common course of both entry functions: the connection, the application's string taken
-// (TakeInput), then connect(connection, text, completed); a completed string or a browse request
-// goes back under the output-buffer rules unless the call failed.
+// (TakeInput), then connect(connection, text, completed); the completed string or a browse request
+// goes back under the output-buffer rules whenever the call got on (also with a warning), never
+// after a failure or a cancelled dialog.
 template <class Connect>
 SQLRETURN ConnectWithString(SQLHDBC connection, const SQLCHAR* in, SQLSMALLINT in_length, SQLCHAR* out,
                             SQLSMALLINT out_size, SQLSMALLINT* out_length, Connect connect) {
@@ -234,7 +237,7 @@ SQLRETURN ConnectWithString(SQLHDBC connection, const SQLCHAR* in, SQLSMALLINT i
         return TraceReturnCode(SQL_ERROR);
     String completed;
     const SQLRETURN rc = connect(*conn, string.Text(), completed);
-    if (rc != SQL_SUCCESS && rc != SQL_NEED_DATA)
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NEED_DATA)
         return TraceReturnCode(rc);
     return TraceReturnCode(DeliverString(*conn, completed, out, out_size, out_length, rc));
 }
@@ -247,9 +250,7 @@ SQLRETURN BrowseStep(Connection& c, const char* text, String& completed) {
     const int32_t rc = BrowseConnect(c, completed);
     if (rc == kNeedData)
         return SQL_NEED_DATA;
-    if (rc != 0 || ConnectNow(c) != 0)
-        return SQL_ERROR;
-    return SQL_SUCCESS;
+    return rc == 0 ? ConnectNow(c) : SQL_ERROR;
 }
 
 } // namespace

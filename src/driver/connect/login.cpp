@@ -82,7 +82,7 @@ int32_t Connection::Connect(const char* given_password) {
     auto message = alloc_new<SetAutocommitMessage>();
     if (!message || message->constructionFailed)
         return PostMemoryError(__FILE__, __LINE__);
-    SqlAbstractMessage::At<AutocommitModeElement>(message->requestBody, 0)->value =
+    SqlAbstractMessage::At<AutocommitModeElement>(message->requestHeader, 0)->value =
         static_cast<int32_t>(autocommit);
     int32_t kind = FK_COMMUNICATION;
     rc = message->Execute(kind, session);

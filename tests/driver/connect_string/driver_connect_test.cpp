@@ -85,6 +85,79 @@ TEST_F(StringConnect, WithWindowNothingMissingConnectsWithoutDialog) {
     EXPECT_EQ(peer.Finish(), "");
 }
 
+// Logins as joe whose autocommit-off setting the server answers with a warning.
+class NotedLogin : public StringConnect {
+  protected:
+    void SetUp() override {
+        StringConnect::SetUp();
+        conn().autocommit = SQL_AUTOCOMMIT_OFF;
+    }
+    // A data source at the peer, which then serves the login, the warning and a logout.
+    std::string StartScript(StubPeer& peer) {
+        const std::string dsn = PeerDsn(peer);
+        Handshake(peer, dsn);
+        Login(peer, dsn, "joe", "pw");
+        peer.Expect(vrex_test::PlainRequest(27, {0, 0}), "autocommit off")
+            .Reply(vrex_test::PlainReply(1))
+            .Expect(vrex_test::PlainRequest(9, {0, 0, 0, 0}), "diagnostic request")
+            .Reply(vrex_test::PlainReply(0, vrex_test::ByteWriter()
+                                                .raw(vrex_test::Str("01000"))
+                                                .u16(4711)
+                                                .raw(vrex_test::Str("autocommit noted"))
+                                                .raw(vrex_test::Str(""))
+                                                .u16(0)
+                                                .bytes()));
+        Logout(peer);
+        peer.Start();
+        return dsn;
+    }
+};
+
+// A login that succeeds with a warning is a connection: the call says SQL_SUCCESS_WITH_INFO and
+// still hands back the completed string (cut, with its own 01004, when the buffer is short).
+TEST_F(NotedLogin, DriverConnectStillHandsBackTheString) {
+    for (const SQLSMALLINT size : {SQLSMALLINT{512}, SQLSMALLINT{12}}) {
+        SCOPED_TRACE(size);
+        StubPeer peer;
+        const std::string dsn = StartScript(peer);
+        const std::string expected = "DSN=" + dsn + ";Server=127.0.0.1;Service=" + peer.port() +
+                                     ";Charset=ISO8859-1;Quoting=0;Bulkfetch=1;Protocol=A03;UID=joe;"
+                                     "Password=Yes;PWD=pw";
+        const Call c = Driver("DSN=" + dsn + ";UID=joe;PWD=pw", SQL_DRIVER_NOPROMPT, size);
+        EXPECT_EQ(c.rc, SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(c.out, expected.substr(0, static_cast<size_t>(size - 1)));
+        EXPECT_EQ(c.length, static_cast<SQLSMALLINT>(expected.size()));
+        EXPECT_TRUE(conn().IsLoggedIn());
+        if (size < static_cast<SQLSMALLINT>(expected.size())) {
+            EXPECT_EQ(Diag(), "01004 1041 data truncated");
+        }
+        EXPECT_EQ(Diag(), "01000 4711 autocommit noted");
+        EXPECT_EQ(vrexdrv::ApiDisconnect(dbc_), SQL_SUCCESS);
+        EXPECT_EQ(peer.Finish(), "");
+    }
+}
+
+TEST_F(NotedLogin, BrowseAndConnectSucceedWithInfo) {
+    StubPeer browse_peer;
+    const std::string browse_dsn = StartScript(browse_peer);
+    const Call browsed = Browse("DSN=" + browse_dsn + ";UID=joe;PWD=pw");
+    EXPECT_EQ(browsed.rc, SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(browsed.out.substr(0, 4 + browse_dsn.size() + 1), "DSN=" + browse_dsn + ";");
+    EXPECT_EQ(Diag(), "01000 4711 autocommit noted");
+    EXPECT_EQ(vrexdrv::ApiDisconnect(dbc_), SQL_SUCCESS);
+    EXPECT_EQ(browse_peer.Finish(), "");
+
+    StubPeer connect_peer;
+    const std::string dsn = StartScript(connect_peer);
+    const auto text = [](const std::string& s) { return reinterpret_cast<const SQLCHAR*>(s.c_str()); };
+    EXPECT_EQ(vrexdrv::ApiConnect(dbc_, text(dsn), SQL_NTS, text("joe"), SQL_NTS, text("pw"), SQL_NTS),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_TRUE(conn().IsLoggedIn());
+    EXPECT_EQ(Diag(), "01000 4711 autocommit noted");
+    EXPECT_EQ(vrexdrv::ApiDisconnect(dbc_), SQL_SUCCESS);
+    EXPECT_EQ(connect_peer.Finish(), "");
+}
+
 TEST_F(StringConnect, RefusesALengthThatIsNoCount) {
     SQLCHAR out[64];
     SQLSMALLINT length = 0;
