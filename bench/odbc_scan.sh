@@ -192,7 +192,7 @@ END {
   print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|"
   for (i = 1; i <= n; i++) {
     key = order[i]; split(key, p, " ")
-    if (key in fail) { printf "| %s | %s | failed:%s |||||||||\n", p[1], p[2], fail[key]; continue }
+    if (key in fail) { printf "| %s | %s | failed: %s |||||||||\n", p[1], p[2], fail[key]; continue }
     floor = p[1] " floor"
     ratio = (floor in fail || count[floor] < 3) ? "" : sprintf("%.2f", m(key, "rows_per_s") / m(floor, "rows_per_s"))
     printf "| %s | %s | %d | %d | %.0f | %.3f | %.4f | %.3f | %.3f | %.1f | %s | %s |\n", p[1], p[2],
