@@ -15,6 +15,22 @@ Reader body_of(const std::vector<uint8_t>& reply) {
     return r;
 }
 
+// One exchange: the reply's return code, with the reply in *reply when the caller wants it, or
+// EXCHANGE_FAILED (the session's error() says why).
+int exchange(Session& session, uint16_t message, const std::vector<uint8_t>& body,
+             std::vector<uint8_t>* reply = nullptr) {
+    std::vector<uint8_t> unread;
+    int rc = 0;
+    return session.request(message, body, &rc, reply != nullptr ? reply : &unread) ? rc : EXCHANGE_FAILED;
+}
+
+// The body of a request that names only its statement.
+std::vector<uint8_t> statement_body(uint32_t statement) {
+    Writer w;
+    w.u32(statement);
+    return std::move(w.bytes());
+}
+
 bool read_row(Reader& r, const std::vector<Column>& columns, std::vector<std::string>* row) {
     uint16_t count = r.u16();
     row->assign(count, std::string());
@@ -31,10 +47,8 @@ int Session::connect(const std::string& dsn, const std::string& user, const std:
     w.str(dsn);
     w.str(user);
     w.str(password);
-    int rc;
     std::vector<uint8_t> reply;
-    if (!request(MSG_CONNECT, w.bytes(), &rc, &reply))
-        return EXCHANGE_FAILED;
+    const int rc = exchange(*this, MSG_CONNECT, w.bytes(), &reply);
     if (rc == RC_SUCCESS && !reply.empty()) {
         Reader r = body_of(reply);
         version_ = r.str();
@@ -43,10 +57,10 @@ int Session::connect(const std::string& dsn, const std::string& user, const std:
 }
 
 int Session::alloc_stmt(uint32_t* statement) {
-    int rc;
     std::vector<uint8_t> reply;
-    if (!request(MSG_ALLOC_STMT, {}, &rc, &reply))
-        return EXCHANGE_FAILED;
+    const int rc = exchange(*this, MSG_ALLOC_STMT, {}, &reply);
+    if (rc == EXCHANGE_FAILED)
+        return rc;
     Reader r = body_of(reply);
     *statement = rc == RC_SUCCESS ? r.u32() : 0;
     return rc;
@@ -57,10 +71,10 @@ int Session::exec_direct(uint32_t statement, const std::string& sql, std::vector
     w.u32(statement);
     w.str(sql);
     w.u16(0); // no parameters
-    int rc;
     std::vector<uint8_t> reply;
-    if (!request(MSG_EXEC_DIRECT, w.bytes(), &rc, &reply))
-        return EXCHANGE_FAILED;
+    const int rc = exchange(*this, MSG_EXEC_DIRECT, w.bytes(), &reply);
+    if (rc == EXCHANGE_FAILED)
+        return rc;
     columns->clear();
     if (rc == RC_SUCCESS && !reply.empty()) {
         Reader r = body_of(reply);
@@ -72,12 +86,8 @@ int Session::exec_direct(uint32_t statement, const std::string& sql, std::vector
 
 int Session::bulk_fetch(uint32_t statement, const std::vector<Column>& columns,
                         std::vector<std::vector<std::string>>* rows, bool* more) {
-    Writer w;
-    w.u32(statement);
-    int rc;
     std::vector<uint8_t> reply;
-    if (!request(MSG_BULK_FETCH, w.bytes(), &rc, &reply))
-        return EXCHANGE_FAILED;
+    const int rc = exchange(*this, MSG_BULK_FETCH, statement_body(statement), &reply);
     rows->clear();
     *more = false;
     if (rc != RC_SUCCESS)
@@ -96,12 +106,10 @@ int Session::bulk_fetch(uint32_t statement, const std::vector<Column>& columns,
 }
 
 int Session::bulk_fetch_count(uint32_t statement, int* rows, bool* more) {
-    Writer w;
-    w.u32(statement);
-    int rc;
     std::vector<uint8_t> reply;
-    if (!request(MSG_BULK_FETCH, w.bytes(), &rc, &reply))
-        return EXCHANGE_FAILED;
+    const int rc = exchange(*this, MSG_BULK_FETCH, statement_body(statement), &reply);
+    if (rc == EXCHANGE_FAILED)
+        return rc;
     Reader r = body_of(reply);
     uint16_t status = r.u16();
     *rows = rc == RC_SUCCESS ? r.u16() : 0;
@@ -109,20 +117,18 @@ int Session::bulk_fetch_count(uint32_t statement, int* rows, bool* more) {
     return rc;
 }
 
-// A Fetch request for the first n columns; the reply in *reply.
+// A Fetch request for the first n columns; the reply in *reply when given.
 int Session::fetch_request(uint32_t statement, int n, std::vector<uint8_t>* reply) {
     Writer w;
     w.u32(statement);
     w.u16(static_cast<uint16_t>(n));
     for (int i = 1; i <= n; ++i)
         w.u16(static_cast<uint16_t>(i));
-    int rc;
-    return request(MSG_FETCH, w.bytes(), &rc, reply) ? rc : EXCHANGE_FAILED;
+    return exchange(*this, MSG_FETCH, w.bytes(), reply);
 }
 
 int Session::fetch_undecoded(uint32_t statement, int n) {
-    std::vector<uint8_t> reply;
-    return fetch_request(statement, n, &reply);
+    return fetch_request(statement, n, nullptr);
 }
 
 int Session::fetch(uint32_t statement, const std::vector<Column>& columns, std::vector<std::string>* row) {
@@ -140,12 +146,8 @@ int Session::fetch(uint32_t statement, const std::vector<Column>& columns, std::
 }
 
 int Session::error(uint32_t statement, Diagnostic* diagnostic) {
-    Writer w;
-    w.u32(statement);
-    int rc;
     std::vector<uint8_t> reply;
-    if (!request(MSG_ERROR, w.bytes(), &rc, &reply))
-        return EXCHANGE_FAILED;
+    const int rc = exchange(*this, MSG_ERROR, statement_body(statement), &reply);
     if (rc == RC_SUCCESS) {
         Reader r = body_of(reply);
         diagnostic->state = r.str();
@@ -158,32 +160,24 @@ int Session::error(uint32_t statement, Diagnostic* diagnostic) {
 int Session::set_autocommit(bool on) {
     Writer w;
     w.u16(on ? 1 : 0);
-    int rc;
-    std::vector<uint8_t> reply;
-    return request(MSG_SET_AUTOCOMMIT, w.bytes(), &rc, &reply) ? rc : EXCHANGE_FAILED;
+    return exchange(*this, MSG_SET_AUTOCOMMIT, w.bytes());
 }
 
 int Session::transact(bool rollback) {
     Writer w;
     w.u16(rollback ? 1 : 0);
-    int rc;
-    std::vector<uint8_t> reply;
-    return request(MSG_TRANSACT, w.bytes(), &rc, &reply) ? rc : EXCHANGE_FAILED;
+    return exchange(*this, MSG_TRANSACT, w.bytes());
 }
 
 int Session::free_stmt(uint32_t statement, int option) {
     Writer w;
     w.u32(statement);
     w.u16(static_cast<uint16_t>(option));
-    int rc;
-    std::vector<uint8_t> reply;
-    return request(MSG_FREE_STMT, w.bytes(), &rc, &reply) ? rc : EXCHANGE_FAILED;
+    return exchange(*this, MSG_FREE_STMT, w.bytes());
 }
 
 int Session::disconnect() {
-    int rc;
-    std::vector<uint8_t> reply;
-    return request(MSG_DISCONNECT, {}, &rc, &reply) ? rc : EXCHANGE_FAILED;
+    return exchange(*this, MSG_DISCONNECT, {});
 }
 
 } // namespace wire
