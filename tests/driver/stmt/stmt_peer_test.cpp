@@ -354,6 +354,66 @@ TEST_F(Statements, DataAtExecutionInPiecesFixedCopiesAndNoData) {
     Done();
 }
 
+TEST_F(Statements, BinaryDataAtExecutionInPieces) {
+    ScriptLogin();
+    ScriptAlloc(6);
+    peer_
+        .Expect(PlainRequest(kExecDirect, DirectBody(6, "BIN",
+                                                     {ParamValue(1, SQL_LONGVARCHAR, {1, 0, 2, 0xff, 0}),
+                                                      ParamValue(2, SQL_INTEGER, Int32(0x01020304))})),
+                "bytes in order, a NUL after the text")
+        .Reply(PlainReply(0, NoColumns()));
+    Go();
+    SQLHSTMT stmt = Alloc();
+    char slot1[1], slot2[1];
+    SQLLEN at_exec = SQL_DATA_AT_EXEC;
+    ASSERT_EQ(Bind(stmt, 1, SQL_C_BINARY, SQL_LONGVARCHAR, slot1, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(Bind(stmt, 2, SQL_C_BINARY, SQL_INTEGER, slot2, &at_exec), SQL_SUCCESS);
+    EXPECT_EQ(Exec(stmt, "BIN"), SQL_NEED_DATA);
+    SQLPOINTER token = nullptr;
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
+    uint8_t first[] = {1, 0, 2}, second[] = {0xff};
+    EXPECT_EQ(ApiPutData(stmt, first, sizeof first), SQL_SUCCESS);
+    EXPECT_EQ(ApiPutData(stmt, second, sizeof second), SQL_SUCCESS);
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
+    EXPECT_EQ(token, slot2);
+    const int32_t value = 0x01020304;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    EXPECT_EQ(ApiPutData(stmt, const_cast<uint8_t*>(bytes), 1), SQL_SUCCESS);
+    EXPECT_EQ(ApiPutData(stmt, const_cast<uint8_t*>(bytes + 1), 3), SQL_SUCCESS);
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_SUCCESS) << Newest(Of(stmt));
+    Done();
+}
+
+// A later parameter that fails to convert leaves the execution waiting; once mended, every value
+// goes out exactly once.
+TEST_F(Statements, FailedConversionAfterDataCanBeMended) {
+    ScriptLogin();
+    ScriptAlloc(6);
+    peer_
+        .Expect(PlainRequest(kExecDirect, DirectBody(6, "MEND",
+                                                     {ParamValue(1, SQL_VARCHAR, Text0("a")),
+                                                      ParamValue(2, SQL_INTEGER, Int32(12))})),
+                "each parameter once")
+        .Reply(PlainReply(0, NoColumns()));
+    Go();
+    SQLHSTMT stmt = Alloc();
+    char slot[1];
+    char number[] = "12x";
+    SQLLEN at_exec = SQL_DATA_AT_EXEC, nts = SQL_NTS;
+    ASSERT_EQ(Bind(stmt, 1, SQL_C_CHAR, SQL_VARCHAR, slot, &at_exec), SQL_SUCCESS);
+    ASSERT_EQ(Bind(stmt, 2, SQL_C_CHAR, SQL_INTEGER, number, &nts), SQL_SUCCESS);
+    EXPECT_EQ(Exec(stmt, "MEND"), SQL_NEED_DATA);
+    SQLPOINTER token = nullptr;
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
+    EXPECT_EQ(ApiPutData(stmt, const_cast<char*>("a"), SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "22018 1027 character data is non-numeric");
+    number[2] = '\0';
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_SUCCESS) << Newest(Of(stmt));
+    Done();
+}
+
 TEST_F(Statements, CancelDropsThePendingExecution) {
     ScriptLogin();
     ScriptAlloc(8);

@@ -134,6 +134,8 @@ void StubPeer::Serve() {
         std::string error = steps_[i](client_);
         if (!error.empty()) {
             failure_ = "step " + std::to_string(i) + ": " + error;
+            // The client reads the end of the stream rather than waiting for a reply that never comes.
+            shutdown(client_, SHUT_RDWR);
             return;
         }
     }
