@@ -3,8 +3,8 @@
 // checksum is FNV-1a (64 bits) over every value in row and column order, each value fed as a tag
 // byte (0 a value, 1 NULL), then for a value its length as four bytes, least significant first,
 // and its bytes; so it depends on the order, and a NULL differs from an empty text. The line is
-// key=value pairs separated by blanks; the timings come from the caller, the CPU time and peak
-// resident size from the process's own getrusage.
+// key=value pairs separated by blanks; the timings come from the caller, the CPU time from the
+// process's own getrusage, the peak resident size from its own high-water mark (peak_rss_kib).
 //
 // Threads: the program's one thread.
 #pragma once
@@ -48,6 +48,22 @@ struct ScanTimes {
     double fetch_s = 0;   // every row to the end
 };
 
+// The process's own peak resident size in KiB. getrusage's ru_maxrss keeps the peak of the image
+// that ran before exec (the shell or script that started the program), so the kernel's high-water
+// mark of this image (VmHWM) is read first; ru_maxrss only where that is not available.
+inline long peak_rss_kib(const rusage& usage) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long kib = -1;
+    if (status) {
+        char line[256];
+        while (kib < 0 && std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "VmHWM:", 6) == 0)
+                kib = std::strtol(line + 6, nullptr, 10);
+        std::fclose(status);
+    }
+    return kib > 0 ? kib : usage.ru_maxrss;
+}
+
 inline void print_scan_line(const ScanTimes& t, const ScanChecksum& sum) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -60,7 +76,7 @@ inline void print_scan_line(const ScanTimes& t, const ScanChecksum& sum) {
         "client_cpu_s=%.3f peak_rss_mib=%.1f checksum=%016llx\n",
         static_cast<unsigned long long>(t.rows), t.cols, t.connect_s, t.execute_s, t.fetch_s,
         busy > 0 ? rows / busy : 0.0, rows > 0 ? busy * 1e6 / rows : 0.0, cpu,
-        static_cast<double>(usage.ru_maxrss) / 1024.0, static_cast<unsigned long long>(sum.result()));
+        static_cast<double>(peak_rss_kib(usage)) / 1024.0, static_cast<unsigned long long>(sum.result()));
 }
 
 // The statement both programs run: every column of T1 or T16, all rows or those whose first
