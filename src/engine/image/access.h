@@ -73,10 +73,19 @@ struct AccessTableContext : VAccessContext {
     int last_status = kAccEnd;
     std::unique_ptr<int[]> ofs_tab;
     std::vector<LoadSlot> load_plan; // this entry's references of the field list, ofs_tab's order
+    std::vector<LoadSlot> loading;   // the slots of load_plan still loaded (set by ChooseLoading)
     int table_idx = -1;
     int scan_rec_sz = 0;
     ScanCtxPtr scan;
     std::unique_ptr<char[]> data;
+
+    // Takes the slots of load_plan marked to load into loading, in order.
+    void ChooseLoading() {
+        loading.clear();
+        for (const LoadSlot& s : load_plan)
+            if (s.load)
+                loading.push_back(s);
+    }
 };
 
 class ImageDb6::Access : public VAccess {

@@ -239,6 +239,7 @@ int ImageDb6::Access::InitTableContext(FieldList* fields) {
         gdebug_printf('S', 2, " [%d] field %s, ofs = %d (%d/%d/%d/%d,%d)", static_cast<int>(i), name, ofs,
                       h.db_idx, h.table_idx, h.field_idx, h.element_idx, ctx.occ.occ);
     }
+    ctx.ChooseLoading();
     ctx.scan_rec_sz = map.selected + 4;
     int first = 0;
     int count = 0;

@@ -32,7 +32,7 @@ int ImageDb6::FetchAccess(VAccess* access, FieldList* fields) {
     if (r == 0) {
         // The plan made with the offsets serves every row; a path never set up reads by the list.
         if (a->ctx.ofs_tab)
-            LoadSlots(a->ctx.load_plan, a->ctx.recno, a->ctx.record);
+            LoadSlots(a->ctx.loading, a->ctx.recno, a->ctx.record);
         else
             LoadFields(*fields, a->ctx.occ, a->ctx.recno, a->ctx.record, nullptr);
         return 0;

@@ -64,14 +64,17 @@ bool ImageDb6::PlanDirect(VAccess* access, FIELD_VALUE* f, bool load, DirectColu
         out->offset = s.offset;
         FieldType type = f->FldInfo().type;
         out->write = type == FldType_String ? write_text : type == FldType_Int ? write_int : write_plain;
+        ctx.ChooseLoading();
         return true;
     }
     return false;
 }
 
 void ImageDb6::LoadEveryColumn(VAccess* access) {
-    for (LoadSlot& s : effective_path(access)->ctx.load_plan)
+    AccessTableContext& ctx = effective_path(access)->ctx;
+    for (LoadSlot& s : ctx.load_plan)
         s.load = true;
+    ctx.ChooseLoading();
 }
 
 const char* ImageDb6::DirectRecord(VAccess* access, int* recno) {

@@ -147,7 +147,6 @@ void ImageDb6::LoadFields(const FieldList& fields, const IdxHdl& occ, int recno,
 
 void ImageDb6::LoadSlots(const std::vector<LoadSlot>& plan, int recno, const char* record) {
     for (const LoadSlot& s : plan)
-        if (s.load)
-            ConvertField(s.field, *s.column,
-                         s.offset < 0 ? reinterpret_cast<const char*>(&recno) : record + s.offset);
+        ConvertField(s.field, *s.column,
+                     s.offset < 0 ? reinterpret_cast<const char*>(&recno) : record + s.offset);
 }

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -161,6 +162,13 @@ bool ImageConv::cvdb2str(const ItemDesc& item, const void* src, NumberText* scra
     if (item.is_char()) {
         auto* in = static_cast<const char*>(src);
         int n = item.size;
+        // Trailing blanks eight at a time, then one by one.
+        constexpr uint64_t kBlanks = 0x2020202020202020ull;
+        for (uint64_t word; n >= 8; n -= 8) {
+            std::memcpy(&word, in + n - 8, 8);
+            if (word != kBlanks)
+                break;
+        }
         while (n > 0 && in[n - 1] == ' ')
             --n;
         *text = in;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "engine/util/field_type.h"
@@ -33,12 +34,46 @@ int conv_param(int n, const ParamDesc& param, ValPtr* value);
 // too small. Never fails on data; value types outside String .. Timestamp panic.
 void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::unique_ptr<char[]>* buffer,
                  int* buffer_size);
-// A plain value in the client form of its own type, as conv_column writes a value of that type;
-// the same for a text (length bytes, then the terminator) and an integer.
+// A plain value in the client form of its own type, as conv_column writes a value of that type.
 void conv_plain(const PlainValue& v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size);
-void conv_text(const char* text, int length, ResultValue* out, std::unique_ptr<char[]>* buffer,
-               int* buffer_size);
-void conv_int(int32_t v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size);
+
+// The value's bytes (size of them) into *buffer, replaced by one of the needed size when
+// *buffer_size is too small, described by out as a value of client type.
+inline void conv_bytes(ResultValue* out, int type, const char* data, int size,
+                       std::unique_ptr<char[]>* buffer, int* buffer_size) {
+    out->type = type;
+    out->null_flag = 0;
+    if (*buffer_size < size || !*buffer) {
+        buffer->reset(new char[static_cast<size_t>(size > 0 ? size : 1)]);
+        *buffer_size = size > 0 ? size : 1;
+    }
+    if (size > 0)
+        std::memcpy(buffer->get(), data, static_cast<size_t>(size));
+    out->data = buffer->get();
+    out->size = size;
+}
+
+// An integer and a text (length bytes, then the terminator) as conv_column writes them; inline:
+// the results written straight from a record call them for most columns of every row.
+inline void conv_int(int32_t v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size) {
+    conv_bytes(out, VREX_INTEGER, reinterpret_cast<const char*>(&v), 4, buffer, buffer_size);
+}
+
+inline void conv_text(const char* text, int length, ResultValue* out, std::unique_ptr<char[]>* buffer,
+                      int* buffer_size) {
+    int size = length + 1;
+    out->type = size > 255 ? VREX_LONGVARCHAR : VREX_VARCHAR;
+    out->null_flag = 0;
+    if (*buffer_size < size || !*buffer) {
+        buffer->reset(new char[static_cast<size_t>(size)]);
+        *buffer_size = size;
+    }
+    if (length > 0)
+        std::memcpy(buffer->get(), text, static_cast<size_t>(length));
+    (*buffer)[static_cast<size_t>(length)] = '\0';
+    out->data = buffer->get();
+    out->size = size;
+}
 
 // The literal texts "y-m-d", "h:m[:s]" and "y-m-d h:m:s": 0 with the seconds in *out, or
 // Q_INVVAL (recorded through qerr) with *out XTIME_NULL.

@@ -155,21 +155,6 @@ int own_null_type(FieldType t) {
     return codes[t - FldType_String];
 }
 
-// The value's bytes into the caller's buffer (made larger when too small), described by out.
-inline void deliver(ResultValue* out, int type, const char* data, int size, std::unique_ptr<char[]>* buffer,
-                    int* buffer_size) {
-    out->type = type;
-    out->null_flag = 0;
-    if (*buffer_size < size || !*buffer) {
-        buffer->reset(new char[static_cast<size_t>(size > 0 ? size : 1)]);
-        *buffer_size = size > 0 ? size : 1;
-    }
-    if (size > 0)
-        std::memcpy(buffer->get(), data, static_cast<size_t>(size));
-    out->data = buffer->get();
-    out->size = size;
-}
-
 void deliver_null(ResultValue* out, int type) {
     out->type = type;
     out->null_flag = 1;
@@ -263,28 +248,8 @@ void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::uniq
         encode_dated(seconds_for(value, target), target, &e);
     }
     if (!e.null)
-        return deliver(out, e.type, e.data, e.size, buffer, buffer_size);
+        return conv_bytes(out, e.type, e.data, e.size, buffer, buffer_size);
     deliver_null(out, e.type);
-}
-
-void conv_text(const char* text, int length, ResultValue* out, std::unique_ptr<char[]>* buffer,
-               int* buffer_size) {
-    int size = length + 1;
-    out->type = size > 255 ? VREX_LONGVARCHAR : VREX_VARCHAR;
-    out->null_flag = 0;
-    if (*buffer_size < size || !*buffer) {
-        buffer->reset(new char[static_cast<size_t>(size)]);
-        *buffer_size = size;
-    }
-    if (length > 0)
-        std::memcpy(buffer->get(), text, static_cast<size_t>(length));
-    (*buffer)[static_cast<size_t>(length)] = '\0';
-    out->data = buffer->get();
-    out->size = size;
-}
-
-void conv_int(int32_t v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size) {
-    deliver(out, VREX_INTEGER, reinterpret_cast<const char*>(&v), 4, buffer, buffer_size);
 }
 
 void conv_plain(const PlainValue& v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size) {
@@ -300,13 +265,13 @@ void conv_plain(const PlainValue& v, ResultValue* out, std::unique_ptr<char[]>* 
     case FldType_Int:
         return conv_int(v.i, out, buffer, buffer_size);
     case FldType_Double:
-        return deliver(out, VREX_DOUBLE, reinterpret_cast<const char*>(&v.d), 8, buffer, buffer_size);
+        return conv_bytes(out, VREX_DOUBLE, reinterpret_cast<const char*>(&v.d), 8, buffer, buffer_size);
     default: {
         Encoded e;
         encode_dated(v.t, v.type, &e);
         if (e.null)
             return deliver_null(out, e.type);
-        return deliver(out, e.type, e.data, e.size, buffer, buffer_size);
+        return conv_bytes(out, e.type, e.data, e.size, buffer, buffer_size);
     }
     }
 }
