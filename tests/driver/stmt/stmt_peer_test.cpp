@@ -258,6 +258,15 @@ TEST_F(Statements, OlderServerCountsTheBoundParameters) {
     EXPECT_EQ(ApiNumParams(stmt, &count), SQL_SUCCESS);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(ApiDescribeParam(stmt, 2, nullptr, nullptr, nullptr, nullptr), SQL_ERROR);
+
+    // Sizes and lengths beyond 32 bits are clamped.
+    ASSERT_EQ(ApiBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN{1} << 40, 0, &i,
+                               -(SQLLEN{1} << 40), nullptr),
+              SQL_SUCCESS);
+    SQLULEN size = 0;
+    EXPECT_EQ(ApiDescribeParam(stmt, 1, nullptr, &size, nullptr, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(size, 4294967295u);
+    EXPECT_EQ(Of(stmt).parameters.First()->buffer_length, INT32_MIN);
     Done();
 }
 
@@ -427,6 +436,9 @@ TEST_F(Statements, CancelDropsThePendingExecution) {
     SQLPOINTER token = nullptr;
     EXPECT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
     EXPECT_EQ(ApiPutData(stmt, buf, 0), SQL_SUCCESS);
+    alloc_seam_fail_nth(1);
+    EXPECT_EQ(ApiPutData(stmt, const_cast<char*>("more"), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HY001 3008 memory allocation failed");
     EXPECT_EQ(ApiCancel(stmt), SQL_SUCCESS);
     EXPECT_EQ(Of(stmt).pending_message, nullptr);
     EXPECT_EQ(ApiParamData(stmt, &token), SQL_ERROR);
@@ -486,7 +498,10 @@ TEST_F(Statements, CursorNamesAndFunctionsNotOffered) {
     ScriptAlloc(2);
     for (int i = 0; i < 3; ++i)
         peer_.Expect(PlainRequest(16, WithId(2)), "get cursor name").Reply(PlainReply(0, Str(name)));
-    peer_.Expect(PlainRequest(29, WithId(2, Str("MINE"))), "set cursor name").Reply(PlainReply(0));
+    peer_.Expect(PlainRequest(29, WithId(2, Str("MINE"))), "set cursor name")
+        .Reply(PlainReply(0))
+        .Expect(PlainRequest(29, WithId(2, Str(""))), "null name")
+        .Reply(PlainReply(0));
     Go();
     SQLHSTMT stmt = Alloc();
     char buf[18];
@@ -502,6 +517,7 @@ TEST_F(Statements, CursorNamesAndFunctionsNotOffered) {
     EXPECT_EQ(ApiGetCursorName(stmt, reinterpret_cast<SQLCHAR*>(buf), 0, &length), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(buf[0], 'z') << "nothing fits in no room";
     EXPECT_EQ(ApiSetCursorName(stmt, reinterpret_cast<const SQLCHAR*>("MINE  "), SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(ApiSetCursorName(stmt, reinterpret_cast<const SQLCHAR*>("X"), SQL_NULL_DATA), SQL_SUCCESS);
 
     EXPECT_EQ(ApiParamOptions(stmt), SQL_ERROR);
     EXPECT_EQ(Newest(Of(stmt)), "HYC00 3028 SQLParamOptions not available");
