@@ -50,6 +50,13 @@ constexpr DiagRecord kDiags[] = {
     {Diag::ProceduresNotAvailable, "HYC00", 1071, "SQL procedures are not available"},
     {Diag::NativeSqlNotAvailable, "HYC00", 3028, "SQLNativeSql not available"},
     {Diag::RowCountNullPointer, "HY000", 1072, "NULL pointer in argument pcrow"},
+    {Diag::StatementOptionNotSupported, "HYC00", 3028, "statement option not supported"},
+    {Diag::StatementOptionUnknown, "HYC00", 1054, "statement option not supported"},
+    {Diag::ExtendedFetchNotSupported, "HYC00", 1062, "extended fetch not supported"},
+    {Diag::KeysetNotSupported, "HYC00", 1059, "keyset-driven cursors not supported"},
+    {Diag::SimulatedCursorsNotUsed, "HYC00", 1060, "simulated cursors not used"},
+    {Diag::BookmarksNotSupported, "HYC00", 1061, "bookmarks not supported"},
+    {Diag::InvalidAttributeValue, "HY024", 1072, "Invalid attribute value"},
 };
 
 constexpr bool ids_in_order() {

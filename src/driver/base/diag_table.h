@@ -53,7 +53,14 @@ enum class Diag : int {
     PutDataOutOfContext,    // SQLPutData when no parameter was named
     ProceduresNotAvailable, // SQLPutData with a default parameter value
     NativeSqlNotAvailable,
-    RowCountNullPointer, // SQLRowCount without a place for the count
+    RowCountNullPointer,         // SQLRowCount without a place for the count
+    StatementOptionNotSupported, // a statement attribute the driver cannot set
+    StatementOptionUnknown,      // a statement attribute the driver cannot read
+    ExtendedFetchNotSupported,   // reading the row bind type
+    KeysetNotSupported,          // the keyset size, set or read
+    SimulatedCursorsNotUsed,     // the simulate-cursor attribute, set or read
+    BookmarksNotSupported,       // reading a bookmark
+    InvalidAttributeValue,       // a statement attribute value the driver only takes as its default
     Count
 };
 

@@ -76,17 +76,10 @@ int32_t Connection::Connect(const char* given_password) {
         if (rc != 0)
             return rc;
     }
-    int32_t rc = Login(given_password);
+    const int32_t rc = Login(given_password);
     if (rc != 0 || autocommit == SQL_AUTOCOMMIT_ON)
         return rc;
-    auto message = alloc_new<SetAutocommitMessage>();
-    if (!message || message->constructionFailed)
-        return PostMemoryError(__FILE__, __LINE__);
-    SqlAbstractMessage::At<AutocommitModeElement>(message->requestHeader, 0)->value =
-        static_cast<int32_t>(autocommit);
-    int32_t kind = FK_COMMUNICATION;
-    rc = message->Execute(kind, session);
-    return HandleMessageError(rc, kind);
+    return SetAutocommit(autocommit);
 }
 
 int32_t Connection::Login(const char* given_password) {

@@ -22,7 +22,7 @@ const ExportRow kExportTable[] = {
     {19, "SQLPrepare", true},
     {20, "SQLRowCount", true},
     {21, "SQLSetCursorName", true},
-    {23, "SQLTransact", false},
+    {23, "SQLTransact", true},
     {40, "SQLColumns", false},
     {41, "SQLDriverConnect", true},
     {43, "SQLGetData", false},

@@ -12,6 +12,7 @@
 #include "driver/setup/config_dsn.h"
 #include "driver/setup/connect_dialogs.h"
 #include "driver/stmt/stmt_entry.h"
+#include "driver/transact/transact.h"
 
 #define VREX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -33,6 +34,11 @@ VREX_EXPORT SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT statement) {
 VREX_EXPORT SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
     vrexdrv::EnterDriver();
     return vrexdrv::ApiEndTran(type, handle, completion);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLTransact(SQLHENV environment, SQLHDBC connection, SQLUSMALLINT completion) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiTransact(environment, connection, completion);
 }
 
 VREX_EXPORT SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value,

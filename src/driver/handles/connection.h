@@ -17,6 +17,7 @@
 #include "driver/base/counted_string.h"
 #include "driver/base/list.h"
 #include "driver/handles/error_data.h"
+#include "driver/options/statement_options.h"
 #include "driver/proto/element_result.h"
 #include "driver/session/clib_connection.h"
 #include "driver/stmt/statement.h"
@@ -44,9 +45,20 @@ class Connection : public ListElement, public DiagQueue {
     // statements_mutex. The statement must be in this connection.
     void RemoveStatement(Statement* stmt);
 
-    // Connection attributes; the call lock is held.
+    // Connection attributes, and the statement attributes kept as defaults for later statements
+    // (options/); the call lock is held.
     SQLRETURN SetConnectAttr(SQLINTEGER attribute, SQLULEN value);
+    // buffer_length bounds the current catalog's text; the numbers are written as 32 bits.
     SQLRETURN GetConnectAttr(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER buffer_length);
+    // Sends the autocommit mode to the server (the value is not kept here); 0, or the outcome of
+    // HandleMessageError.
+    int32_t SetAutocommit(uint32_t mode);
+    // The current catalog when the application set one, else the server's default qualifier, or "".
+    const char* CurrentQualifier() const;
+
+    // Commits (0) or rolls back (1) the session's transaction (transact/); any other type goes to
+    // the server as it is. "08003" without an exchange when not logged in. The call lock is held.
+    int32_t Transact(uint16_t type);
 
     // Turns the outcome of an exchange on the session (the return code and failure kind that
     // SqlAbstractMessage::Execute gave) into diagnostics on this connection; returns 0 for
@@ -88,8 +100,6 @@ class Connection : public ListElement, public DiagQueue {
     int32_t GetInfo(uint16_t type, InfoValue& value, int32_t& kind);
     // One support flag for number, or the 100 flags of numbers 0 to 99 for SQL_API_ALL_FUNCTIONS.
     void GetFunctions(uint16_t number, uint16_t* output);
-    // The current catalog: the server's default qualifier, or "".
-    const char* CurrentQualifier() const;
 
     uint32_t access_mode = 0;
     uint32_t autocommit = SQL_AUTOCOMMIT_ON;
@@ -97,6 +107,9 @@ class Connection : public ListElement, public DiagQueue {
     uint32_t login_timeout = 15;
     int16_t native_lengths[13] = {};
     uint32_t transaction_isolation = SQL_TXN_SERIALIZABLE;
+    SQLULEN quiet_mode_window = 0;
+    String current_catalog;
+    StatementOptions statement_defaults;
     String server_dsn;
     String login_user;
     String server_version;

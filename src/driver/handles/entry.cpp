@@ -89,20 +89,6 @@ SQLRETURN ApiCloseCursor(SQLHSTMT statement) {
     return TraceReturnCode(vrex_FreeStmt(statement, SQL_CLOSE));
 }
 
-SQLRETURN ApiEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
-    dbg_printf('A', 2, "SQLEndTran: HandleType=%d Handle=%p tType=%d", type, handle, completion);
-    // Transactions need a logged-in connection, which comes with login.
-    if (type == SQL_HANDLE_ENV) {
-        auto env = Environments().FindEnvironment(handle);
-        return TraceReturnCode(env ? SQL_ERROR : SQL_INVALID_HANDLE);
-    }
-    if (type == SQL_HANDLE_DBC) {
-        auto conn = Environments().FindConnection(handle);
-        return TraceReturnCode(conn ? SQL_ERROR : SQL_INVALID_HANDLE);
-    }
-    return SQL_ERROR;
-}
-
 SQLRETURN ApiGetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER,
                         SQLINTEGER*) {
     dbg_printf('A', 2, "SQLGetEnvAttr: Handle=%p Attribute=%d", environment, static_cast<int>(attribute));
@@ -141,8 +127,14 @@ SQLRETURN ApiGetConnectAttr(SQLHDBC connection, SQLINTEGER attribute, SQLPOINTER
         return TraceReturnCode(SQL_INVALID_HANDLE);
     conn->ClearErrors();
     const SQLRETURN rc = conn->GetConnectAttr(attribute, value, buffer_length);
-    if (length)
+    if (length) {
+        // The catalog's length is that of the text returned; without a buffer, of the whole text.
         *length = 0;
+        if (rc == SQL_SUCCESS && attribute == SQL_ATTR_CURRENT_CATALOG)
+            *length = static_cast<SQLINTEGER>(std::strlen(value != nullptr && buffer_length > 0
+                                                              ? static_cast<const char*>(value)
+                                                              : conn->CurrentQualifier()));
+    }
     return TraceReturnCode(rc);
 }
 

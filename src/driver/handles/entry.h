@@ -15,7 +15,6 @@ void EnterDriver();
 SQLRETURN ApiAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output);
 SQLRETURN ApiFreeHandle(SQLSMALLINT type, SQLHANDLE handle);
 SQLRETURN ApiCloseCursor(SQLHSTMT statement);
-SQLRETURN ApiEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion);
 SQLRETURN ApiGetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER buffer_length,
                         SQLINTEGER* length);
 SQLRETURN ApiSetEnvAttr(SQLHENV environment, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);

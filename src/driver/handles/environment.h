@@ -25,6 +25,10 @@ class Environment : public ListElement, public DiagQueue {
     // connections_mutex. The connection must be in this environment.
     void RemoveConnection(Connection* conn);
 
+    // Ends the transaction of every logged-in connection not being freed (transact/); each
+    // failure is queued on its connection; the first non-zero outcome, or 0. The call lock is held.
+    int32_t Transact(uint16_t type);
+
     ConnectionList connections;
     std::atomic<int32_t> freeing_mark{0};
     std::recursive_mutex this_mutex;

@@ -63,10 +63,6 @@ void TraceAnswer(const InfoRecord& r, const char* text, uint32_t number) {
 
 } // namespace
 
-const char* Connection::CurrentQualifier() const {
-    return default_qualifier ? default_qualifier.get() : "";
-}
-
 int32_t Connection::GetInfo(uint16_t type, InfoValue& value, int32_t& kind) {
     const InfoRecord* r = FindInfoRecord(type);
     if (r == nullptr)

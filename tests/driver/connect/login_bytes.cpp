@@ -78,4 +78,20 @@ Bytes LoginBody(const std::string& dsn, const std::string& user, const std::stri
     return ByteWriter().raw(Str(dsn)).raw(Str(user)).raw(Str(password)).bytes();
 }
 
+void ExpectPlainLogin(StubPeer& peer, const std::string& dsn, const std::string& version) {
+    BlockItems items;
+    items.dsn = dsn;
+    items.options = "O3DT,O3SC";
+    peer.Expect(A03Block(items), "login block")
+        .Reply({0, 0})
+        .Reply(Item('q', "SALES"))
+        .Reply(OptionsEnd())
+        .Expect(PlainRequest(5, LoginBody(dsn, "joe", "secret")), "login")
+        .Reply(PlainReply(0, LoginReplyRest(version)));
+}
+
+void ExpectLogout(StubPeer& peer) {
+    peer.Expect(PlainRequest(8, {}), "logout").Reply(PlainReply(0)).ExpectEnd();
+}
+
 } // namespace vrex_test

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/support/stub_peer.h"
 #include "support/bytes.h"
 
 namespace vrex_test {
@@ -37,5 +38,11 @@ Bytes PlainReply(int16_t rc, const Bytes& rest = {});
 Bytes LoginReplyRest(const std::string& version);
 // The ConnectMessage body.
 Bytes LoginBody(const std::string& dsn, const std::string& user, const std::string& password);
+
+// Scripts a plain login of user "joe" with password "secret" to data source dsn, answered as a
+// server of the given version that announces the default qualifier "SALES".
+void ExpectPlainLogin(StubPeer& peer, const std::string& dsn, const std::string& version);
+// Scripts the logout and the client's close.
+void ExpectLogout(StubPeer& peer);
 
 } // namespace vrex_test

@@ -210,7 +210,7 @@ TEST_F(Diagnostics, EnvironmentAttributes) {
         << "an unknown attribute read raises nothing";
 }
 
-// Before login: 4 ignored, 102 and 103 kept and read back, everything else needs an open connection.
+// Before login: 4 ignored, 102 and 103 kept and read back, every other write needs an open connection.
 TEST_F(Diagnostics, ConnectionAttributesBeforeLogin) {
     EXPECT_EQ(ApiSetConnectAttr(dbc_, SQL_ATTR_ASYNC_ENABLE, reinterpret_cast<SQLPOINTER>(1), 0),
               SQL_SUCCESS);
@@ -233,15 +233,17 @@ TEST_F(Diagnostics, ConnectionAttributesBeforeLogin) {
     EXPECT_EQ(ApiGetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, &v, 0, nullptr), SQL_SUCCESS);
     EXPECT_EQ(v, 0xFFFFFFFFu) << "the login timeout is clamped to 32 bits";
 
-    for (SQLINTEGER attribute : {SQL_ATTR_ACCESS_MODE, SQL_ATTR_TXN_ISOLATION, SQL_ATTR_CURRENT_CATALOG, 0}) {
+    for (SQLINTEGER attribute :
+         {SQL_ATTR_ACCESS_MODE, SQL_ATTR_TXN_ISOLATION, SQL_ATTR_CURRENT_CATALOG, 0, SQL_ATTR_MAX_ROWS}) {
         EXPECT_EQ(ApiSetConnectAttr(dbc_, attribute, nullptr, 0), SQL_ERROR) << attribute;
         Read r = read_error(nullptr, dbc_, nullptr);
         EXPECT_EQ(r.sqlstate, "08003") << attribute;
         EXPECT_EQ(r.native, 1054) << attribute;
         EXPECT_EQ(r.message, "[Brannholt][Vrex ODBC Client]connection not open") << attribute;
-        EXPECT_EQ(ApiGetConnectAttr(dbc_, attribute, &v, sizeof v, nullptr), SQL_ERROR) << attribute;
-        EXPECT_EQ(read_error(nullptr, dbc_, nullptr).sqlstate, "08003") << attribute;
     }
+    // Reading needs no login: the connection's own attributes answer their defaults.
+    EXPECT_EQ(ApiGetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, &v, sizeof v, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(v, static_cast<SQLUINTEGER>(SQL_TXN_SERIALIZABLE));
 }
 
 TEST_F(Diagnostics, FreedAndUnknownHandles) {
@@ -280,7 +282,7 @@ TEST_F(Diagnostics, FreeingTheEnvironmentFreesItsConnections) {
     EXPECT_EQ(ApiSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, nullptr, 0), SQL_INVALID_HANDLE);
 }
 
-// What the statement, descriptor and transaction functions answer before they exist.
+// What the statement and descriptor functions answer before they exist.
 TEST_F(Diagnostics, FunctionsOfLaterParts) {
     vrex_test::DriverTrace trace("A2");
     SQLHANDLE out = reinterpret_cast<SQLHANDLE>(1);
@@ -298,10 +300,6 @@ TEST_F(Diagnostics, FunctionsOfLaterParts) {
     std::snprintf(line, sizeof line, "A1: SQLFreeStmt: unknown hstmt=%p", dbc_);
     EXPECT_TRUE(trace.has_body(line)) << trace.text();
     EXPECT_EQ(ApiFreeHandle(SQL_HANDLE_STMT, dbc_), SQL_ERROR);
-    EXPECT_EQ(ApiEndTran(SQL_HANDLE_ENV, env_, SQL_COMMIT), SQL_ERROR);
-    EXPECT_EQ(ApiEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_ERROR);
-    EXPECT_EQ(ApiEndTran(SQL_HANDLE_DBC, env_, SQL_COMMIT), SQL_INVALID_HANDLE);
-    EXPECT_EQ(ApiEndTran(SQL_HANDLE_STMT, dbc_, SQL_COMMIT), SQL_ERROR);
     EXPECT_EQ(read_error(env_, dbc_, nullptr).rc, SQL_NO_DATA);
 }
 

@@ -18,21 +18,11 @@ namespace {
 
 using vrex_test::StubPeer;
 
-// Scripts a plain login of user "joe" to data source dsn, answered as an A.02.50 server with the
-// default qualifier "SALES", then the logout.
+// A login to data source dsn answered as an A.02.50 server with the default qualifier "SALES",
+// then the logout.
 void ScriptLogin(StubPeer& peer, const std::string& dsn) {
-    vrex_test::BlockItems items;
-    items.dsn = dsn;
-    items.options = "O3DT,O3SC";
-    peer.Expect(vrex_test::A03Block(items), "login block")
-        .Reply({0, 0})
-        .Reply(vrex_test::Item('q', "SALES"))
-        .Reply(vrex_test::OptionsEnd())
-        .Expect(vrex_test::PlainRequest(5, vrex_test::LoginBody(dsn, "joe", "secret")), "login")
-        .Reply(vrex_test::PlainReply(0, vrex_test::LoginReplyRest("A.02.50")))
-        .Expect(vrex_test::PlainRequest(8, {}), "logout")
-        .Reply(vrex_test::PlainReply(0))
-        .ExpectEnd();
+    vrex_test::ExpectPlainLogin(peer, dsn, "A.02.50");
+    vrex_test::ExpectLogout(peer);
     peer.Start();
 }
 
