@@ -9,6 +9,7 @@
 #include "driver/handles/entry.h"
 #include "driver/handles/sql_error.h"
 #include "driver/info/info_entry.h"
+#include "driver/options/options_entry.h"
 #include "driver/setup/config_dsn.h"
 #include "driver/setup/connect_dialogs.h"
 #include "driver/stmt/stmt_entry.h"
@@ -63,6 +64,18 @@ VREX_EXPORT SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC connection, SQLINTEGER a
                                                 SQLINTEGER length) {
     vrexdrv::EnterDriver();
     return vrexdrv::ApiSetConnectAttr(connection, attribute, value, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value,
+                                             SQLINTEGER buffer_length, SQLINTEGER* length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiGetStmtAttr(statement, attribute, value, buffer_length, length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT statement, SQLINTEGER attribute, SQLPOINTER value,
+                                             SQLINTEGER length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiSetStmtAttr(statement, attribute, value, length);
 }
 
 VREX_EXPORT SQLRETURN SQL_API SQLConnect(SQLHDBC connection, SQLCHAR* dsn, SQLSMALLINT dsn_length,

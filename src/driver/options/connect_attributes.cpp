@@ -57,19 +57,6 @@ void trace_autocommit(int32_t attribute, uint32_t mode) {
         dbg_printf('A', 2, "    AUTOCOMMIT=%u", mode);
 }
 
-// Stores value in field and sends it; a failed exchange puts the previous value back, so the
-// driver never answers with a value the server did not take.
-SQLRETURN send_and_keep(Connection& c, uint32_t& field, uint32_t value, OptionSender send,
-                        uint32_t statement_id) {
-    const uint32_t before = field;
-    field = value;
-    int32_t kind = FK_COMMUNICATION;
-    const int32_t rc = c.HandleMessageError(send(c.session, statement_id, value, kind), kind);
-    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
-        field = before;
-    return static_cast<SQLRETURN>(rc);
-}
-
 } // namespace
 
 SQLRETURN Connection::SetConnectAttr(SQLINTEGER attribute, SQLULEN value) {
@@ -100,7 +87,7 @@ SQLRETURN Connection::SetConnectAttr(SQLINTEGER attribute, SQLULEN value) {
             statement_defaults.*r.field = kept;
             return SQL_SUCCESS;
         }
-        return send_and_keep(*this, statement_defaults.*r.field, kept, r.send, 0);
+        return SendAndKeep(*this, session, 0, statement_defaults.*r.field, kept, r.send);
     }
     const ConnectAttrRecord* r = find_connect_attr(attribute);
     if (r == nullptr)
@@ -109,7 +96,7 @@ SQLRETURN Connection::SetConnectAttr(SQLINTEGER attribute, SQLULEN value) {
     case ConnectUse::Sent: {
         const uint32_t kept = TakeValue(TakeAs::Low32, value);
         trace_autocommit(attribute, kept);
-        return send_and_keep(*this, this->*r->field, kept, r->send, 0);
+        return SendAndKeep(*this, session, 0, this->*r->field, kept, r->send);
     }
     case ConnectUse::Catalog:
         if (!current_catalog.SetString(reinterpret_cast<const char*>(value)))

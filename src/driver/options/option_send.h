@@ -5,6 +5,8 @@
 // Threads: runs under the call lock of the connection that owns the session.
 #pragma once
 
+#include <sql.h>
+
 #include <cstdint>
 
 #include "common/alloc_seam.h"
@@ -35,6 +37,22 @@ int32_t SendOption(ClibConnection& session, uint32_t statement_id, uint32_t valu
     element->value = static_cast<decltype(element->value)>(value);
     kind = FK_COMMUNICATION;
     return message->Execute(kind, session);
+}
+
+// Stores value in field and sends it on session with owner's statement id; the outcome goes through
+// owner's HandleMessageError. A failed exchange puts the previous value back, so the driver never
+// answers with a value the server did not take. An ODBC return code.
+template <class Owner>
+SQLRETURN SendAndKeep(Owner& owner, ClibConnection& session, uint32_t statement_id, uint32_t& field,
+                      uint32_t value, OptionSender send) {
+    const uint32_t before = field;
+    field = value;
+    int32_t kind = FK_COMMUNICATION;
+    const int32_t code = send(session, statement_id, value, kind);
+    const int32_t rc = owner.HandleMessageError(code, kind);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+        field = before;
+    return static_cast<SQLRETURN>(rc);
 }
 
 } // namespace vrexdrv

@@ -18,6 +18,7 @@
 #include "driver/base/counted_string.h"
 #include "driver/base/list.h"
 #include "driver/handles/error_data.h"
+#include "driver/options/statement_options.h"
 #include "driver/proto/element_result.h"
 #include "driver/proto/message.h"
 #include "driver/stmt/bound_column.h"
@@ -68,6 +69,11 @@ class Statement : public ListElement, public DiagQueue {
     // Turns the outcome of an exchange about this statement into its return code and diagnostics.
     int32_t HandleMessageError(int32_t code, int32_t kind);
 
+    // Statement attributes (options/): ODBC return codes. Setting a kept attribute sends it to the
+    // server for this statement; reading the row number asks the server.
+    SQLRETURN SetStmtAttr(SQLINTEGER attribute, SQLULEN value);
+    SQLRETURN GetStmtAttr(SQLINTEGER attribute, SQLPOINTER value);
+
     // Keeps the reply's column descriptions as the current result; 0.
     SQLRETURN SetResultDescription(ResultSetDescription& description);
     // Drops the result description, the buffered row sets and the end-of-data mark.
@@ -96,13 +102,12 @@ class Statement : public ListElement, public DiagQueue {
   public:
     // The request that an execution holds while it waits for data at execution.
     std::unique_ptr<SqlAbstractMessage> pending_message;
-    uint32_t use_bookmarks = 0;
+    // The statement attributes: the connection's defaults at allocation, then this statement's own.
+    StatementOptions options;
     BoundColumnList bound_columns;
-    uint32_t concurrency = SQL_CONCUR_READ_ONLY;
     Connection* const connection;
     // The data-at-execution parameter being supplied; an element of parameters.
     Parameter* current_parameter = nullptr;
-    uint32_t cursor_type = SQL_CURSOR_FORWARD_ONLY;
     // 1 once a free has begun; lookups skip marked handles.
     std::atomic<int32_t> freeing_mark{0};
     // The ParameterDataSet of the pending message, where converted values are appended.
@@ -111,14 +116,8 @@ class Statement : public ListElement, public DiagQueue {
     ParameterList parameters;
     // The parameter markers the prepare reply counted; -1 unknown.
     int16_t server_parameter_count = -1;
-    uint32_t max_length = 0;
-    uint32_t max_rows = 0;
-    uint32_t noscan = SQL_NOSCAN_OFF;
-    uint32_t query_timeout = 0; // kept, never sent
     // The current result: the column descriptions of the last prepare or execution, or null.
     std::unique_ptr<ResultElementDescriptorList> result_columns;
-    uint32_t retrieve_data = SQL_RD_ON;
-    uint32_t rowset_size = 1;
     int32_t data_at_exec_state = kNoExecution;
     uint32_t server_id = 0;
     int32_t end_of_data = 0;

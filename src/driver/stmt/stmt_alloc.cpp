@@ -24,6 +24,8 @@ int32_t Statement::Allocate() {
     if (rc != 0)
         return rc;
     server_id = SqlAbstractMessage::At<StatementId>(request->replyBody, 0)->value;
+    // Later changes of the connection's defaults do not reach this statement.
+    options = connection->statement_defaults;
     return 0;
 }
 

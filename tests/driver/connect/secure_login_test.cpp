@@ -167,7 +167,7 @@ TEST_F(SessionTest, LogoutOfADeadSessionAndConnectAgain) {
     EXPECT_EQ(again.Finish(), "");
 }
 
-TEST_F(SessionTest, RefusedLogoutKeepsTheSessionAndAttributesAreFixed) {
+TEST_F(SessionTest, RefusedLogoutKeepsTheSessionAndTheLoginTimeoutIsFixed) {
     PlainLogin();
     peer_.Expect(vrex_test::PlainRequest(8, {}), "logout")
         .Reply(vrex_test::PlainReply(-1))
@@ -183,17 +183,15 @@ TEST_F(SessionTest, RefusedLogoutKeepsTheSessionAndAttributesAreFixed) {
         .Reply(vrex_test::PlainReply(100));
     peer_.Start();
     ASSERT_EQ(conn_.Connect("pw"), 0);
-    EXPECT_EQ(conn_.SetConnectAttr(SQL_ATTR_LOGIN_TIMEOUT, 5), SQL_ERROR);
-    ASSERT_EQ(conn_.ErrorCount(), 1);
-    EXPECT_EQ(Text(*conn_.TakeNewest()), "HYC00 1054 connect option not supported");
+    // After login the login timeout is accepted and ignored: the login is over.
+    EXPECT_EQ(conn_.SetConnectAttr(SQL_ATTR_LOGIN_TIMEOUT, 5), SQL_SUCCESS);
+    EXPECT_EQ(conn_.ErrorCount(), 0);
     SQLUINTEGER timeout = 0;
     EXPECT_EQ(conn_.GetConnectAttr(SQL_ATTR_LOGIN_TIMEOUT, &timeout, 0), SQL_SUCCESS);
     EXPECT_EQ(timeout, 15u);
-    SQLUINTEGER mode = 0;
-    EXPECT_EQ(conn_.GetConnectAttr(SQL_ATTR_ACCESS_MODE, &mode, 0), SQL_ERROR);
-    ASSERT_EQ(conn_.ErrorCount(), 1);
-    EXPECT_EQ(Text(*conn_.TakeNewest()), "HYC00 1054 connect option not supported")
-        << "the connection is open";
+    SQLUINTEGER mode = 7;
+    EXPECT_EQ(conn_.GetConnectAttr(SQL_ATTR_ACCESS_MODE, &mode, 0), SQL_SUCCESS);
+    EXPECT_EQ(mode, static_cast<SQLUINTEGER>(SQL_MODE_READ_WRITE));
 
     EXPECT_EQ(conn_.Disconnect(), -1);
     ASSERT_EQ(conn_.ErrorCount(), 1);
