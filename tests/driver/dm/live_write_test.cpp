@@ -125,6 +125,16 @@ TEST_F(LiveWrite, InsertUpdateDeleteWithCountsAndStoredValues) {
     ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO VALS (K, NAME, QTY, PRICE) VALUES (?, ?, ?, ?)"), SQL_NTS),
               SQL_SUCCESS)
         << Diag(stmt);
+    // The server counts the markers; an unbound one is described as text.
+    SQLSMALLINT markers = 0, type = 0;
+    SQLULEN size = 0;
+    EXPECT_EQ(SQLNumParams(stmt, &markers), SQL_SUCCESS);
+    EXPECT_EQ(markers, 4);
+    EXPECT_EQ(SQLDescribeParam(stmt, 4, &type, &size, nullptr, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(type, SQL_CHAR);
+    EXPECT_EQ(size, 254u);
+    EXPECT_EQ(SQLDescribeParam(stmt, 5, &type, &size, nullptr, nullptr), SQL_ERROR);
+    EXPECT_EQ(vrex_test::first_diag(SQL_HANDLE_STMT, stmt).sqlstate, "07009");
     SQLINTEGER k = 0;
     char name[16] = {};
     SQLSMALLINT qty = 0;
