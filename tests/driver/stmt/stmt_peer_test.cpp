@@ -423,6 +423,28 @@ TEST_F(Statements, FailedConversionAfterDataCanBeMended) {
     Done();
 }
 
+TEST_F(Statements, ValueThatCannotBeQueuedLeavesTheExecutionWaiting) {
+    ScriptLogin();
+    ScriptAlloc(6);
+    peer_
+        .Expect(PlainRequest(kExecDirect, DirectBody(6, "NUL", {NullParam(1, SQL_VARCHAR)})),
+                "sent once queued")
+        .Reply(PlainReply(0, NoColumns()));
+    Go();
+    SQLHSTMT stmt = Alloc();
+    char slot[1];
+    SQLLEN at_exec = SQL_DATA_AT_EXEC;
+    ASSERT_EQ(Bind(stmt, 1, SQL_C_CHAR, SQL_VARCHAR, slot, &at_exec), SQL_SUCCESS);
+    EXPECT_EQ(Exec(stmt, "NUL"), SQL_NEED_DATA);
+    SQLPOINTER token = nullptr;
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
+    alloc_seam_fail_nth(1);
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HY001 3008 memory allocation failed");
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_SUCCESS) << Newest(Of(stmt));
+    Done();
+}
+
 TEST_F(Statements, CancelDropsThePendingExecution) {
     ScriptLogin();
     ScriptAlloc(8);
