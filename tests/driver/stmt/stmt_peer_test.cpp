@@ -68,7 +68,23 @@ SQLRETURN Bind(SQLHSTMT stmt, SQLUSMALLINT n, SQLSMALLINT c_type, SQLSMALLINT sq
                             indicator);
 }
 
-class Statements : public vrex_test::StmtPeer {};
+class Statements : public vrex_test::StmtPeer {
+  protected:
+    // Allocates a statement, binds parameter 1 as text given at execution, executes text and names
+    // the parameter.
+    SQLHSTMT NamedDataAtExec(const char* text) {
+        SQLHSTMT stmt = Alloc();
+        EXPECT_EQ(Bind(stmt, 1, SQL_C_CHAR, SQL_VARCHAR, slot_, &at_exec_), SQL_SUCCESS);
+        EXPECT_EQ(Exec(stmt, text), SQL_NEED_DATA);
+        EXPECT_EQ(ApiParamData(stmt, &token_), SQL_NEED_DATA);
+        EXPECT_EQ(token_, slot_);
+        return stmt;
+    }
+
+    char slot_[4] = {};
+    SQLLEN at_exec_ = SQL_DATA_AT_EXEC;
+    SQLPOINTER token_ = nullptr;
+};
 
 TEST_F(Statements, FreeOptionsAndTheMessagesTheySend) {
     ScriptLogin();
@@ -431,17 +447,11 @@ TEST_F(Statements, ValueThatCannotBeQueuedLeavesTheExecutionWaiting) {
                 "sent once queued")
         .Reply(PlainReply(0, NoColumns()));
     Go();
-    SQLHSTMT stmt = Alloc();
-    char slot[1];
-    SQLLEN at_exec = SQL_DATA_AT_EXEC;
-    ASSERT_EQ(Bind(stmt, 1, SQL_C_CHAR, SQL_VARCHAR, slot, &at_exec), SQL_SUCCESS);
-    EXPECT_EQ(Exec(stmt, "NUL"), SQL_NEED_DATA);
-    SQLPOINTER token = nullptr;
-    EXPECT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
+    SQLHSTMT stmt = NamedDataAtExec("NUL");
     alloc_seam_fail_nth(1);
-    EXPECT_EQ(ApiParamData(stmt, &token), SQL_ERROR);
+    EXPECT_EQ(ApiParamData(stmt, &token_), SQL_ERROR);
     EXPECT_EQ(Newest(Of(stmt)), "HY001 3008 memory allocation failed");
-    EXPECT_EQ(ApiParamData(stmt, &token), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(ApiParamData(stmt, &token_), SQL_SUCCESS) << Newest(Of(stmt));
     Done();
 }
 
@@ -450,22 +460,16 @@ TEST_F(Statements, CancelDropsThePendingExecution) {
     ScriptAlloc(8);
     peer_.Expect(PlainRequest(kFree, WithId(8, Option(SQL_CLOSE))), "cancel closes").Reply(PlainReply(0));
     Go();
-    SQLHSTMT stmt = Alloc();
-    char buf[4];
-    SQLLEN at_exec = SQL_DATA_AT_EXEC;
-    ASSERT_EQ(Bind(stmt, 1, SQL_C_CHAR, SQL_VARCHAR, buf, &at_exec), SQL_SUCCESS);
-    EXPECT_EQ(Exec(stmt, "PUT"), SQL_NEED_DATA);
-    SQLPOINTER token = nullptr;
-    EXPECT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
-    EXPECT_EQ(ApiPutData(stmt, buf, 0), SQL_SUCCESS);
+    SQLHSTMT stmt = NamedDataAtExec("PUT");
+    EXPECT_EQ(ApiPutData(stmt, slot_, 0), SQL_SUCCESS);
     alloc_seam_fail_nth(1);
     EXPECT_EQ(ApiPutData(stmt, const_cast<char*>("more"), SQL_NTS), SQL_ERROR);
     EXPECT_EQ(Newest(Of(stmt)), "HY001 3008 memory allocation failed");
     EXPECT_EQ(ApiCancel(stmt), SQL_SUCCESS);
     EXPECT_EQ(Of(stmt).pending_message, nullptr);
-    EXPECT_EQ(ApiParamData(stmt, &token), SQL_ERROR);
+    EXPECT_EQ(ApiParamData(stmt, &token_), SQL_ERROR);
     EXPECT_EQ(Newest(Of(stmt)), "HY010 1064 function sequence error");
-    EXPECT_EQ(ApiPutData(stmt, buf, 0), SQL_ERROR);
+    EXPECT_EQ(ApiPutData(stmt, slot_, 0), SQL_ERROR);
     Done();
 }
 
