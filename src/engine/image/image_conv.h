@@ -65,6 +65,10 @@ class ImageConv {
     // --- Reads (src holds one element of item); false or XTIME_NULL for NULL. ---
 
     static bool cvdb2int(const ItemDesc& item, const void* src, int* out);
+    // An I or K item of 2 or 4 bytes: cvdb2int reads it as a host integer, which always fits.
+    static bool HostInt(const ItemDesc& item) {
+        return (item.type == ItemType_I || item.type == ItemType_K) && (item.size == 2 || item.size == 4);
+    }
     static bool cvdb2dbl(const ItemDesc& item, const void* src, double* out);
     static xtime_t cvdb2date(const ItemDesc& item, const void* src, int kind, int base);
     static bool cvdb2time(const ItemDesc& item, const void* src, int kind, xtime_t* out);

@@ -2,6 +2,7 @@
 // load plan knows where each column reference of its FROM entry stands in a batch entry; a column
 // that only such results read is no longer loaded into its reference.
 #include "engine/image/access.h"
+#include "engine/image/item_number.h"
 #include "engine/stmt/value_conv.h"
 #include "engine/util/panic.h"
 #include "expr/field_value.h"
@@ -27,8 +28,13 @@ void write_text(const DirectColumn& c, const char* src, ResultValue* out, std::u
 
 void write_int(const DirectColumn& c, const char* src, ResultValue* out, std::unique_ptr<char[]>* buffer,
                int* buffer_size) {
+    const ItemDesc& item = item_of(c);
+    if (ImageConv::HostInt(item))
+        return conv_int(
+            static_cast<int32_t>(host_int_get(reinterpret_cast<const unsigned char*>(src), item.size)), out,
+            buffer, buffer_size);
     int n = 0;
-    if (ImageConv::cvdb2int(item_of(c), src, &n))
+    if (ImageConv::cvdb2int(item, src, &n))
         return conv_int(n, out, buffer, buffer_size);
     PlainValue v;
     v.type = FldType_Int;

@@ -96,7 +96,7 @@ bool ImageConv::StoredNumber(const ItemDesc& item, const void* src, const char* 
 
 bool ImageConv::cvdb2int(const ItemDesc& item, const void* src, int* out) {
     // The common integer items always fit: no range test.
-    if ((item.type == ItemType_I || item.type == ItemType_K) && (item.size == 2 || item.size == 4)) {
+    if (HostInt(item)) {
         *out = static_cast<int>(host_int_get(static_cast<const unsigned char*>(src), item.size));
         return true;
     }
