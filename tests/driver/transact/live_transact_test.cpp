@@ -1,8 +1,9 @@
-// Transactions with data through the driver manager against the session host and the stand-in
-// database: with autocommit off a connection's changes are rolled back or committed by
+// Transactions with data and attributes through the driver manager against the session host and
+// the stand-in database: with autocommit off a connection's changes are rolled back or committed by
 // SQLEndTran, and a data source with limited write access refuses a change under autocommit and
 // takes it inside a transaction. What a session wrote is seen through the row count of a DELETE
-// of the same key on another session.
+// of the same key on another session. Attributes set and read through the manager reach the
+// server and the statements allocated later.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
@@ -17,7 +18,7 @@ namespace {
 
 const std::string kFixtures = VREX_SOURCE_DIR "/tests/fixtures/";
 
-class LiveTransact : public ::testing::Test {
+class LiveShop : public ::testing::Test {
   protected:
     void SetUp() override {
         // Capabilities: 0x2 transactions, 0x8 logons, 0x10 scans, 0x4000 full-text words.
@@ -90,9 +91,9 @@ class LiveTransact : public ::testing::Test {
     std::string limited_;
 };
 
-vrex_test::DiagText LiveTransact::last_;
+vrex_test::DiagText LiveShop::last_;
 
-TEST_F(LiveTransact, RollbackAndCommitPerConnection) {
+TEST_F(LiveShop, RollbackAndCommitPerConnection) {
     ASSERT_EQ(Connect(dm_.dbc, full_), SQL_SUCCESS) << Diag(dm_.dbc);
     ASSERT_EQ(Connect(other_, full_), SQL_SUCCESS) << Diag(other_);
     ASSERT_EQ(
@@ -123,7 +124,7 @@ TEST_F(LiveTransact, RollbackAndCommitPerConnection) {
 // that is already open: a change under autocommit is refused, and so is the first change with
 // autocommit off (the engine checks the access before that change opens the transaction); after
 // BEGIN WORK the change is taken and SQLEndTran commits it.
-TEST_F(LiveTransact, LimitedWriteTakesChangesOnlyInsideATransaction) {
+TEST_F(LiveShop, LimitedWriteTakesChangesOnlyInsideATransaction) {
     ASSERT_EQ(Connect(dm_.dbc, limited_), SQL_SUCCESS) << Diag(dm_.dbc);
     ASSERT_EQ(Connect(other_, full_), SQL_SUCCESS) << Diag(other_);
     EXPECT_EQ(Run(dm_.dbc, Insert(70)), SQL_ERROR);
@@ -142,6 +143,47 @@ TEST_F(LiveTransact, LimitedWriteTakesChangesOnlyInsideATransaction) {
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dm_.dbc, SQL_COMMIT), SQL_SUCCESS) << Diag(dm_.dbc);
     EXPECT_EQ(CommittedRows(71), 1);
+}
+
+// Through the manager: a statement default set on the connection reaches a later statement, a
+// statement's own value reads back, the server takes the isolation level, and the current
+// catalog comes back with its length.
+TEST_F(LiveShop, AttributesThroughTheManager) {
+    ASSERT_EQ(Connect(dm_.dbc, full_), SQL_SUCCESS) << Diag(dm_.dbc);
+    ASSERT_EQ(SQLSetConnectAttr(dm_.dbc, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(7), 0), SQL_SUCCESS)
+        << Diag(dm_.dbc);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dm_.dbc, &stmt), SQL_SUCCESS);
+    SQLULEN value = 0;
+    EXPECT_EQ(SQLGetStmtAttr(stmt, SQL_ATTR_MAX_ROWS, &value, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(value, 7u);
+    EXPECT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(3), 0), SQL_SUCCESS);
+    value = 0;
+    EXPECT_EQ(SQLGetStmtAttr(stmt, SQL_ATTR_MAX_ROWS, &value, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(value, 3u);
+    EXPECT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_SIMULATE_CURSOR, reinterpret_cast<SQLPOINTER>(1), 0), SQL_ERROR);
+    EXPECT_EQ(vrex_test::first_diag(SQL_HANDLE_STMT, stmt).sqlstate, "HYC00");
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+    SQLUINTEGER isolation = 0;
+    EXPECT_EQ(SQLGetConnectAttr(dm_.dbc, SQL_ATTR_TXN_ISOLATION, &isolation, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(isolation, static_cast<SQLUINTEGER>(SQL_TXN_SERIALIZABLE));
+    EXPECT_EQ(SQLSetConnectAttr(dm_.dbc, SQL_ATTR_TXN_ISOLATION,
+                                reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_COMMITTED), 0),
+              SQL_SUCCESS)
+        << Diag(dm_.dbc);
+    EXPECT_EQ(SQLGetConnectAttr(dm_.dbc, SQL_ATTR_TXN_ISOLATION, &isolation, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(isolation, static_cast<SQLUINTEGER>(SQL_TXN_READ_COMMITTED));
+
+    char catalog[32] = {};
+    SQLINTEGER length = -1;
+    EXPECT_EQ(SQLSetConnectAttr(dm_.dbc, SQL_ATTR_CURRENT_CATALOG, const_cast<char*>("PAYROLL"), SQL_NTS),
+              SQL_SUCCESS)
+        << Diag(dm_.dbc);
+    EXPECT_EQ(SQLGetConnectAttr(dm_.dbc, SQL_ATTR_CURRENT_CATALOG, catalog, sizeof catalog, &length),
+              SQL_SUCCESS);
+    EXPECT_STREQ(catalog, "PAYROLL");
+    EXPECT_EQ(length, 7);
 }
 
 } // namespace

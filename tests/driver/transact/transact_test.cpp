@@ -68,7 +68,8 @@ TEST_F(Transact, ConnectionSendsTheTypeItIsGiven) {
     EXPECT_EQ(peer.Finish(), "");
 }
 
-// Never connected, or logged out: refused with nothing sent, and skipped by the environment.
+// Never connected, or logged out: transactions and statements refused with nothing sent, and the
+// connections skipped by the environment.
 TEST_F(Transact, ConnectionNotLoggedIn) {
     StubPeer peer;
     const std::string dsn = vrex_test::PeerDsn(setup_, peer);
@@ -82,6 +83,10 @@ TEST_F(Transact, ConnectionNotLoggedIn) {
     for (SQLHDBC dbc : {never, gone}) {
         EXPECT_EQ(ApiEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_ERROR);
         EXPECT_EQ(Diag(dbc), "08003 1054 connection not open");
+        SQLHANDLE stmt = nullptr;
+        EXPECT_EQ(vrexdrv::ApiAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_ERROR);
+        EXPECT_EQ(stmt, nullptr);
+        EXPECT_EQ(Diag(dbc), "08003 1054 connection not open") << "no statement either";
     }
     EXPECT_EQ(ApiEndTran(SQL_HANDLE_ENV, env_, SQL_COMMIT), SQL_SUCCESS);
     EXPECT_EQ(ApiTransact(env_, SQL_NULL_HDBC, SQL_ROLLBACK), SQL_SUCCESS);
