@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/alloc_seam.h"
 #include "driver/handles/entry.h"
 #include "driver/info/connection_handles.h"
 #include "driver/options/logged_in.h"
@@ -207,6 +208,11 @@ TEST_F(ConnectAttr, CurrentCatalog) {
     EXPECT_EQ(length, 7) << "without a buffer, the whole text's length";
     EXPECT_EQ(ApiSetConnectAttr(dbc_, SQL_ATTR_CURRENT_CATALOG, const_cast<char*>(""), SQL_NTS), SQL_SUCCESS);
     EXPECT_EQ(Catalog(32, &length), "SALES") << "an empty catalog gives the server's default back";
+    // A copy that cannot be made is reported; the catalog is then empty.
+    alloc_seam_fail_nth(1);
+    EXPECT_EQ(ApiSetConnectAttr(dbc_, SQL_ATTR_CURRENT_CATALOG, const_cast<char*>("HR"), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(Diag(), "HY001 3008 memory allocation failed");
+    EXPECT_EQ(Catalog(32, &length), "SALES");
     EXPECT_EQ(vrexdrv::ApiDisconnect(dbc_), SQL_SUCCESS);
     EXPECT_EQ(peer_.Finish(), "");
 }
