@@ -127,12 +127,14 @@ int Statement::FetchBulk(FetchDataBulk*& reply) {
     while (taken < BULK_ROWS) {
         int rc = RowLimitReached("Statement::FetchBulk()") ? CQL_NO_DATA : cursor_->Fetch();
         if (rc == CQL_NO_DATA) {
+            // The end was met while this bulk was filled: nothing follows, also when it holds no
+            // row (a call after a full last bulk must not say that more may come).
+            bulkReply_->contStatus = CQL_NO_DATA;
             if (taken == 0) {
                 bulkReply_->SetValidDataSet(0);
                 reply = bulkReply_.get();
                 return CQL_NO_DATA;
             }
-            bulkReply_->contStatus = CQL_NO_DATA;
             break;
         }
         if (rc != 1) {

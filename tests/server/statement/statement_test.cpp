@@ -237,6 +237,7 @@ TEST_F(StatementTest, RowLimitStopsFetchAndBulkOnQueries) {
     EXPECT_EQ(bulk->contStatus, 100);
     EXPECT_EQ(stmt_->FetchBulk(bulk), 100);
     EXPECT_EQ(bulk->ValidDataSet(), 0);
+    EXPECT_EQ(bulk->contStatus, 100);
     EXPECT_TRUE(trace.has_line("T2: Statement::FetchBulk(), maxRows reached (3)"));
 }
 
@@ -275,9 +276,11 @@ TEST_F(StatementTest, BulksHoldTwentyRowsAndSayWhenTheResultEnded) {
                 EXPECT_TRUE(second->OwnsData()); // copies: the next row does not change them
             }
         }
+        // After the end (also after a full bulk that still said 0): 100, no row, nothing follows.
         EXPECT_EQ(stmt_->FetchBulk(bulk), 100);
         ASSERT_NE(bulk, nullptr);
         EXPECT_EQ(bulk->ValidDataSet(), 0);
+        EXPECT_EQ(bulk->contStatus, 100);
         EXPECT_EQ(expected, c.rows + 1);
         EXPECT_EQ(CqlError::Pending().Code(), 0);
     }

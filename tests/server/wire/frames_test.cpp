@@ -129,12 +129,8 @@ TEST_P(WireFrames, EveryMessageClass) {
     ByteWriter bulk = Rc(0);
     bulk.u16(100).u16(1).u16(2).u16(1).u8(0).u32(4).i32(3).u16(2).u8(0).u32(5).text("caf\xE9").u8(0);
     Expect("bulkFetch", kBulkFetch, Stmt(st2), bulk);
-    // At the end: 100 and no rows (what the continuation status then holds is not the driver's
-    // concern).
-    Bytes end = Exchange(kBulkFetch, Stmt(st2).bytes());
-    ASSERT_EQ(end.size(), 6u);
-    EXPECT_EQ(vrex_test::load16(end, 0, order_of()), 100);
-    EXPECT_EQ(vrex_test::load16(end, 4, order_of()), 0);
+    // After the end: 100, a continuation status that says the result ended, and no rows.
+    Expect("bulkFetch after the end", kBulkFetch, Stmt(st2), Rc(100).u16(100).u16(0));
     Bytes count = Exchange(kRowCount, Stmt(st2).bytes());
     ASSERT_EQ(count.size(), 6u);
     EXPECT_EQ(vrex_test::load16(count, 0, order_of()), 0);
