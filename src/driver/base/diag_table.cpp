@@ -57,6 +57,19 @@ constexpr DiagRecord kDiags[] = {
     {Diag::SimulatedCursorsNotUsed, "HYC00", 1060, "simulated cursors not used"},
     {Diag::BookmarksNotSupported, "HYC00", 1061, "bookmarks not supported"},
     {Diag::InvalidAttributeValue, "HY024", 1072, "Invalid attribute value"},
+    {Diag::LossOfSignificance, "22003", 1045, "loss of significance"},
+    {Diag::IndicatorRequired, "22002", 1027, "indicator variable required but not supplied"},
+    {Diag::ColumnNumberOutOfRange, "07009", 1044, "column number out of range"},
+    {Diag::InvalidConversionRequested, "22018", 1027, "invalid conversion requested"},
+    {Diag::ResultSetDoesNotExist, "24000", 1006, "result set does not exist"},
+    {Diag::NoCurrentRow, "24000", 1006, "no current row"},
+    {Diag::ResultIncomplete, "HY000", 3028, "result incomplete: an earlier fetch failed"},
+    {Diag::NumResultColsNullPointer, "HYC00", 3028, "NULL pointer in argument pccol"},
+    {Diag::ColumnAttributeNotSupported, "HYC00", 3028, "column attribute not supported"},
+    {Diag::FetchScrollNotAvailable, "HYC00", 3028, "SQLFetchScroll option not available"},
+    {Diag::ExtendedFetchNotAvailable, "HYC00", 3028, "SQLExtendedFetch option not available"},
+    {Diag::SetPosNotAvailable, "HYC00", 3028, "SQLSetPos not available"},
+    {Diag::InvalidBufferLength, "HY090", 1072, "invalid string or buffer length"},
 };
 
 constexpr bool ids_in_order() {

@@ -61,6 +61,20 @@ enum class Diag : int {
     SimulatedCursorsNotUsed,     // the simulate-cursor attribute, set or read
     BookmarksNotSupported,       // reading a bookmark
     InvalidAttributeValue,       // a statement attribute value the driver only takes as its default
+    // Result description, fetching and result values.
+    LossOfSignificance,         // a value that cannot be given in the C type asked for
+    IndicatorRequired,          // a NULL value without a length/indicator to report it in
+    ColumnNumberOutOfRange,     // a column number beyond the result
+    InvalidConversionRequested, // a C type that does not suit the column's SQL type
+    ResultSetDoesNotExist,      // a description asked for without a result
+    NoCurrentRow,               // SQLGetData before the first or after the last row
+    ResultIncomplete,           // a fetch after a failed bulk request
+    NumResultColsNullPointer,   // SQLNumResultCols without a place for the count
+    ColumnAttributeNotSupported,
+    FetchScrollNotAvailable,
+    ExtendedFetchNotAvailable,
+    SetPosNotAvailable,
+    InvalidBufferLength, // a negative buffer length for names and texts
     Count
 };
 

@@ -1,0 +1,222 @@
+// The number classes: BIT, TINYINT, SMALLINT and INTEGER (exact values of a fixed width), BIGINT
+// (a magnitude and a sign), and REAL, FLOAT and NUMERIC (converted through a double).
+#include <charconv>
+#include <cstring>
+
+#include "driver/base/trace.h"
+#include "driver/results/column_classes.h"
+
+namespace vrexdrv {
+
+namespace {
+
+// A value's decimal text in its own small buffer.
+class IntegerText {
+  public:
+    explicit IntegerText(int64_t v) : end_(std::to_chars(text_, text_ + sizeof text_, v).ptr) {}
+    IntegerText(bool negative, uint64_t magnitude) {
+        char* p = text_;
+        if (negative && magnitude != 0)
+            *p++ = '-';
+        end_ = std::to_chars(p, text_ + sizeof text_, magnitude).ptr;
+    }
+    std::string_view View() const { return {text_, static_cast<size_t>(end_ - text_)}; }
+
+  private:
+    char text_[24];
+    char* end_;
+};
+
+} // namespace
+
+// ---- BIT, TINYINT, SMALLINT, INTEGER
+
+LoadStatus ExactResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
+    if (size < width_)
+        return LoadStatus::BadValue;
+    std::memcpy(bytes_, bytes, width_);
+    if (is_bit_) {
+        value_ = bytes_[0];
+    } else if (width_ == 1) {
+        value_ = static_cast<int8_t>(bytes_[0]);
+    } else if (width_ == 2) {
+        int16_t v;
+        std::memcpy(&v, bytes_, sizeof v);
+        value_ = v;
+    } else {
+        int32_t v;
+        std::memcpy(&v, bytes_, sizeof v);
+        value_ = v;
+    }
+    return LoadStatus::Loaded;
+}
+
+int ExactResultColumn::CopyData(void* buffer, int32_t buffer_length) {
+    int32_t ignored = 0;
+    return CopyBinaryPiece(buffer, buffer_length, bytes_, width_, 0, ignored);
+}
+
+int ExactResultColumn::ToNumber(NumericCType type, void* target, int32_t& length_result) {
+    return StoreExact(value_, width_ * 8, is_bit_, type, target, length_result);
+}
+
+int ExactResultColumn::WholeBytes(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyWholeBytes(buffer, buffer_length, bytes_, static_cast<int32_t>(width_), length_result);
+}
+
+int BitResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyWholeText(buffer, buffer_length, value_ != 0 ? "1" : "0", length_result);
+}
+
+int BitResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    return WholeBytes(buffer, buffer_length, length_result);
+}
+
+int TinyintResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
+    const IntegerText text(value_);
+    const std::string_view v = text.View();
+    return CopyCharPiece(buffer, buffer_length, v.data(), static_cast<uint32_t>(v.size()), delivered_count,
+                         length_result);
+}
+
+int TinyintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyBinaryPiece(buffer, buffer_length, bytes_, 1, delivered_count, length_result);
+}
+
+int SmallintResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyWholeText(buffer, buffer_length, IntegerText(value_).View(), length_result);
+}
+
+int SmallintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    return WholeBytes(buffer, buffer_length, length_result);
+}
+
+int IntegerResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyWholeText(buffer, buffer_length, IntegerText(value_).View(), length_result);
+}
+
+int IntegerResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    return WholeBytes(buffer, buffer_length, length_result);
+}
+
+// ---- BIGINT
+
+LoadStatus BigintResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
+    return LoadFixed(value_, bytes, size);
+}
+
+int BigintResultColumn::CopyData(void* buffer, int32_t buffer_length) {
+    return CopyHeld(value_, buffer, buffer_length);
+}
+
+int BigintResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
+    const IntegerText text(value_.Negative(), value_.Magnitude());
+    return CopyWholeText(buffer, buffer_length, text.View(), length_result);
+}
+
+int BigintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    // The magnitude with the top bit as the sign.
+    const uint64_t bits = value_.Magnitude() | (value_.Negative() ? uint64_t{1} << 63 : 0);
+    return CopyWholeBytes(buffer, buffer_length, &bits, sizeof bits, length_result);
+}
+
+int BigintResultColumn::ToNumber(NumericCType type, void* target, int32_t& length_result) {
+    const uint64_t m = value_.Magnitude();
+    const bool negative = value_.Negative();
+    // ±m where it fits the signed type (m below its bound), m where the value is not negative.
+    auto signed_within = [&](uint64_t bound) -> int {
+        if (m >= bound)
+            return kNotConverted;
+        const int64_t v = negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+        return StoreExact(v, 64, false, type, target, length_result);
+    };
+    auto unsigned_up_to = [&](uint64_t last) -> int {
+        if (negative || m > last)
+            return kNotConverted;
+        return StoreExact(static_cast<int64_t>(m), 64, false, type, target, length_result);
+    };
+    switch (type) {
+    case NumericCType::Bit:
+        return unsigned_up_to(1);
+    case NumericCType::Tinyint:
+        return signed_within(128);
+    case NumericCType::UTinyint:
+        return unsigned_up_to(255);
+    case NumericCType::Short:
+        return signed_within(32768);
+    case NumericCType::UShort:
+        return unsigned_up_to(65535);
+    case NumericCType::Long:
+        return signed_within(uint64_t{1} << 31);
+    case NumericCType::ULong:
+        return unsigned_up_to(0xFFFFFFFFu);
+    case NumericCType::SBigint:
+        return signed_within(uint64_t{1} << 63);
+    case NumericCType::UBigint:
+        return unsigned_up_to(UINT64_MAX);
+    default: {
+        const double d = negative ? -static_cast<double>(m) : static_cast<double>(m);
+        return StoreFloating(d, FloatRule{false, true}, type, target, length_result);
+    }
+    }
+}
+
+// ---- REAL, FLOAT, NUMERIC
+
+int FloatingResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
+    return DecimalTextToCChar(Value(), buffer, buffer_length, length_result);
+}
+
+int FloatingResultColumn::ToNumber(NumericCType type, void* target, int32_t& length_result) {
+    return StoreFloating(Value(), FloatRule{}, type, target, length_result);
+}
+
+LoadStatus RealResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
+    return LoadFixed(value_, bytes, size);
+}
+
+int RealResultColumn::CopyData(void* buffer, int32_t buffer_length) {
+    return CopyHeld(value_, buffer, buffer_length);
+}
+
+int RealResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyWholeBytes(buffer, buffer_length, &value_, sizeof value_, length_result);
+}
+
+LoadStatus FloatResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
+    return LoadFixed(value_, bytes, size);
+}
+
+int FloatResultColumn::CopyData(void* buffer, int32_t buffer_length) {
+    return CopyHeld(value_, buffer, buffer_length);
+}
+
+int FloatResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyWholeBytes(buffer, buffer_length, &value_, sizeof value_, length_result);
+}
+
+LoadStatus NumericResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
+    if (size < DecimalValue::kReceivedSize || !value_.FromReceived(bytes))
+        return LoadStatus::BadValue;
+    return LoadStatus::Loaded;
+}
+
+int32_t NumericResultColumn::DisplaySize() const {
+    const uint32_t size = descriptor->ColumnSize();
+    return size > INT32_MAX - 2 ? INT32_MAX : static_cast<int32_t>(size) + 2;
+}
+
+int NumericResultColumn::CopyData(void* buffer, int32_t buffer_length) {
+    return CopyHeld(value_, buffer, buffer_length);
+}
+
+double NumericResultColumn::ConvertToDouble() const {
+    dbg_printf('A', 3, "NumericResultColumn::ConvertToDouble()");
+    return value_.ToDouble();
+}
+
+int NumericResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyWholeBytes(buffer, buffer_length, &value_, sizeof value_, length_result);
+}
+
+} // namespace vrexdrv

@@ -1,0 +1,204 @@
+// The text classes CHAR, VARCHAR and LONGVARCHAR: pieces of the text, the text read as a number,
+// and dates and times read from fixed character positions.
+#include <algorithm>
+#include <cstring>
+
+#include "driver/base/trace.h"
+#include "driver/results/column_classes.h"
+#include "driver/stmt/param_number.h"
+
+namespace vrexdrv {
+
+namespace {
+
+// The received text: up to its first NUL or the end of the value, at most limit characters.
+std::string_view ReceivedText(const uint8_t* bytes, uint32_t size, uint32_t limit) {
+    const auto* text = reinterpret_cast<const char*>(bytes);
+    const void* nul = size > 0 ? std::memchr(text, '\0', size) : nullptr;
+    size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const char*>(nul) - text) : size;
+    return {text, std::min<size_t>(n, limit)};
+}
+
+// The digits at character positions first to last (from 0) of text; positions past its end are
+// an empty field, which reads 0. -1 when a character there is not a digit.
+int Field(std::string_view text, size_t first, size_t last) {
+    const std::string_view field =
+        first < text.size() ? text.substr(first, last - first + 1) : std::string_view();
+    if (!TextResultColumn::IsDigits(field))
+        return -1;
+    int v = 0;
+    for (char c : field)
+        v = v * 10 + (c - '0');
+    return v;
+}
+
+bool ReadDate(std::string_view text, DateValue& out) {
+    const int year = Field(text, 0, 3), month = Field(text, 5, 6), day = Field(text, 8, 9);
+    if (year < 0 || month < 0 || day < 0 || month > 12 || day > 31)
+        return false;
+    out.year = static_cast<int16_t>(year);
+    out.month = static_cast<uint16_t>(month);
+    out.day = static_cast<uint16_t>(day);
+    return true;
+}
+
+bool ReadTime(std::string_view text, size_t at, TimeValue& out) {
+    const int hour = Field(text, at, at + 1), minute = Field(text, at + 3, at + 4),
+              second = Field(text, at + 6, at + 7);
+    if (hour < 0 || minute < 0 || second < 0 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    out.hour = static_cast<uint16_t>(hour);
+    out.minute = static_cast<uint16_t>(minute);
+    out.second = static_cast<uint16_t>(second);
+    return true;
+}
+
+// The digits from position 20 on as nanoseconds: up to nine digits, the first a tenth of a second.
+// -1 when a character is not a digit; digits below a nanosecond are dropped (cut set when one is
+// not 0). Trailing blanks (a CHAR column's padding) are not part of the fraction.
+int64_t ReadFraction(std::string_view text, bool& cut) {
+    if (text.size() <= 20)
+        return 0;
+    std::string_view digits = text.substr(20);
+    while (!digits.empty() && digits.back() == ' ')
+        digits.remove_suffix(1);
+    if (!TextResultColumn::IsDigits(digits))
+        return -1;
+    int64_t fraction = 0;
+    int64_t scale = 1000000000;
+    for (char c : digits) {
+        if (scale > 1) {
+            scale /= 10;
+            fraction += (c - '0') * scale;
+        } else if (c != '0') {
+            cut = true;
+        }
+    }
+    return fraction;
+}
+
+} // namespace
+
+bool TextResultColumn::IsDigits(std::string_view field) {
+    for (char c : field) {
+        if (c == '\0')
+            break;
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+int TextResultColumn::ToNumber(NumericCType type, void* target, int32_t& length_result) {
+    double v = 0;
+    if (!ConvertToDouble(v))
+        return kNotConverted;
+    return StoreFloating(v, Rule(), type, target, length_result);
+}
+
+int TextResultColumn::ToCDate(void* target, int32_t& length_result) {
+    DateValue date;
+    if (!ReadDate(text_, date))
+        return kNotConverted;
+    return CopyFixedValue(target, &date, sizeof date, length_result);
+}
+
+int TextResultColumn::ToCTime(void* target, int32_t& length_result) {
+    TimeValue time;
+    if (!ReadTime(text_, 0, time))
+        return kNotConverted;
+    return CopyFixedValue(target, &time, sizeof time, length_result);
+}
+
+int TextResultColumn::ToCTimestamp(void* target, int32_t& length_result) {
+    DateValue date;
+    TimeValue time;
+    bool cut = false;
+    const int64_t fraction = ReadFraction(text_, cut);
+    if (!ReadDate(text_, date) || !ReadTime(text_, 11, time) || fraction < 0)
+        return kNotConverted;
+    const TimestampValue ts{date.year,
+                            date.month,
+                            date.day,
+                            time.hour,
+                            time.minute,
+                            time.second,
+                            static_cast<uint32_t>(fraction)};
+    CopyFixedValue(target, &ts, sizeof ts, length_result);
+    return cut ? kCutFinished : kConverted;
+}
+
+// ---- CHAR
+
+LoadStatus CharResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
+    text_ = ReceivedText(bytes, size, length);
+    return LoadStatus::Loaded;
+}
+
+bool CharResultColumn::ConvertToDouble(double& value) const {
+    dbg_printf('A', 3, "CharResultColumn::ConvertToDouble()");
+    return !text_.empty() && param::ParseDecimal(text_, value) == 1;
+}
+
+int CharResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyCharPiece(buffer, buffer_length, text_.data(), static_cast<uint32_t>(text_.size()),
+                         delivered_count, length_result);
+}
+
+int CharResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    // The column's bytes: the text, then zeros up to the column length.
+    const uint32_t done = delivered_count > 0 ? static_cast<uint32_t>(delivered_count) : 0;
+    const uint32_t rest = done >= length ? 0 : length - done;
+    const uint32_t room = buffer_length > 0 ? static_cast<uint32_t>(buffer_length) : 0;
+    const uint32_t count = std::min(rest, room);
+    if (buffer != nullptr && count > 0) {
+        auto* out = static_cast<uint8_t*>(buffer);
+        const size_t from_text = done < text_.size() ? std::min<size_t>(text_.size() - done, count) : 0;
+        if (from_text > 0)
+            std::memcpy(out, text_.data() + done, from_text);
+        std::memset(out + from_text, 0, count - from_text);
+    }
+    length_result = static_cast<int32_t>(std::min<uint32_t>(rest, INT32_MAX));
+    return rest <= room ? kConverted : kPiece;
+}
+
+int CharResultColumn::CopyData(void* buffer, int32_t buffer_length) {
+    const int32_t delivered = delivered_count;
+    delivered_count = 0;
+    int32_t ignored = 0;
+    const int outcome = ToCBinary(buffer, buffer_length, ignored);
+    delivered_count = delivered;
+    return outcome;
+}
+
+// ---- VARCHAR, LONGVARCHAR
+
+LoadStatus VarcharResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
+    text_ = ReceivedText(bytes, size, UINT32_MAX);
+    length = static_cast<uint32_t>(text_.size());
+    return LoadStatus::Loaded;
+}
+
+bool VarcharResultColumn::ConvertToDouble(double& value) const {
+    dbg_printf('A', 3, "%s::ConvertToDouble()", ClassName());
+    if (text_.empty()) {
+        value = 0;
+        return true;
+    }
+    return param::ParseDecimal(text_, value) == 1;
+}
+
+int VarcharResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyCharPiece(buffer, buffer_length, text_.data(), length, delivered_count, length_result);
+}
+
+int VarcharResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
+    return CopyBinaryPiece(buffer, buffer_length, text_.data(), length, delivered_count, length_result);
+}
+
+int VarcharResultColumn::CopyData(void* buffer, int32_t buffer_length) {
+    int32_t ignored = 0;
+    return CopyBinaryPiece(buffer, buffer_length, text_.data(), length, 0, ignored);
+}
+
+} // namespace vrexdrv

@@ -1,0 +1,250 @@
+// Pieces, whole values, decimal texts and number stores of the result conversions.
+#include "driver/results/value_copy.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vrexdrv {
+
+namespace {
+
+uint32_t Rest(uint32_t source_length, int32_t delivered) {
+    if (delivered <= 0)
+        return source_length;
+    const auto done = static_cast<uint32_t>(delivered);
+    return done >= source_length ? 0 : source_length - done;
+}
+
+template <class T> int Put(void* target, T v, int32_t& length_result) {
+    if (target != nullptr)
+        std::memcpy(target, &v, sizeof v);
+    length_result = static_cast<int32_t>(sizeof v);
+    return kConverted;
+}
+
+bool IsSignedType(NumericCType type) {
+    return type == NumericCType::Tinyint || type == NumericCType::Short || type == NumericCType::Long ||
+           type == NumericCType::SBigint;
+}
+
+// The low bytes of bits as the integer C type.
+int PutInteger(NumericCType type, uint64_t bits, void* target, int32_t& length_result) {
+    switch (NumericCTypeSize(type)) {
+    case 1:
+        return Put(target, static_cast<uint8_t>(bits), length_result);
+    case 2:
+        return Put(target, static_cast<uint16_t>(bits), length_result);
+    case 4:
+        return Put(target, static_cast<uint32_t>(bits), length_result);
+    default:
+        return Put(target, bits, length_result);
+    }
+}
+
+} // namespace
+
+int CopyCharPiece(char* buffer, int32_t buffer_length, const void* source, uint32_t source_length,
+                  int32_t delivered, int32_t& length_result) {
+    const uint32_t rest = Rest(source_length, delivered);
+    const auto* from = static_cast<const char*>(source) + (source_length - rest);
+    length_result = static_cast<int32_t>(rest > INT32_MAX ? INT32_MAX : rest);
+    if (buffer_length > 0 && rest < static_cast<uint32_t>(buffer_length)) {
+        if (buffer != nullptr) {
+            std::memcpy(buffer, from, rest);
+            buffer[rest] = '\0';
+        }
+        return kConverted;
+    }
+    if (buffer != nullptr && buffer_length > 0) {
+        std::memcpy(buffer, from, static_cast<size_t>(buffer_length) - 1);
+        buffer[buffer_length - 1] = '\0';
+    }
+    return kPiece;
+}
+
+int CopyBinaryPiece(void* buffer, int32_t buffer_length, const void* source, uint32_t source_length,
+                    int32_t delivered, int32_t& length_result) {
+    const uint32_t rest = Rest(source_length, delivered);
+    const auto* from = static_cast<const uint8_t*>(source) + (source_length - rest);
+    length_result = static_cast<int32_t>(rest > INT32_MAX ? INT32_MAX : rest);
+    const uint32_t room = buffer_length > 0 ? static_cast<uint32_t>(buffer_length) : 0;
+    const uint32_t count = rest <= room ? rest : room;
+    if (buffer != nullptr && count > 0)
+        std::memcpy(buffer, from, count);
+    return rest <= room ? kConverted : kPiece;
+}
+
+int CopyFixedValue(void* buffer, const void* value, int32_t size, int32_t& length_result) {
+    if (buffer != nullptr)
+        std::memcpy(buffer, value, static_cast<size_t>(size));
+    length_result = size;
+    return kConverted;
+}
+
+int CopyWholeText(char* buffer, int32_t buffer_length, std::string_view text, int32_t& length_result) {
+    if (buffer_length <= 0 || text.size() >= static_cast<size_t>(buffer_length)) {
+        length_result = 0;
+        return kNotConverted;
+    }
+    if (buffer != nullptr) {
+        std::memcpy(buffer, text.data(), text.size());
+        buffer[text.size()] = '\0';
+    }
+    length_result = static_cast<int32_t>(text.size());
+    return kConverted;
+}
+
+int CopyWholeBytes(void* buffer, int32_t buffer_length, const void* value, int32_t size,
+                   int32_t& length_result) {
+    if (buffer_length < size)
+        return kNotConverted;
+    return CopyFixedValue(buffer, value, size, length_result);
+}
+
+size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, int& integer_chars) {
+    char text[kDecimalTextField];
+    size_t n = 0;
+    if (!std::isfinite(value)) {
+        n = static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
+    } else if (value == 0.0) {
+        text[n++] = '0';
+    } else {
+        if (digits < 1)
+            digits = 1;
+        if (digits > 17)
+            digits = 17;
+        // d.ddde±x: the digits rounded to the count asked for and the power of ten of the first.
+        char sci[40];
+        const char* end =
+            std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, digits - 1)
+                .ptr;
+        char mantissa[20];
+        size_t count = 0;
+        const char* p = sci;
+        for (; p < end && *p != 'e'; ++p)
+            if (*p != '.')
+                mantissa[count++] = *p;
+        int exponent = 0;
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+        while (count > 1 && mantissa[count - 1] == '0')
+            --count;
+        const int whole = exponent + 1; // digits before the point
+        if (value < 0)
+            text[n++] = '-';
+        if (whole > 0) {
+            for (int i = 0; i < whole; ++i)
+                text[n++] = static_cast<size_t>(i) < count ? mantissa[i] : '0';
+            if (count > static_cast<size_t>(whole)) {
+                text[n++] = '.';
+                for (size_t i = static_cast<size_t>(whole); i < count; ++i)
+                    text[n++] = mantissa[i];
+            }
+        } else {
+            text[n++] = '0';
+            text[n++] = '.';
+            for (int i = 0; i < -whole; ++i)
+                text[n++] = '0';
+            for (size_t i = 0; i < count; ++i)
+                text[n++] = mantissa[i];
+        }
+    }
+    const void* point = std::memchr(text, '.', n);
+    integer_chars =
+        point != nullptr ? static_cast<int>(static_cast<const char*>(point) - text) : static_cast<int>(n);
+    if (size > 0) {
+        const size_t kept = n < size - 1 ? n : size - 1;
+        std::memcpy(field, text, kept);
+        field[kept] = '\0';
+    }
+    return n;
+}
+
+int DecimalTextToCChar(double value, char* buffer, int32_t buffer_length, int32_t& length_result) {
+    char text[kDecimalTextField];
+    int integer_chars = 0;
+    const size_t n = ResultColumn::ConvertDoubleToString(value, text, sizeof text, integer_chars);
+    if (buffer_length > 0 && n < static_cast<size_t>(buffer_length))
+        return CopyWholeText(buffer, buffer_length, std::string_view(text, n), length_result);
+    if (buffer_length < integer_chars + 1) {
+        length_result = 0;
+        return kNotConverted;
+    }
+    if (buffer != nullptr) {
+        std::memcpy(buffer, text, static_cast<size_t>(buffer_length) - 1);
+        buffer[buffer_length - 1] = '\0';
+    }
+    length_result = buffer_length - 1;
+    return kCutFinished;
+}
+
+int32_t NumericCTypeSize(NumericCType type) {
+    static constexpr int32_t kSizes[] = {1, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
+    return kSizes[static_cast<int>(type)];
+}
+
+int StoreExact(int64_t v, unsigned width_bits, bool bit_source, NumericCType type, void* target,
+               int32_t& length_result) {
+    if (type == NumericCType::Float)
+        return Put(target, static_cast<float>(v), length_result);
+    if (type == NumericCType::Double)
+        return Put(target, static_cast<double>(v), length_result);
+    const uint64_t own_width = width_bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << width_bits) - 1;
+    const uint64_t as_unsigned = static_cast<uint64_t>(v) & own_width;
+    if (type == NumericCType::Bit) {
+        if (!bit_source && as_unsigned > 1)
+            return kNotConverted;
+        return PutInteger(type, static_cast<uint64_t>(v), target, length_result);
+    }
+    const auto target_bits = static_cast<unsigned>(NumericCTypeSize(type)) * 8;
+    if (target_bits < width_bits) {
+        if (IsSignedType(type)) {
+            const int64_t half = int64_t{1} << (target_bits - 1);
+            if (v < -half || v >= half)
+                return kNotConverted;
+        } else if (as_unsigned > (uint64_t{1} << target_bits) - 1) {
+            return kNotConverted;
+        }
+    }
+    return PutInteger(type, static_cast<uint64_t>(v), target, length_result);
+}
+
+int StoreFloating(double v, FloatRule rule, NumericCType type, void* target, int32_t& length_result) {
+    if (type == NumericCType::Double)
+        return Put(target, v, length_result);
+    if (type == NumericCType::Float) {
+        if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max())))
+            return kNotConverted;
+        const auto f = static_cast<float>(v);
+        Put(target, f, length_result);
+        return rule.float_range_only || static_cast<double>(f) == v ? kConverted : kCutFinished;
+    }
+    // Every range ends just below a power of two, which a double holds exactly.
+    struct Range {
+        double low, end;
+    };
+    static constexpr Range kRanges[] = {
+        {0.0, 2.0},
+        {-128.0, 128.0},
+        {0.0, 256.0},
+        {-32768.0, 32768.0},
+        {0.0, 65536.0},
+        {-2147483648.0, 2147483648.0},
+        {0.0, 4294967296.0},
+        {-9223372036854775808.0, 9223372036854775808.0},
+        {0.0, 18446744073709551616.0},
+    };
+    const Range& range = kRanges[static_cast<int>(type)];
+    const bool inside = type == NumericCType::Bit && rule.bit_up_to_one ? v >= 0.0 && v <= 1.0
+                                                                        : v >= range.low && v < range.end;
+    if (!inside)
+        return kNotConverted;
+    const double whole = std::trunc(v);
+    const uint64_t bits = type == NumericCType::UBigint ? static_cast<uint64_t>(whole)
+                                                        : static_cast<uint64_t>(static_cast<int64_t>(whole));
+    PutInteger(type, bits, target, length_result);
+    return whole == v ? kConverted : kCutFinished;
+}
+
+} // namespace vrexdrv
