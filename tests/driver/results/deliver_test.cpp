@@ -7,6 +7,7 @@
 
 #include "driver/results/deliver.h"
 #include "driver/results/result_fixture.h"
+#include "driver/support/trace_file.h"
 
 namespace results_test {
 namespace {
@@ -216,6 +217,28 @@ TEST(ResultDeliver, ValueTheTypeCannotHold) {
     EXPECT_EQ(d.text, "loss of significance");
     EXPECT_EQ(out, 7);
     EXPECT_EQ(indicator, SQL_NO_TOTAL);
+}
+
+TEST(ResultDeliver, TracesTheStepAndTheConversion) {
+    auto column = MakeColumn(SQL_CHAR, 10);
+    const auto value = Value(Text("12"));
+    DiagQueue diag;
+    int32_t out = 0;
+    char text[8];
+    SQLLEN indicator = 0;
+    vrex_test::DriverTrace trace("A3X3");
+    EXPECT_EQ(DeliverValue(*column, *value, SQL_C_LONG, &out, 0, &indicator, DeliveryMode::Binding, diag),
+              SQL_SUCCESS);
+    EXPECT_EQ(
+        DeliverValue(*column, *value, SQL_C_CHAR, text, sizeof text, &indicator, DeliveryMode::Binding, diag),
+        SQL_SUCCESS);
+    EXPECT_EQ(DeliverValue(*column, *value, SQL_C_CHAR, nullptr, 0, &indicator, DeliveryMode::Binding, diag),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_TRUE(trace.has_body("A3: GetDataFinal(cType=4, maxLength=0, mode=0)")) << trace.text();
+    EXPECT_TRUE(trace.has_body("A3: CharResultColumn::ConvertToCLong()")) << trace.text();
+    EXPECT_TRUE(trace.has_body("A3: CharResultColumn::ConvertToDouble()")) << trace.text();
+    EXPECT_TRUE(trace.has_body("A3: CharResultColumn::ConvertToCChar(maxLength=8)")) << trace.text();
+    EXPECT_TRUE(trace.has_body("X3: GetDataFinal dest=NULL, lenWritten=2")) << trace.text();
 }
 
 } // namespace
