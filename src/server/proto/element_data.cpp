@@ -49,6 +49,7 @@ bool FetchData::SetDataNew(uint16_t column, const void* source, uint32_t size, b
     column_ = column;
     sqlType_ = sqlType;
     nullFlag_ = isNull;
+    held_ = false;
     owned_.reset();
     capacity_ = 0;
     data_ = nullptr;
@@ -68,6 +69,7 @@ bool FetchData::SetDataRef(uint16_t column, const void* data, uint32_t size, boo
     column_ = column;
     sqlType_ = sqlType;
     nullFlag_ = isNull;
+    held_ = false;
     data_ = isNull ? nullptr : static_cast<const uint8_t*>(data);
     length_ = isNull ? 0 : size;
     return true;
@@ -97,6 +99,7 @@ bool FetchData::GetElement(uint8_t*& cur, const uint8_t* end, const ClientCodec&
         std::memcpy(copy.get(), p, length);
     owned_ = std::move(copy);
     capacity_ = length;
+    held_ = false;
     data_ = owned_.get();
     column_ = column;
     nullFlag_ = null_flag != 0;

@@ -30,6 +30,7 @@ class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractEle
         column_ = column;
         sqlType_ = sqlType;
         nullFlag_ = false;
+        held_ = false;
         if (source)
             SmallCopy(owned_.get(), source, size);
         data_ = owned_.get();
@@ -38,6 +39,35 @@ class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractEle
     }
     // Points at the caller's bytes without copying; they must outlive the element's next use.
     bool SetDataRef(uint16_t column, const void* data, uint32_t size, bool isNull, int32_t sqlType);
+    // Points at a copy that the bulk reply holding this value keeps in its wire form: the value is
+    // a copy (OwnsData), its bytes live as long as the bulk's. An own buffer is given up.
+    void SetDataHeld(uint16_t column, const uint8_t* data, uint32_t size, bool isNull, int32_t sqlType) {
+        if (owned_) {
+            owned_.reset();
+            capacity_ = 0;
+        }
+        column_ = column;
+        sqlType_ = sqlType;
+        nullFlag_ = isNull;
+        held_ = !isNull;
+        data_ = data;
+        length_ = size;
+    }
+    // A held value whose holder moved its bytes from [from, from + n) to the same place at to.
+    void MoveHeld(const uint8_t* from, size_t n, const uint8_t* to) {
+        if (held_ && data_ >= from && data_ < from + n)
+            data_ = to + (data_ - from);
+    }
+    // True when the value goes out unchanged to a client of the server's own order and characters:
+    // an empty value, or one of a type the conversion table has (remembered as sent, as Put does).
+    bool SendsUnchanged() {
+        if (length_ == 0 || sqlType_ == sentType_)
+            return true;
+        if (!ConvertKnowsType(sqlType_))
+            return false;
+        sentType_ = sqlType_;
+        return true;
+    }
 
     // The received value's conversion: false when the type has none or the value is shorter than
     // its layout (the value is then left as received).
@@ -71,9 +101,11 @@ class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractEle
     bool IsNull() const { return nullFlag_; }
     uint32_t Length() const { return length_; }
     const uint8_t* Data() const { return data_; }
-    // The owned buffer, to be filled in place (none when the data is borrowed).
+    // The owned buffer, to be filled in place (none when the data is borrowed or held by a bulk).
     uint8_t* OwnedData() { return owned_.get(); }
-    bool OwnsData() const { return owned_ != nullptr; }
+    // True when the value is a copy (its own buffer, or the bulk's that holds it), false when its
+    // bytes are borrowed or it has none.
+    bool OwnsData() const { return owned_ != nullptr || held_; }
 
   private:
     bool SetDataNew(uint16_t column, const void* source, uint32_t size, bool isNull, int32_t sqlType,
@@ -84,6 +116,7 @@ class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractEle
     uint16_t column_ = 0;
     int32_t sqlType_ = 0;
     bool nullFlag_ = true;
+    bool held_ = false; // data_ lies in the holding bulk's wire form
     uint32_t length_ = 0;
     std::unique_ptr<uint8_t[]> owned_;
     uint32_t capacity_ = 0;         // bytes of owned_

@@ -4,7 +4,10 @@
 #include "common/alloc_seam.h"
 #include "common/gdebug.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -115,7 +118,32 @@ bool FetchDataBulk::Reset() {
     dataSetList_ = alloc_new<FetchDataSetList>();
     validDataSet_ = 0;
     contStatus = 0;
+    imageSize_ = 0;
+    imageRows_ = 0;
+    imageUsable_ = false;
     return dataSetList_ != nullptr;
+}
+
+bool FetchDataBulk::GrowImage(size_t n) {
+    constexpr size_t kFirstImage = 4096;
+    const size_t want = std::max({imageCapacity_ * 2, imageSize_ + n, kFirstImage});
+    std::unique_ptr<uint8_t[]> grown;
+    if (!alloc_seam_fails())
+        grown.reset(new (std::nothrow) uint8_t[want]);
+    if (!grown) {
+        imageUsable_ = false;
+        return false;
+    }
+    if (imageSize_)
+        std::memcpy(grown.get(), image_.get(), imageSize_);
+    // Values already imaged point into the old bytes: they follow them.
+    if (image_ && dataSetList_)
+        for (FetchDataSet* row = dataSetList_->First(); row; row = dataSetList_->Next())
+            for (FetchData* value = row->DataList()->First(); value; value = row->DataList()->Next())
+                value->MoveHeld(image_.get(), imageCapacity_, grown.get());
+    image_ = std::move(grown);
+    imageCapacity_ = want;
+    return true;
 }
 
 void FetchDataBulk::SetValidDataSet(uint16_t count) {
@@ -124,12 +152,22 @@ void FetchDataBulk::SetValidDataSet(uint16_t count) {
 }
 
 size_t FetchDataBulk::ElementSize() const {
-    return 4 + size_of_items(dataSetList_.get(), validDataSet_);
+    return 4 + (ImageCoversRows() ? imageSize_ : size_of_items(dataSetList_.get(), validDataSet_));
 }
 
 bool FetchDataBulk::PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
     const uint16_t rows = dataSetList_ ? validDataSet_ : 0;
     const bool trace = Tracing();
+    if (!trace && ImageCoversRows() && ConvertOutIsIdentity(codec)) {
+        if (WireRemaining(cur, end) < 4 + imageSize_)
+            return false;
+        WirePut16(cur, end, codec, contStatus);
+        WirePut16(cur, end, codec, rows);
+        if (imageSize_)
+            std::memcpy(cur, image_.get(), imageSize_);
+        cur += imageSize_;
+        return true;
+    }
     if (trace) {
         gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".PutElement()"));
         gdebug_printf(GDEBUG_DBCALL, 3, " contStatus = %d", contStatus);

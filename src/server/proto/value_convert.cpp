@@ -118,6 +118,10 @@ ConvertResult ConvertValueIn(int32_t sqlType, uint8_t* data, uint32_t length, co
     return ConvertResult::Converted;
 }
 
+bool ConvertKnowsType(int32_t sqlType) {
+    return layout_of(sqlType) != nullptr;
+}
+
 ConvertResult ConvertValueOut(int32_t sqlType, uint8_t* data, uint32_t length, const ClientCodec& codec) {
     if (length == 0)
         return ConvertResult::Converted;

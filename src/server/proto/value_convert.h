@@ -26,6 +26,9 @@ inline bool ConvertOutIsIdentity(const ClientCodec& codec) {
     return codec.byteOrder == 'L' && !codec.outbound;
 }
 
+// True for a type ConvertValueOut has in its table (any other is refused with UnknownType).
+bool ConvertKnowsType(int32_t sqlType);
+
 // A value sent: the fields of the type's layout that lie within length are converted (a short value
 // only within its own length); length 0 is never converted. UnknownType is returned for a type
 // outside the table, and nothing is changed.

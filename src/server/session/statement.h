@@ -113,8 +113,6 @@ class Statement : public XListElement,
         FetchData* next = previous ? list->Next() : list->First();
         return next ? next : AppendData(set);
     }
-    // The buffer size a copied value of the column is given at once.
-    static uint32_t ValueCapacity(const CursorColumnDesc& column);
 
   private:
     // True when the row limit stops a database cursor before its next row.

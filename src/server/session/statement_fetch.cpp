@@ -14,31 +14,25 @@ bool Statement::RowLimitReached(const char* who) const {
 
 namespace {
 
-// Copies columns 1 to numColumns of the cursor's current row into values; false when a column
-// fails (its error pending) or memory is short.
+// Copies columns 1 to numColumns of the cursor's current row into the bulk's wire image, setting
+// values to the copies; false when a column fails (its error pending) or memory is short.
 template <class AnyCursor>
-bool CopyRow(AnyCursor& cursor, FetchData* const* values, uint32_t numColumns,
-             const CursorColumnDesc* descs) {
+bool CopyRow(AnyCursor& cursor, FetchDataBulk& bulk, FetchData* const* values, uint32_t numColumns) {
+    if (!bulk.ImageRow(static_cast<uint16_t>(numColumns)))
+        return false;
     for (uint32_t column = 1; column <= numColumns; ++column) {
         int32_t type = 0;
         const void* data = nullptr;
         uint32_t size = 0;
         int16_t null = 1;
         if (cursor.GetColumn(column, type, data, size, null) != 1 ||
-            !values[column - 1]->SetData(static_cast<uint16_t>(column), data, size, null != 0, type,
-                                         Statement::ValueCapacity(descs[column - 1])))
+            !bulk.ImageValue(*values[column - 1], static_cast<uint16_t>(column), data, size, null != 0, type))
             return false;
     }
     return true;
 }
 
 } // namespace
-
-uint32_t Statement::ValueCapacity(const CursorColumnDesc& column) {
-    // A text value carries its NUL; a very long column grows its buffer only as its values need.
-    constexpr int32_t kLargest = 4096;
-    return column.length > 0 && column.length < kLargest ? static_cast<uint32_t>(column.length) + 1 : 0;
-}
 
 bool Statement::AppendBulkRow(uint32_t numColumns) {
     auto row = alloc_new<FetchDataSet>();
@@ -119,11 +113,11 @@ int Statement::FetchBulk(FetchDataBulk*& reply) {
         bulkReply_ = std::move(bulk);
     }
     bulkReply_->contStatus = 0;
+    // The rows are copied straight into their wire form: the reply is then sent without another
+    // pass over the values.
+    bulkReply_->StartImage();
     uint16_t taken = 0;
     const uint32_t numColumns = cursor_->NumColumns();
-    // Each copy's buffer is made large enough for its column's longest value at once, so values of
-    // changing length reuse it instead of allocating again.
-    const CursorColumnDesc* descs = cursor_->Columns();
     while (taken < BULK_ROWS) {
         int rc = RowLimitReached("Statement::FetchBulk()") ? CQL_NO_DATA : cursor_->Fetch();
         if (rc == CQL_NO_DATA) {
@@ -148,8 +142,8 @@ int Statement::FetchBulk(FetchDataBulk*& reply) {
         FetchData* const* values = bulkValues_.data() + size_t{taken} * numColumns;
         // An engine cursor's values are read without a virtual call each.
         bool copied = cursor_->IsDatabaseCursor()
-                          ? CopyRow(static_cast<DatabaseCursor&>(*cursor_), values, numColumns, descs)
-                          : CopyRow(*cursor_, values, numColumns, descs);
+                          ? CopyRow(static_cast<DatabaseCursor&>(*cursor_), *bulkReply_, values, numColumns)
+                          : CopyRow(*cursor_, *bulkReply_, values, numColumns);
         if (!copied) {
             FreeFetchData();
             return CQL_ERROR(ERR_MEMORY_ALLOCATION);
