@@ -6,6 +6,8 @@
 // undecoded, so the rates measure the server, not the client's formatting. A bare loopback
 // round trip carrying a reply of a 20-row bulk's size is timed alongside: "bulkfetch_floor" is the
 // rate 20 rows per such round trip would give, the most any 20-row request-reply reader can reach.
+// "bulkfetch_pipelined" reads with several BulkFetch requests in flight, checking every row's key:
+// the round trip no longer bounds it, so it shows what the server itself costs per bulk.
 //
 // Run from a Release build: build/rel/bench/bench_server_fetch. vrexodbcd and zvdbsrv are taken
 // from the same build unless VREXODBCD and ZVDBSRV name them.
@@ -32,6 +34,8 @@ namespace {
 constexpr int kColumns = 8;
 constexpr int kBulkRows = 20;
 constexpr size_t kBulkReplyBytes = 1970; // a 20-row reply of the big table, frame included
+// BulkFetch requests the pipelined reader keeps in flight.
+constexpr int kInFlight = 32;
 
 // The database, the engine opened on it, and two servers over it: plain and encrypting.
 class Servers {
@@ -109,6 +113,73 @@ uint64_t bulk_pass(Client& c) {
     return n;
 }
 
+// Checks a BulkFetch reply of the big table: every row of eight values whose first (K, 32-bit)
+// is the next key expected. rows receives the count, ended whether the result ended.
+bool check_bulk(const std::vector<uint8_t>& reply, int rc, uint32_t& next_key, int* rows, bool* ended) {
+    wire::Reader r(reply.data(), reply.size());
+    r.take(2); // the return code
+    const uint16_t status = r.u16();
+    const uint16_t count = r.u16();
+    *rows = rc == wire::RC_SUCCESS ? count : 0;
+    *ended = rc == wire::RC_NO_DATA || status == wire::RC_NO_DATA;
+    if (rc != wire::RC_SUCCESS && !(rc == wire::RC_NO_DATA && count == 0))
+        return false;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (r.u16() != kColumns)
+            return false;
+        for (int c = 0; c < kColumns; ++c) {
+            r.take(3); // column number, NULL flag
+            const uint32_t length = r.u32();
+            const uint8_t* value = r.take(length);
+            if (c == 0 && (length != 4 || !value ||
+                           (uint32_t{value[0]} | uint32_t{value[1]} << 8 | uint32_t{value[2]} << 16 |
+                            uint32_t{value[3]} << 24) != next_key))
+                return false;
+        }
+        ++next_key;
+    }
+    return r.ok();
+}
+
+// Rows of one execution read in bulks with `depth` BulkFetch requests kept in flight on the session
+// (the server answers in order): each reply's rows are checked, a new request goes out for each
+// reply until the result ended, and the requests still out then must find no rows. 0 when an
+// exchange or a check failed.
+uint64_t pipelined_pass(Client& c, int depth) {
+    std::vector<wire::Column> columns;
+    if (c.session.exec_direct(c.statement, kBigQuery, &columns) != wire::RC_SUCCESS)
+        return 0;
+    wire::Writer w;
+    w.u32(c.statement);
+    const std::vector<uint8_t> request = w.bytes();
+    int inFlight = 0;
+    for (; inFlight < depth; ++inFlight)
+        if (!c.session.send_request(wire::MSG_BULK_FETCH, request))
+            return 0;
+    uint64_t n = 0;
+    uint32_t next_key = 1;
+    bool ended = false;
+    std::vector<uint8_t> reply;
+    while (inFlight > 0) {
+        int rc = 0, rows = 0;
+        bool last = false;
+        if (!c.session.read_reply(&rc, &reply) || !check_bulk(reply, rc, next_key, &rows, &last))
+            return 0;
+        --inFlight;
+        if (ended && rows != 0)
+            return 0; // rows after the end
+        n += static_cast<uint64_t>(rows);
+        ended = ended || last;
+        if (!ended) {
+            if (!c.session.send_request(wire::MSG_BULK_FETCH, request))
+                return 0;
+            ++inFlight;
+        }
+    }
+    c.session.free_stmt(c.statement, 0);
+    return n;
+}
+
 // Rows of one execution read one Fetch at a time; 0 when an exchange failed.
 uint64_t fetch_pass(Client& c) {
     std::vector<wire::Column> columns;
@@ -135,20 +206,22 @@ void BM_ServerFetch(benchmark::State& state) {
         !secure.session.secure())
         return state.SkipWithError("a wire session did not open");
     using Clock = std::chrono::steady_clock;
-    const char* names[] = {"engine", "bulkfetch", "fetch", "secure_bulkfetch"};
-    double best[4] = {0, 0, 0, 0};
+    const char* names[] = {"engine", "bulkfetch", "fetch", "secure_bulkfetch", "bulkfetch_pipelined"};
+    constexpr int kReaders = 5;
+    double best[kReaders] = {0, 0, 0, 0, 0};
     double floorUs = 0;
     for (auto _ : state) {
         double us = loopback_floor::loopback_round_trip_us(kBulkReplyBytes, kBigRecords / kBulkRows);
         if (us <= 0)
             return state.SkipWithError("the loopback round trip failed");
         floorUs = floorUs > 0 ? std::min(floorUs, us) : us;
-        for (int which = 0; which < 4; ++which) {
+        for (int which = 0; which < kReaders; ++which) {
             auto start = Clock::now();
             uint64_t n = which == 0   ? engine_pass(hdl, columns)
                          : which == 1 ? bulk_pass(plain)
                          : which == 2 ? fetch_pass(plain)
-                                      : bulk_pass(secure);
+                         : which == 3 ? bulk_pass(secure)
+                                      : pipelined_pass(plain, kInFlight);
             double secs = std::chrono::duration<double>(Clock::now() - start).count();
             if (n != kBigRecords)
                 return state.SkipWithError("a pass did not deliver every record");
@@ -159,7 +232,8 @@ void BM_ServerFetch(benchmark::State& state) {
     state.counters["loopback_rtt_us"] = floorUs;
     state.counters["bulkfetch_floor"] = kBulkRows * 1e6 / floorUs;
     state.counters["bulkfetch_floor/engine"] = best[0] > 0 ? kBulkRows * 1e6 / floorUs / best[0] : 0;
-    for (int i = 0; i < 4; ++i) {
+    state.counters["pipeline_depth"] = kInFlight;
+    for (int i = 0; i < kReaders; ++i) {
         state.counters[names[i]] = best[i];
         if (i > 0)
             state.counters[std::string(names[i]) + "/engine"] = best[0] > 0 ? best[i] / best[0] : 0;

@@ -97,6 +97,21 @@ int net_recv(int socket, void* buffer, int n, int dump);
 int net_recv_msg(int socket, void* buffer, int n); // dump set
 int net_recv_raw(int socket, void* buffer, int n); // dump clear
 
+// Bytes read ahead from one connection. A reader that takes a connection's messages in pieces
+// (a frame's header, then its body) receives through an inbox: what has arrived is read in one
+// call, and messages the peer sent together cost one call between them. Everything the socket
+// delivers must then be read through the same inbox.
+struct NetInbox {
+    static constexpr int kSize = 16384;
+    unsigned char data[kSize];
+    int begin = 0; // the unread bytes are data[begin, end)
+    int end = 0;
+};
+// net_recv through an inbox: exactly n bytes, from the inbox first, the socket then read for as
+// much as fits (a request of the inbox's size or more goes to buffer directly). Results, traces and
+// the dump of the n bytes are net_recv's.
+int net_recv_ahead(int socket, NetInbox& inbox, void* buffer, int n, int dump);
+
 // Sends all n bytes (retrying interrupted and partial sends; never raises SIGPIPE): 0, or -1.
 int net_send(int socket, const void* data, int n, int dump);
 int net_send_msg(int socket, const void* data, int n); // dump set

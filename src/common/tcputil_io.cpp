@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "common/tcputil.h"
@@ -54,7 +55,8 @@ void dump_hidden(const char* title, const void* data, int n, int hide_from, int 
     trace_dump(title, copy.data(), static_cast<unsigned>(n));
 }
 
-int recv_exact(int socket, void* buffer, int n, int dump, int hide_from, int hide_to) {
+// Exactly n bytes into buffer, through inbox when one is given (see NetInbox).
+int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int hide_from, int hide_to) {
     if (dump) {
         trace(2, "net_recv, expected %d bytes", n);
     } else {
@@ -66,8 +68,16 @@ int recv_exact(int socket, void* buffer, int n, int dump, int hide_from, int hid
     }
     auto* p = static_cast<char*>(buffer);
     int got = 0;
+    if (inbox && inbox->end > inbox->begin) {
+        got = std::min(n, inbox->end - inbox->begin);
+        std::memcpy(p, inbox->data + inbox->begin, static_cast<size_t>(got));
+        inbox->begin += got;
+    }
     while (got < n) {
-        ssize_t r = recv(socket, p + got, static_cast<size_t>(n - got), 0);
+        // A short rest is read ahead into the inbox; a long one straight into the buffer.
+        const bool ahead = inbox && n - got < NetInbox::kSize;
+        ssize_t r = ahead ? recv(socket, inbox->data, sizeof inbox->data, 0)
+                          : recv(socket, p + got, static_cast<size_t>(n - got), 0);
         if (r < 0) {
             int err = errno;
             if (err == EINTR)
@@ -80,7 +90,15 @@ int recv_exact(int socket, void* buffer, int n, int dump, int hide_from, int hid
             trace(2, "net_recv: EOF");
             return 1;
         }
-        got += static_cast<int>(r);
+        if (ahead) {
+            const int take = std::min(n - got, static_cast<int>(r));
+            std::memcpy(p + got, inbox->data, static_cast<size_t>(take));
+            inbox->begin = take;
+            inbox->end = static_cast<int>(r);
+            got += take;
+        } else {
+            got += static_cast<int>(r);
+        }
     }
     if (dump && trace_enabled(3))
         dump_hidden("net_recv", buffer, n, hide_from, hide_to);
@@ -118,16 +136,20 @@ int send_all(int socket, const void* data, int n, int dump, int hide_from, int h
 } // namespace
 
 int net_recv(int socket, void* buffer, int n, int dump) {
-    return recv_exact(socket, buffer, n, dump, 0, 0);
+    return recv_exact(socket, nullptr, buffer, n, dump, 0, 0);
 }
 int net_recv_msg(int socket, void* buffer, int n) {
-    return recv_exact(socket, buffer, n, 1, 0, 0);
+    return recv_exact(socket, nullptr, buffer, n, 1, 0, 0);
 }
 int net_recv_raw(int socket, void* buffer, int n) {
-    return recv_exact(socket, buffer, n, 0, 0, 0);
+    return recv_exact(socket, nullptr, buffer, n, 0, 0, 0);
 }
 int net_recv_msg_hidden(int socket, void* buffer, int n, int hide_from, int hide_to) {
-    return recv_exact(socket, buffer, n, 1, hide_from, hide_to);
+    return recv_exact(socket, nullptr, buffer, n, 1, hide_from, hide_to);
+}
+
+int net_recv_ahead(int socket, NetInbox& inbox, void* buffer, int n, int dump) {
+    return recv_exact(socket, &inbox, buffer, n, dump, 0, 0);
 }
 
 int net_send(int socket, const void* data, int n, int dump) {

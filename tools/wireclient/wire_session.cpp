@@ -45,6 +45,7 @@ void Session::close() {
     if (socket_ >= 0)
         ::close(socket_);
     socket_ = -1;
+    inbox_->begin = inbox_->end = 0;
 }
 
 bool Session::fail(const std::string& text) {
@@ -54,7 +55,7 @@ bool Session::fail(const std::string& text) {
 }
 
 bool Session::recv_exact(void* data, size_t n) {
-    return socket_ >= 0 && net_recv_raw(socket_, data, static_cast<int>(n)) == 0;
+    return socket_ >= 0 && net_recv_ahead(socket_, *inbox_, data, static_cast<int>(n), 0) == 0;
 }
 
 bool Session::send_all(const std::vector<uint8_t>& bytes) {
@@ -130,6 +131,10 @@ bool Session::handshake(const HandshakeItems& items) {
 
 bool Session::request(uint16_t message, const std::vector<uint8_t>& body, int* rc,
                       std::vector<uint8_t>* reply) {
+    return send_request(message, body) && read_reply(rc, reply);
+}
+
+bool Session::send_request(uint16_t message, const std::vector<uint8_t>& body) {
     Writer frame;
     if (!keys_.secure()) {
         frame.u32(static_cast<uint32_t>(body.size()));
@@ -153,9 +158,10 @@ bool Session::request(uint16_t message, const std::vector<uint8_t>& body, int* r
             frame.raw(cipher.data(), cipher.size());
         }
     }
-    if (!send_all(frame.bytes()))
-        return fail("communication failure");
+    return send_all(frame.bytes()) || fail("communication failure");
+}
 
+bool Session::read_reply(int* rc, std::vector<uint8_t>* reply) {
     uint32_t n = 0;
     if (!keys_.secure()) {
         uint8_t head[4];

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/tcputil.h"
 #include "wireclient/wire_codec.h"
 #include "wireclient/wire_crypto.h"
 
@@ -66,6 +68,10 @@ class Session {
 
     // One request and its reply: the return code, or no value (false) when the exchange failed.
     bool request(uint16_t message, const std::vector<uint8_t>& body, int* rc, std::vector<uint8_t>* reply);
+    // Its two halves, for a caller that keeps several requests in flight: the server answers them
+    // in the order they were sent.
+    bool send_request(uint16_t message, const std::vector<uint8_t>& body);
+    bool read_reply(int* rc, std::vector<uint8_t>* reply);
 
     // The messages: the return code (RC_*) or -2 when the exchange failed.
     int connect(const std::string& dsn, const std::string& user, const std::string& password);
@@ -95,6 +101,8 @@ class Session {
     bool fail(const std::string& text);
 
     int socket_ = -1;
+    // Replies are read ahead: those the server sent together cost one system call.
+    std::unique_ptr<NetInbox> inbox_ = std::make_unique<NetInbox>();
     SessionKeys keys_;
     int renewed_keys_ = 0;
     std::string error_;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <new>
 
 #include "common/gdebug.h"
 #include "common/tcputil.h"
@@ -89,7 +90,13 @@ void Client::End() {
 }
 
 int Client::Recv(void* buffer, int n, int dump) {
-    int rc = dump ? net_recv_msg(socket, buffer, n) : net_recv_raw(socket, buffer, n);
+    // Once the handshake is done (it reads exactly its own bytes), requests are read ahead: a
+    // frame's header and body, or frames a client sent together, arrive in one system call.
+    if (!inbox_ && !initialising)
+        inbox_.reset(new (std::nothrow) NetInbox);
+    int rc = inbox_ ? net_recv_ahead(socket, *inbox_, buffer, n, dump)
+             : dump ? net_recv_msg(socket, buffer, n)
+                    : net_recv_raw(socket, buffer, n);
     if (rc == 0)
         return 1;
     return rc == 1 ? 4 : 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "common/tcputil.h"
 #include "server/crypto/vrex_enc.h"
 #include "server/proto/codec.h"
 #include "server/session/sql_server.h"
@@ -108,4 +109,7 @@ class Client {
     int A03_Append(HandshakeBuffer& buffer, int tag, const void* value, size_t length);
 
     int result_ = -1;
+    // Request bytes read ahead of the one being decoded (none when it could not be allocated:
+    // every read then goes to the socket).
+    std::unique_ptr<NetInbox> inbox_;
 };

@@ -1,0 +1,77 @@
+// Receiving through an inbox: messages the peer sent together are read in one call and handed out
+// in the pieces asked for, a piece as large as the inbox goes straight to the caller, and the end
+// of the stream, the traces and the dump are those of net_recv.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/tcputil.h"
+#include "support/trace_capture.h"
+#include "tcputil_pair.h"
+
+namespace {
+
+std::string take(int socket, NetInbox& inbox, int n) {
+    std::string out(static_cast<size_t>(n), '\0');
+    EXPECT_EQ(net_recv_ahead(socket, inbox, out.data(), n, 1), 0);
+    return out;
+}
+
+TEST(TcpInbox, PiecesOfMessagesSentTogether) {
+    vrex_test::LoopbackPair p;
+    ASSERT_TRUE(p.open());
+    auto inbox = std::make_unique<NetInbox>();
+    const std::string together = "HEADbody-1HD2second body";
+    ASSERT_EQ(net_send_raw(p.client, together.data(), static_cast<int>(together.size())), 0);
+    EXPECT_EQ(take(p.server, *inbox, 4), "HEAD");
+    // One read took everything that had arrived; the rest waits in the inbox.
+    EXPECT_EQ(inbox->end - inbox->begin, static_cast<int>(together.size()) - 4);
+    EXPECT_EQ(take(p.server, *inbox, 6), "body-1");
+    EXPECT_EQ(take(p.server, *inbox, 3), "HD2");
+    EXPECT_EQ(take(p.server, *inbox, 11), "second body");
+    EXPECT_EQ(inbox->end, inbox->begin);
+
+    // A piece that spans what is read ahead and what comes later, then one larger than the inbox.
+    std::vector<unsigned char> big(3 * NetInbox::kSize + 5);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<unsigned char>(i * 13);
+    std::thread sender([&] {
+        EXPECT_EQ(net_send_raw(p.client, "ab", 2), 0);
+        EXPECT_EQ(net_send_raw(p.client, "cdefgh", 6), 0);
+        EXPECT_EQ(net_send_raw(p.client, big.data(), static_cast<int>(big.size())), 0);
+    });
+    EXPECT_EQ(take(p.server, *inbox, 5), "abcde");
+    EXPECT_EQ(take(p.server, *inbox, 3), "fgh");
+    std::vector<unsigned char> in(big.size());
+    EXPECT_EQ(net_recv_ahead(p.server, *inbox, in.data(), static_cast<int>(in.size()), 0), 0);
+    sender.join();
+    EXPECT_EQ(in, big);
+
+    // The end of the stream after the last bytes read ahead.
+    ASSERT_EQ(net_send_raw(p.client, "xyz", 3), 0);
+    ASSERT_EQ(net_disconnect(p.client), 0);
+    p.client = -1;
+    EXPECT_EQ(take(p.server, *inbox, 2), "xy");
+    char rest[4];
+    vrex_test::TraceCapture capture("X2");
+    EXPECT_EQ(net_recv_ahead(p.server, *inbox, rest, 4, 1), 1);
+    EXPECT_TRUE(capture.has_line("X2: net_recv: EOF"));
+}
+
+TEST(TcpInbox, TracesAndDumpsThePieceAskedFor) {
+    vrex_test::LoopbackPair p;
+    ASSERT_TRUE(p.open());
+    auto inbox = std::make_unique<NetInbox>();
+    ASSERT_EQ(net_send_raw(p.client, "QRSTUVWX", 8), 0);
+    vrex_test::TraceCapture capture("X3");
+    EXPECT_EQ(take(p.server, *inbox, 3), "QRS");
+    EXPECT_TRUE(capture.has_line("X2: net_recv, expected 3 bytes")) << capture.text();
+    EXPECT_TRUE(capture.contains("net_recv: buffer contains 3 bytes of data")) << capture.text();
+    char bad[1];
+    EXPECT_EQ(net_recv_ahead(p.server, *inbox, bad, -1, 0), -1);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// Requests that arrive together: a client that writes several request frames in one send (it
+// keeps requests in flight instead of waiting for each reply) gets every reply, in order, each the
+// same as when the requests come one at a time; plain in both byte orders and secure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/wire/wire_calls.h"
+#include "server/wire/wire_host.h"
+
+namespace wire_test {
+namespace {
+
+class WirePipelined : public WireHost {};
+
+TEST_F(WirePipelined, FramesSentTogetherAreAnsweredInOrder) {
+    ASSERT_TRUE(StartHost());
+    struct Case {
+        char order;
+        bool secure;
+    };
+    for (const Case& c : {Case{'L', false}, Case{'H', false}, Case{'L', true}}) {
+        SCOPED_TRACE(std::string(1, c.order) + (c.secure ? " secure" : " plain"));
+        WireConn conn;
+        ClientSession s(conn, c.order);
+        ASSERT_TRUE(c.secure ? Login(conn, s, "Sales", {{'e', "1"}}) : Login(conn, s));
+        ASSERT_EQ(s.secure(), c.secure);
+        const uint32_t st = alloc_stmt(s);
+        ASSERT_NE(st, 0u);
+        ASSERT_EQ(exec_direct(s, st, "SELECT ID FROM ITEMS").rc, 0);
+
+        // Three bulks (the last two past the end), the row number, and a diagnostic request that
+        // finds none: five frames in one send.
+        Bytes together;
+        for (uint16_t id : {kBulkFetch, kBulkFetch, kBulkFetch, kGetRowNumber, kError}) {
+            const Bytes f = s.frame(id, stmt_body(s, st));
+            together.insert(together.end(), f.begin(), f.end());
+        }
+        ASSERT_TRUE(conn.send(together));
+
+        std::vector<Bytes> payloads(5);
+        for (Bytes& p : payloads)
+            ASSERT_EQ(s.read_reply(p), Got::Ok);
+        PayloadReader first(payloads[0], s.order());
+        EXPECT_EQ(first.i16(), 0);
+        BulkRows rows;
+        ASSERT_TRUE(parse_bulk(s, first.raw(first.left()), rows));
+        EXPECT_EQ(rows.cont, 100);
+        ASSERT_EQ(rows.rows.size(), 3u);
+        for (uint32_t id = 1; id <= 3; ++id)
+            EXPECT_EQ(rows.rows[id - 1], std::vector<Bytes>{s.writer().u32(id).bytes()});
+        // Past the end: return code 100 and no rows.
+        for (int i = 1; i <= 2; ++i) {
+            PayloadReader end(payloads[i], s.order());
+            EXPECT_EQ(end.i16(), 100);
+            ASSERT_TRUE(parse_bulk(s, end.raw(end.left()), rows));
+            EXPECT_TRUE(rows.rows.empty());
+        }
+        EXPECT_EQ(payloads[3], s.writer().i16(0).u32(3).bytes());
+        // No diagnostic: 100 with the elements' initial values.
+        ByteWriter none = s.writer().i16(100);
+        put_str(put_str(put_str(none, "").i16(0), ""), "").i16(0);
+        EXPECT_EQ(payloads[4], none.bytes());
+        // The session goes on one request at a time.
+        EXPECT_EQ(request(s, kGetRowNumber, stmt_body(s, st)).rc, 0);
+    }
+}
+
+} // namespace
+} // namespace wire_test
