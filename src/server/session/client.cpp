@@ -94,6 +94,9 @@ int Client::Recv(void* buffer, int n, int dump) {
     // frame's header and body, or frames a client sent together, arrive in one system call.
     if (!inbox_ && !initialising)
         inbox_.reset(new (std::nothrow) NetInbox);
+    // Replies held back go out before the session waits for more input: a client may wait for them.
+    if (!outbox_.empty() && (!inbox_ || inbox_->end - inbox_->begin < n) && !FlushReplies())
+        return 0;
     int rc = inbox_ ? net_recv_ahead(socket, *inbox_, buffer, n, dump)
              : dump ? net_recv_msg(socket, buffer, n)
                     : net_recv_raw(socket, buffer, n);
@@ -103,7 +106,29 @@ int Client::Recv(void* buffer, int n, int dump) {
 }
 
 int Client::Send(const void* buffer, int n) {
+    // While further requests are already here, a reply waits to go out with theirs in one call.
+    constexpr size_t kHeldReplies = 64 * 1024;
+    if (inbox_ && inbox_->end > inbox_->begin && n > 0 &&
+        outbox_.size() + static_cast<size_t>(n) <= kHeldReplies) {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        try {
+            outbox_.insert(outbox_.end(), bytes, bytes + n);
+            return 1;
+        } catch (const std::bad_alloc&) {
+            // Not held: what is held goes first, then this reply on its own.
+        }
+    }
+    if (!FlushReplies())
+        return 0;
     return net_send_msg(socket, buffer, n) == 0 ? 1 : 0;
+}
+
+bool Client::FlushReplies() {
+    if (outbox_.empty())
+        return true;
+    const bool sent = net_send_msg(socket, outbox_.data(), static_cast<int>(outbox_.size())) == 0;
+    outbox_.clear();
+    return sent;
 }
 
 void Client::LogStartup() {

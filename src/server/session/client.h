@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/tcputil.h"
 #include "server/crypto/vrex_enc.h"
@@ -45,8 +46,10 @@ class Client {
     // Exactly n bytes: 1 all arrived, 4 the peer closed the connection, 0 any other error. dump
     // nonzero lets the bytes be hex-dumped into the trace.
     int Recv(void* buffer, int n, int dump);
-    // 1 sent, 0 failed.
+    // 1 sent (or held back to go out with the replies to requests that already arrived), 0 failed.
     int Send(const void* buffer, int n);
+    // Sends the replies held back: false when that failed.
+    bool FlushReplies();
     // Size of the encrypted form of an n-byte payload: n with its low four bits cleared, plus 16.
     static int EncryptedSize(int n) { return (n & ~15) + 16; }
     // Decrypts size bytes in place: 0 when the plain text is exactly n bytes, else -1.
@@ -112,4 +115,6 @@ class Client {
     // Request bytes read ahead of the one being decoded (none when it could not be allocated:
     // every read then goes to the socket).
     std::unique_ptr<NetInbox> inbox_;
+    // Replies held back while later requests wait in the inbox.
+    std::vector<uint8_t> outbox_;
 };

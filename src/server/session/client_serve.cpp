@@ -7,7 +7,9 @@
 #include "server/session/client.h"
 #include "server/session/client_session.h"
 
-int ClientServe(Client& client) {
+namespace {
+
+int ServeRequests(Client& client) {
     while (!client.server.HasFlag(SqlServer::FLAG_END_OF_SESSION)) {
         gdebug_printf(GDEBUG_DBCALL, 2, "\n-----");
         std::unique_ptr<SqlAbstractMessage> message;
@@ -30,4 +32,12 @@ int ClientServe(Client& client) {
         }
     }
     return 0;
+}
+
+} // namespace
+
+int ClientServe(Client& client) {
+    const int rc = ServeRequests(client);
+    // Replies held back for requests that came together go out whatever ended the session.
+    return client.FlushReplies() ? rc : -1;
 }

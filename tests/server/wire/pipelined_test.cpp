@@ -1,6 +1,8 @@
 // Requests that arrive together: a client that writes several request frames in one send (it
 // keeps requests in flight instead of waiting for each reply) gets every reply, in order, each the
-// same as when the requests come one at a time; plain in both byte orders and secure.
+// same as when the requests come one at a time; plain in both byte orders and secure. A reply is
+// never held back while the server waits for the rest of a request, nor lost when the session
+// ends behind it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +67,40 @@ TEST_F(WirePipelined, FramesSentTogetherAreAnsweredInOrder) {
         // The session goes on one request at a time.
         EXPECT_EQ(request(s, kGetRowNumber, stmt_body(s, st)).rc, 0);
     }
+}
+
+TEST_F(WirePipelined, ARequestArrivingInPartsDoesNotHoldBackEarlierReplies) {
+    ASSERT_TRUE(StartHost());
+    WireConn conn;
+    ClientSession s(conn, 'L');
+    ASSERT_TRUE(Login(conn, s));
+    const uint32_t st = alloc_stmt(s);
+    ASSERT_NE(st, 0u);
+    ASSERT_EQ(exec_direct(s, st, "SELECT ID FROM ITEMS").rc, 0);
+    // A whole request and the first bytes of the next: the first reply comes before the rest.
+    const Bytes first = s.frame(kGetRowNumber, stmt_body(s, st));
+    const Bytes second = s.frame(kBulkFetch, stmt_body(s, st));
+    Bytes part = first;
+    part.insert(part.end(), second.begin(), second.begin() + 3);
+    ASSERT_TRUE(conn.send(part));
+    Bytes payload;
+    ASSERT_EQ(s.read_reply(payload), Got::Ok);
+    EXPECT_EQ(payload, s.writer().i16(0).u32(0).bytes());
+    ASSERT_TRUE(conn.send(Bytes(second.begin() + 3, second.end())));
+    ASSERT_EQ(s.read_reply(payload), Got::Ok);
+    EXPECT_EQ(PayloadReader(payload, s.order()).i16(), 0);
+
+    // Disconnect with bytes behind it: its reply still goes out before the session ends.
+    Bytes last = s.frame(kGetRowNumber, stmt_body(s, st));
+    const Bytes bye = s.frame(kDisconnect, {});
+    last.insert(last.end(), bye.begin(), bye.end());
+    last.insert(last.end(), {0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(conn.send(last));
+    ASSERT_EQ(s.read_reply(payload), Got::Ok);
+    EXPECT_EQ(payload, s.writer().i16(0).u32(3).bytes());
+    ASSERT_EQ(s.read_reply(payload), Got::Ok);
+    EXPECT_EQ(payload, s.writer().i16(0).bytes());
+    EXPECT_TRUE(conn.wait_closed());
 }
 
 } // namespace
