@@ -136,11 +136,13 @@ bool FetchDataBulk::GrowImage(size_t n) {
     }
     if (imageSize_)
         std::memcpy(grown.get(), image_.get(), imageSize_);
-    // Values already imaged point into the old bytes: they follow them.
+    // Values already imaged point into the old bytes: they follow them (the lists' cursors stay,
+    // the filler may be walking them).
     if (image_ && dataSetList_)
-        for (FetchDataSet* row = dataSetList_->First(); row; row = dataSetList_->Next())
-            for (FetchData* value = row->DataList()->First(); value; value = row->DataList()->Next())
-                value->MoveHeld(image_.get(), imageCapacity_, grown.get());
+        dataSetList_->ForEach([&](FetchDataSet* row) {
+            row->DataList()->ForEach(
+                [&](FetchData* value) { value->MoveHeld(image_.get(), imageCapacity_, grown.get()); });
+        });
     image_ = std::move(grown);
     imageCapacity_ = want;
     return true;

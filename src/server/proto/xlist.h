@@ -61,6 +61,12 @@ class XList {
     // The item with the id (made the cursor); none when absent, the cursor then unchanged.
     XListElement* Find(uint32_t listId);
     uint32_t ListSize() const { return count_; }
+    // Calls visit(item) for every item in order; the cursor stays where it was (a caller may be in
+    // the middle of its own traversal).
+    template <class F> void ForEach(F visit) {
+        for (XListElement* item = first_; item; item = item->next_)
+            visit(item);
+    }
 
   private:
     void Unlink(XListElement* item);
@@ -79,4 +85,7 @@ template <class T> class TypedXList : public XList {
     T* Last() { return static_cast<T*>(XList::Last()); }
     T* Next() { return static_cast<T*>(XList::Next()); }
     T* Find(uint32_t listId) { return static_cast<T*>(XList::Find(listId)); }
+    template <class F> void ForEach(F visit) {
+        XList::ForEach([&](XListElement* item) { visit(static_cast<T*>(item)); });
+    }
 };

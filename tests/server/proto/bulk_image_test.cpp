@@ -79,8 +79,9 @@ void expect_values(FetchDataBulk& bulk, const std::vector<Row>& rows) {
             EXPECT_EQ(d->SqlType(), v.type);
             const Bytes want = v.null ? Bytes{} : v.bytes;
             EXPECT_EQ(Bytes(d->Data(), d->Data() + d->Length()), want);
-            if (!v.null)
+            if (!v.null) {
                 EXPECT_TRUE(d->OwnsData());
+            }
         }
     }
 }
