@@ -7,7 +7,11 @@
 // round trip carrying a reply of a 20-row bulk's size is timed alongside: "bulkfetch_floor" is the
 // rate 20 rows per such round trip would give, the most any 20-row request-reply reader can reach.
 // "bulkfetch_pipelined" reads with several BulkFetch requests in flight, checking every row's key:
-// the round trip no longer bounds it, so it shows what the server itself costs per bulk.
+// the round trip no longer bounds it, so it shows what the server itself costs per bulk. Beside the
+// rates, the CPU time per 20 rows of the engine alone (this process) and of the plain session's
+// client handler, read from the scheduler's counts: unlike the rates they hardly depend on what
+// else the machine runs. "bulkfetch_pipelined_cpu/engine_cpu" is the share of the engine's rate a
+// server with a CPU of its own would give.
 //
 // Run from a Release build: build/rel/bench/bench_server_fetch. vrexodbcd and zvdbsrv are taken
 // from the same build unless VREXODBCD and ZVDBSRV name them.
@@ -17,7 +21,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "big_table.h"
 #include "engine/util/nls_ctype.h"
@@ -72,6 +79,7 @@ class Servers {
     }
     bool ready() const { return started_ && opened_; }
     std::string address(bool secure) const { return "127.0.0.1:" + std::to_string(port_[secure]); }
+    pid_t listener(bool secure) const { return odbc_[secure].pid(); }
 
   private:
     vrex_test::TempDir dir_{"vrex-bench"};
@@ -83,6 +91,35 @@ class Servers {
     bool started_ = false;
     bool opened_ = false;
 };
+
+// Nanoseconds the threads of a process have run on a CPU (the scheduler's own count, whatever the
+// machine's load); -1 when it cannot be read.
+double cpu_ns(pid_t pid) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    double sum = 0;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        double ns = 0;
+        if (!(in >> ns))
+            return -1;
+        sum += ns;
+    }
+    return ec ? -1 : sum;
+}
+
+// The first child of a process (the client handler a listener started for its one session), or -1.
+pid_t child_of(pid_t pid) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "children");
+        pid_t child = -1;
+        if (in >> child)
+            return child;
+    }
+    return -1;
+}
 
 // A logged-in wire session with one statement.
 struct Client {
@@ -205,6 +242,14 @@ void BM_ServerFetch(benchmark::State& state) {
     if (!plain.open(servers.address(false)) || !secure.open(servers.address(true)) ||
         !secure.session.secure())
         return state.SkipWithError("a wire session did not open");
+    // CPU time per 20 rows of the engine alone (this process) and of the plain session's client
+    // handler, whatever else the machine runs: what the server itself costs per bulk.
+    const pid_t handler = child_of(servers.listener(false));
+    if (handler <= 0 || cpu_ns(handler) < 0 || cpu_ns(getpid()) < 0)
+        return state.SkipWithError("the client handler's CPU time cannot be read");
+    auto cpu_of = [&](int which) { return which == 0 ? cpu_ns(getpid()) : cpu_ns(handler); };
+    const int measured[] = {0, 1, 4}; // engine, bulkfetch, bulkfetch_pipelined
+    double cpuPer20[5] = {0, 0, 0, 0, 0};
     using Clock = std::chrono::steady_clock;
     const char* names[] = {"engine", "bulkfetch", "fetch", "secure_bulkfetch", "bulkfetch_pipelined"};
     constexpr int kReaders = 5;
@@ -216,6 +261,7 @@ void BM_ServerFetch(benchmark::State& state) {
             return state.SkipWithError("the loopback round trip failed");
         floorUs = floorUs > 0 ? std::min(floorUs, us) : us;
         for (int which = 0; which < kReaders; ++which) {
+            const double cpuStart = cpu_of(which);
             auto start = Clock::now();
             uint64_t n = which == 0   ? engine_pass(hdl, columns)
                          : which == 1 ? bulk_pass(plain)
@@ -226,6 +272,8 @@ void BM_ServerFetch(benchmark::State& state) {
             if (n != kBigRecords)
                 return state.SkipWithError("a pass did not deliver every record");
             best[which] = std::max(best[which], secs > 0 ? static_cast<double>(n) / secs : 0);
+            const double us = (cpu_of(which) - cpuStart) / 1e3 / (static_cast<double>(n) / kBulkRows);
+            cpuPer20[which] = cpuPer20[which] > 0 ? std::min(cpuPer20[which], us) : us;
         }
     }
     vrex_drop_stmt(hdl);
@@ -233,6 +281,10 @@ void BM_ServerFetch(benchmark::State& state) {
     state.counters["bulkfetch_floor"] = kBulkRows * 1e6 / floorUs;
     state.counters["bulkfetch_floor/engine"] = best[0] > 0 ? kBulkRows * 1e6 / floorUs / best[0] : 0;
     state.counters["pipeline_depth"] = kInFlight;
+    for (int which : measured)
+        state.counters[std::string(names[which]) + "_cpu_us_per_20_rows"] = cpuPer20[which];
+    // The share of the engine's rate a server with a CPU of its own would give, pipelined.
+    state.counters["bulkfetch_pipelined_cpu/engine_cpu"] = cpuPer20[4] > 0 ? cpuPer20[0] / cpuPer20[4] : 0;
     for (int i = 0; i < kReaders; ++i) {
         state.counters[names[i]] = best[i];
         if (i > 0)
