@@ -164,6 +164,66 @@ VREX_EXPORT SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT statement, SQLUSMALLI
     return vrexdrv::ApiSetScrollOptions(statement);
 }
 
+VREX_EXPORT SQLRETURN SQL_API SQLBindCol(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT c_type,
+                                         SQLPOINTER buffer, SQLLEN buffer_length, SQLLEN* length_indicator) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiBindCol(statement, column, c_type, buffer, buffer_length, length_indicator);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT statement, SQLSMALLINT* count) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiNumResultCols(statement, count);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT statement, SQLUSMALLINT column, SQLCHAR* name,
+                                             SQLSMALLINT buffer_length, SQLSMALLINT* name_length,
+                                             SQLSMALLINT* data_type, SQLULEN* column_size,
+                                             SQLSMALLINT* digits, SQLSMALLINT* nullable) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiDescribeCol(statement, column, name, buffer_length, name_length, data_type,
+                                   column_size, digits, nullable);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLColAttributes(SQLHSTMT statement, SQLUSMALLINT column, SQLUSMALLINT field,
+                                               SQLPOINTER text_buffer, SQLSMALLINT buffer_length,
+                                               SQLSMALLINT* text_length, SQLLEN* numeric) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiColAttributes(statement, column, field, text_buffer, buffer_length, text_length,
+                                     numeric);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLFetch(SQLHSTMT statement) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiFetch(statement);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT statement, SQLSMALLINT orientation, SQLLEN offset) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiFetchScroll(statement, orientation, offset);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT statement, SQLUSMALLINT fetch_type, SQLLEN,
+                                               SQLULEN* row_count, SQLUSMALLINT* row_status) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiExtendedFetch(statement, fetch_type, row_count, row_status);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLGetData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT c_type,
+                                         SQLPOINTER buffer, SQLLEN buffer_length, SQLLEN* length_indicator) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiGetData(statement, column, c_type, buffer, buffer_length, length_indicator);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLMoreResults(SQLHSTMT statement) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiMoreResults(statement);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLSetPos(SQLHSTMT statement, SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiSetPos(statement);
+}
+
 VREX_EXPORT SQLRETURN SQL_API SQLRowCount(SQLHSTMT statement, SQLLEN* count) {
     vrexdrv::EnterDriver();
     return vrexdrv::ApiRowCount(statement, count);

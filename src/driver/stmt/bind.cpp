@@ -16,11 +16,6 @@ namespace vrexdrv {
 
 namespace {
 
-int32_t clamp32(SQLLEN value) {
-    return static_cast<int32_t>(
-        std::clamp<SQLLEN>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 uint32_t clamp_size(SQLULEN value) {
     return static_cast<uint32_t>(std::min<SQLULEN>(value, std::numeric_limits<uint32_t>::max()));
 }
@@ -39,7 +34,7 @@ SQLRETURN ApiBindParameter(SQLHSTMT statement, SQLUSMALLINT number, SQLSMALLINT 
                            SQLPOINTER value, SQLLEN buffer_length, SQLLEN* indicator) {
     dbg_printf('A', 2, "SQLBindParameter: hstmt=%p", statement);
     const uint32_t size = clamp_size(column_size);
-    const int32_t length = clamp32(buffer_length);
+    const int32_t length = ClampLength(buffer_length);
     dbg_printf('A', 2, " ipar=%d fParamType=%d fCType=%d fSqlType=%d cbColDef=%d ibScale=%d", number,
                parameter_type, c_type, sql_type, static_cast<int>(size), digits);
     dbg_printf('A', 2, " rgbValue=%p cbValueMax=%d pcbValue=%p", value, length,

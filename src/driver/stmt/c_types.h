@@ -4,10 +4,20 @@
 // Threads: constant data; any thread.
 #pragma once
 
+#include <sql.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace vrexdrv {
 
 bool IsSupportedCType(int32_t c_type);
+
+// An application's 64-bit buffer length clamped into the 32-bit signed range the driver keeps.
+inline int32_t ClampLength(SQLLEN value) {
+    return static_cast<int32_t>(
+        std::clamp<SQLLEN>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 } // namespace vrexdrv

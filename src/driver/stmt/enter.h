@@ -23,4 +23,8 @@ inline Held<Statement> EnterStatement(SQLHSTMT handle) {
 SQLRETURN RunWithText(SQLHSTMT statement, const SQLCHAR* text, SQLINTEGER length,
                       SQLRETURN (Statement::*op)(const String&));
 
+// Copies name with its NUL into a buffer of buffer_length bytes, cut to buffer_length - 1 bytes and
+// a NUL when it does not fit (nothing without a buffer or room); true when it was cut.
+bool CopyCut(const String& name, char* buffer, int32_t buffer_length);
+
 } // namespace vrexdrv

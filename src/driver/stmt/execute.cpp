@@ -23,8 +23,7 @@ SQLRETURN Statement::ExecDirect(const String& text) {
 
 SQLRETURN Statement::Execute() {
     // The prepared description stays; only what a fetch left behind goes.
-    end_of_data = 0;
-    bulk_row_sets.Clear();
+    ClearRows();
     data_at_exec_state = kNoExecution;
     auto request = NewRequest<ExecuteMessage>();
     if (!request)

@@ -1,5 +1,5 @@
-// The statement object: destruction in a fixed order, its exchange outcomes, and the result
-// description it keeps.
+// The statement object: destruction in a fixed order, its exchange outcomes, and dropping its
+// result.
 #include "driver/stmt/statement.h"
 
 #include "driver/handles/connection.h"
@@ -10,7 +10,7 @@ namespace vrexdrv {
 Statement::~Statement() {
     pending_message.reset();
     bulk_row_sets.Clear();
-    result_columns.reset();
+    result_columns.Clear();
     parameters.Clear();
     ClearErrors();
     bound_columns.Clear();
@@ -34,15 +34,25 @@ int32_t Statement::HandleMessageError(int32_t code, int32_t kind) {
     return HandleExchangeError(*this, connection->session, server_id, code, kind, false);
 }
 
-SQLRETURN Statement::SetResultDescription(ResultSetDescription& description) {
-    result_columns = std::move(description.descriptors);
-    return SQL_SUCCESS;
+void Statement::ClearResults() {
+    ClearRows();
+    result_columns.Clear();
 }
 
-void Statement::ClearResults() {
-    result_columns.reset();
+void Statement::ClearRows() {
     bulk_row_sets.Clear();
     end_of_data = 0;
+    fetch_failed = false;
+    has_current_row = false;
+    ResetColumnValues();
+}
+
+void Statement::ResetColumnValues() {
+    for (ResultColumn* column = result_columns.First(); column; column = result_columns.Next()) {
+        column->kept_value.reset();
+        column->delivered_count = 0;
+        column->flags &= ~ResultColumn::kDelivered;
+    }
 }
 
 } // namespace vrexdrv

@@ -21,6 +21,7 @@
 #include "driver/options/statement_options.h"
 #include "driver/proto/element_result.h"
 #include "driver/proto/message.h"
+#include "driver/results/result_column.h"
 #include "driver/stmt/bound_column.h"
 #include "driver/stmt/param.h"
 
@@ -74,10 +75,26 @@ class Statement : public ListElement, public DiagQueue {
     SQLRETURN SetStmtAttr(SQLINTEGER attribute, SQLULEN value);
     SQLRETURN GetStmtAttr(SQLINTEGER attribute, SQLPOINTER value);
 
-    // Keeps the reply's column descriptions as the current result; 0.
+    // Makes a result column of each of the reply's column descriptions, each attached to the first
+    // binding with its number: SQL_SUCCESS, or SQL_ERROR ("HYC00" for a type without a column
+    // class, "HY001") with no result left.
     SQLRETURN SetResultDescription(ResultSetDescription& description);
-    // Drops the result description, the buffered row sets and the end-of-data mark.
+    // Drops the result columns and every row kept of the result.
     void ClearResults();
+    // Drops the rows kept of the result, the end-of-data and failure marks; the current row goes.
+    void ClearRows();
+
+    // Column bindings and the description (describe.cpp, col_attributes.cpp).
+    SQLRETURN BindCol(uint16_t number, int32_t c_type, void* buffer, int32_t buffer_length,
+                      SQLLEN* length_indicator);
+    ResultColumn* ColumnAt(uint16_t number);
+    // One attribute of one column: is_text tells whether text or number holds the answer. 0 or -1.
+    int32_t ColAttributes(uint16_t column, uint16_t field, String& text, int32_t& number, bool& is_text);
+
+    // Fetching (fetch.cpp, get_data.cpp): ODBC return codes.
+    SQLRETURN Fetch();
+    SQLRETURN GetData(uint16_t number, int32_t c_type, void* buffer, int32_t buffer_length,
+                      SQLLEN* length_indicator);
 
     // Execution (execute*.cpp): ODBC return codes, SQL_NEED_DATA while data at execution is due.
     SQLRETURN ExecDirect(const String& text);
@@ -98,6 +115,13 @@ class Statement : public ListElement, public DiagQueue {
     void NameCurrentParameter(SQLPOINTER* token);
     // Exchanges the pending message and ends the execution.
     SQLRETURN SendPending();
+    SQLRETURN FetchBulk();
+    SQLRETURN FetchRow();
+    SQLRETURN StoreRow(FetchDataSet& row);
+    // Delivers value into column's binding (when bound) and keeps it on the column either way.
+    SQLRETURN StoreValue(ResultColumn& column, std::unique_ptr<FetchData> value);
+    // Forgets every column's value of the current row.
+    void ResetColumnValues();
 
   public:
     // The request that an execution holds while it waits for data at execution.
@@ -116,13 +140,17 @@ class Statement : public ListElement, public DiagQueue {
     ParameterList parameters;
     // The parameter markers the prepare reply counted; -1 unknown.
     int16_t server_parameter_count = -1;
-    // The current result: the column descriptions of the last prepare or execution, or null.
-    std::unique_ptr<ResultElementDescriptorList> result_columns;
+    // The current result: one column per column the last prepare or execution described.
+    ResultColumnList result_columns;
     int32_t data_at_exec_state = kNoExecution;
     uint32_t server_id = 0;
     int32_t end_of_data = 0;
-    // Row sets buffered by a bulk fetch.
-    List bulk_row_sets;
+    // Row sets buffered by a bulk fetch; the cursor is on the current row.
+    FetchDataSetList bulk_row_sets;
+    // A bulk request failed: the rest of the result is unknown until the next execution.
+    bool fetch_failed = false;
+    // A fetch has placed a row whose values SQLGetData may read.
+    bool has_current_row = false;
 };
 
 class StatementList : public TypedList<Statement> {};

@@ -35,12 +35,16 @@ int32_t Statement::FreeStmt(uint16_t option, int32_t* failure_kind) {
     current_parameter = nullptr;
     data_at_exec_state = kNoExecution;
     if (option == SQL_DROP || option == SQL_UNBIND) {
+        for (ResultColumn* column = result_columns.First(); column; column = result_columns.Next())
+            column->bound_column = nullptr;
         bound_columns.Clear();
-        end_of_data = 0;
-        bulk_row_sets.Clear();
+        ClearRows();
         if (option == SQL_UNBIND)
             return 0;
     }
+    // A closed cursor has no rows left to hand out.
+    if (option == SQL_CLOSE)
+        ClearRows();
     if (option == SQL_RESET_PARAMS) {
         parameters.Clear();
         return 0;

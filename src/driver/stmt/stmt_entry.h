@@ -28,6 +28,26 @@ SQLRETURN ApiExecute(SQLHSTMT statement);
 SQLRETURN ApiParamData(SQLHSTMT statement, SQLPOINTER* token);
 SQLRETURN ApiPutData(SQLHSTMT statement, SQLPOINTER data, SQLLEN length);
 SQLRETURN ApiCancel(SQLHSTMT statement);
+SQLRETURN ApiBindCol(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER buffer,
+                     SQLLEN buffer_length, SQLLEN* length_indicator);
+SQLRETURN ApiNumResultCols(SQLHSTMT statement, SQLSMALLINT* count);
+SQLRETURN ApiDescribeCol(SQLHSTMT statement, SQLUSMALLINT number, SQLCHAR* name, SQLSMALLINT buffer_length,
+                         SQLSMALLINT* name_length, SQLSMALLINT* data_type, SQLULEN* column_size,
+                         SQLSMALLINT* digits, SQLSMALLINT* nullable);
+// SQLColAttribute is internal: the library exports SQLColAttributes, which traces and calls it.
+SQLRETURN ApiColAttribute(SQLHSTMT statement, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text_buffer,
+                          SQLSMALLINT buffer_length, SQLSMALLINT* text_length, SQLLEN* numeric);
+SQLRETURN ApiColAttributes(SQLHSTMT statement, SQLUSMALLINT column, SQLUSMALLINT field,
+                           SQLPOINTER text_buffer, SQLSMALLINT buffer_length, SQLSMALLINT* text_length,
+                           SQLLEN* numeric);
+SQLRETURN ApiFetch(SQLHSTMT statement);
+SQLRETURN ApiFetchScroll(SQLHSTMT statement, SQLSMALLINT orientation, SQLLEN offset);
+SQLRETURN ApiExtendedFetch(SQLHSTMT statement, SQLUSMALLINT fetch_type, SQLULEN* row_count,
+                           SQLUSMALLINT* row_status);
+SQLRETURN ApiGetData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER buffer,
+                     SQLLEN buffer_length, SQLLEN* length_indicator);
+SQLRETURN ApiMoreResults(SQLHSTMT statement);
+SQLRETURN ApiSetPos(SQLHSTMT statement);
 // The output buffer and length are never written: the driver does not translate SQL.
 SQLRETURN ApiNativeSql(SQLHDBC connection, const SQLCHAR* text, SQLINTEGER length);
 

@@ -503,11 +503,10 @@ TEST_F(Statements, ServerAnswersAndRefusedConversions) {
     EXPECT_EQ(Of(stmt).ErrorCount(), 0);
     EXPECT_EQ(Exec(stmt, "SEL"), SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(Newest(Of(stmt)), "01S07 5 fraction cut");
-    ASSERT_NE(Of(stmt).result_columns, nullptr);
-    EXPECT_EQ(Of(stmt).result_columns->Count(), 1);
+    EXPECT_EQ(Of(stmt).result_columns.Count(), 1);
     EXPECT_EQ(Exec(stmt, "BAD"), SQL_ERROR);
     EXPECT_EQ(Newest(Of(stmt)), "HY000 3028 internal error") << "a server with nothing pending";
-    EXPECT_EQ(Of(stmt).result_columns, nullptr);
+    EXPECT_EQ(Of(stmt).result_columns.Count(), 0);
 
     // A text that is not a number, bound as INTEGER: nothing is sent.
     char digits[] = "12x";

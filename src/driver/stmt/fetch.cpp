@@ -1,0 +1,143 @@
+// Fetching rows: a batch of whole rows kept on the statement and handed out one per fetch, or one
+// row asked for by the columns it needs. Every value of the current row stays on its column, so
+// SQLGetData reads bound and unbound columns alike.
+#include <sqlext.h>
+
+#include "driver/base/trace.h"
+#include "driver/handles/connection.h"
+#include "driver/proto/exchange_error.h"
+#include "driver/proto/messages.h"
+#include "driver/results/deliver.h"
+#include "driver/stmt/statement.h"
+
+namespace vrexdrv {
+
+namespace {
+
+// The worse of two outcomes of one row: an error stays, information is remembered.
+SQLRETURN combine(SQLRETURN so_far, SQLRETURN rc) {
+    if (so_far == SQL_ERROR || rc == SQL_ERROR)
+        return SQL_ERROR;
+    return so_far == SQL_SUCCESS_WITH_INFO || rc == SQL_SUCCESS_WITH_INFO ? SQL_SUCCESS_WITH_INFO
+                                                                          : SQL_SUCCESS;
+}
+
+bool answered(int32_t rc, int32_t kind) {
+    return kind == FK_REPLY && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO);
+}
+
+} // namespace
+
+SQLRETURN Statement::Fetch() {
+    has_current_row = false;
+    if (fetch_failed)
+        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ResultIncomplete);
+    const SQLRETURN rc = connection->UseBulkFetch() ? FetchBulk() : FetchRow();
+    has_current_row = rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+    return rc;
+}
+
+SQLRETURN Statement::FetchBulk() {
+    if (FetchDataSet* row = bulk_row_sets.Next()) {
+        dbg_printf('A', 3, "fetch bulk result");
+        return StoreRow(*row);
+    }
+    if (end_of_data != 0) {
+        dbg_printf('A', 3, "bulk fetch status indicates end of data");
+        bulk_row_sets.Clear();
+        return SQL_NO_DATA;
+    }
+    auto request = NewRequest<BulkFetchMessage>();
+    if (!request)
+        return SQL_ERROR;
+    // Stays until the reply is taken: a request answered with the end of the result ends it.
+    end_of_data = -1;
+    int32_t kind;
+    const int32_t rc = Exchange(*request, kind);
+    if (!answered(rc, kind)) {
+        // Anything but the server's end of data leaves the rest of the result unknown.
+        if (kind != FK_REPLY || rc != SQL_NO_DATA)
+            fetch_failed = true;
+        return HandleMessageError(rc, kind);
+    }
+    const int32_t info = HandleMessageError(rc, kind);
+    FetchDataBulk* bulk = SqlAbstractMessage::At<FetchDataBulk>(request->replyBody, 0);
+    end_of_data = bulk->contStatus;
+    bulk_row_sets.Clear();
+    while (FetchDataSet* row = bulk->rows ? bulk->rows->First() : nullptr)
+        bulk_row_sets.Append(bulk->rows->Unlink(row));
+    FetchDataSet* first = bulk_row_sets.First();
+    if (!first) {
+        fetch_failed = true;
+        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ProtocolFailure);
+    }
+    return combine(info == SQL_SUCCESS_WITH_INFO ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS, StoreRow(*first));
+}
+
+SQLRETURN Statement::StoreRow(FetchDataSet& row) {
+    ResetColumnValues();
+    // Each row of a batch carries a value for every result column, in column order.
+    const int32_t values = row.row ? row.row->Count() : 0;
+    if (values != result_columns.Count()) {
+        fetch_failed = true;
+        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ProtocolFailure);
+    }
+    SQLRETURN result = SQL_SUCCESS;
+    auto* column = result_columns.First();
+    for (; column && result != SQL_ERROR; column = static_cast<ResultColumn*>(column->NextElement())) {
+        std::unique_ptr<FetchData> value(static_cast<FetchData*>(row.row->Unlink(row.row->First())));
+        result = combine(result, StoreValue(*column, std::move(value)));
+    }
+    return result;
+}
+
+SQLRETURN Statement::FetchRow() {
+    ResetColumnValues();
+    uint16_t wanted = 0;
+    for (ResultColumn* c = result_columns.First(); c; c = result_columns.Next())
+        if (c->bound_column || (c->flags & ResultColumn::kRequested))
+            ++wanted;
+    auto request = NewRequest<FetchMessage>();
+    if (!request)
+        return SQL_ERROR;
+    auto* vector = SqlAbstractMessage::At<ColumnNumberVectorElement>(request->requestBody, 0);
+    if (wanted > 0 && !vector->Resize(wanted))
+        return PostMemoryError(__FILE__, __LINE__);
+    uint16_t at = 0;
+    int16_t number = 1;
+    for (ResultColumn* c = result_columns.First(); c; c = result_columns.Next(), ++number) {
+        if (c->bound_column || (c->flags & ResultColumn::kRequested))
+            vector->SetAt(number, at++);
+        c->flags &= ~ResultColumn::kRequested;
+    }
+    int32_t kind;
+    const int32_t rc = Exchange(*request, kind);
+    const int32_t outcome = HandleMessageError(rc, kind);
+    if (!answered(rc, kind))
+        return outcome;
+    SQLRETURN result = outcome == SQL_SUCCESS_WITH_INFO ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+    FetchDataList* values = SqlAbstractMessage::At<FetchDataSet>(request->replyBody, 0)->row.get();
+    while (FetchData* value = values ? values->First() : nullptr) {
+        ResultColumn* column = ColumnAt(value->columnNumber);
+        if (!column)
+            return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ProtocolFailure);
+        std::unique_ptr<FetchData> kept(static_cast<FetchData*>(values->Unlink(value)));
+        result = combine(result, StoreValue(*column, std::move(kept)));
+        if (result == SQL_ERROR)
+            return result;
+    }
+    return result;
+}
+
+SQLRETURN Statement::StoreValue(ResultColumn& column, std::unique_ptr<FetchData> value) {
+    column.kept_value = std::move(value);
+    column.delivered_count = 0;
+    column.flags &= ~ResultColumn::kDelivered;
+    const BoundColumn* b = column.bound_column;
+    if (!b)
+        return SQL_SUCCESS;
+    return DeliverValue(column, *column.kept_value, b->c_type, b->buffer, b->buffer_length,
+                        b->length_indicator, DeliveryMode::Binding, *this);
+}
+
+} // namespace vrexdrv

@@ -1,0 +1,333 @@
+// Reading results through the driver manager against the live stack (session host, SQL engine,
+// stand-in database server), with batches of rows and with one row per request: results around the
+// batch size, bound columns and SQLGetData (long texts in pieces, no current row, refusals), bindings
+// kept across executions, replaced and removed, the description and column attributes.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "driver/support/live_host.h"
+#include "driver/support/odbc_fixture.h"
+#include "support/temp_dir.h"
+#include "support/zvdbsrv_process.h"
+
+namespace {
+
+const std::string kFixtures = VREX_SOURCE_DIR "/tests/fixtures/server/";
+
+constexpr const char* kSchema = "item K I2\n"
+                                "item NAME X12\n"
+                                "item QTY I1\n"
+                                "item PRICE E4\n"
+                                "item NOTE X80\n"
+                                "set VALS detail\n"
+                                "  items K NAME QTY PRICE NOTE\n";
+constexpr int kRows = 41;
+
+SQLCHAR* Sql(const char* text) {
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
+}
+
+std::string Name(int k) {
+    return "name" + std::to_string(k);
+}
+
+// 80 characters that tell their row and position apart.
+std::string Note(int k) {
+    std::string note;
+    for (int i = 0; note.size() < 80; ++i)
+        note += static_cast<char>('a' + (k + i) % 26);
+    return note;
+}
+
+// The parameter: whether the data source keeps bulk fetch on.
+class LiveFetch : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        std::filesystem::create_directories(root_.file("VALS"));
+        root_.write("VALS/schema", kSchema);
+        ASSERT_TRUE(db_.start(ZVDBSRV_PATH, {"--root", root_.path(), "--capabilities", "0x4018", "--users",
+                                             kFixtures + "db.users"}));
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dsn_ = "Fetch" + std::to_string(std::hash<std::string>{}(test) % 100000);
+        const std::string dsn_text = "[" + dsn_ + "]\nDatabase = " + db_.address() +
+                                     "/VALS\nLogin = dbuser\nPassword = dbpass\nEnableWrite = full\n";
+        ASSERT_TRUE(host_.start({"--no-crypto"}, dsn_text, vrex_test::read_file(kFixtures + "odbc.user")))
+            << host_.stderr_text();
+        setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) +
+                                 "\nBulkfetch = " + (GetParam() ? "1" : "0") + "\n");
+        ASSERT_TRUE(handles_.Open());
+        ASSERT_EQ(SQLConnect(handles_.dbc, Sql(dsn_.c_str()), SQL_NTS, Sql("fred"), SQL_NTS, Sql("fredpw"),
+                             SQL_NTS),
+                  SQL_SUCCESS)
+            << vrex_test::first_diag(SQL_HANDLE_DBC, handles_.dbc).message;
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, handles_.dbc, &stmt_), SQL_SUCCESS);
+        Fill();
+    }
+    void TearDown() override {
+        if (handles_.dbc != SQL_NULL_HDBC)
+            SQLDisconnect(handles_.dbc);
+    }
+    // Rows 1 to kRows; every seventh has no QTY.
+    void Fill() {
+        ASSERT_EQ(SQLPrepare(stmt_,
+                             Sql("INSERT INTO VALS (K, NAME, QTY, PRICE, NOTE) VALUES (?, ?, ?, ?, ?)"),
+                             SQL_NTS),
+                  SQL_SUCCESS)
+            << Diag();
+        SQLINTEGER k = 0;
+        char name[16] = {}, note[96] = {};
+        SQLSMALLINT qty = 0;
+        double price = 0;
+        SQLLEN qty_ind = 0, nts = SQL_NTS;
+        SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &k, 0, nullptr);
+        SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 12, 0, name, sizeof name, &nts);
+        SQLBindParameter(stmt_, 3, SQL_PARAM_INPUT, SQL_C_SSHORT, SQL_SMALLINT, 0, 0, &qty, 0, &qty_ind);
+        SQLBindParameter(stmt_, 4, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &price, 0, nullptr);
+        SQLBindParameter(stmt_, 5, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 80, 0, note, sizeof note, &nts);
+        for (k = 1; k <= kRows; ++k) {
+            std::strcpy(name, Name(k).c_str());
+            std::strcpy(note, Note(k).c_str());
+            qty = static_cast<SQLSMALLINT>(k * 10);
+            qty_ind = k % 7 == 0 ? SQL_NULL_DATA : 0;
+            price = k + 0.5;
+            ASSERT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << Diag();
+        }
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+    }
+    // SQLSTATE, native code and text without the driver's bracketed origin.
+    std::string Diag() {
+        const auto d = vrex_test::first_diag(SQL_HANDLE_STMT, stmt_);
+        const size_t origin = d.message.rfind(']');
+        return d.sqlstate + " " + std::to_string(d.native) + " " +
+               (origin == std::string::npos ? d.message : d.message.substr(origin + 1));
+    }
+    std::string State() { return vrex_test::first_diag(SQL_HANDLE_STMT, stmt_).sqlstate; }
+    SQLRETURN Run(const std::string& text) {
+        SQLFreeStmt(stmt_, SQL_CLOSE);
+        return SQLExecDirect(stmt_, Sql(text.c_str()), SQL_NTS);
+    }
+
+    vrex_test::OdbcSetup setup_;
+    vrex_test::TempDir root_{"fetchdb"};
+    vrex_test::ZvdbsrvProcess db_;
+    vrex_test::LiveHost host_;
+    vrex_test::DmHandles handles_;
+    std::string dsn_;
+    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
+
+TEST_P(LiveFetch, ResultsAroundTheBatchSizeIntoBoundColumns) {
+    SQLINTEGER k = 0;
+    char name[16] = {};
+    SQLLEN k_ind = 0, name_ind = 0;
+    // Bound before the first execution; the bindings serve every later one.
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &k, 0, &k_ind), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt_, 2, SQL_C_CHAR, name, sizeof name, &name_ind), SQL_SUCCESS);
+    for (int n : {0, 1, 19, 20, 21, 41}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(Run("SELECT K, NAME FROM VALS WHERE K <= " + std::to_string(n) + " ORDER BY K"),
+                  SQL_SUCCESS)
+            << Diag();
+        int rows = 0;
+        SQLRETURN rc;
+        while ((rc = SQLFetch(stmt_)) == SQL_SUCCESS) {
+            ++rows;
+            EXPECT_EQ(k, rows);
+            EXPECT_EQ(k_ind, 4);
+            EXPECT_EQ(std::string(name), Name(rows));
+            EXPECT_EQ(name_ind, static_cast<SQLLEN>(Name(rows).size()));
+        }
+        EXPECT_EQ(rc, SQL_NO_DATA) << Diag();
+        EXPECT_EQ(rows, n);
+        EXPECT_EQ(SQLFetch(stmt_), SQL_NO_DATA) << "the end stays the end";
+    }
+}
+
+TEST_P(LiveFetch, GetDataInPiecesAndOnBoundColumns) {
+    SQLINTEGER k = 0;
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &k, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(Run("SELECT K, NOTE, QTY, PRICE FROM VALS WHERE K = 6"), SQL_SUCCESS) << Diag();
+    char piece[31] = {};
+    SQLLEN ind = 0;
+    // No current row before the first fetch (the driver manager may answer it first).
+    EXPECT_EQ(SQLGetData(stmt_, 2, SQL_C_CHAR, piece, sizeof piece, &ind), SQL_ERROR);
+    EXPECT_EQ(State(), "24000");
+
+    ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(k, 6);
+    // A bound column's value stays readable.
+    SQLINTEGER again = 0;
+    EXPECT_EQ(SQLGetData(stmt_, 1, SQL_C_SLONG, &again, 0, &ind), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(again, 6);
+    // 80 characters through a 31-byte buffer: 30, 30, then the last 20; each piece reports what
+    // was still to come before it.
+    std::string note;
+    const SQLLEN expected_ind[] = {80, 50, 20};
+    const SQLRETURN expected_rc[] = {SQL_SUCCESS_WITH_INFO, SQL_SUCCESS_WITH_INFO, SQL_SUCCESS};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(SQLGetData(stmt_, 2, SQL_C_CHAR, piece, sizeof piece, &ind), expected_rc[i]) << i;
+        EXPECT_EQ(ind, expected_ind[i]) << i;
+        note += piece;
+    }
+    EXPECT_EQ(note, Note(6));
+    EXPECT_EQ(SQLGetData(stmt_, 2, SQL_C_CHAR, piece, sizeof piece, &ind), SQL_NO_DATA);
+    double price = 0;
+    EXPECT_EQ(SQLGetData(stmt_, 4, SQL_C_DOUBLE, &price, 0, &ind), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(price, 6.5);
+    SQLSMALLINT qty = 0;
+    EXPECT_EQ(SQLGetData(stmt_, 3, SQL_C_SSHORT, &qty, 0, &ind), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(qty, 60);
+
+    // The refusals of SQLGetData, then no current row after the last.
+    struct Refusal {
+        SQLUSMALLINT column;
+        SQLSMALLINT c_type;
+        const char* diag;
+    };
+    EXPECT_EQ(Run("SELECT K, NAME FROM VALS WHERE K = 1"), SQL_SUCCESS) << Diag();
+    ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+    for (const Refusal& r : {Refusal{3, SQL_C_CHAR, "07009 1044 column number out of range"},
+                             Refusal{1, SQL_C_WCHAR, "HYC00 1027 data type not supported"},
+                             Refusal{1, SQL_C_TYPE_DATE, "22018 1027 invalid conversion requested"}}) {
+        EXPECT_EQ(SQLGetData(stmt_, r.column, r.c_type, piece, sizeof piece, &ind), SQL_ERROR);
+        EXPECT_EQ(Diag(), r.diag);
+    }
+    EXPECT_EQ(SQLFetch(stmt_), SQL_NO_DATA);
+    EXPECT_EQ(SQLGetData(stmt_, 2, SQL_C_CHAR, piece, sizeof piece, &ind), SQL_ERROR);
+    EXPECT_EQ(State(), "24000");
+}
+
+TEST_P(LiveFetch, BindingsReplacedAndRemoved) {
+    SQLINTEGER first = 0, second = 0;
+    char name[16] = "untouched";
+    ASSERT_EQ(Run("SELECT K, NAME FROM VALS WHERE K <= 3 ORDER BY K"), SQL_SUCCESS) << Diag();
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &first, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(first, 1);
+    // Bound again: only the new buffer receives values.
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &second, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    // Removed with a null buffer (also when there was none), then all bindings dropped.
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, nullptr, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt_, 2, SQL_C_CHAR, nullptr, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(second, 2);
+    ASSERT_EQ(SQLBindCol(stmt_, 2, SQL_C_CHAR, name, sizeof name, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_UNBIND), SQL_SUCCESS);
+    ASSERT_EQ(Run("SELECT K, NAME FROM VALS WHERE K = 9"), SQL_SUCCESS) << Diag();
+    ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+    EXPECT_STREQ(name, "untouched");
+    EXPECT_EQ(second, 2);
+    // Refusals of the binding itself.
+    EXPECT_EQ(SQLBindCol(stmt_, 0, SQL_C_SLONG, &first, 0, nullptr), SQL_ERROR);
+    EXPECT_EQ(Diag(), "HYC00 1061 bookmarks not supported");
+    EXPECT_EQ(SQLBindCol(stmt_, 1, SQL_C_WCHAR, name, sizeof name, nullptr), SQL_ERROR);
+    EXPECT_EQ(Diag(), "HYC00 1027 data type not supported");
+    // A bound C type that does not suit the value fails at the fetch.
+    SQL_DATE_STRUCT date{};
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_TYPE_DATE, &date, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(Run("SELECT K FROM VALS WHERE K = 9"), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(SQLFetch(stmt_), SQL_ERROR);
+    EXPECT_EQ(Diag(), "22003 1045 loss of significance");
+}
+
+TEST_P(LiveFetch, DescriptionAndColumnAttributes) {
+    SQLSMALLINT count = -1;
+    EXPECT_EQ(SQLNumResultCols(stmt_, &count), SQL_SUCCESS);
+    EXPECT_EQ(count, 0) << "no result yet";
+    char text[64] = {};
+    SQLSMALLINT length = 0;
+    SQLLEN number = 0;
+    EXPECT_EQ(SQLColAttribute(stmt_, 1, SQL_DESC_NAME, text, sizeof text, &length, &number), SQL_ERROR);
+    EXPECT_EQ(Diag(), "24000 1006 result set does not exist");
+
+    ASSERT_EQ(Run("SELECT K, NAME, QTY, PRICE FROM VALS"), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(SQLNumResultCols(stmt_, &count), SQL_SUCCESS);
+    EXPECT_EQ(count, 4);
+    // The server describes its items; the driver answers the attributes of each type alike.
+    struct Column {
+        const char* name;
+        SQLSMALLINT type;
+        SQLLEN display;
+        SQLLEN is_unsigned;
+        const char* type_name;
+    };
+    const Column columns[] = {{"K", SQL_INTEGER, 11, 0, "INTEGER"},
+                              {"NAME", SQL_VARCHAR, 12, 1, "VARCHAR"},
+                              {"QTY", SQL_INTEGER, 11, 0, "INTEGER"},
+                              {"PRICE", SQL_DOUBLE, 22, 0, "DOUBLE"}};
+    SQLUSMALLINT n = 1;
+    for (const Column& c : columns) {
+        SCOPED_TRACE(c.name);
+        SQLSMALLINT type = 0, digits = -1, nullable = -1;
+        SQLULEN size = 0;
+        ASSERT_EQ(SQLDescribeCol(stmt_, n, reinterpret_cast<SQLCHAR*>(text), sizeof text, &length, &type,
+                                 &size, &digits, &nullable),
+                  SQL_SUCCESS)
+            << Diag();
+        EXPECT_STREQ(text, c.name);
+        EXPECT_EQ(length, static_cast<SQLSMALLINT>(std::strlen(c.name)));
+        EXPECT_EQ(type, c.type);
+        const auto numeric = [&](SQLUSMALLINT field) {
+            number = -99;
+            EXPECT_EQ(SQLColAttribute(stmt_, n, field, nullptr, 0, nullptr, &number), SQL_SUCCESS) << field;
+            return number;
+        };
+        EXPECT_EQ(numeric(SQL_DESC_TYPE), c.type);
+        EXPECT_EQ(numeric(SQL_DESC_PRECISION), static_cast<SQLLEN>(size));
+        EXPECT_EQ(numeric(SQL_DESC_SCALE), digits);
+        EXPECT_EQ(numeric(SQL_DESC_NULLABLE), nullable);
+        EXPECT_EQ(numeric(SQL_COLUMN_DISPLAY_SIZE), c.display);
+        EXPECT_EQ(numeric(SQL_DESC_UNSIGNED), c.is_unsigned);
+        EXPECT_EQ(numeric(SQL_DESC_CASE_SENSITIVE), c.type == SQL_VARCHAR ? 1 : 0);
+        EXPECT_EQ(numeric(SQL_DESC_SEARCHABLE), SQL_SEARCHABLE);
+        EXPECT_EQ(numeric(SQL_DESC_NUM_PREC_RADIX), 10);
+        EXPECT_EQ(numeric(SQL_DESC_COUNT), 4);
+        EXPECT_EQ(SQLColAttribute(stmt_, n, SQL_DESC_TYPE_NAME, text, sizeof text, &length, nullptr),
+                  SQL_SUCCESS);
+        EXPECT_STREQ(text, c.type_name);
+        EXPECT_EQ(SQLColAttribute(stmt_, n, SQL_DESC_BASE_TABLE_NAME, text, sizeof text, &length, nullptr),
+                  SQL_SUCCESS);
+        EXPECT_STREQ(text, "VALS");
+        ++n;
+    }
+    // Names cut to the buffer.
+    EXPECT_EQ(SQLColAttribute(stmt_, 2, SQL_DESC_NAME, text, 4, &length, nullptr), SQL_SUCCESS_WITH_INFO);
+    EXPECT_STREQ(text, "NAM");
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(Diag(), "01004 1041 data truncated");
+    EXPECT_EQ(SQLColAttribute(stmt_, 2, SQL_DESC_NAME, text, 5, &length, nullptr), SQL_SUCCESS);
+    EXPECT_STREQ(text, "NAME");
+    EXPECT_EQ(SQLDescribeCol(stmt_, 2, nullptr, 0, &length, nullptr, nullptr, nullptr, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(SQLDescribeCol(stmt_, 5, nullptr, 0, &length, nullptr, nullptr, nullptr, nullptr), SQL_ERROR);
+    EXPECT_EQ(Diag(), "07009 1044 column number out of range");
+    EXPECT_EQ(SQLColAttribute(stmt_, 1, 9999, nullptr, 0, nullptr, &number), SQL_ERROR);
+    EXPECT_EQ(Diag(), "HYC00 3028 column attribute not supported");
+}
+
+TEST_P(LiveFetch, ScrollingAndPositioningRefused) {
+    ASSERT_EQ(Run("SELECT K FROM VALS WHERE K <= 2 ORDER BY K"), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(SQLFetchScroll(stmt_, SQL_FETCH_FIRST, 0), SQL_ERROR);
+    EXPECT_EQ(Diag(), "HYC00 3028 SQLFetchScroll option not available");
+    SQLINTEGER k = 0;
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &k, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetchScroll(stmt_, SQL_FETCH_NEXT, 0), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(k, 1);
+    EXPECT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+    EXPECT_EQ(SQLFetch(stmt_), SQL_NO_DATA);
+    EXPECT_EQ(SQLMoreResults(stmt_), SQL_NO_DATA);
+}
+
+INSTANTIATE_TEST_SUITE_P(BulkAndSingle, LiveFetch, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Bulk" : "SingleRow"; });
+
+} // namespace
