@@ -139,7 +139,8 @@ TEST(LoadedEntries, DllMainAndLoadByOrdinal) {
     load();
     EXPECT_NE(lib.symbol("SQLConnect"), nullptr);
     EXPECT_NE(lib.symbol("vrex_setDsnCredentials"), nullptr);
-    EXPECT_EQ(lib.symbol("SQLBindCol"), nullptr) << "functions of later parts are not exported yet";
+    EXPECT_NE(lib.symbol("SQLBindCol"), nullptr);
+    EXPECT_EQ(lib.symbol("SQLColumns"), nullptr) << "functions of later parts are not exported yet";
     EXPECT_EQ(lib.symbol("vrex_AllocEnv"), nullptr) << "internal functions never leave the library";
 }
 
