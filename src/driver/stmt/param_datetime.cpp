@@ -79,34 +79,36 @@ SQLRETURN SendTimestamp(Parameter& p, DiagQueue& diag, const TimestampValue& ts)
     return SendFixed(p, diag, &ts, sizeof ts);
 }
 
+// A date or a time: as text, as itself into a column of its own kind, else as a timestamp whose
+// other fields are zero.
+template <class Value>
+SQLRETURN FromPart(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, SqlKind own, const Value& v,
+                   std::string_view text, const TimestampValue& widened) {
+    if (target.kind == SqlKind::Text)
+        return SendText(p, diag, text);
+    if (target.kind == own)
+        return SendFixed(p, diag, &v, sizeof v);
+    return SendTimestamp(p, diag, widened);
+}
+
 SQLRETURN FromDate(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, const DateValue& d) {
-    if (target.kind == SqlKind::Text) {
-        char text[64];
-        const int n = std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
-        return SendText(p, diag, std::string_view(text, static_cast<size_t>(n)));
-    }
-    if (target.kind == SqlKind::Date)
-        return SendFixed(p, diag, &d, sizeof d);
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
     TimestampValue ts;
     ts.year = d.year;
     ts.month = d.month;
     ts.day = d.day;
-    return SendTimestamp(p, diag, ts);
+    return FromPart(p, diag, target, SqlKind::Date, d, std::string_view(text, static_cast<size_t>(n)), ts);
 }
 
 SQLRETURN FromTime(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, const TimeValue& t) {
-    if (target.kind == SqlKind::Text) {
-        char text[64];
-        const int n = std::snprintf(text, sizeof text, "%02u:%02u:%02u", t.hour, t.minute, t.second);
-        return SendText(p, diag, std::string_view(text, static_cast<size_t>(n)));
-    }
-    if (target.kind == SqlKind::Time)
-        return SendFixed(p, diag, &t, sizeof t);
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%02u:%02u:%02u", t.hour, t.minute, t.second);
     TimestampValue ts;
     ts.hour = t.hour;
     ts.minute = t.minute;
     ts.second = t.second;
-    return SendTimestamp(p, diag, ts);
+    return FromPart(p, diag, target, SqlKind::Time, t, std::string_view(text, static_cast<size_t>(n)), ts);
 }
 
 SQLRETURN FromTimestamp(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, const TimestampValue& ts) {
