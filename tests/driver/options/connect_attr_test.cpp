@@ -92,41 +92,33 @@ TEST_F(ConnectAttr, AutocommitOffSetBeforeLoginIsSentAfterIt) {
 
 // Each statement default set on a logged-in connection: the value kept (clamped or cut to its low
 // 32 bits) and the message that carries it with statement id 0, in the width of its element.
-struct DefaultCase {
-    SQLINTEGER attribute;
-    SQLULEN value;
-    uint16_t message; // 0: nothing is sent
-    bool wide;
-    uint32_t kept;
+struct DefaultCase : vrex_test::OptionCase {
     uint32_t vrexdrv::StatementOptions::*field;
 };
 
 using S = vrexdrv::StatementOptions;
-const SQLULEN kAbove32 = sizeof(SQLULEN) > 4 ? static_cast<SQLULEN>(5000000000ull) : 0xFFFFFFFFu;
+using vrex_test::kAbove32;
 const SQLULEN kHighAndOne = sizeof(SQLULEN) > 4 ? static_cast<SQLULEN>(0x100000001ull) : 1u;
 
 const std::vector<DefaultCase> kDefaultCases = {
-    {SQL_ATTR_MAX_ROWS, 100, 32, true, 100, &S::max_rows},
-    {SQL_ATTR_MAX_ROWS, kAbove32, 32, true, 0xFFFFFFFFu, &S::max_rows},
-    {SQL_ATTR_NOSCAN, kHighAndOne, 33, false, 1, &S::noscan},
-    {SQL_ATTR_MAX_LENGTH, 4096, 31, true, 4096, &S::max_length},
-    {SQL_ATTR_MAX_LENGTH, kAbove32, 31, true, 0xFFFFFFFFu, &S::max_length},
-    {SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC, 30, false, SQL_CURSOR_STATIC, &S::cursor_type},
-    {SQL_ATTR_CONCURRENCY, SQL_CONCUR_LOCK, 28, false, SQL_CONCUR_LOCK, &S::concurrency},
-    {SQL_ROWSET_SIZE, 20, 36, true, 20, &S::rowset_size},
-    {SQL_ATTR_RETRIEVE_DATA, SQL_RD_OFF, 35, false, SQL_RD_OFF, &S::retrieve_data},
-    {SQL_ATTR_USE_BOOKMARKS, SQL_UB_ON, 39, false, SQL_UB_ON, &S::use_bookmarks},
-    {SQL_ATTR_QUERY_TIMEOUT, kAbove32, 0, false, 0xFFFFFFFFu, &S::query_timeout},
+    {{SQL_ATTR_MAX_ROWS, 100, 32, true, 100}, &S::max_rows},
+    {{SQL_ATTR_MAX_ROWS, kAbove32, 32, true, 0xFFFFFFFFu}, &S::max_rows},
+    {{SQL_ATTR_NOSCAN, kHighAndOne, 33, false, 1}, &S::noscan},
+    {{SQL_ATTR_MAX_LENGTH, 4096, 31, true, 4096}, &S::max_length},
+    {{SQL_ATTR_MAX_LENGTH, kAbove32, 31, true, 0xFFFFFFFFu}, &S::max_length},
+    {{SQL_ATTR_CURSOR_TYPE, SQL_CURSOR_STATIC, 30, false, SQL_CURSOR_STATIC}, &S::cursor_type},
+    {{SQL_ATTR_CONCURRENCY, SQL_CONCUR_LOCK, 28, false, SQL_CONCUR_LOCK}, &S::concurrency},
+    {{SQL_ROWSET_SIZE, 20, 36, true, 20}, &S::rowset_size},
+    {{SQL_ATTR_RETRIEVE_DATA, SQL_RD_OFF, 35, false, SQL_RD_OFF}, &S::retrieve_data},
+    {{SQL_ATTR_USE_BOOKMARKS, SQL_UB_ON, 39, false, SQL_UB_ON}, &S::use_bookmarks},
+    {{SQL_ATTR_QUERY_TIMEOUT, kAbove32, 0, false, 0xFFFFFFFFu}, &S::query_timeout},
 };
 
 TEST_F(ConnectAttr, LoggedInSendsAndKeeps) {
     const std::string dsn = vrex_test::PeerDsn(setup_, peer_);
     vrex_test::ExpectPlainLogin(peer_, dsn, "A.02.60");
     for (const DefaultCase& c : kDefaultCases)
-        if (c.message != 0)
-            peer_
-                .Expect(vrex_test::StatementOption(c.message, 0, c.kept, c.wide), std::to_string(c.attribute))
-                .Reply(vrex_test::PlainReply(0));
+        vrex_test::ExpectOptionAccepted(peer_, c, 0);
     peer_.Expect(vrex_test::ConnectionCode(26, SQL_MODE_READ_ONLY), "access mode")
         .Reply(vrex_test::PlainReply(0))
         .Expect(vrex_test::ConnectionCode(38, SQL_TXN_READ_COMMITTED), "isolation")

@@ -13,6 +13,12 @@ Bytes StatementOption(uint16_t message, uint32_t statement_id, uint32_t value, b
     return PlainRequest(message, w.bytes());
 }
 
+void ExpectOptionAccepted(StubPeer& peer, const OptionCase& c, uint32_t statement_id) {
+    if (c.message != 0)
+        peer.Expect(StatementOption(c.message, statement_id, c.kept, c.wide), std::to_string(c.attribute))
+            .Reply(PlainReply(0));
+}
+
 Bytes ConnectionCode(uint16_t message, uint16_t code) {
     return PlainRequest(message, ByteWriter().u16(code).bytes());
 }

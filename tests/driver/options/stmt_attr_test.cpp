@@ -25,7 +25,7 @@ SQLPOINTER V(SQLULEN value) {
 }
 
 constexpr uint32_t kUntouched = 0xA5A5A5A5;
-const SQLULEN kAbove32 = sizeof(SQLULEN) > 4 ? static_cast<SQLULEN>(5000000000ull) : 0xFFFFFFFFu;
+using vrex_test::kAbove32;
 const SQLULEN kHighAndTwo = sizeof(SQLULEN) > 4 ? static_cast<SQLULEN>(0x100000002ull) : 2u;
 
 class StmtAttr : public vrex_test::StmtPeer {
@@ -84,15 +84,7 @@ TEST_F(StmtAttr, ConnectionDefaultsReachLaterStatementsOnly) {
     Done();
 }
 
-struct SetCase {
-    SQLINTEGER attribute;
-    SQLULEN value;
-    uint16_t message; // 0: nothing is sent
-    bool wide;
-    uint32_t kept;
-};
-
-const std::vector<SetCase> kSetCases = {
+const std::vector<vrex_test::OptionCase> kSetCases = {
     {SQL_ATTR_MAX_ROWS, kAbove32, 32, true, 0xFFFFFFFFu},
     {SQL_ATTR_NOSCAN, kHighAndTwo, 33, false, 2},
     {SQL_ATTR_MAX_LENGTH, 255, 31, true, 255},
@@ -109,16 +101,13 @@ const std::vector<SetCase> kSetCases = {
 TEST_F(StmtAttr, SetOnAStatementSendsItsOwnId) {
     ScriptLogin();
     ScriptAlloc(9);
-    for (const SetCase& c : kSetCases)
-        if (c.message != 0)
-            peer_
-                .Expect(vrex_test::StatementOption(c.message, 9, c.kept, c.wide), std::to_string(c.attribute))
-                .Reply(vrex_test::PlainReply(0));
+    for (const vrex_test::OptionCase& c : kSetCases)
+        vrex_test::ExpectOptionAccepted(peer_, c, 9);
     peer_.Expect(vrex_test::StatementOption(32, 9, 10, true), "max rows refused");
     vrex_test::RefuseWith(peer_, 9, "S1000", 40, "no more rows");
     Go();
     SQLHSTMT stmt = Alloc();
-    for (const SetCase& c : kSetCases) {
+    for (const vrex_test::OptionCase& c : kSetCases) {
         EXPECT_EQ(ApiSetStmtAttr(stmt, c.attribute, V(c.value), 0), SQL_SUCCESS)
             << c.attribute << Newest(Of(stmt));
         EXPECT_EQ(Read(stmt, c.attribute), c.kept) << c.attribute;
