@@ -189,10 +189,17 @@ uint64_t pipelined_pass(Client& c, int depth) {
     wire::Writer w;
     w.u32(c.statement);
     const std::vector<uint8_t> request = w.bytes();
+    // Requests go out in batches (one send each): a batch of depth at first, then half of it
+    // whenever half of the replies came back.
     int inFlight = 0;
-    for (; inFlight < depth; ++inFlight)
-        if (!c.session.send_request(wire::MSG_BULK_FETCH, request))
-            return 0;
+    auto refill = [&] {
+        for (; inFlight < depth; ++inFlight)
+            if (!c.session.send_request(wire::MSG_BULK_FETCH, request, inFlight + 1 < depth))
+                return false;
+        return true;
+    };
+    if (!refill())
+        return 0;
     uint64_t n = 0;
     uint32_t next_key = 1;
     bool ended = false;
@@ -207,11 +214,8 @@ uint64_t pipelined_pass(Client& c, int depth) {
             return 0; // rows after the end
         n += static_cast<uint64_t>(rows);
         ended = ended || last;
-        if (!ended) {
-            if (!c.session.send_request(wire::MSG_BULK_FETCH, request))
-                return 0;
-            ++inFlight;
-        }
+        if (!ended && inFlight <= depth / 2 && !refill())
+            return 0;
     }
     c.session.free_stmt(c.statement, 0);
     return n;

@@ -46,6 +46,7 @@ void Session::close() {
         ::close(socket_);
     socket_ = -1;
     inbox_->begin = inbox_->end = 0;
+    held_.bytes().clear();
 }
 
 bool Session::fail(const std::string& text) {
@@ -134,8 +135,8 @@ bool Session::request(uint16_t message, const std::vector<uint8_t>& body, int* r
     return send_request(message, body) && read_reply(rc, reply);
 }
 
-bool Session::send_request(uint16_t message, const std::vector<uint8_t>& body) {
-    Writer frame;
+bool Session::send_request(uint16_t message, const std::vector<uint8_t>& body, bool hold) {
+    Writer& frame = held_;
     if (!keys_.secure()) {
         frame.u32(static_cast<uint32_t>(body.size()));
         frame.u16(message);
@@ -158,7 +159,11 @@ bool Session::send_request(uint16_t message, const std::vector<uint8_t>& body) {
             frame.raw(cipher.data(), cipher.size());
         }
     }
-    return send_all(frame.bytes()) || fail("communication failure");
+    if (hold)
+        return true;
+    const bool sent = send_all(frame.bytes());
+    frame.bytes().clear();
+    return sent || fail("communication failure");
 }
 
 bool Session::read_reply(int* rc, std::vector<uint8_t>* reply) {

@@ -69,8 +69,9 @@ class Session {
     // One request and its reply: the return code, or no value (false) when the exchange failed.
     bool request(uint16_t message, const std::vector<uint8_t>& body, int* rc, std::vector<uint8_t>* reply);
     // Its two halves, for a caller that keeps several requests in flight: the server answers them
-    // in the order they were sent.
-    bool send_request(uint16_t message, const std::vector<uint8_t>& body);
+    // in the order they were sent. A request with hold set waits to go out in one send with the
+    // next one sent without it.
+    bool send_request(uint16_t message, const std::vector<uint8_t>& body, bool hold = false);
     bool read_reply(int* rc, std::vector<uint8_t>* reply);
 
     // The messages: the return code (RC_*) or -2 when the exchange failed.
@@ -104,6 +105,7 @@ class Session {
     // Replies are read ahead: those the server sent together cost one system call.
     std::unique_ptr<NetInbox> inbox_ = std::make_unique<NetInbox>();
     SessionKeys keys_;
+    Writer held_; // request frames waiting to be sent together
     int renewed_keys_ = 0;
     std::string error_;
     std::string version_;
