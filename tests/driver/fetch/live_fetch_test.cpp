@@ -1,13 +1,15 @@
 // Reading results through the driver manager against the live stack (session host, SQL engine,
 // stand-in database server), with batches of rows and with one row per request: results around the
 // batch size, bound columns and SQLGetData (long texts in pieces, no current row, refusals), bindings
-// kept across executions, replaced and removed, the description and column attributes.
+// kept across executions, replaced and removed, the description and column attributes; isql -b.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,29 @@ TEST_P(LiveFetch, ScrollingAndPositioningRefused) {
     EXPECT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
     EXPECT_EQ(SQLFetch(stmt_), SQL_NO_DATA);
     EXPECT_EQ(SQLMoreResults(stmt_), SQL_NO_DATA);
+}
+
+// unixODBC's own query program prints a query's rows through the driver.
+TEST_P(LiveFetch, IsqlBatchPrintsRows) {
+    root_.write("query.sql", "SELECT K, NAME FROM VALS WHERE K <= 3\n");
+    std::string command;
+#if defined(__SANITIZE_ADDRESS__)
+    // The instrumented driver needs its runtime loaded first in a program that is not instrumented.
+    command = "LD_PRELOAD=\"$(gcc -print-file-name=libasan.so)\" ASAN_OPTIONS=detect_leaks=0 ";
+#endif
+    command += "isql -b " + dsn_ + " fred fredpw < " + root_.file("query.sql") + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char chunk[512];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe.get())) > 0;)
+        out.append(chunk, n);
+    EXPECT_EQ(pclose(pipe.release()), 0) << out;
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_NE(out.find("| " + std::to_string(k) + " "), std::string::npos) << out;
+    EXPECT_NE(out.find("| name3 "), std::string::npos) << out;
+    EXPECT_NE(out.find("3 rows fetched"), std::string::npos) << out;
+    EXPECT_EQ(out.find("name4"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(BulkAndSingle, LiveFetch, ::testing::Bool(),
