@@ -1,4 +1,5 @@
 // Short forms of the scripted host's user actions for the dialog tests.
+// Stateless: any thread.
 #pragma once
 
 #include <string>

@@ -1,5 +1,7 @@
 // Test helpers for parameter conversions: values as bytes, the native lengths the server
 // announces, and one conversion run with its outcome (wire bytes, NULL, or the one diagnostic).
+//
+// Threads: no shared state; each conversion run belongs to the test thread that made it.
 #pragma once
 
 #include <sqlext.h>
