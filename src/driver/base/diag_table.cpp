@@ -70,6 +70,11 @@ constexpr DiagRecord kDiags[] = {
     {Diag::ExtendedFetchNotAvailable, "HYC00", 3028, "SQLExtendedFetch option not available"},
     {Diag::SetPosNotAvailable, "HYC00", 3028, "SQLSetPos not available"},
     {Diag::InvalidBufferLength, "HY090", 1072, "invalid string or buffer length"},
+    {Diag::PrimaryKeysNotSupported, "HYC00", 3028, "SQLPrimaryKeys not supported by server"},
+    {Diag::ForeignKeysNotAvailable, "HYC00", 3028, "SQLForeignKeys not available"},
+    {Diag::ColumnPrivilegesNotAvailable, "HYC00", 3028, "SQLColumnPrivileges not available"},
+    {Diag::ProceduresCatalogNotAvailable, "HYC00", 3028, "SQLProcedures not available"},
+    {Diag::ProcedureColumnsNotAvailable, "HYC00", 3028, "SQLProcedureColumns not available"},
 };
 
 constexpr bool ids_in_order() {

@@ -74,7 +74,12 @@ enum class Diag : int {
     FetchScrollNotAvailable,
     ExtendedFetchNotAvailable,
     SetPosNotAvailable,
-    InvalidBufferLength, // a negative buffer length for names and texts
+    InvalidBufferLength,     // a negative buffer length for names and texts
+    PrimaryKeysNotSupported, // a server older than primary keys
+    ForeignKeysNotAvailable, // a server older than foreign keys
+    ColumnPrivilegesNotAvailable,
+    ProceduresCatalogNotAvailable, // SQLProcedures
+    ProcedureColumnsNotAvailable,
     Count
 };
 

@@ -3,6 +3,7 @@
 #include <odbcinst.h>
 #include <sql.h>
 
+#include "driver/catalog/catalog_entry.h"
 #include "driver/connect/connect_entry.h"
 #include "driver/connect/credentials.h"
 #include "driver/connect/driver_connect.h"
@@ -299,4 +300,106 @@ VREX_EXPORT intptr_t ConfigDlgProc(void* window, unsigned message, uintptr_t wpa
 
 VREX_EXPORT intptr_t PswdDlgProc(void* window, unsigned message, uintptr_t wparam, intptr_t lparam) {
     return window ? vrexdrv::PswdDlgProc(*static_cast<DialogWindow*>(window), message, wparam, lparam) : 0;
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLTables(SQLHSTMT statement, SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
+                                        SQLCHAR* owner, SQLSMALLINT owner_length, SQLCHAR* table,
+                                        SQLSMALLINT table_length, SQLCHAR* type, SQLSMALLINT type_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiTables(statement, qualifier, qualifier_length, owner, owner_length, table,
+                              table_length, type, type_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLColumns(SQLHSTMT statement, SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
+                                         SQLCHAR* owner, SQLSMALLINT owner_length, SQLCHAR* table,
+                                         SQLSMALLINT table_length, SQLCHAR* column,
+                                         SQLSMALLINT column_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiColumns(statement, qualifier, qualifier_length, owner, owner_length, table,
+                               table_length, column, column_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLStatistics(SQLHSTMT statement, SQLCHAR* qualifier,
+                                            SQLSMALLINT qualifier_length, SQLCHAR* owner,
+                                            SQLSMALLINT owner_length, SQLCHAR* table,
+                                            SQLSMALLINT table_length, SQLUSMALLINT unique,
+                                            SQLUSMALLINT accuracy) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiStatistics(statement, qualifier, qualifier_length, owner, owner_length, table,
+                                  table_length, unique, accuracy);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT statement, SQLCHAR* qualifier,
+                                             SQLSMALLINT qualifier_length, SQLCHAR* owner,
+                                             SQLSMALLINT owner_length, SQLCHAR* table,
+                                             SQLSMALLINT table_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiPrimaryKeys(statement, qualifier, qualifier_length, owner, owner_length, table,
+                                   table_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT statement, SQLCHAR* pk_qualifier,
+                                             SQLSMALLINT pk_qualifier_length, SQLCHAR* pk_owner,
+                                             SQLSMALLINT pk_owner_length, SQLCHAR* pk_table,
+                                             SQLSMALLINT pk_table_length, SQLCHAR* fk_qualifier,
+                                             SQLSMALLINT fk_qualifier_length, SQLCHAR* fk_owner,
+                                             SQLSMALLINT fk_owner_length, SQLCHAR* fk_table,
+                                             SQLSMALLINT fk_table_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiForeignKeys(statement, pk_qualifier, pk_qualifier_length, pk_owner, pk_owner_length,
+                                   pk_table, pk_table_length, fk_qualifier, fk_qualifier_length, fk_owner,
+                                   fk_owner_length, fk_table, fk_table_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT statement, SQLUSMALLINT column_type,
+                                                SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
+                                                SQLCHAR* owner, SQLSMALLINT owner_length, SQLCHAR* table,
+                                                SQLSMALLINT table_length, SQLUSMALLINT scope,
+                                                SQLUSMALLINT nullable) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiSpecialColumns(statement, column_type, qualifier, qualifier_length, owner,
+                                      owner_length, table, table_length, scope, nullable);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT statement, SQLCHAR* qualifier,
+                                                 SQLSMALLINT qualifier_length, SQLCHAR* owner,
+                                                 SQLSMALLINT owner_length, SQLCHAR* table,
+                                                 SQLSMALLINT table_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiTablePrivileges(statement, qualifier, qualifier_length, owner, owner_length, table,
+                                       table_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT statement, SQLCHAR* qualifier,
+                                                  SQLSMALLINT qualifier_length, SQLCHAR* owner,
+                                                  SQLSMALLINT owner_length, SQLCHAR* table,
+                                                  SQLSMALLINT table_length, SQLCHAR* column,
+                                                  SQLSMALLINT column_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiColumnPrivileges(statement, qualifier, qualifier_length, owner, owner_length, table,
+                                        table_length, column, column_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLProcedures(SQLHSTMT statement, SQLCHAR* qualifier,
+                                            SQLSMALLINT qualifier_length, SQLCHAR* owner,
+                                            SQLSMALLINT owner_length, SQLCHAR* procedure,
+                                            SQLSMALLINT procedure_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiProcedures(statement, qualifier, qualifier_length, owner, owner_length, procedure,
+                                  procedure_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT statement, SQLCHAR* qualifier,
+                                                  SQLSMALLINT qualifier_length, SQLCHAR* owner,
+                                                  SQLSMALLINT owner_length, SQLCHAR* procedure,
+                                                  SQLSMALLINT procedure_length, SQLCHAR* column,
+                                                  SQLSMALLINT column_length) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiProcedureColumns(statement, qualifier, qualifier_length, owner, owner_length,
+                                        procedure, procedure_length, column, column_length);
+}
+
+VREX_EXPORT SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT statement, SQLSMALLINT sql_type) {
+    vrexdrv::EnterDriver();
+    return vrexdrv::ApiGetTypeInfo(statement, sql_type);
 }

@@ -102,6 +102,25 @@ class Statement : public ListElement, public DiagQueue {
     SQLRETURN ParamData(SQLPOINTER* token);
     SQLRETURN PutData(const void* data, SQLLEN length);
 
+    // Catalog requests (catalog/): each clears the current result, asks the server and installs the
+    // description of its answer. ODBC return codes; numeric options go to the server as given.
+    SQLRETURN Tables(const String& qualifier, const String& owner, const String& table, const String& type);
+    SQLRETURN Columns(const String& qualifier, const String& owner, const String& table,
+                      const String& column);
+    SQLRETURN Statistics(const String& qualifier, const String& owner, const String& table, uint16_t unique,
+                         uint16_t accuracy);
+    // HYC00 without asking when the server predates primary keys.
+    SQLRETURN PrimaryKeys(const String& qualifier, const String& owner, const String& table);
+    // The primary-key table's three texts, then the foreign-key table's; HYC00 without asking when
+    // the server predates foreign keys.
+    SQLRETURN ForeignKeys(const String* primary, const String* foreign);
+    SQLRETURN SpecialColumns(uint16_t column_type, const String& qualifier, const String& owner,
+                             const String& table, uint16_t scope, uint16_t nullable);
+    SQLRETURN TablePrivileges(const String& qualifier, const String& owner, const String& table);
+    SQLRETURN GetTypeInfo(int16_t sql_type);
+    // Exchanges a request whose answer describes a result set and installs that description.
+    SQLRETURN RunDescribed(SqlAbstractMessage& request);
+
   private:
     // Makes request the pending message with set (an element of it) as the parameter set, then
     // runs the parameter pass from the first parameter.
