@@ -35,6 +35,29 @@ template <std::size_t N, class Op> SQLRETURN RunCatalog(SQLHSTMT statement, cons
     return TraceReturnCode(op(*stmt, texts));
 }
 
+// The calls about one table: its qualifier, owner and name.
+template <class Op>
+SQLRETURN OnTable(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
+                  const SQLCHAR* owner, SQLSMALLINT owner_length, const SQLCHAR* table,
+                  SQLSMALLINT table_length, Op op) {
+    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
+                            {"szTableOwner", owner, owner_length},
+                            {"szTableName", table, table_length}};
+    return RunCatalog(statement, args, op);
+}
+
+// The calls about columns of a table: the table's three texts and the column name.
+template <class Op>
+SQLRETURN OnColumn(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
+                   const SQLCHAR* owner, SQLSMALLINT owner_length, const SQLCHAR* table,
+                   SQLSMALLINT table_length, const SQLCHAR* column, SQLSMALLINT column_length, Op op) {
+    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
+                            {"szTableOwner", owner, owner_length},
+                            {"szTableName", table, table_length},
+                            {"szColumnName", column, column_length}};
+    return RunCatalog(statement, args, op);
+}
+
 // A text the application left out or gave empty.
 bool Missing(const TextArg& a) {
     return !a.text || a.length == SQL_NULL_DATA || a.length == 0 ||
@@ -80,35 +103,24 @@ SQLRETURN ApiColumns(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT q
                      const SQLCHAR* owner, SQLSMALLINT owner_length, const SQLCHAR* table,
                      SQLSMALLINT table_length, const SQLCHAR* column, SQLSMALLINT column_length) {
     dbg_printf('A', 2, "SQLColumns: hstmt=%p", statement);
-    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
-                            {"szTableOwner", owner, owner_length},
-                            {"szTableName", table, table_length},
-                            {"szColumnName", column, column_length}};
-    return RunCatalog(statement, args,
-                      [](Statement& s, String* t) { return s.Columns(t[0], t[1], t[2], t[3]); });
+    return OnColumn(statement, qualifier, qualifier_length, owner, owner_length, table, table_length, column,
+                    column_length, [](Statement& s, String* t) { return s.Columns(t[0], t[1], t[2], t[3]); });
 }
 
 SQLRETURN ApiStatistics(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
                         const SQLCHAR* owner, SQLSMALLINT owner_length, const SQLCHAR* table,
                         SQLSMALLINT table_length, SQLUSMALLINT unique, SQLUSMALLINT accuracy) {
     dbg_printf('A', 2, "SQLStatistics: hstmt=%p, fUnique=%u, fAccuracy=%u", statement, unique, accuracy);
-    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
-                            {"szTableOwner", owner, owner_length},
-                            {"szTableName", table, table_length}};
-    return RunCatalog(statement, args, [&](Statement& s, String* t) {
-        return s.Statistics(t[0], t[1], t[2], unique, accuracy);
-    });
+    return OnTable(statement, qualifier, qualifier_length, owner, owner_length, table, table_length,
+                   [&](Statement& s, String* t) { return s.Statistics(t[0], t[1], t[2], unique, accuracy); });
 }
 
 SQLRETURN ApiPrimaryKeys(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
                          const SQLCHAR* owner, SQLSMALLINT owner_length, const SQLCHAR* table,
                          SQLSMALLINT table_length) {
     dbg_printf('A', 2, "SQLPrimaryKeys: hstmt=%p", statement);
-    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
-                            {"szTableOwner", owner, owner_length},
-                            {"szTableName", table, table_length}};
-    return RunCatalog(statement, args,
-                      [](Statement& s, String* t) { return s.PrimaryKeys(t[0], t[1], t[2]); });
+    return OnTable(statement, qualifier, qualifier_length, owner, owner_length, table, table_length,
+                   [](Statement& s, String* t) { return s.PrimaryKeys(t[0], t[1], t[2]); });
 }
 
 SQLRETURN ApiForeignKeys(SQLHSTMT statement, const SQLCHAR* pk_qualifier, SQLSMALLINT pk_qualifier_length,
@@ -132,36 +144,28 @@ SQLRETURN ApiSpecialColumns(SQLHSTMT statement, SQLUSMALLINT column_type, const 
                             SQLUSMALLINT nullable) {
     dbg_printf('A', 2, "SQLSpecialColumns: hstmt=%p, fColType=%u, fScope=%u, fNullable=%u", statement,
                column_type, scope, nullable);
-    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
-                            {"szTableOwner", owner, owner_length},
-                            {"szTableName", table, table_length}};
-    return RunCatalog(statement, args, [&](Statement& s, String* t) {
-        return s.SpecialColumns(column_type, t[0], t[1], t[2], scope, nullable);
-    });
+    return OnTable(statement, qualifier, qualifier_length, owner, owner_length, table, table_length,
+                   [&](Statement& s, String* t) {
+                       return s.SpecialColumns(column_type, t[0], t[1], t[2], scope, nullable);
+                   });
 }
 
 SQLRETURN ApiTablePrivileges(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
                              const SQLCHAR* owner, SQLSMALLINT owner_length, const SQLCHAR* table,
                              SQLSMALLINT table_length) {
     dbg_printf('A', 2, "SQLTablePrivileges: hstmt=%p", statement);
-    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
-                            {"szTableOwner", owner, owner_length},
-                            {"szTableName", table, table_length}};
-    return RunCatalog(statement, args,
-                      [](Statement& s, String* t) { return s.TablePrivileges(t[0], t[1], t[2]); });
+    return OnTable(statement, qualifier, qualifier_length, owner, owner_length, table, table_length,
+                   [](Statement& s, String* t) { return s.TablePrivileges(t[0], t[1], t[2]); });
 }
 
 SQLRETURN ApiColumnPrivileges(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
                               const SQLCHAR* owner, SQLSMALLINT owner_length, const SQLCHAR* table,
                               SQLSMALLINT table_length, const SQLCHAR* column, SQLSMALLINT column_length) {
     dbg_printf('A', 2, "SQLColumnPrivileges: hstmt=%p", statement);
-    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
-                            {"szTableOwner", owner, owner_length},
-                            {"szTableName", table, table_length},
-                            {"szColumnName", column, column_length}};
-    return RunCatalog(statement, args, [](Statement& s, String*) {
-        return VREX_POST_DIAG(s, SQL_ERROR, Diag::ColumnPrivilegesNotAvailable);
-    });
+    return OnColumn(statement, qualifier, qualifier_length, owner, owner_length, table, table_length, column,
+                    column_length, [](Statement& s, String*) {
+                        return VREX_POST_DIAG(s, SQL_ERROR, Diag::ColumnPrivilegesNotAvailable);
+                    });
 }
 
 SQLRETURN ApiProcedures(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qualifier_length,

@@ -162,8 +162,7 @@ TEST_F(Catalog, EachCallSendsItsRequestAndTakesTheDescribedResult) {
     for (const RequestCase& c : cases) {
         EXPECT_EQ(c.call(stmt), SQL_SUCCESS) << c.what << ": " << Newest(Of(stmt));
         // Each answer replaces the description the one before left.
-        ASSERT_NE(Of(stmt).result_columns, nullptr) << c.what;
-        EXPECT_EQ(Of(stmt).result_columns->Count(), columns++) << c.what;
+        EXPECT_EQ(Of(stmt).result_columns.Count(), columns++) << c.what;
     }
     Done();
 }
@@ -203,8 +202,7 @@ TEST_F(Catalog, RefusedCallsSendNothingAndKeepThePreviousResult) {
     for (const Refusal& c : cases) {
         EXPECT_EQ(c.call(stmt), SQL_ERROR) << c.diag;
         EXPECT_EQ(Newest(Of(stmt)), c.diag);
-        ASSERT_NE(Of(stmt).result_columns, nullptr) << c.diag;
-        EXPECT_EQ(Of(stmt).result_columns->Count(), 3) << c.diag;
+        EXPECT_EQ(Of(stmt).result_columns.Count(), 3) << c.diag;
     }
     Done();
 }
@@ -245,7 +243,7 @@ TEST_F(Catalog, ServerRefusalLeavesNoDescription) {
     ASSERT_EQ(ApiGetTypeInfo(stmt, SQL_ALL_TYPES), SQL_SUCCESS);
     EXPECT_EQ(ApiColumns(stmt, nullptr, 0, nullptr, 0, T("NOPE"), SQL_NTS, nullptr, 0), SQL_ERROR);
     EXPECT_EQ(Newest(Of(stmt)), "42S02 12 no such table");
-    EXPECT_EQ(Of(stmt).result_columns, nullptr);
+    EXPECT_EQ(Of(stmt).result_columns.Count(), 0);
     Done();
 }
 

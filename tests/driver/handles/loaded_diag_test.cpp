@@ -140,7 +140,7 @@ TEST(LoadedEntries, DllMainAndLoadByOrdinal) {
     EXPECT_NE(lib.symbol("SQLConnect"), nullptr);
     EXPECT_NE(lib.symbol("vrex_setDsnCredentials"), nullptr);
     EXPECT_NE(lib.symbol("SQLBindCol"), nullptr);
-    EXPECT_EQ(lib.symbol("SQLColumns"), nullptr) << "functions of later parts are not exported yet";
+    EXPECT_NE(lib.symbol("SQLColumns"), nullptr);
     EXPECT_EQ(lib.symbol("vrex_AllocEnv"), nullptr) << "internal functions never leave the library";
 }
 
