@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "driver/stmt/param.h"
@@ -23,6 +24,13 @@ struct SqlTypeInfo {
 
 // The row of a (mapped) SQL type; kind None for a type no parameter carries.
 const SqlTypeInfo& SqlTypeOf(int32_t sql_type);
+
+// The application's value of type T at at, which may be unaligned.
+template <class T> T Read(const void* at) {
+    T v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
 
 // A converted value of a fixed-size kind: its width must equal the connection's native length
 // (checked before conversion), so the bytes are sent as they are.

@@ -1,7 +1,6 @@
 // Date, time and timestamp parameter values: the conversions of the date and time C types, and
 // the reading of date and time texts by character positions.
 #include <cstdio>
-#include <cstring>
 
 #include "driver/stmt/param_convert.h"
 #include "driver/stmt/param_values.h"
@@ -26,12 +25,6 @@ int ReadField(std::string_view text, size_t first, size_t last) {
     for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
         v = v * 10 + (field[i] - '0');
     return negative ? -v : v;
-}
-
-template <class T> T Read(const void* at) {
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
 }
 
 } // namespace

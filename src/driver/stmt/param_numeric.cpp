@@ -1,7 +1,6 @@
 // Conversions of the numeric C types (integers of every width and sign, bits, floats and doubles)
 // into the SQL types: decimal texts, range checks with the diagnostic each pair gives, widening.
 #include <cmath>
-#include <cstring>
 
 #include "driver/stmt/param_convert.h"
 #include "driver/stmt/param_number.h"
@@ -63,12 +62,6 @@ struct Whole {
     int64_t AsSigned() const { return is_unsigned ? static_cast<int64_t>(u) : s; }
     double AsDouble() const { return is_unsigned ? static_cast<double>(u) : static_cast<double>(s); }
 };
-
-template <class T> T Read(const void* at) {
-    T v;
-    std::memcpy(&v, at, sizeof v);
-    return v;
-}
 
 Whole ReadWhole(const NumericCType& t, const void* at) {
     if (t.repr == Repr::Unsigned) {
