@@ -55,6 +55,9 @@ class LiveShop : public ::testing::Test {
                           reinterpret_cast<SQLCHAR*>(const_cast<char*>("fred")), SQL_NTS,
                           reinterpret_cast<SQLCHAR*>(const_cast<char*>("fredpw")), SQL_NTS);
     }
+    static SQLRETURN SetAutocommit(SQLHDBC dbc, SQLULEN mode) {
+        return SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
+    }
     // Executes sql on a new statement of dbc: the return code, and the row count in rows.
     static SQLRETURN Run(SQLHDBC dbc, const std::string& sql, SQLLEN* rows = nullptr) {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -62,8 +65,9 @@ class LiveShop : public ::testing::Test {
             return SQL_INVALID_HANDLE;
         const SQLRETURN rc =
             SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-        if (rows != nullptr && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO))
+        if (rows != nullptr && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)) {
             EXPECT_EQ(SQLRowCount(stmt, rows), SQL_SUCCESS) << sql;
+        }
         if (rc == SQL_ERROR)
             last_ = vrex_test::first_diag(SQL_HANDLE_STMT, stmt);
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -96,10 +100,7 @@ vrex_test::DiagText LiveShop::last_;
 TEST_F(LiveShop, RollbackAndCommitPerConnection) {
     ASSERT_EQ(Connect(dm_.dbc, full_), SQL_SUCCESS) << Diag(dm_.dbc);
     ASSERT_EQ(Connect(other_, full_), SQL_SUCCESS) << Diag(other_);
-    ASSERT_EQ(
-        SQLSetConnectAttr(dm_.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-        SQL_SUCCESS)
-        << Diag(dm_.dbc);
+    ASSERT_EQ(SetAutocommit(dm_.dbc, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS) << Diag(dm_.dbc);
     SQLLEN rows = -1;
     ASSERT_EQ(Run(dm_.dbc, Insert(60), &rows), SQL_SUCCESS) << last_.message;
     EXPECT_EQ(rows, 1);
@@ -111,10 +112,7 @@ TEST_F(LiveShop, RollbackAndCommitPerConnection) {
     EXPECT_EQ(CommittedRows(61), 1) << "committed";
 
     // Autocommit back on: each change is its own transaction.
-    ASSERT_EQ(
-        SQLSetConnectAttr(dm_.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
-        SQL_SUCCESS)
-        << Diag(dm_.dbc);
+    ASSERT_EQ(SetAutocommit(dm_.dbc, SQL_AUTOCOMMIT_ON), SQL_SUCCESS) << Diag(dm_.dbc);
     ASSERT_EQ(Run(dm_.dbc, Insert(62), &rows), SQL_SUCCESS) << last_.message;
     EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dm_.dbc, SQL_ROLLBACK), SQL_SUCCESS) << Diag(dm_.dbc);
     EXPECT_EQ(CommittedRows(62), 1) << "already committed by autocommit";
@@ -129,10 +127,7 @@ TEST_F(LiveShop, LimitedWriteTakesChangesOnlyInsideATransaction) {
     ASSERT_EQ(Connect(other_, full_), SQL_SUCCESS) << Diag(other_);
     EXPECT_EQ(Run(dm_.dbc, Insert(70)), SQL_ERROR);
     EXPECT_NE(last_.message.find("LIMITED write access"), std::string::npos) << last_.message;
-    ASSERT_EQ(
-        SQLSetConnectAttr(dm_.dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
-        SQL_SUCCESS)
-        << Diag(dm_.dbc);
+    ASSERT_EQ(SetAutocommit(dm_.dbc, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS) << Diag(dm_.dbc);
     EXPECT_EQ(Run(dm_.dbc, Insert(70)), SQL_ERROR);
     EXPECT_NE(last_.message.find("LIMITED write access"), std::string::npos) << last_.message;
     EXPECT_EQ(CommittedRows(70), 0);
