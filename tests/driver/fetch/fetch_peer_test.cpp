@@ -1,6 +1,7 @@
-// Batches of rows against the scripted peer: the end-of-data mark that saves a request, a session
-// lost in the middle of a result, and a batch whose rows do not match the result's columns. A
-// result cut short always ends in an error, never in an end of data.
+// Fetching against the scripted peer. Batches: the end-of-data mark that saves a request, a session
+// lost in the middle of a result, and a batch whose rows do not match the result's columns (a
+// result cut short always ends in an error, never in an end of data). Single rows: the columns each
+// request asks for, and NULL values through SQLGetData.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
@@ -18,7 +19,7 @@ using vrex_test::PlainRequest;
 using vrex_test::Str;
 using vrex_test::WithId;
 
-constexpr uint16_t kExecDirect = 10, kBulkFetch = 47;
+constexpr uint16_t kExecDirect = 10, kFetch = 13, kGetData = 17, kBulkFetch = 47;
 constexpr uint32_t kId = 5;
 
 // An ExecDirect of text without parameters.
@@ -55,7 +56,22 @@ Bytes Batch(int16_t status, std::initializer_list<std::initializer_list<int32_t>
     return w.bytes();
 }
 
-class BulkPeer : public vrex_test::StmtPeer {
+// A row by request: the column numbers asked for.
+Bytes Wanted(std::initializer_list<int16_t> columns) {
+    ByteWriter w;
+    w.u32(kId).u16(static_cast<uint16_t>(columns.size()));
+    for (int16_t c : columns)
+        w.i16(c);
+    return w.bytes();
+}
+
+// One value: 4 bytes, or NULL.
+Bytes Value(uint16_t column, const int32_t* v) {
+    return v ? ByteWriter().u16(column).u8(0).u32(4).i32(*v).bytes()
+             : ByteWriter().u16(column).u8(1).u32(0).bytes();
+}
+
+class FetchPeer : public vrex_test::StmtPeer {
   protected:
     // Logs in to a server that offers batches, allocates, runs SEL with K bound.
     SQLHSTMT Select() {
@@ -75,7 +91,7 @@ class BulkPeer : public vrex_test::StmtPeer {
     SQLLEN ind_ = 0;
 };
 
-TEST_F(BulkPeer, EndMarkEndsTheResultWithoutAnotherRequest) {
+TEST_F(FetchPeer, EndMarkEndsTheResultWithoutAnotherRequest) {
     ScriptSelect();
     peer_.Expect(PlainRequest(kBulkFetch, WithId(kId)), "the only batch")
         .Reply(PlainReply(0, Batch(1, {{7}, {8}})));
@@ -98,7 +114,7 @@ TEST_F(BulkPeer, EndMarkEndsTheResultWithoutAnotherRequest) {
     Done();
 }
 
-TEST_F(BulkPeer, SessionLostMidResultIsAnErrorThatStays) {
+TEST_F(FetchPeer, SessionLostMidResultIsAnErrorThatStays) {
     ScriptSelect();
     peer_.Expect(PlainRequest(kBulkFetch, WithId(kId)), "first batch")
         .Reply(PlainReply(0, Batch(0, {{1}})))
@@ -115,7 +131,7 @@ TEST_F(BulkPeer, SessionLostMidResultIsAnErrorThatStays) {
     EXPECT_EQ(peer_.Finish(), "");
 }
 
-TEST_F(BulkPeer, RowsNotMatchingTheColumnsFailTheFetch) {
+TEST_F(FetchPeer, RowsNotMatchingTheColumnsFailTheFetch) {
     ScriptSelect();
     peer_.Expect(PlainRequest(kBulkFetch, WithId(kId)), "two values for one column")
         .Reply(PlainReply(0, Batch(1, {{1, 2}})))
@@ -133,6 +149,48 @@ TEST_F(BulkPeer, RowsNotMatchingTheColumnsFailTheFetch) {
     EXPECT_EQ(ApiExecDirect(stmt, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
     EXPECT_EQ(ApiFetch(stmt), SQL_ERROR);
     EXPECT_EQ(Newest(Of(stmt)), "08S01 3047 protocol failure");
+    Done();
+}
+
+// Without batches and without bindings a fetch asks for no column; SQLGetData asks for its column,
+// and the next fetch brings that column along, so SQLGetData needs no request of its own.
+TEST_F(FetchPeer, SingleRowsAskForTheColumnsRead) {
+    ScriptLogin("A.02.50");
+    ScriptAlloc(kId);
+    const int32_t seven = 7, eight = 8;
+    peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "select")
+        .Reply(PlainReply(0, OneIntegerColumn()))
+        .Expect(PlainRequest(kFetch, Wanted({})), "no column wanted")
+        .Reply(PlainReply(0, ByteWriter().u16(0).bytes()))
+        .Expect(PlainRequest(kGetData, ByteWriter().u32(kId).i16(1).bytes()), "column 1 alone")
+        .Reply(PlainReply(0, Value(1, &seven)))
+        .Expect(PlainRequest(kFetch, Wanted({1})), "column 1 with the row")
+        .Reply(PlainReply(0, ByteWriter().u16(1).raw(Value(1, &eight)).bytes()))
+        .Expect(PlainRequest(kFetch, Wanted({1})), "still wanted")
+        .Reply(PlainReply(0, ByteWriter().u16(1).raw(Value(1, nullptr)).bytes()))
+        .Expect(PlainRequest(kFetch, Wanted({1})), "the end")
+        .Reply(PlainReply(100, ByteWriter().u16(0).bytes()));
+    Go();
+    SQLHSTMT stmt = Alloc();
+    EXPECT_EQ(ApiExecDirect(stmt, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
+    SQLINTEGER k = 0;
+    SQLLEN ind = 0;
+    EXPECT_EQ(ApiFetch(stmt), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(ApiGetData(stmt, 1, SQL_C_SLONG, &k, 0, &ind), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(k, 7);
+    EXPECT_EQ(ApiGetData(stmt, 1, SQL_C_SLONG, &k, 0, &ind), SQL_NO_DATA);
+    EXPECT_EQ(ApiFetch(stmt), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(ApiGetData(stmt, 1, SQL_C_SLONG, &k, 0, &ind), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(k, 8);
+    // A NULL: reported through the indicator once; without an indicator it is an error.
+    EXPECT_EQ(ApiFetch(stmt), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(ApiGetData(stmt, 1, SQL_C_SLONG, &k, 0, nullptr), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "22002 1027 indicator variable required but not supplied");
+    EXPECT_EQ(ApiGetData(stmt, 1, SQL_C_SLONG, &k, 0, &ind), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(ind, SQL_NULL_DATA);
+    EXPECT_EQ(k, 8) << "nothing written for a NULL";
+    EXPECT_EQ(ApiGetData(stmt, 1, SQL_C_SLONG, &k, 0, &ind), SQL_NO_DATA);
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
     Done();
 }
 
