@@ -100,15 +100,30 @@ TEST_F(FetchPeer, EndMarkEndsTheResultWithoutAnotherRequest) {
     EXPECT_EQ(ApiFetch(stmt), SQL_SUCCESS) << Newest(Of(stmt));
     EXPECT_EQ(k_, 7);
     EXPECT_EQ(ind_, 4);
-    EXPECT_EQ(ApiFetch(stmt), SQL_SUCCESS) << Newest(Of(stmt));
+    // SQLExtendedFetch fetches one row whatever the rowset size; the other entries hold no row.
+    Of(stmt).options.rowset_size = 3;
+    SQLULEN count = 9;
+    SQLUSMALLINT status[4] = {9, 9, 9, 9};
+    EXPECT_EQ(ApiExtendedFetch(stmt, SQL_FETCH_NEXT, &count, status), SQL_SUCCESS) << Newest(Of(stmt));
     EXPECT_EQ(k_, 8);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(status[0], SQL_ROW_SUCCESS);
+    EXPECT_EQ(status[1], SQL_ROW_NOROW);
+    EXPECT_EQ(status[2], SQL_ROW_NOROW);
+    EXPECT_EQ(status[3], 9) << "nothing past the rowset size";
+    EXPECT_EQ(ApiExtendedFetch(stmt, SQL_FETCH_PRIOR, &count, status), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HYC00 3028 SQLExtendedFetch option not available");
+    EXPECT_EQ(ApiSetPos(stmt), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HYC00 3028 SQLSetPos not available");
     // The bound column's value stays readable on the current row.
     SQLINTEGER again = 0;
     SQLLEN ind = 0;
     EXPECT_EQ(ApiGetData(stmt, 1, SQL_C_SLONG, &again, 0, &ind), SQL_SUCCESS) << Newest(Of(stmt));
     EXPECT_EQ(again, 8);
     EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
-    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    EXPECT_EQ(ApiExtendedFetch(stmt, SQL_FETCH_NEXT, &count, status), SQL_NO_DATA);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(status[0], SQL_ROW_NOROW);
     EXPECT_EQ(ApiGetData(stmt, 1, SQL_C_SLONG, &again, 0, &ind), SQL_ERROR);
     EXPECT_EQ(Newest(Of(stmt)), "24000 1006 no current row");
     Done();
