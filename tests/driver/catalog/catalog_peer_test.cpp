@@ -12,6 +12,7 @@
 #include "driver/catalog/catalog_entry.h"
 #include "driver/connect/login_bytes.h"
 #include "driver/stmt/stmt_peer.h"
+#include "driver/support/trace_file.h"
 
 namespace {
 
@@ -226,6 +227,30 @@ TEST_F(Catalog, ForeignKeysRefusedJustBelowTheirVersion) {
     SQLHSTMT stmt = Alloc();
     EXPECT_EQ(ForeignKeysOf(stmt, "ITEMS"), SQL_ERROR);
     EXPECT_EQ(Newest(Of(stmt)), "HYC00 3028 SQLForeignKeys not available");
+    Done();
+}
+
+TEST_F(Catalog, CallsTraceTheirNumbersAndTexts) {
+    ScriptLogin("A.02.51");
+    ScriptAlloc(kId);
+    peer_
+        .Expect(PlainRequest(kStatistics, WithId(kId, Strs({"", "", "ITEMS"}) + Code(1) + Code(0))),
+                "statistics")
+        .Reply(PlainReply(0, Described(13)));
+    Go();
+    SQLHSTMT stmt = Alloc();
+    {
+        // The texts are traced as given; the request goes without the trailing blanks.
+        vrex_test::DriverTrace trace("A2");
+        EXPECT_EQ(ApiStatistics(stmt, nullptr, 0, T("x"), SQL_NULL_DATA, T("ITEMS  "), 7, 1, 0), SQL_SUCCESS);
+        EXPECT_EQ(ForeignKeysOf(stmt, "ITEMS"), SQL_ERROR);
+        for (const char* body :
+             {"A2:  szTableQualifier=<null>", "A2:  szTableOwner=<null data>", "A2:  szTableName=[ITEMS  ]",
+              "A2:  szPkTableName=[ITEMS]", "A2:  szFkTableName=<null>"})
+            EXPECT_TRUE(trace.has_body(body)) << body << "\n" << trace.text();
+        EXPECT_NE(trace.text().find(", fUnique=1, fAccuracy=0"), std::string::npos) << trace.text();
+        EXPECT_NE(trace.text().find("SQLForeignKeys: hstmt="), std::string::npos) << trace.text();
+    }
     Done();
 }
 
