@@ -75,13 +75,15 @@ void net_set_keepalive(int flag);
 int net_accept(int listen_socket);
 
 // Connects to "host", "host:service", "[v6]" or "[v6]:service"; without a service in the text
-// default_service is used. Returns the socket or -1.
-int net_connect(const char* server, const char* default_service);
+// default_service is used. timeout_ms as for net_connect_remote. Returns the socket or -1.
+int net_connect(const char* server, const char* default_service, int timeout_ms = -1);
 // Connects to the first resolved address of host and service that accepts. quiet chooses the
 // level of the final failure line (NET_QUIET_*). When refused is given it becomes 1 when the
-// last attempt was refused by the peer (nobody listening), else 0.
+// last attempt was refused by the peer (nobody listening), else 0. timeout_ms above 0 bounds
+// all attempts together (the name's addresses share the one budget; a spent budget fails with
+// ETIMEDOUT); 0 or below waits as long as the system's connect does.
 int net_connect_remote(const char* host, const char* service, int quiet = NET_QUIET_NONE,
-                       int* refused = nullptr);
+                       int* refused = nullptr, int timeout_ms = -1);
 // Closes a socket; -1 is accepted and does nothing. 0, or -1 when closing fails.
 int net_disconnect(int socket);
 

@@ -1,12 +1,16 @@
 // TCP layer: listening, accepting, connecting and closing sockets.
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 
 #include "common/tcputil.h"
@@ -24,6 +28,52 @@ std::atomic<int> g_keepalive{0};
 void set_option(int sock, int level, int name, int value, const char* failure_text) {
     if (setsockopt(sock, level, name, &value, sizeof value) != 0)
         trace_errno(0, failure_text, errno);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Whole milliseconds left before deadline, rounded up so that a wait never ends early.
+int ms_left(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
+}
+
+// Waits for a non-blocking connect in progress to finish before deadline: 0, or the errno value.
+int wait_connected(int sock, Clock::time_point deadline) {
+    for (;;) {
+        const int left = ms_left(deadline);
+        if (left == 0)
+            return ETIMEDOUT;
+        pollfd p{sock, POLLOUT, 0};
+        const int n = poll(&p, 1, left);
+        if (n < 0 && errno != EINTR)
+            return errno;
+        if (n <= 0)
+            continue;
+        int err = 0;
+        socklen_t len = sizeof err;
+        if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+            return errno;
+        return err;
+    }
+}
+
+// Connects sock to addr: 0, or the errno value. With a deadline the connect runs non-blocking
+// and the socket is made blocking again once connected.
+int connect_by(int sock, const sockaddr* addr, socklen_t addrlen, const Clock::time_point* deadline) {
+    if (deadline == nullptr)
+        return connect(sock, addr, addrlen) == 0 ? 0 : errno;
+    if (ms_left(*deadline) == 0)
+        return ETIMEDOUT;
+    const int flags = fcntl(sock, F_GETFL);
+    if (flags < 0 || fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0)
+        return errno;
+    int err = connect(sock, addr, addrlen) == 0 ? 0 : errno;
+    if (err == EINPROGRESS)
+        err = wait_connected(sock, *deadline);
+    if (err == 0 && fcntl(sock, F_SETFL, flags) != 0)
+        err = errno;
+    return err;
 }
 
 } // namespace
@@ -134,12 +184,12 @@ int net_accept(int listen_socket) {
     return s;
 }
 
-int net_connect(const char* server, const char* default_service) {
+int net_connect(const char* server, const char* default_service, int timeout_ms) {
     trace(2, "net_connect(%s,%s)", nz(server), nz(default_service));
     char host[kMaxHost + 1];
     const char* service = default_service;
     if (server == nullptr)
-        return net_connect_remote(nullptr, service);
+        return net_connect_remote(nullptr, service, NET_QUIET_NONE, nullptr, timeout_ms);
     if (const char* close_bracket = unbracket(server, host, sizeof host)) {
         if (close_bracket[1] == ':')
             service = close_bracket + 2;
@@ -149,13 +199,17 @@ int net_connect(const char* server, const char* default_service) {
     } else {
         copy_cut(host, sizeof host, server, std::strlen(server));
     }
-    return net_connect_remote(host, service);
+    return net_connect_remote(host, service, NET_QUIET_NONE, nullptr, timeout_ms);
 }
 
-int net_connect_remote(const char* host, const char* service, int quiet, int* refused) {
+int net_connect_remote(const char* host, const char* service, int quiet, int* refused, int timeout_ms) {
     if (refused != nullptr)
         *refused = 0;
     trace(2, "net_connect_remote(%s,%s)", nz(host), nz(service));
+    // The budget starts before the name is resolved and covers every address tried.
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+    const Clock::time_point* bound = timeout_ms > 0 ? &deadline : nullptr;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -180,10 +234,12 @@ int net_connect_remote(const char* host, const char* service, int quiet, int* re
             trace_errno(2, "net_connect_remote: socket() failed", last_error);
             continue;
         }
-        if (connect(s, ai->ai_addr, ai->ai_addrlen) != 0) {
-            last_error = errno;
+        if (int err = connect_by(s, ai->ai_addr, ai->ai_addrlen, bound); err != 0) {
+            last_error = err;
             trace_errno(2, "net_connect_remote: connect() failed", last_error);
             close(s);
+            if (err == ETIMEDOUT && bound != nullptr && ms_left(deadline) == 0)
+                break;
             continue;
         }
         sock = s;

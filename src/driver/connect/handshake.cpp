@@ -182,9 +182,10 @@ int32_t Connection::OpenSession() {
     // Demanded encryption is checked before any traffic: the older protocol has no keys.
     if (encrypt == 1 && protocol == kProtocolA02)
         return VREX_POST_DIAG(*this, -1, Diag::EncryptionNeedsA03);
-    if (!session.InitiateConnection(server, service))
+    // The login timeout bounds the TCP connect and each handshake read; after login nothing times
+    // out.
+    if (!session.InitiateConnection(server, service, login_timeout))
         return VREX_POST_DIAG(*this, -1, Diag::ConnectionFailure);
-    // The login timeout bounds each handshake read; after login nothing times out.
     session.SetReceiveTimeout(static_cast<int32_t>(login_timeout));
     return protocol == kProtocolA02 ? OpenA02(*this) : Initialize_A03();
 }

@@ -51,7 +51,7 @@ ClibConnection::~ClibConnection() {
     ReleaseKeys(*this);
 }
 
-int ClibConnection::InitiateConnection(const char* server, const char* service) {
+int ClibConnection::InitiateConnection(const char* server, const char* service, uint32_t timeout_seconds) {
     dbg_printf('N', 2, "ClibConnection::InitiateConnection: server=\"%s\", service=\"%s\"", server, service);
     if (socketDescriptor != kInvalidSocket) {
         net_disconnect(socketDescriptor);
@@ -65,7 +65,8 @@ int ClibConnection::InitiateConnection(const char* server, const char* service) 
         }
         state = So_Started;
     }
-    const int socket = net_connect(server, service);
+    const uint32_t timeout_ms = timeout_seconds > INT32_MAX / 1000 ? INT32_MAX : timeout_seconds * 1000;
+    const int socket = net_connect(server, service, static_cast<int>(timeout_ms));
     if (socket < 0) {
         dbg_printf('N', 0, "Connection to %s:%s failed.\n", server, service);
         return 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <string>
 
 #include "driver/connect/credentials.h"
@@ -16,6 +17,7 @@
 #include "driver/support/odbc_fixture.h"
 #include "driver/support/stub_peer.h"
 #include "driver/support/trace_file.h"
+#include "support/full_listener.h"
 
 namespace {
 
@@ -241,6 +243,26 @@ TEST_F(LoginTest, SilentServerMeetsTheLoginTimeout) {
     EXPECT_EQ(conn_.Connect("pw"), -1);
     EXPECT_EQ(Diag(), "08S01 3047 communication failure");
     EXPECT_EQ(peer_.Finish(), "");
+}
+
+TEST_F(LoginTest, UnansweredConnectMeetsTheLoginTimeout) {
+    vrex_test::FullListener server;
+    ASSERT_TRUE(server.open("127.0.0.1"));
+    dsn_ = "unanswered";
+    setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + std::to_string(server.port()) + "\n");
+    conn_.data_source_name.SetString(dsn_.c_str());
+    conn_.server_dsn.SetString(dsn_.c_str());
+    conn_.login_user.SetString("joe");
+    conn_.login_timeout = 1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(conn_.Connect("pw"), -1);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(spent, std::chrono::seconds(1));
+    // Unbounded, the system retries the connection request for minutes.
+    EXPECT_LT(spent, std::chrono::seconds(8));
+    EXPECT_EQ(Diag(), "08001 3047 connection failure");
+    EXPECT_EQ(conn_.flags, 0);
+    EXPECT_EQ(conn_.session.socketDescriptor, vrexdrv::ClibConnection::kInvalidSocket);
 }
 
 } // namespace
