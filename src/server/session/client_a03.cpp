@@ -218,9 +218,11 @@ static int apply_dsn(const std::string& name) {
 }
 
 int Client::A03_MustBeSecure(const A03Options& options) {
+    // The data source item sets the default qualifier even when the client demands encryption too.
+    const bool dsn_demands = options.has_dsn && apply_dsn(options.dsn);
     if (options.has_encrypt && std::strtol(options.encrypt.c_str(), nullptr, 10) != 0)
         return 1;
-    if (options.has_dsn && apply_dsn(options.dsn))
+    if (dsn_demands)
         return 1;
     const Config* cfg = Vrex::GetConfig();
     return cfg != nullptr && cfg->encryption() != nullptr && cfg->encryption()->Allowed(socket) != 0 ? 1 : 0;

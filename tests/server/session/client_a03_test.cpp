@@ -142,6 +142,14 @@ TEST_F(ClientA03, DataSourceItem) {
     }
 }
 
+// A client that demands encryption still gets its data source's default qualifier.
+TEST_F(ClientA03, DataSourceItemBesideAnEncryptionDemand) {
+    Configure("");
+    EXPECT_EQ(Run(Cat({Basic(), Item('e', "1"), Item('d', "Plain")})), -1); // no crypto layer here
+    ASSERT_NE(vrex_get_default_qual(), nullptr);
+    EXPECT_STREQ(vrex_get_default_qual(), "SALESQ");
+}
+
 // Without a crypto layer every demand for encryption is refused; 'e' with 0 demands nothing.
 TEST_F(ClientA03, EncryptionDemandsWithoutCrypto) {
     Bytes refusal = Cat({{37, 37}, B("Required crypto subsystem unavailable")});
