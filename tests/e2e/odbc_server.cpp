@@ -27,7 +27,8 @@ std::string with_db(const std::string& text, const std::string& db) {
 
 } // namespace
 
-bool OdbcServer::start(const std::string& config, const std::vector<std::string>& args) {
+bool OdbcServer::start(const std::string& config, const std::vector<std::string>& args,
+                       const std::string& more_dsn) {
     // Capabilities: 0x2 transactions, 0x8 logons, 0x10 scans, 0x4000 full-text words.
     if (!database_.start(ZVDBSRV_PATH, {"--root", kFixtures + "e2e", "--capabilities", "0x401a", "--users",
                                         kFixtures + "server/db.users"}))
@@ -37,7 +38,7 @@ bool OdbcServer::start(const std::string& config, const std::vector<std::string>
     setup.config =
         "[config]\nService = 0/4\nHttpService = 0/4\nNoDns = 1\nLogFile = " + dir_.file("server.log") +
         "\nLogFlags = D3\n" + config;
-    setup.dsn = with_db(read_file(kFixtures + "e2e/odbc.dsn"), database_.address());
+    setup.dsn = with_db(read_file(kFixtures + "e2e/odbc.dsn") + more_dsn, database_.address());
     setup.users = read_file(kFixtures + "e2e/odbc.user");
     setup.args = args;
     return start_vrexodbcd(dir_, setup, server_, &port_, &http_port_);

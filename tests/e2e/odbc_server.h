@@ -19,9 +19,11 @@ namespace vrex_test {
 class OdbcServer {
   public:
     // Starts zvdbsrv and vrexodbcd with these lines added to the configuration's [config] section
-    // (further sections may follow) and these command-line arguments. The ODBC and HTTP services
-    // listen on free IPv4 loopback ports. false when either does not come up.
-    bool start(const std::string& config = "", const std::vector<std::string>& args = {});
+    // (further sections may follow), these command-line arguments and these data-source sections
+    // after the fixture's (@DB@ stands for the database server's address). The ODBC and HTTP
+    // services listen on free IPv4 loopback ports. false when either does not come up.
+    bool start(const std::string& config = "", const std::vector<std::string>& args = {},
+               const std::string& more_dsn = "");
 
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
     int port() const { return port_; }
