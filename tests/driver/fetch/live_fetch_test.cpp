@@ -151,6 +151,29 @@ TEST_P(LiveFetch, ResultsAroundTheBatchSizeIntoBoundColumns) {
     }
 }
 
+TEST_P(LiveFetch, RowLimitEndsTheResult) {
+    SQLINTEGER k = 0;
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &k, 0, nullptr), SQL_SUCCESS);
+    // Limits below, at and above the batch size, one above the result, and 0 for no limit.
+    for (auto [limit, expected] :
+         {std::pair{1, 1}, {19, 19}, {20, 20}, {21, 21}, {40, 40}, {50, 41}, {0, 41}}) {
+        SCOPED_TRACE(limit);
+        ASSERT_EQ(SQLSetStmtAttr(stmt_, SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(SQLULEN(limit)), 0),
+                  SQL_SUCCESS)
+            << Diag();
+        ASSERT_EQ(Run("SELECT K FROM VALS ORDER BY K"), SQL_SUCCESS) << Diag();
+        int rows = 0;
+        SQLRETURN rc;
+        while ((rc = SQLFetch(stmt_)) == SQL_SUCCESS)
+            EXPECT_EQ(k, ++rows);
+        EXPECT_EQ(rc, SQL_NO_DATA) << Diag();
+        EXPECT_EQ(rows, expected);
+        SQLULEN kept = 99;
+        EXPECT_EQ(SQLGetStmtAttr(stmt_, SQL_ATTR_MAX_ROWS, &kept, 0, nullptr), SQL_SUCCESS);
+        EXPECT_EQ(kept, SQLULEN(limit));
+    }
+}
+
 TEST_P(LiveFetch, GetDataInPiecesAndOnBoundColumns) {
     SQLINTEGER k = 0;
     ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &k, 0, nullptr), SQL_SUCCESS);
