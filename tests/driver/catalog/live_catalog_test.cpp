@@ -4,19 +4,14 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "driver/support/live_host.h"
+#include "driver/support/live_stack.h"
 #include "driver/support/odbc_fixture.h"
-#include "support/temp_dir.h"
-#include "support/zvdbsrv_process.h"
 
 namespace {
-
-const std::string kFixtures = VREX_SOURCE_DIR "/tests/fixtures/server/";
 
 constexpr const char* kSchema = "item K I2\n"
                                 "item NAME X12\n"
@@ -31,21 +26,9 @@ SQLCHAR* Sql(const char* text) {
 class LiveCatalog : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::create_directories(root_.file("VALS"));
-        root_.write("VALS/schema", kSchema);
-        ASSERT_TRUE(db_.start(ZVDBSRV_PATH, {"--root", root_.path(), "--capabilities", "0x4018", "--users",
-                                             kFixtures + "db.users"}));
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dsn_ = "Cat" + std::to_string(std::hash<std::string>{}(test) % 100000);
-        const std::string dsn_text =
-            "[" + dsn_ + "]\nDatabase = " + db_.address() + "/VALS\nLogin = dbuser\nPassword = dbpass\n";
-        ASSERT_TRUE(host_.start({"--no-crypto"}, dsn_text, vrex_test::read_file(kFixtures + "odbc.user")))
-            << host_.stderr_text();
-        setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n");
+        ASSERT_TRUE(live_.Start("Cat", kSchema));
         ASSERT_TRUE(handles_.Open());
-        ASSERT_EQ(SQLConnect(handles_.dbc, Sql(dsn_.c_str()), SQL_NTS, Sql("fred"), SQL_NTS, Sql("fredpw"),
-                             SQL_NTS),
-                  SQL_SUCCESS)
+        ASSERT_EQ(live_.Connect(handles_.dbc), SQL_SUCCESS)
             << vrex_test::first_diag(SQL_HANDLE_DBC, handles_.dbc).message;
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, handles_.dbc, &stmt_), SQL_SUCCESS);
     }
@@ -77,11 +60,7 @@ class LiveCatalog : public ::testing::Test {
         return texts;
     }
 
-    vrex_test::OdbcSetup setup_;
-    vrex_test::TempDir root_{"catdb"};
-    vrex_test::ZvdbsrvProcess db_;
-    vrex_test::LiveHost host_;
-    std::string dsn_;
+    vrex_test::LiveStack live_{"catdb"};
     vrex_test::DmHandles handles_;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };

@@ -55,6 +55,20 @@ class LiveParams : public ::testing::Test {
         if (env_ != SQL_NULL_HENV)
             SQLFreeHandle(SQL_HANDLE_ENV, env_);
     }
+    // Clears the statement's parameters and binds id as the first.
+    void BindId(SQLINTEGER* id) {
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, id, 0, nullptr),
+                  SQL_SUCCESS);
+    }
+    // Binds value as the second parameter after the id.
+    void BindIdAndValue(SQLINTEGER* id, SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN size,
+                        std::vector<uint8_t>& value, SQLLEN* indicator) {
+        ASSERT_NO_FATAL_FAILURE(BindId(id));
+        ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, c_type, sql_type, size, 0, value.data(),
+                                   static_cast<SQLLEN>(value.size()), indicator),
+                  SQL_SUCCESS);
+    }
 
     vrex_test::OdbcSetup setup_;
     vrex_test::ZvdbsrvProcess db_;
@@ -144,13 +158,7 @@ TEST_F(LiveParams, EachValueIsStoredAsConverted) {
         SCOPED_TRACE(std::string(r.column) + " row " + std::to_string(id));
         std::vector<uint8_t> value = r.value;
         SQLLEN indicator = r.indicator;
-        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
-        ASSERT_EQ(
-            SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
-            SQL_SUCCESS);
-        ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, r.c_type, r.sql_type, 12, 0, value.data(),
-                                   static_cast<SQLLEN>(value.size()), &indicator),
-                  SQL_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(BindIdAndValue(&id, r.c_type, r.sql_type, 12, value, &indicator));
         // Every other row goes through a prepared statement.
         const std::string insert = std::string("INSERT INTO SAMPLES (ID, ") + r.column + ") VALUES (?, ?)";
         if (id % 2) {
@@ -209,13 +217,7 @@ TEST_F(LiveParams, RefusedValuesFailTheStatementAndWriteNothing) {
         SCOPED_TRACE(r.name);
         std::vector<uint8_t> value = r.value;
         SQLLEN indicator = r.indicator;
-        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
-        ASSERT_EQ(
-            SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
-            SQL_SUCCESS);
-        ASSERT_EQ(SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, r.c_type, r.sql_type, 0, 0, value.data(),
-                                   static_cast<SQLLEN>(value.size()), &indicator),
-                  SQL_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(BindIdAndValue(&id, r.c_type, r.sql_type, 0, value, &indicator));
         ASSERT_EQ(SQLExecDirect(stmt_, (SQLCHAR*)"INSERT INTO SAMPLES (ID, LONGV) VALUES (?, ?)", SQL_NTS),
                   SQL_ERROR);
         const vrex_test::DiagText d = vrex_test::first_diag(SQL_HANDLE_STMT, stmt_);
@@ -287,10 +289,7 @@ TEST_F(LiveParams, StoredBytesReadBackThroughTheClientLibrary) {
             values.push_back(w.value);
             indicators.push_back(w.indicator);
         }
-        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
-        ASSERT_EQ(
-            SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
-            SQL_SUCCESS);
+        ASSERT_NO_FATAL_FAILURE(BindId(&id));
         for (size_t i = 0; i < row.size(); ++i)
             ASSERT_EQ(SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 2), SQL_PARAM_INPUT,
                                        row[i].c_type, row[i].sql_type, 12, 0, values[i].data(),

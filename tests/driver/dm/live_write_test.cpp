@@ -7,21 +7,15 @@
 #include <sqlext.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "driver/support/live_host.h"
+#include "driver/support/live_stack.h"
 #include "driver/support/odbc_fixture.h"
 #include "driver/support/record_reader.h"
-#include "support/temp_dir.h"
-#include "support/zvdbsrv_process.h"
 
 namespace {
-
-const std::string kFixtures = VREX_SOURCE_DIR "/tests/fixtures/server/";
 
 // K I2 (4 bytes), NAME X12, QTY I1 (2), PRICE E4 (8): 26 bytes.
 constexpr const char* kSchema = "item K I2\n"
@@ -51,19 +45,7 @@ SQLCHAR* Sql(const char* text) {
 class LiveWrite : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::filesystem::create_directories(root_.file("VALS"));
-        root_.write("VALS/schema", kSchema);
-        ASSERT_TRUE(db_.start(ZVDBSRV_PATH, {"--root", root_.path(), "--capabilities", "0x4018", "--users",
-                                             kFixtures + "db.users"}));
-        // A data source name of its own per case (the installer caches sections), short enough for
-        // the driver manager.
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dsn_ = "Vals" + std::to_string(std::hash<std::string>{}(test) % 100000);
-        const std::string dsn_text = "[" + dsn_ + "]\nDatabase = " + db_.address() +
-                                     "/VALS\nLogin = dbuser\nPassword = dbpass\nEnableWrite = full\n";
-        ASSERT_TRUE(host_.start({"--no-crypto"}, dsn_text, vrex_test::read_file(kFixtures + "odbc.user")))
-            << host_.stderr_text();
-        setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n");
+        ASSERT_TRUE(live_.Start("Vals", kSchema, "EnableWrite = full\n"));
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
         ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
                   SQL_SUCCESS);
@@ -81,15 +63,14 @@ class LiveWrite : public ::testing::Test {
         SQLHDBC dbc = SQL_NULL_HDBC;
         EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_SUCCESS);
         dbcs_.push_back(dbc);
-        const SQLRETURN rc =
-            SQLConnect(dbc, Sql(dsn_.c_str()), SQL_NTS, Sql("fred"), SQL_NTS, Sql("fredpw"), SQL_NTS);
+        const SQLRETURN rc = live_.Connect(dbc);
         EXPECT_EQ(rc, SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
         return stmt;
     }
     std::vector<Row> Stored() {
-        vrex_test::RecordReader reader(db_.address() + "/VALS", "dbuser", "dbpass");
+        vrex_test::RecordReader reader(live_.db_address() + "/VALS", "dbuser", "dbpass");
         EXPECT_EQ(reader.error(), "");
         std::vector<Row> rows;
         for (const auto& r : reader.Read("VALS", kRecord))
@@ -100,11 +81,7 @@ class LiveWrite : public ::testing::Test {
         return rows;
     }
 
-    vrex_test::OdbcSetup setup_;
-    vrex_test::TempDir root_{"valsdb"};
-    vrex_test::ZvdbsrvProcess db_;
-    vrex_test::LiveHost host_;
-    std::string dsn_;
+    vrex_test::LiveStack live_{"valsdb"};
     SQLHENV env_ = SQL_NULL_HENV;
     std::vector<SQLHDBC> dbcs_;
 };
@@ -250,7 +227,7 @@ TEST_F(LiveWrite, SequenceErrorsOfTheDriverLoadedDirectly) {
     ASSERT_EQ(lib.Error(env, dbc, SQL_NULL_HSTMT, d), SQL_SUCCESS);
     EXPECT_EQ(d.sqlstate, "08003");
     auto connect = lib.fn<decltype(SQLConnect)>("SQLConnect");
-    ASSERT_EQ(connect(dbc, Sql(dsn_.c_str()), SQL_NTS, Sql("fred"), SQL_NTS, Sql("fredpw"), SQL_NTS),
+    ASSERT_EQ(connect(dbc, Sql(live_.dsn().c_str()), SQL_NTS, Sql("fred"), SQL_NTS, Sql("fredpw"), SQL_NTS),
               SQL_SUCCESS);
     ASSERT_EQ(lib.AllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
     auto bind = lib.fn<decltype(SQLBindParameter)>("SQLBindParameter");

@@ -7,20 +7,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "driver/support/live_host.h"
+#include "driver/support/live_stack.h"
 #include "driver/support/odbc_fixture.h"
-#include "support/temp_dir.h"
-#include "support/zvdbsrv_process.h"
 
 namespace {
-
-const std::string kFixtures = VREX_SOURCE_DIR "/tests/fixtures/server/";
 
 constexpr const char* kSchema = "item K I2\n"
                                 "item NAME X12\n"
@@ -51,22 +45,10 @@ std::string Note(int k) {
 class LiveFetch : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        std::filesystem::create_directories(root_.file("VALS"));
-        root_.write("VALS/schema", kSchema);
-        ASSERT_TRUE(db_.start(ZVDBSRV_PATH, {"--root", root_.path(), "--capabilities", "0x4018", "--users",
-                                             kFixtures + "db.users"}));
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        dsn_ = "Fetch" + std::to_string(std::hash<std::string>{}(test) % 100000);
-        const std::string dsn_text = "[" + dsn_ + "]\nDatabase = " + db_.address() +
-                                     "/VALS\nLogin = dbuser\nPassword = dbpass\nEnableWrite = full\n";
-        ASSERT_TRUE(host_.start({"--no-crypto"}, dsn_text, vrex_test::read_file(kFixtures + "odbc.user")))
-            << host_.stderr_text();
-        setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) +
-                                 "\nBulkfetch = " + (GetParam() ? "1" : "0") + "\n");
+        ASSERT_TRUE(live_.Start("Fetch", kSchema, "EnableWrite = full\n",
+                                std::string("Bulkfetch = ") + (GetParam() ? "1" : "0") + "\n"));
         ASSERT_TRUE(handles_.Open());
-        ASSERT_EQ(SQLConnect(handles_.dbc, Sql(dsn_.c_str()), SQL_NTS, Sql("fred"), SQL_NTS, Sql("fredpw"),
-                             SQL_NTS),
-                  SQL_SUCCESS)
+        ASSERT_EQ(live_.Connect(handles_.dbc), SQL_SUCCESS)
             << vrex_test::first_diag(SQL_HANDLE_DBC, handles_.dbc).message;
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, handles_.dbc, &stmt_), SQL_SUCCESS);
         Fill();
@@ -115,12 +97,8 @@ class LiveFetch : public ::testing::TestWithParam<bool> {
         return SQLExecDirect(stmt_, Sql(text.c_str()), SQL_NTS);
     }
 
-    vrex_test::OdbcSetup setup_;
-    vrex_test::TempDir root_{"fetchdb"};
-    vrex_test::ZvdbsrvProcess db_;
-    vrex_test::LiveHost host_;
+    vrex_test::LiveStack live_{"fetchdb"};
     vrex_test::DmHandles handles_;
-    std::string dsn_;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 
@@ -354,13 +332,13 @@ TEST_P(LiveFetch, ScrollingAndPositioningRefused) {
 
 // unixODBC's own query program prints a query's rows through the driver.
 TEST_P(LiveFetch, IsqlBatchPrintsRows) {
-    root_.write("query.sql", "SELECT K, NAME FROM VALS WHERE K <= 3\n");
+    live_.root().write("query.sql", "SELECT K, NAME FROM VALS WHERE K <= 3\n");
     std::string command;
 #if defined(__SANITIZE_ADDRESS__)
     // The instrumented driver needs its runtime loaded first in a program that is not instrumented.
     command = "LD_PRELOAD=\"$(gcc -print-file-name=libasan.so)\" ASAN_OPTIONS=detect_leaks=0 ";
 #endif
-    command += "isql -b " + dsn_ + " fred fredpw < " + root_.file("query.sql") + " 2>&1";
+    command += "isql -b " + live_.dsn() + " fred fredpw < " + live_.root().file("query.sql") + " 2>&1";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
     ASSERT_NE(pipe, nullptr);
     std::string out;
