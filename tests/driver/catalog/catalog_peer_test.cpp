@@ -17,13 +17,7 @@
 namespace {
 
 using namespace vrexdrv;
-using vrex_test::Bytes;
-using vrex_test::ByteWriter;
-using vrex_test::PlainReply;
-using vrex_test::PlainRequest;
-using vrex_test::ServerDiag;
-using vrex_test::Str;
-using vrex_test::WithId;
+using namespace vrex_test::script;
 
 constexpr uint16_t kColumns = 4, kForeignKeys = 14, kGetTypeInfo = 19, kPrimaryKeys = 24,
                    kSpecialColumns = 40, kStatistics = 41, kTablePrivileges = 42, kTables = 43, kError = 9;

@@ -12,12 +12,7 @@
 namespace {
 
 using namespace vrexdrv;
-using vrex_test::Bytes;
-using vrex_test::ByteWriter;
-using vrex_test::PlainReply;
-using vrex_test::PlainRequest;
-using vrex_test::Str;
-using vrex_test::WithId;
+using namespace vrex_test::script;
 
 constexpr uint16_t kExecDirect = 10, kFetch = 13, kGetData = 17, kBulkFetch = 47;
 constexpr uint32_t kId = 5;
@@ -25,22 +20,6 @@ constexpr uint32_t kId = 5;
 // An ExecDirect of text without parameters.
 Bytes Direct(const std::string& text) {
     return ByteWriter().u32(kId).raw(Str(text)).u16(0).bytes();
-}
-
-// The description of one INTEGER column K.
-Bytes OneIntegerColumn() {
-    return ByteWriter()
-        .u16(1)
-        .raw(Str("K"))
-        .u32(4)
-        .i16(1)
-        .raw(Str("OWN"))
-        .u32(10)
-        .i16(0)
-        .raw(Str("T"))
-        .i16(SQL_INTEGER)
-        .i16(0)
-        .bytes();
 }
 
 // A batch: its continuation status, then rows of 4-byte values (each row's values numbered from 1).
@@ -84,7 +63,7 @@ class FetchPeer : public vrex_test::StmtPeer {
         ScriptLogin("A.02.60");
         ScriptAlloc(kId);
         peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "select")
-            .Reply(PlainReply(0, OneIntegerColumn()));
+            .Reply(PlainReply(0, OneIntegerColumn("K")));
     }
 
     SQLINTEGER k_ = 0;
@@ -151,7 +130,7 @@ TEST_F(FetchPeer, RowsNotMatchingTheColumnsFailTheFetch) {
     peer_.Expect(PlainRequest(kBulkFetch, WithId(kId)), "two values for one column")
         .Reply(PlainReply(0, Batch(1, {{1, 2}})))
         .Expect(PlainRequest(kExecDirect, Direct("SEL")), "again")
-        .Reply(PlainReply(0, OneIntegerColumn()))
+        .Reply(PlainReply(0, OneIntegerColumn("K")))
         .Expect(PlainRequest(kBulkFetch, WithId(kId)), "a successful batch without rows")
         .Reply(PlainReply(0, Batch(1, {})));
     Go();
@@ -174,7 +153,7 @@ TEST_F(FetchPeer, SingleRowsAskForTheColumnsRead) {
     ScriptAlloc(kId);
     const int32_t seven = 7, eight = 8;
     peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "select")
-        .Reply(PlainReply(0, OneIntegerColumn()))
+        .Reply(PlainReply(0, OneIntegerColumn("K")))
         .Expect(PlainRequest(kFetch, Wanted({})), "no column wanted")
         .Reply(PlainReply(0, ByteWriter().u16(0).bytes()))
         .Expect(PlainRequest(kGetData, ByteWriter().u32(kId).i16(1).bytes()), "column 1 alone")

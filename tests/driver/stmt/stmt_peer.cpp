@@ -31,6 +31,21 @@ Bytes ServerDiag(const std::string& sqlstate, int16_t native, const std::string&
     return ByteWriter().raw(Str(sqlstate)).i16(native).raw(Str(text)).raw(Str("")).i16(0).bytes();
 }
 
+Bytes OneIntegerColumn(const std::string& name) {
+    return ByteWriter()
+        .u16(1)
+        .raw(Str(name))
+        .u32(4)
+        .i16(1)
+        .raw(Str("OWN"))
+        .u32(10)
+        .i16(0)
+        .raw(Str("T"))
+        .i16(SQL_INTEGER)
+        .i16(0)
+        .bytes();
+}
+
 void StmtPeer::ScriptLogin(const std::string& version) {
     const std::string dsn = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     setup_.add_dsn(dsn, "Server = 127.0.0.1\nService = " + peer_.port() + "\n");

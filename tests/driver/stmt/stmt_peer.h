@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "driver/connect/login_bytes.h"
 #include "driver/handles/connection.h"
 #include "driver/info/connection_handles.h"
 #include "driver/support/odbc_fixture.h"
@@ -24,6 +25,22 @@ Bytes NullParam(uint16_t number, int16_t sql_type);
 Bytes WithId(uint32_t id, const Bytes& rest = {});
 // The reply body of a server diagnostic.
 Bytes ServerDiag(const std::string& sqlstate, int16_t native, const std::string& text);
+// The result description of one INTEGER column of that name (owner OWN, table T).
+Bytes OneIntegerColumn(const std::string& name);
+
+// The names a statement test writes its peer script with (`using namespace vrex_test::script;`).
+namespace script {
+using vrex_test::Bytes;
+using vrex_test::ByteWriter;
+using vrex_test::NullParam;
+using vrex_test::OneIntegerColumn;
+using vrex_test::ParamValue;
+using vrex_test::PlainReply;
+using vrex_test::PlainRequest;
+using vrex_test::ServerDiag;
+using vrex_test::Str;
+using vrex_test::WithId;
+} // namespace script
 
 class StmtPeer : public ConnectionHandles {
   protected:

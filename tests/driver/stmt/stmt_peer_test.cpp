@@ -18,15 +18,7 @@
 namespace {
 
 using namespace vrexdrv;
-using vrex_test::Bytes;
-using vrex_test::ByteWriter;
-using vrex_test::NullParam;
-using vrex_test::ParamValue;
-using vrex_test::PlainReply;
-using vrex_test::PlainRequest;
-using vrex_test::ServerDiag;
-using vrex_test::Str;
-using vrex_test::WithId;
+using namespace vrex_test::script;
 
 constexpr uint16_t kFree = 15, kPrepare = 23, kExecDirect = 10, kExecute = 11, kRowCount = 25, kError = 9;
 
@@ -479,18 +471,7 @@ TEST_F(Statements, ServerAnswersAndRefusedConversions) {
     peer_.Expect(PlainRequest(kExecDirect, DirectBody(9, "DEL", {})), "no rows")
         .Reply(PlainReply(100, NoColumns()))
         .Expect(PlainRequest(kExecDirect, DirectBody(9, "SEL", {})), "success with information")
-        .Reply(PlainReply(1, ByteWriter()
-                                 .u16(1)
-                                 .raw(Str("A"))
-                                 .u32(4)
-                                 .i16(1)
-                                 .raw(Str("OWN"))
-                                 .u32(10)
-                                 .i16(0)
-                                 .raw(Str("T"))
-                                 .i16(SQL_INTEGER)
-                                 .i16(0)
-                                 .bytes()))
+        .Reply(PlainReply(1, OneIntegerColumn("A")))
         .Expect(PlainRequest(kError, WithId(9)), "its diagnostic")
         .Reply(PlainReply(0, ServerDiag("01S07", 5, "fraction cut")))
         .Expect(PlainRequest(kExecDirect, DirectBody(9, "BAD", {})), "refused")
