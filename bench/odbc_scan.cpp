@@ -198,19 +198,6 @@ bool scan(const ScanOptions& options, const char* statement, ScanTimes& times, S
 } // namespace
 
 int main(int argc, char** argv) {
-    ScanOptions options;
-    if (!parse_scan_options(argc, argv, true, options))
-        return 2;
-    char text[128];
-    const char* statement = scan_statement(options.table, options.upto, text, sizeof text);
-    if (!statement) {
-        std::fprintf(stderr, "%s: --table is T1 or T16\n", argv[0]);
-        return 2;
-    }
-    ScanTimes times;
-    ScanChecksum sum;
-    if (!scan(options, statement, times, sum))
-        return 1;
-    print_scan_line(times, sum);
-    return 0;
+    return scan_main(
+        argc, argv, true, [] {}, scan);
 }

@@ -123,22 +123,12 @@ bool scan(const ScanOptions& options, const char* statement_text, ScanTimes& tim
 } // namespace
 
 int main(int argc, char** argv) {
-    ScanOptions options;
-    if (!parse_scan_options(argc, argv, false, options))
-        return 2;
-    char text[128];
-    const char* statement = scan_statement(options.table, options.upto, text, sizeof text);
-    if (!statement) {
-        std::fprintf(stderr, "%s: --table is T1 or T16\n", argv[0]);
-        return 2;
-    }
     // As the driver sets itself up when it is loaded: its trace settings, then the session cipher.
-    dbg_init();
-    enc::vrex_enc__init();
-    ScanTimes times;
-    ScanChecksum sum;
-    if (!scan(options, statement, times, sum))
-        return 1;
-    print_scan_line(times, sum);
-    return 0;
+    return scan_main(
+        argc, argv, false,
+        [] {
+            dbg_init();
+            enc::vrex_enc__init();
+        },
+        scan);
 }

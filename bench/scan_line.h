@@ -147,3 +147,26 @@ inline bool parse_scan_options(int argc, char** argv, bool with_mode, ScanOption
     out.password = password ? password : "";
     return true;
 }
+
+// The whole of a scan program's main: the options and the statement (status 2 when they are
+// wrong), prepare(), then scan(options, statement, times, sum) (status 1 when it fails) and the
+// line (status 0).
+template <class Prepare, class Scan>
+int scan_main(int argc, char** argv, bool with_mode, Prepare prepare, Scan scan) {
+    ScanOptions options;
+    if (!parse_scan_options(argc, argv, with_mode, options))
+        return 2;
+    char text[128];
+    const char* statement = scan_statement(options.table, options.upto, text, sizeof text);
+    if (!statement) {
+        std::fprintf(stderr, "%s: --table is T1 or T16\n", argv[0]);
+        return 2;
+    }
+    prepare();
+    ScanTimes times;
+    ScanChecksum sum;
+    if (!scan(options, statement, times, sum))
+        return 1;
+    print_scan_line(times, sum);
+    return 0;
+}

@@ -1,4 +1,4 @@
-// One table of the supported C types.
+// One table of the supported C types; the SQL types of numbers.
 #include "driver/stmt/c_types.h"
 
 #include <sqlext.h>
@@ -21,6 +21,23 @@ constexpr int32_t kSupported[] = {
 
 bool IsSupportedCType(int32_t c_type) {
     return std::find(std::begin(kSupported), std::end(kSupported), c_type) != std::end(kSupported);
+}
+
+bool IsNumberSqlType(int32_t sql_type) {
+    switch (sql_type) {
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace vrexdrv

@@ -1,5 +1,6 @@
 // The C data types the driver converts values to and from (parameters, column bindings, getting
-// data); every other SQL_C_ code is refused where an application names it.
+// data); every other SQL_C_ code is refused where an application names it. Also the SQL types
+// that hold numbers, which convert alike.
 //
 // Threads: constant data; any thread.
 #pragma once
@@ -13,6 +14,9 @@
 namespace vrexdrv {
 
 bool IsSupportedCType(int32_t c_type);
+
+// NUMERIC, DECIMAL, INTEGER, SMALLINT, FLOAT, REAL, DOUBLE, TINYINT and BIGINT (not BIT).
+bool IsNumberSqlType(int32_t sql_type);
 
 // An application's 64-bit buffer length clamped into the 32-bit signed range the driver keeps.
 inline int32_t ClampLength(SQLLEN value) {

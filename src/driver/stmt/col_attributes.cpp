@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include "driver/base/trace.h"
+#include "driver/stmt/c_types.h"
 #include "driver/stmt/enter.h"
 #include "driver/stmt/stmt_entry.h"
 
@@ -108,17 +109,9 @@ bool is_text_type(int32_t type) {
 
 // SQL_COLUMN_UNSIGNED: 1 or 0, or -1 for a type the driver does not know.
 int32_t unsigned_of(int32_t type) {
-    switch (type) {
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_INTEGER:
-    case SQL_SMALLINT:
-    case SQL_FLOAT:
-    case SQL_REAL:
-    case SQL_DOUBLE:
-    case SQL_TINYINT:
-    case SQL_BIGINT:
+    if (IsNumberSqlType(type))
         return 0;
+    switch (type) {
     case SQL_CHAR:
     case SQL_VARCHAR:
     case SQL_LONGVARCHAR:

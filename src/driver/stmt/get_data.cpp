@@ -37,22 +37,13 @@ bool is_any(int32_t c_type, std::initializer_list<int32_t> types) {
 
 // Whether SQLGetData converts a column of sql_type to c_type (a supported C type).
 bool suits(int32_t sql_type, int32_t c_type) {
+    if (IsNumberSqlType(sql_type) || sql_type == SQL_BIT)
+        return !is_datetime_c_type(c_type);
     switch (sql_type) {
     case SQL_CHAR:
     case SQL_VARCHAR:
     case SQL_LONGVARCHAR:
         return true;
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-    case SQL_INTEGER:
-    case SQL_SMALLINT:
-    case SQL_FLOAT:
-    case SQL_REAL:
-    case SQL_DOUBLE:
-    case SQL_BIT:
-    case SQL_TINYINT:
-    case SQL_BIGINT:
-        return !is_datetime_c_type(c_type);
     case SQL_DATE:
     case SQL_TYPE_DATE:
         return is_any(c_type, {SQL_C_CHAR, SQL_C_DATE, SQL_C_TYPE_DATE, SQL_C_TIMESTAMP, SQL_C_TYPE_TIMESTAMP,
