@@ -1,12 +1,14 @@
 // Reading results through the driver manager against the live stack (session host, SQL engine,
 // stand-in database server), with batches of rows and with one row per request: results around the
-// batch size, bound columns and SQLGetData (long texts in pieces, no current row, refusals), bindings
-// kept across executions, replaced and removed, the description and column attributes; isql -b.
+// batch size and under a row limit, every item type as text and as its own C type, bound columns and
+// SQLGetData (long texts in pieces, no current row, refusals), bindings kept across executions,
+// replaced and removed, the description and column attributes; isql -b.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +24,17 @@ constexpr const char* kSchema = "item K I2\n"
                                 "item PRICE E4\n"
                                 "item NOTE X80\n"
                                 "set VALS detail\n"
-                                "  items K NAME QTY PRICE NOTE\n";
+                                "  items K NAME QTY PRICE NOTE\n"
+                                "item S I1\n"
+                                "item L4 I4\n"
+                                "item U K1\n"
+                                "item F E2\n"
+                                "item PK P8 scale 2\n"
+                                "item ZN Z6 scale 1\n"
+                                "item DAY I2 date\n"
+                                "item CH X6\n"
+                                "set TYPES detail\n"
+                                "  items S K L4 U F PRICE PK ZN DAY CH\n";
 constexpr int kRows = 41;
 
 SQLCHAR* Sql(const char* text) {
@@ -149,6 +161,95 @@ TEST_P(LiveFetch, RowLimitEndsTheResult) {
         SQLULEN kept = 99;
         EXPECT_EQ(SQLGetStmtAttr(stmt_, SQL_ATTR_MAX_ROWS, &kept, 0, nullptr), SQL_SUCCESS);
         EXPECT_EQ(kept, SQLULEN(limit));
+    }
+}
+
+TEST_P(LiveFetch, EveryItemTypeAsTextAndItsOwnType) {
+    ASSERT_EQ(
+        Run("INSERT INTO TYPES (S, K, L4, U, F, PRICE, PK, ZN, DAY, CH) VALUES (-12, 70000, 5000000000, 650, "
+            "1.5, -2.25, 12345, -123, {d '2024-03-15'}, 'abc')"),
+        SQL_SUCCESS)
+        << Diag();
+    // Each item type as the server describes it, its text, and its value in the C type that suits it.
+    struct Column {
+        const char* name;
+        SQLSMALLINT sql_type;
+        const char* text;
+        SQLSMALLINT c_type;
+        double number;
+    };
+    const Column columns[] = {{"S", SQL_INTEGER, "-12", SQL_C_SLONG, -12},
+                              {"K", SQL_INTEGER, "70000", SQL_C_SLONG, 70000},
+                              {"L4", SQL_DOUBLE, "5000000000", SQL_C_DOUBLE, 5e9},
+                              {"U", SQL_INTEGER, "650", SQL_C_SLONG, 650},
+                              {"F", SQL_DOUBLE, "1.5", SQL_C_DOUBLE, 1.5},
+                              {"PRICE", SQL_DOUBLE, "-2.25", SQL_C_DOUBLE, -2.25},
+                              {"PK", SQL_DOUBLE, "12345", SQL_C_DOUBLE, 12345},
+                              {"ZN", SQL_DOUBLE, "-123", SQL_C_DOUBLE, -123},
+                              {"DAY", SQL_TYPE_DATE, "2024-03-15", SQL_C_TYPE_DATE, 0},
+                              {"CH", SQL_VARCHAR, "abc", SQL_C_CHAR, 0}};
+    constexpr SQLUSMALLINT kColumns = std::size(columns);
+    union Buffer {
+        char text[32];
+        SQLINTEGER integer;
+        double number;
+        SQL_DATE_STRUCT date;
+    };
+    Buffer buffers[kColumns] = {};
+    SQLLEN indicators[kColumns] = {};
+    const auto check = [&](SQLUSMALLINT n, bool as_text) {
+        const Column& c = columns[n - 1];
+        const Buffer& b = buffers[n - 1];
+        SCOPED_TRACE(c.name);
+        if (as_text || c.c_type == SQL_C_CHAR) {
+            EXPECT_EQ(std::string(b.text), c.text);
+            EXPECT_EQ(indicators[n - 1], static_cast<SQLLEN>(std::strlen(c.text)));
+        } else if (c.c_type == SQL_C_SLONG) {
+            EXPECT_EQ(b.integer, c.number);
+            EXPECT_EQ(indicators[n - 1], 4);
+        } else if (c.c_type == SQL_C_DOUBLE) {
+            EXPECT_EQ(b.number, c.number);
+            EXPECT_EQ(indicators[n - 1], 8);
+        } else {
+            EXPECT_EQ(b.date.year, 2024);
+            EXPECT_EQ(b.date.month, 3);
+            EXPECT_EQ(b.date.day, 15);
+            EXPECT_EQ(indicators[n - 1], static_cast<SQLLEN>(sizeof(SQL_DATE_STRUCT)));
+        }
+    };
+    const std::string select = "SELECT S, K, L4, U, F, PRICE, PK, ZN, DAY, CH FROM TYPES";
+    ASSERT_EQ(Run(select), SQL_SUCCESS) << Diag();
+    for (SQLUSMALLINT n = 1; n <= kColumns; ++n) {
+        SQLSMALLINT type = 0;
+        EXPECT_EQ(SQLDescribeCol(stmt_, n, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr),
+                  SQL_SUCCESS);
+        EXPECT_EQ(type, columns[n - 1].sql_type) << columns[n - 1].name;
+    }
+    for (bool as_text : {true, false}) {
+        SCOPED_TRACE(as_text ? "text" : "own type");
+        // Through SQLGetData, one execution per C type.
+        ASSERT_EQ(Run(select), SQL_SUCCESS) << Diag();
+        ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+        for (SQLUSMALLINT n = 1; n <= kColumns; ++n) {
+            const SQLSMALLINT c_type = as_text ? SQL_C_CHAR : columns[n - 1].c_type;
+            EXPECT_EQ(SQLGetData(stmt_, n, c_type, &buffers[n - 1], sizeof(Buffer), &indicators[n - 1]),
+                      SQL_SUCCESS)
+                << Diag();
+            check(n, as_text);
+        }
+        EXPECT_EQ(SQLFetch(stmt_), SQL_NO_DATA) << Diag();
+        // Through bound columns.
+        std::memset(buffers, 0, sizeof buffers);
+        for (SQLUSMALLINT n = 1; n <= kColumns; ++n)
+            ASSERT_EQ(SQLBindCol(stmt_, n, as_text ? SQL_C_CHAR : columns[n - 1].c_type, &buffers[n - 1],
+                                 sizeof(Buffer), &indicators[n - 1]),
+                      SQL_SUCCESS);
+        ASSERT_EQ(Run(select), SQL_SUCCESS) << Diag();
+        ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+        for (SQLUSMALLINT n = 1; n <= kColumns; ++n)
+            check(n, as_text);
+        EXPECT_EQ(SQLFetch(stmt_), SQL_NO_DATA) << Diag();
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_UNBIND), SQL_SUCCESS);
     }
 }
 
