@@ -17,9 +17,12 @@ namespace {
 // One byte each: their addresses are the placeholders.
 const char kDescriptors[4] = {};
 
-void write32(SQLPOINTER value, uint32_t number) {
+// Integer statement attributes are read into a SQLULEN: the kept 32-bit value is widened so
+// that no upper byte of the application's variable keeps what it held before.
+void write_ulen(SQLPOINTER value, uint32_t number) {
+    const SQLULEN wide = number;
     if (value != nullptr)
-        std::memcpy(value, &number, sizeof number);
+        std::memcpy(value, &wide, sizeof wide);
 }
 
 } // namespace
@@ -57,11 +60,11 @@ SQLRETURN Statement::GetStmtAttr(SQLINTEGER attribute, SQLPOINTER value) {
         const int32_t rc = Ask(*request);
         if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
             return static_cast<SQLRETURN>(rc);
-        write32(value, SqlAbstractMessage::At<RowNumberElement>(request->replyBody, 0)->value);
+        write_ulen(value, SqlAbstractMessage::At<RowNumberElement>(request->replyBody, 0)->value);
         return static_cast<SQLRETURN>(rc);
     }
     if (attribute == SQL_ATTR_PARAMSET_SIZE) {
-        write32(value, 1);
+        write_ulen(value, 1);
         return SQL_SUCCESS;
     }
     if (attribute >= SQL_ATTR_APP_ROW_DESC && attribute <= SQL_ATTR_IMP_PARAM_DESC) {
@@ -76,7 +79,7 @@ SQLRETURN Statement::GetStmtAttr(SQLINTEGER attribute, SQLPOINTER value) {
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::StatementOptionUnknown);
     if (r->read_refusal != Diag::Count)
         return VREX_POST_DIAG(*this, SQL_ERROR, r->read_refusal);
-    write32(value, r->field != nullptr ? options.*r->field : 0);
+    write_ulen(value, r->field != nullptr ? options.*r->field : 0);
     return SQL_SUCCESS;
 }
 

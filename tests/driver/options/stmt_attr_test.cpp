@@ -25,15 +25,20 @@ SQLPOINTER V(SQLULEN value) {
 }
 
 constexpr uint32_t kUntouched = 0xA5A5A5A5;
+constexpr SQLULEN kUntouchedWide = sizeof(SQLULEN) > 4 ? static_cast<SQLULEN>(0xA5A5A5A5A5A5A5A5ull)
+                                                       : kUntouched;
 using vrex_test::kAbove32;
 const SQLULEN kHighAndTwo = sizeof(SQLULEN) > 4 ? static_cast<SQLULEN>(0x100000002ull) : 2u;
 
 class StmtAttr : public vrex_test::StmtPeer {
   protected:
+    // Reads into a SQLULEN whose every byte was set first: a read must fill all of it.
     uint32_t Read(SQLHSTMT stmt, SQLINTEGER attribute, SQLRETURN expected = SQL_SUCCESS) {
-        uint32_t v = kUntouched;
+        SQLULEN v = kUntouchedWide;
         EXPECT_EQ(ApiGetStmtAttr(stmt, attribute, &v, 0, nullptr), expected) << attribute;
-        return v;
+        if (expected == SQL_SUCCESS || expected == SQL_SUCCESS_WITH_INFO)
+            EXPECT_LE(v, SQLULEN{0xFFFFFFFFu}) << "upper bytes left untouched, attribute " << attribute;
+        return static_cast<uint32_t>(v);
     }
 };
 
