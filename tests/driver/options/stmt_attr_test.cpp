@@ -36,8 +36,9 @@ class StmtAttr : public vrex_test::StmtPeer {
     uint32_t Read(SQLHSTMT stmt, SQLINTEGER attribute, SQLRETURN expected = SQL_SUCCESS) {
         SQLULEN v = kUntouchedWide;
         EXPECT_EQ(ApiGetStmtAttr(stmt, attribute, &v, 0, nullptr), expected) << attribute;
-        if (expected == SQL_SUCCESS || expected == SQL_SUCCESS_WITH_INFO)
+        if (expected == SQL_SUCCESS || expected == SQL_SUCCESS_WITH_INFO) {
             EXPECT_LE(v, SQLULEN{0xFFFFFFFFu}) << "upper bytes left untouched, attribute " << attribute;
+        }
         return static_cast<uint32_t>(v);
     }
 };
