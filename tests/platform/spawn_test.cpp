@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -29,6 +30,19 @@ std::map<int, std::string> open_fds(pid_t pid) {
             out[fd] = std::string(target, static_cast<size_t>(n));
     }
     return out;
+}
+
+// What a started child holds once it has settled into its program: right after the exec the
+// dynamic loader briefly holds the files it maps, so the set is read again until it has `want`
+// entries or a bound passes. A descriptor that leaked stays, so a leak still shows.
+std::map<int, std::string> settled_fds(pid_t pid, size_t want) {
+    std::map<int, std::string> fds = open_fds(pid);
+    for (int tries = 0; fds.size() != want && tries < 2000; ++tries) {
+        struct timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+        fds = open_fds(pid);
+    }
+    return fds;
 }
 
 std::string fd_target(int fd) {
@@ -59,7 +73,7 @@ TEST(PlatformSpawn, ChildHoldsOnlyStandardAndKeptDescriptors) {
     req.keep_fds = {kept};
     pid_t pid = -1;
     ASSERT_EQ(platform_spawn("/bin/sleep", req, &pid), 0);
-    std::map<int, std::string> fds = open_fds(pid);
+    std::map<int, std::string> fds = settled_fds(pid, 4);
     char cwd[PATH_MAX];
     ssize_t n = readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), cwd, sizeof cwd - 1);
     end_child(pid);
@@ -88,7 +102,7 @@ TEST(PlatformSpawn, StandardSourcesMayBeStandardDescriptors) {
     req.std_fds[1] = 0;
     pid_t pid = -1;
     ASSERT_EQ(platform_spawn("/bin/sleep", req, &pid), 0);
-    std::map<int, std::string> fds = open_fds(pid);
+    std::map<int, std::string> fds = settled_fds(pid, 3);
     end_child(pid);
     EXPECT_EQ(fds[0], fd_target(1));
     EXPECT_EQ(fds[1], fd_target(0));
