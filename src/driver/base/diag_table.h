@@ -80,6 +80,12 @@ enum class Diag : int {
     ColumnPrivilegesNotAvailable,
     ProceduresCatalogNotAvailable, // SQLProcedures
     ProcedureColumnsNotAvailable,
+    // Refusals of the ODBC 2 option functions alone.
+    DriverNotCapable,              // a connection option the driver does not set
+    TranslationDllNotSupported,    // the translation library and its option
+    PacketSizeFixed,               // the network packet size
+    StatementOptionNotImplemented, // a statement option the driver does not set
+    UnknownOption,                 // an option the driver does not read
     Count
 };
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/alloc_seam.h"
+#include "driver/base/odbc_level.h"
 #include "driver/base/trace.h"
 #include "driver/connect/credentials.h"
 #include "driver/handles/connection.h"
@@ -77,8 +78,16 @@ int32_t Connection::Connect(const char* given_password) {
             return rc;
     }
     const int32_t rc = Login(given_password);
-    if (rc != 0 || autocommit == SQL_AUTOCOMMIT_ON)
+    if (rc != 0)
         return rc;
+    if (!kLevel.autocommit_before_login) {
+        // Nothing is sent, and a new session commits each statement: a mode left from an earlier
+        // session on this handle would otherwise be read back though the server does not hold it.
+        autocommit = SQL_AUTOCOMMIT_ON;
+        return 0;
+    }
+    if (autocommit == SQL_AUTOCOMMIT_ON)
+        return 0;
     return SetAutocommit(autocommit);
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "driver/base/odbc_level.h"
 #include "driver/base/trace.h"
 #include "driver/handles/connection.h"
 #include "driver/options/statement_attributes.h"
@@ -53,7 +54,7 @@ const ConnectAttrRecord* find_connect_attr(int32_t attribute) {
 }
 
 void trace_autocommit(int32_t attribute, uint32_t mode) {
-    if (attribute == SQL_ATTR_AUTOCOMMIT)
+    if (attribute == SQL_ATTR_AUTOCOMMIT && kLevel.autocommit_before_login)
         dbg_printf('A', 2, "    AUTOCOMMIT=%u", mode);
 }
 
@@ -61,20 +62,20 @@ void trace_autocommit(int32_t attribute, uint32_t mode) {
 
 SQLRETURN Connection::SetConnectAttr(SQLINTEGER attribute, SQLULEN value) {
     if (!IsLoggedIn()) {
-        // Before login only what the login itself uses is kept; autocommit off is sent by the login.
-        switch (attribute) {
-        case SQL_ATTR_ASYNC_ENABLE:
+        // Before login only what the login itself uses is kept; autocommit off is sent by the login
+        // of a level that takes it then.
+        if (attribute == SQL_ATTR_LOGIN_TIMEOUT) {
+            login_timeout = TakeValue(TakeAs::Clamped, value);
             return SQL_SUCCESS;
-        case SQL_ATTR_AUTOCOMMIT:
+        }
+        if (attribute == SQL_ATTR_ASYNC_ENABLE && kLevel.autocommit_before_login)
+            return SQL_SUCCESS;
+        if (attribute == SQL_ATTR_AUTOCOMMIT && kLevel.autocommit_before_login) {
             autocommit = TakeValue(TakeAs::Low32, value);
             trace_autocommit(attribute, autocommit);
             return SQL_SUCCESS;
-        case SQL_ATTR_LOGIN_TIMEOUT:
-            login_timeout = TakeValue(TakeAs::Clamped, value);
-            return SQL_SUCCESS;
-        default:
-            return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ConnectionNotOpen);
         }
+        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ConnectionNotOpen);
     }
     if (attribute >= 0 && attribute <= kLastStatementDefault) {
         const StatementAttrRecord& r = *FindStatementAttr(attribute);
