@@ -75,12 +75,10 @@ constexpr DiagRecord kDiags[] = {
     {Diag::ColumnPrivilegesNotAvailable, "HYC00", 3028, "SQLColumnPrivileges not available"},
     {Diag::ProceduresCatalogNotAvailable, "HYC00", 3028, "SQLProcedures not available"},
     {Diag::ProcedureColumnsNotAvailable, "HYC00", 3028, "SQLProcedureColumns not available"},
-    // Raised only by the ODBC 2 option functions, so they carry their ODBC 2 states already.
-    {Diag::DriverNotCapable, "S1C00", 1054, "driver not capable"},
-    {Diag::TranslationDllNotSupported, "S1C00", 1057, "translation DLL not supported"},
-    {Diag::PacketSizeFixed, "S1C00", 1056, "can't change network packet size"},
-    {Diag::StatementOptionNotImplemented, "S1C00", 3028, "statement option not implemented"},
-    {Diag::UnknownOption, "S1092", 1072, "invalid option"},
+    {Diag::DriverNotCapable, "HYC00", 1054, "driver not capable"},
+    {Diag::TranslationDllNotSupported, "HYC00", 1057, "translation DLL not supported"},
+    {Diag::PacketSizeFixed, "HYC00", 1056, "can't change network packet size"},
+    {Diag::StatementOptionNotImplemented, "HYC00", 3028, "statement option not implemented"},
 };
 
 constexpr bool ids_in_order() {

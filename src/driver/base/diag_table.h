@@ -85,7 +85,6 @@ enum class Diag : int {
     TranslationDllNotSupported,    // the translation library and its option
     PacketSizeFixed,               // the network packet size
     StatementOptionNotImplemented, // a statement option the driver does not set
-    UnknownOption,                 // an option the driver does not read
     Count
 };
 

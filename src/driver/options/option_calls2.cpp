@@ -31,15 +31,15 @@ struct OptionRoute {
 // Connection options. Statement options set on a logged-in connection become its statements'
 // defaults; none of them is read from a connection.
 constexpr OptionRoute kConnectOptions[] = {
-    {SQL_QUERY_TIMEOUT, SQL_USE_BOOKMARKS, kWorker, Diag::UnknownOption},
+    {SQL_QUERY_TIMEOUT, SQL_USE_BOOKMARKS, kWorker, Diag::InvalidOption},
     {SQL_ACCESS_MODE, SQL_OPT_TRACEFILE, kWorker, kWorker},
     {SQL_TRANSLATE_DLL, SQL_TRANSLATE_OPTION, Diag::TranslationDllNotSupported,
      Diag::TranslationDllNotSupported},
     {SQL_TXN_ISOLATION, SQL_QUIET_MODE, kWorker, kWorker},
     {SQL_PACKET_SIZE, SQL_PACKET_SIZE, Diag::PacketSizeFixed, Diag::PacketSizeFixed},
-    {SQL_ATTR_ENLIST_IN_DTC, SQL_ATTR_ENLIST_IN_DTC, kWorker, Diag::UnknownOption},
+    {SQL_ATTR_ENLIST_IN_DTC, SQL_ATTR_ENLIST_IN_DTC, kWorker, Diag::InvalidOption},
 };
-constexpr OptionRoute kOtherConnectOption = {0, 0, Diag::DriverNotCapable, Diag::UnknownOption};
+constexpr OptionRoute kOtherConnectOption = {0, 0, Diag::DriverNotCapable, Diag::InvalidOption};
 
 // Statement options; the bookmark and the row number are only read.
 constexpr OptionRoute kStmtOptions[] = {
@@ -47,7 +47,7 @@ constexpr OptionRoute kStmtOptions[] = {
     {SQL_GET_BOOKMARK, SQL_ROW_NUMBER, Diag::StatementOptionNotImplemented, kWorker},
     {SQL_ATTR_PARAMSET_SIZE, SQL_ATTR_PARAMSET_SIZE, kWorker, kWorker},
 };
-constexpr OptionRoute kOtherStmtOption = {0, 0, Diag::StatementOptionNotImplemented, Diag::UnknownOption};
+constexpr OptionRoute kOtherStmtOption = {0, 0, Diag::StatementOptionNotImplemented, Diag::InvalidOption};
 
 template <size_t N>
 const OptionRoute& route(const OptionRoute (&table)[N], SQLUSMALLINT option, const OptionRoute& other) {
