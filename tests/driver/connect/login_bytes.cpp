@@ -37,7 +37,8 @@ Bytes A03Block(const BlockItems& items) {
     item('c', items.charset);
     if (items.quoting > 32)
         item('Q', std::string(1, static_cast<char>(items.quoting)));
-    item('O', items.options);
+    if (!items.options.empty())
+        item('O', items.options);
     const passwd* pw = getpwuid(geteuid());
     item('U', pw != nullptr ? pw->pw_name : "");
     item('p', std::to_string(getpid()));
@@ -81,7 +82,6 @@ Bytes LoginBody(const std::string& dsn, const std::string& user, const std::stri
 void ExpectPlainLogin(StubPeer& peer, const std::string& dsn, const std::string& version) {
     BlockItems items;
     items.dsn = dsn;
-    items.options = "O3DT,O3SC";
     peer.Expect(A03Block(items), "login block")
         .Reply({0, 0})
         .Reply(Item('q', "SALES"))

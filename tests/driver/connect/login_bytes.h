@@ -13,13 +13,17 @@
 
 namespace vrex_test {
 
+// The O item of a login whose data source has no options text, at the level the test binary
+// tests ("" for none); each such binary defines it.
+extern const char* const kLevelLoginOptions;
+
 struct BlockItems {
     std::string dsn; // d, when not empty
     std::string charset = "ISO8859-1";
-    int quoting = 0;      // Q when above 32
-    std::string options;  // the O item's value
-    std::string audit;    // a, when not empty
-    bool encrypt = false; // e "1"
+    int quoting = 0;                          // Q when above 32
+    std::string options = kLevelLoginOptions; // the O item's value; no item when empty
+    std::string audit;                        // a, when not empty
+    bool encrypt = false;                     // e "1"
 };
 
 // The whole A03 block with this process's identity values (thread: the calling thread).

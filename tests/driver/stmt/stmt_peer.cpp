@@ -51,7 +51,6 @@ void StmtPeer::ScriptLogin(const std::string& version) {
     setup_.add_dsn(dsn, "Server = 127.0.0.1\nService = " + peer_.port() + "\n");
     BlockItems items;
     items.dsn = dsn;
-    items.options = "O3DT,O3SC";
     // BIGINT BIT DATE DECIMAL DOUBLE FLOAT INTEGER NUMERIC REAL SMALLINT TIME TIMESTAMP TINYINT
     ByteWriter rest;
     rest.raw(Str(version));
