@@ -1,1 +1,1 @@
-vrex_add_bench(driver_trace DEPS vrex_driver)
+vrex_add_bench(driver_trace DEPS vrex_driver vrex_level_odbc3)

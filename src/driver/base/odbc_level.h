@@ -1,5 +1,6 @@
-// The values that depend on the ODBC level the driver is built for, in one constant object, so the
-// ODBC 2 build (VREX_ODBC2) swaps them without touching the code that uses them.
+// The values that depend on the ODBC level a driver library is built for, in one constant object.
+// The core is compiled once; each library links the level object that defines kLevel
+// (levels/odbc3 or levels/odbc2), so the code that uses these values never changes between them.
 //
 // Threads: constant data; any thread.
 #pragma once
@@ -9,7 +10,7 @@
 namespace vrexdrv {
 
 struct OdbcLevel {
-    int32_t env_version;       // the environment's ODBC version (0: the build has none)
+    int32_t env_version;       // the environment's ODBC version (0: the library has none)
     const char* o_item_prefix; // options the login's O item starts with (null: none)
     bool record_file_base;     // a driver record keeps its source file's base name (else the path)
     // The application may set autocommit (and asynchronous execution) before the login, which then
@@ -18,10 +19,7 @@ struct OdbcLevel {
     bool autocommit_before_login;
 };
 
-#ifdef VREX_ODBC2
-inline constexpr OdbcLevel kLevel = {0, nullptr, false, false};
-#else
-inline constexpr OdbcLevel kLevel = {3, "O3DT,O3SC", true, true};
-#endif
+// Defined by the level object the library links.
+extern const OdbcLevel kLevel;
 
 } // namespace vrexdrv

@@ -2,15 +2,11 @@
 // the names the built library really exports.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "driver/exports/export_table.h"
-#include "support/temp_dir.h"
+#include "driver/support/export_check.h"
 
 namespace {
 
@@ -18,12 +14,7 @@ using vrexdrv::kExportCount;
 using vrexdrv::kExportTable;
 
 std::set<std::string> built_names() {
-    std::set<std::string> names;
-    for (std::size_t i = 0; i < kExportCount; ++i)
-        if (kExportTable[i].built) {
-            names.insert(kExportTable[i].name);
-        }
-    return names;
+    return vrex_test::built_export_names(kExportTable, kExportCount);
 }
 
 TEST(ExportTable, OrdinalsAreFixedAndNamesUnique) {
@@ -76,32 +67,13 @@ TEST(ExportTable, OrdinalsBoundByTheReportPrograms) {
 }
 
 TEST(ExportTable, VersionScriptListsTheBuiltRows) {
-    const std::string map = vrex_test::read_file(VREX_SOURCE_DIR "/src/driver/exports/vrex3o.map");
-    ASSERT_FALSE(map.empty());
-    const auto global = map.substr(map.find("global:"), map.find("local:") - map.find("global:"));
-    std::set<std::string> listed;
-    const std::regex name(R"(([A-Za-z_][A-Za-z0-9_]*);)");
-    for (auto it = std::sregex_iterator(global.begin(), global.end(), name); it != std::sregex_iterator();
-         ++it)
-        listed.insert((*it)[1]);
+    const auto listed = vrex_test::version_script_names(VREX_SOURCE_DIR "/src/driver/exports/vrex3o.map");
+    ASSERT_FALSE(listed.empty());
     EXPECT_EQ(listed, built_names());
 }
 
 std::set<std::string> dynamic_symbols(const char* which) {
-    const std::string cmd = std::string("nm -D ") + which + " " + VREX_DRIVER_PATH;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    std::set<std::string> names;
-    char line[512];
-    while (pipe && std::fgets(line, sizeof line, pipe.get())) {
-        // The name is the last field, with its symbol version after an "@".
-        std::istringstream fields(line);
-        std::string field, name;
-        while (fields >> field)
-            name = field;
-        if (!name.empty())
-            names.insert(name.substr(0, name.find('@')));
-    }
-    return names;
+    return vrex_test::dynamic_symbols(VREX_DRIVER_PATH, which);
 }
 
 TEST(ExportTable, LibraryExportsOnlyTableNames) {

@@ -12,7 +12,7 @@
 namespace vrex_test {
 
 OdbcSetup::OdbcSetup(const std::string& settings) {
-    const std::string lib = VREX_DRIVER_PATH;
+    const std::string lib = kTestDriverPath;
     dir_.write("odbcinst.ini", std::string("[") + kTestDriverName +
                                    "]\nDescription = VREX test driver\nDriver = " + lib + "\nSetup = " + lib +
                                    "\n");
@@ -71,7 +71,7 @@ DriverLibrary::DriverLibrary(const std::string& path)
 
 std::string copy_driver_library(const TempDir& dir) {
     const std::string path = dir.file("libvrexcopy.so");
-    std::filesystem::copy_file(VREX_DRIVER_PATH, path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(kTestDriverPath, path, std::filesystem::copy_options::overwrite_existing);
     return path;
 }
 

@@ -17,9 +17,13 @@
 
 namespace vrex_test {
 
-// The data source and driver names the private files register.
+// The data source name the private files register.
 constexpr const char* kTestDsn = "vrextest";
-constexpr const char* kTestDriverName = "VREX ODBC 3";
+
+// The driver library under test and the driver name the private files register it under; each
+// test binary defines them for the library of its level (driver_under_test.cpp).
+extern const char* const kTestDriverPath;
+extern const char* const kTestDriverName;
 
 class OdbcSetup {
   public:
@@ -71,7 +75,7 @@ class DriverLibrary {
   public:
     // Loads the built library, or the copy at path (a copy is a library of its own, so it starts
     // with fresh process-wide state even when the driver manager holds the original).
-    explicit DriverLibrary(const std::string& path = VREX_DRIVER_PATH);
+    explicit DriverLibrary(const std::string& path = kTestDriverPath);
     ~DriverLibrary();
     DriverLibrary(const DriverLibrary&) = delete;
     DriverLibrary& operator=(const DriverLibrary&) = delete;

@@ -1,9 +1,13 @@
-// The 61 exports in ordinal order.
+// The 60 exports of the ODBC 2 library in ordinal order: the ODBC functions at their function
+// numbers, DllMain and vrex_setDsnCredentials at the free numbers 22 and 24.
 #include "driver/exports/export_table.h"
 
 namespace vrexdrv {
 
-const ExportRow kExportTable[] = {
+const ExportRow kOdbc2ExportTable[] = {
+    {1, "SQLAllocConnect", true},
+    {2, "SQLAllocEnv", true},
+    {3, "SQLAllocStmt", true},
     {4, "SQLBindCol", true},
     {5, "SQLCancel", true},
     {6, "SQLColAttributes", true},
@@ -14,23 +18,29 @@ const ExportRow kExportTable[] = {
     {11, "SQLExecDirect", true},
     {12, "SQLExecute", true},
     {13, "SQLFetch", true},
-    {14, "DllMain", true},
-    {15, "vrex_setDsnCredentials", true},
+    {14, "SQLFreeConnect", true},
+    {15, "SQLFreeEnv", true},
     {16, "SQLFreeStmt", true},
     {17, "SQLGetCursorName", true},
     {18, "SQLNumResultCols", true},
     {19, "SQLPrepare", true},
     {20, "SQLRowCount", true},
     {21, "SQLSetCursorName", true},
+    {22, "DllMain", true},
     {23, "SQLTransact", true},
+    {24, "vrex_setDsnCredentials", true},
     {40, "SQLColumns", true},
     {41, "SQLDriverConnect", true},
+    {42, "SQLGetConnectOption", true},
     {43, "SQLGetData", true},
     {44, "SQLGetFunctions", true},
     {45, "SQLGetInfo", true},
+    {46, "SQLGetStmtOption", true},
     {47, "SQLGetTypeInfo", true},
     {48, "SQLParamData", true},
     {49, "SQLPutData", true},
+    {50, "SQLSetConnectOption", true},
+    {51, "SQLSetStmtOption", true},
     {52, "SQLSpecialColumns", true},
     {53, "SQLStatistics", true},
     {54, "SQLTables", true},
@@ -51,22 +61,12 @@ const ExportRow kExportTable[] = {
     {70, "SQLTablePrivileges", true},
     {72, "SQLBindParameter", true},
     {73, "SQLFetchScroll", true},
-    {74, "SQLAllocHandle", true},
-    {76, "SQLCloseCursor", true},
-    {79, "SQLEndTran", true},
-    {80, "SQLFreeHandle", true},
-    {85, "SQLGetEnvAttr", true},
-    {86, "SQLGetConnectAttr", true},
-    {87, "SQLGetStmtAttr", true},
-    {90, "SQLSetEnvAttr", true},
-    {91, "SQLSetConnectAttr", true},
-    {92, "SQLSetStmtAttr", true},
     {199, "LoadByOrdinal", true},
     {333, "PswdDlgProc", true},
     {334, "ConfigDlgProc", true},
     {335, "ConfigDSN", true},
 };
 
-const std::size_t kExportCount = sizeof kExportTable / sizeof kExportTable[0];
+const std::size_t kOdbc2ExportCount = sizeof kOdbc2ExportTable / sizeof kOdbc2ExportTable[0];
 
 } // namespace vrexdrv

@@ -1,0 +1,9 @@
+// The ODBC 2 library's level values: no environment version, no O item of its own, and driver
+// records that keep the source path from the project root.
+#include "driver/base/odbc_level.h"
+
+namespace vrexdrv {
+
+const OdbcLevel kLevel = {0, nullptr, false, false};
+
+} // namespace vrexdrv
