@@ -1,0 +1,117 @@
+// An ODBC 2 application's options through the driver manager against the live stack (session
+// host, SQL engine, stand-in database server): the login timeout taken before the connection, a
+// row limit set on the connection reaching a later statement and the server, a statement's own
+// limit, the autocommit mode read back, and a refusal read through SQLError with its ODBC 2 state.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <string>
+
+#include "driver/support/live_stack.h"
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr const char* kSchema = "item K I2\n"
+                                "set VALS detail\n"
+                                "  items K\n";
+
+SQLCHAR* Sql(const char* text) {
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
+}
+
+class LiveOptions2 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The library is loaded in this process by the first connection: its trace shows the
+        // option functions the manager called.
+        env_guard_.set("VREX_LOG_FLAGS", "A2");
+        env_guard_.set("VREX_LOG_FILE", trace_.c_str());
+        ASSERT_TRUE(live_.Start("Opt", kSchema, "EnableWrite = full\n"));
+        ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
+    }
+    void TearDown() override {
+        if (dbc_ != SQL_NULL_HDBC) {
+            SQLDisconnect(dbc_);
+            SQLFreeConnect(dbc_);
+        }
+        if (env_ != SQL_NULL_HENV)
+            SQLFreeEnv(env_);
+    }
+    // The newest record of the handles as "SQLSTATE native text".
+    std::string Error(SQLHSTMT stmt = SQL_NULL_HSTMT) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR text[512] = {};
+        SQLSMALLINT length = 0;
+        if (SQLError(env_, dbc_, stmt, state, &native, text, sizeof text, &length) != SQL_SUCCESS)
+            return "";
+        return std::string(reinterpret_cast<char*>(state)) + " " + std::to_string(native) + " " +
+               reinterpret_cast<char*>(text);
+    }
+    // Runs a query on stmt and counts the rows it fetches.
+    int Rows(SQLHSTMT stmt) {
+        EXPECT_EQ(SQLExecDirect(stmt, Sql("SELECT K FROM VALS"), SQL_NTS), SQL_SUCCESS) << Error(stmt);
+        int n = 0;
+        while (SQLFetch(stmt) == SQL_SUCCESS)
+            ++n;
+        EXPECT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+        return n;
+    }
+
+    vrex_test::TempDir dir_{"opt2trace"};
+    const std::string trace_ = dir_.file("driver.log");
+    vrex_test::EnvGuard env_guard_;
+    vrex_test::LiveStack live_{"opt2db"};
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
+};
+
+TEST_F(LiveOptions2, OptionsReachTheDriverAndTheServer) {
+    EXPECT_EQ(SQLSetConnectOption(dbc_, SQL_LOGIN_TIMEOUT, 7), SQL_SUCCESS) << Error();
+    // The manager keeps the mode and hands it over before the login, which the driver refuses
+    // then; the manager does not report that, and the session keeps autocommit on.
+    EXPECT_EQ(SQLSetConnectOption(dbc_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+    ASSERT_EQ(live_.Connect(dbc_), SQL_SUCCESS) << Error();
+    SQLUINTEGER mode = 7;
+    EXPECT_EQ(SQLGetConnectOption(dbc_, SQL_AUTOCOMMIT, &mode), SQL_SUCCESS);
+    EXPECT_EQ(mode, static_cast<SQLUINTEGER>(SQL_AUTOCOMMIT_ON));
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocStmt(dbc_, &stmt), SQL_SUCCESS);
+    for (const char* insert : {"INSERT INTO VALS (K) VALUES (1)", "INSERT INTO VALS (K) VALUES (2)",
+                               "INSERT INTO VALS (K) VALUES (3)"})
+        ASSERT_EQ(SQLExecDirect(stmt, Sql(insert), SQL_NTS), SQL_SUCCESS) << Error(stmt);
+    EXPECT_EQ(Rows(stmt), 3);
+    EXPECT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+
+    ASSERT_EQ(SQLSetConnectOption(dbc_, SQL_MAX_ROWS, 2), SQL_SUCCESS) << Error();
+    ASSERT_EQ(SQLAllocStmt(dbc_, &stmt), SQL_SUCCESS);
+    SQLULEN limit = 0;
+    EXPECT_EQ(SQLGetStmtOption(stmt, SQL_MAX_ROWS, &limit), SQL_SUCCESS);
+    EXPECT_EQ(limit, 2u);
+    EXPECT_EQ(Rows(stmt), 2);
+    ASSERT_EQ(SQLSetStmtOption(stmt, SQL_MAX_ROWS, 1), SQL_SUCCESS) << Error(stmt);
+    EXPECT_EQ(Rows(stmt), 1);
+    EXPECT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+
+    EXPECT_EQ(SQLSetConnectOption(dbc_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS) << Error();
+    EXPECT_EQ(SQLGetConnectOption(dbc_, SQL_AUTOCOMMIT, &mode), SQL_SUCCESS);
+    EXPECT_EQ(mode, static_cast<SQLUINTEGER>(SQL_AUTOCOMMIT_OFF));
+    EXPECT_EQ(SQLSetConnectOption(dbc_, SQL_PACKET_SIZE, 4096), SQL_ERROR);
+    const std::string refusal = Error();
+    EXPECT_EQ(refusal.substr(0, 11), "S1C00 1056 ") << refusal;
+    EXPECT_NE(refusal.find("can't change network packet size"), std::string::npos) << refusal;
+
+    // The manager handed each call to the library's own option function.
+    const std::string t = vrex_test::read_file(trace_);
+    const size_t connect = t.find("SQLConnect: hdbc=");
+    EXPECT_LT(t.find("fOption=103"), connect) << t;
+    EXPECT_LT(t.find("fOption=102"), connect) << t;
+    for (const char* call : {"SQLSetConnectOption: hdbc=", "SQLGetConnectOption: hdbc=",
+                             "SQLSetStmtOption: hstmt=", "SQLGetStmtOption: hstmt="})
+        EXPECT_NE(t.find(call), std::string::npos) << call << "\n" << t;
+}
+
+} // namespace
