@@ -1,5 +1,9 @@
-// The driver's diagnostics, in the order of their ids.
+// The driver's diagnostics, in the order of their ids, and their lookup through a level.
 #include "driver/base/diag_table.h"
+
+#include <cstring>
+
+#include "driver/base/odbc_level.h"
 
 namespace vrexdrv {
 
@@ -8,6 +12,11 @@ namespace {
 constexpr DiagRecord kDiags[] = {
     {Diag::MemoryAllocation, "HY001", 3008, "memory allocation failed"},
     {Diag::ConnectionAllocation, "HY000", 3008, "memory allocation failed"},
+    {Diag::StatementAllocation, "HY001", 3008, "memory allocation failed"},
+    {Diag::ColumnPrivilegesQualifierCopy, "HY001", 3008, "memory allocation failed"},
+    {Diag::ColumnsColumnNameCopy, "HY001", 3008, "memory allocation failed"},
+    {Diag::TablesTypeCopy, "HY001", 3008, "memory allocation failed"},
+    {Diag::CursorNameCopy, "HY001", 3008, "memory allocation failed"},
     {Diag::CommunicationFailure, "08S01", 3047, "communication failure"},
     {Diag::InternalError, "HY000", 3028, "internal error"},
     {Diag::OptionValueChanged, "01S02", 1069, "option value changed"},
@@ -29,6 +38,8 @@ constexpr DiagRecord kDiags[] = {
     {Diag::ConversionNotSupported, "07006", 1027, "requested conversion not supported"},
     {Diag::ValueOutOfRange, "22003", 1027, "value out of range"},
     {Diag::WholeDigitsLost, "22003", 1027, "whole digits lost"},
+    {Diag::UnsignedOutOfRange, "22003", 1027, "value out of range"},
+    {Diag::UnsignedDigitsLost, "22003", 1027, "whole digits lost"},
     {Diag::DataOutOfRange, "22003", 1027, "data out of range"},
     {Diag::BitOutOfRange, "22003", 1027, "out of range for BIT column"},
     {Diag::BinaryLengthMismatch, "22003", 1063, "binary length doesn't match size of object on data source"},
@@ -67,6 +78,8 @@ constexpr DiagRecord kDiags[] = {
     {Diag::NumResultColsNullPointer, "HYC00", 3028, "NULL pointer in argument pccol"},
     {Diag::ColumnAttributeNotSupported, "HYC00", 3028, "column attribute not supported"},
     {Diag::FetchScrollNotAvailable, "HYC00", 3028, "SQLFetchScroll option not available"},
+    {Diag::FetchTypeNotSupported, "HY106", 1073, "fetch type not supported"},
+    {Diag::FetchTypeOutOfRange, "HY106", 1074, "fetch type out of range"},
     {Diag::ExtendedFetchNotAvailable, "HYC00", 3028, "SQLExtendedFetch option not available"},
     {Diag::SetPosNotAvailable, "HYC00", 3028, "SQLSetPos not available"},
     {Diag::InvalidBufferLength, "HY090", 1072, "invalid string or buffer length"},
@@ -92,8 +105,31 @@ static_assert(ids_in_order(), "rows in id order");
 
 } // namespace
 
-const DiagRecord& DiagInfo(Diag id) {
-    return kDiags[static_cast<int>(id)];
+DiagRecord ResolveDiag(Diag id, const DiagLevel& level) {
+    DiagRecord r = kDiags[static_cast<int>(id)];
+    for (std::size_t i = 0; i < level.swap_count; ++i) {
+        if (std::strcmp(r.sqlstate, level.swaps[i].from) == 0) {
+            r.sqlstate = level.swaps[i].to;
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < level.override_count; ++i) {
+        const DiagRecord& o = level.overrides[i];
+        if (o.id != id)
+            continue;
+        if (o.sqlstate != nullptr)
+            r.sqlstate = o.sqlstate;
+        if (o.native != 0)
+            r.native = o.native;
+        if (o.text != nullptr)
+            r.text = o.text;
+        break;
+    }
+    return r;
+}
+
+DiagRecord DiagInfo(Diag id) {
+    return ResolveDiag(id, *kLevel.diag);
 }
 
 } // namespace vrexdrv

@@ -1,9 +1,12 @@
 // The one table of the driver's own diagnostics {id, SQLSTATE, native code, text}: every
-// diagnostic the driver raises itself is named by its id and posted through this table.
+// diagnostic the driver raises itself is named by its id and posted through this table. A build of
+// another ODBC level changes the table through its DiagLevel: SQLSTATE classes swapped wherever
+// they occur, and rows whose state, native code or text differ beyond that.
 //
 // Threads: constant data; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vrexdrv {
@@ -11,12 +14,18 @@ namespace vrexdrv {
 enum class Diag : int {
     MemoryAllocation,     // an allocation or a String setter failed
     ConnectionAllocation, // a connection object could not be allocated (posted on the environment)
-    CommunicationFailure, // a request/reply exchange failed
-    InternalError,        // a reply too short, a diagnostic request not built
-    OptionValueChanged,   // an attribute value was adjusted
-    InvalidOption,        // an attribute the driver does not know
-    DataTruncated,        // an output string did not fit
-    ConnectionNotOpen,    // a connection attribute that needs a logged-in connection
+    StatementAllocation,  // a statement object could not be allocated (posted on the connection)
+    // Memory failures at places whose text a level may spell its own way.
+    ColumnPrivilegesQualifierCopy, // SQLColumnPrivileges: the qualifier
+    ColumnsColumnNameCopy,         // SQLColumns: the column name
+    TablesTypeCopy,                // SQLTables: the table type
+    CursorNameCopy,                // SQLSetCursorName: the cursor name
+    CommunicationFailure,          // a request/reply exchange failed
+    InternalError,                 // a reply too short, a diagnostic request not built
+    OptionValueChanged,            // an attribute value was adjusted
+    InvalidOption,                 // an attribute the driver does not know
+    DataTruncated,                 // an output string did not fit
+    ConnectionNotOpen,             // a connection attribute that needs a logged-in connection
     ConnectOptionNotSupported,
     AlreadyConnected,       // connect or open while logged in or open
     MissingDataSourceName,  // no data source name at session opening
@@ -33,6 +42,8 @@ enum class Diag : int {
     ConversionNotSupported,  // no conversion of the C type into the SQL type, or a native length mismatch
     ValueOutOfRange,         // a number outside the SQL type, not a number or infinite
     WholeDigitsLost,         // a number that does not fit the smaller SQL type
+    UnsignedOutOfRange,      // an unsigned C integer above the signed SQL type's maximum
+    UnsignedDigitsLost,      // an SQL_C_ULONG above INTEGER's maximum
     DataOutOfRange,          // a text's number outside the SQL type
     BitOutOfRange,           // a text's number below 0 or from 2 up into BIT
     BinaryLengthMismatch,    // binary bytes of another length than the SQL type's
@@ -72,6 +83,8 @@ enum class Diag : int {
     NumResultColsNullPointer,   // SQLNumResultCols without a place for the count
     ColumnAttributeNotSupported,
     FetchScrollNotAvailable,
+    FetchTypeNotSupported, // a scrolling fetch orientation of a forward-only cursor
+    FetchTypeOutOfRange,   // a fetch orientation ODBC does not define
     ExtendedFetchNotAvailable,
     SetPosNotAvailable,
     InvalidBufferLength,     // a negative buffer length for names and texts
@@ -95,6 +108,27 @@ struct DiagRecord {
     const char* text;
 };
 
-const DiagRecord& DiagInfo(Diag id);
+// A level's SQLSTATE swap: every row of class from is posted as to.
+struct DiagStateSwap {
+    const char* from;
+    const char* to;
+};
+
+// How a level changes the table. An override row replaces what it gives of its id's row: a state
+// (taken as it is, not swapped), a native code other than 0, a text; the rest comes from the
+// table, the state through the swaps. The set-up trace texts are the level's own.
+struct DiagLevel {
+    const DiagStateSwap* swaps;
+    std::size_t swap_count;
+    const DiagRecord* overrides;
+    std::size_t override_count;
+    const char* driver_setup_title; // the title line of a driver record's set-up
+    const char* setup_fields;       // the fields line: source, native, state, text, file, line
+};
+
+// The row of id as level gives it.
+DiagRecord ResolveDiag(Diag id, const DiagLevel& level);
+// The row of id as this build's level gives it.
+DiagRecord DiagInfo(Diag id);
 
 } // namespace vrexdrv

@@ -9,6 +9,9 @@
 
 namespace vrexdrv {
 
+struct DiagLevel;
+struct InfoLevel;
+
 struct OdbcLevel {
     int32_t env_version;       // the environment's ODBC version (0: the library has none)
     const char* o_item_prefix; // options the login's O item starts with (null: none)
@@ -17,6 +20,8 @@ struct OdbcLevel {
     // sends an autocommit that is off; else only the login timeout is taken before the login, the
     // login never sends autocommit and setting it traces no line.
     bool autocommit_before_login;
+    const DiagLevel* diag; // how the level's diagnostics differ from the table's rows
+    const InfoLevel* info; // what SQLGetInfo and SQLGetFunctions answer at the level
 };
 
 // Defined by the level object the library links.

@@ -18,6 +18,7 @@ struct TextArg {
     const char* name;
     const SQLCHAR* text;
     SQLSMALLINT length;
+    Diag copy_failure = Diag::MemoryAllocation;
 };
 
 // The common path of every catalog call; op receives the statement and the copied texts.
@@ -31,7 +32,7 @@ template <std::size_t N, class Op> SQLRETURN RunCatalog(SQLHSTMT statement, cons
     for (std::size_t i = 0; i < N; ++i)
         if (!texts[i].SetString(reinterpret_cast<const char*>(args[i].text),
                                 static_cast<int16_t>(args[i].length)))
-            return TraceReturnCode(stmt->PostMemoryError(__FILE__, __LINE__));
+            return TraceReturnCode(VREX_POST_DIAG(*stmt, SQL_ERROR, args[i].copy_failure));
     return TraceReturnCode(op(*stmt, texts));
 }
 
@@ -46,15 +47,17 @@ SQLRETURN OnTable(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qual
     return RunCatalog(statement, args, op);
 }
 
-// The calls about columns of a table: the table's three texts and the column name.
+// The calls about columns of a table: the table's three texts and the column name, with the
+// diagnostics of a qualifier and a column name that cannot be copied.
 template <class Op>
 SQLRETURN OnColumn(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
                    const SQLCHAR* owner, SQLSMALLINT owner_length, const SQLCHAR* table,
-                   SQLSMALLINT table_length, const SQLCHAR* column, SQLSMALLINT column_length, Op op) {
-    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
+                   SQLSMALLINT table_length, const SQLCHAR* column, SQLSMALLINT column_length,
+                   Diag qualifier_copy, Diag column_copy, Op op) {
+    const TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length, qualifier_copy},
                             {"szTableOwner", owner, owner_length},
                             {"szTableName", table, table_length},
-                            {"szColumnName", column, column_length}};
+                            {"szColumnName", column, column_length, column_copy}};
     return RunCatalog(statement, args, op);
 }
 
@@ -92,7 +95,7 @@ SQLRETURN ApiTables(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qu
     TextArg args[] = {{"szTableQualifier", qualifier, qualifier_length},
                       {"szTableOwner", owner, owner_length},
                       {"szTableName", table, table_length},
-                      {"szTableType", type, type_length}};
+                      {"szTableType", type, type_length, Diag::TablesTypeCopy}};
     WidenTableTypeSearch(args[0], args[1], args[2], args[3]);
     dbg_printf('A', 2, "SQLTables: hstmt=%p", statement);
     return RunCatalog(statement, args,
@@ -104,7 +107,8 @@ SQLRETURN ApiColumns(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT q
                      SQLSMALLINT table_length, const SQLCHAR* column, SQLSMALLINT column_length) {
     dbg_printf('A', 2, "SQLColumns: hstmt=%p", statement);
     return OnColumn(statement, qualifier, qualifier_length, owner, owner_length, table, table_length, column,
-                    column_length, [](Statement& s, String* t) { return s.Columns(t[0], t[1], t[2], t[3]); });
+                    column_length, Diag::MemoryAllocation, Diag::ColumnsColumnNameCopy,
+                    [](Statement& s, String* t) { return s.Columns(t[0], t[1], t[2], t[3]); });
 }
 
 SQLRETURN ApiStatistics(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qualifier_length,
@@ -163,7 +167,8 @@ SQLRETURN ApiColumnPrivileges(SQLHSTMT statement, const SQLCHAR* qualifier, SQLS
                               SQLSMALLINT table_length, const SQLCHAR* column, SQLSMALLINT column_length) {
     dbg_printf('A', 2, "SQLColumnPrivileges: hstmt=%p", statement);
     return OnColumn(statement, qualifier, qualifier_length, owner, owner_length, table, table_length, column,
-                    column_length, [](Statement& s, String*) {
+                    column_length, Diag::ColumnPrivilegesQualifierCopy, Diag::MemoryAllocation,
+                    [](Statement& s, String*) {
                         return VREX_POST_DIAG(s, SQL_ERROR, Diag::ColumnPrivilegesNotAvailable);
                     });
 }

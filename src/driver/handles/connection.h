@@ -25,6 +25,7 @@
 namespace vrexdrv {
 
 class Environment;
+struct InfoLevel;
 
 class Connection : public ListElement, public DiagQueue {
   public:
@@ -96,10 +97,13 @@ class Connection : public ListElement, public DiagQueue {
 
     // Driver information (info/); the call lock is held.
     // The value of an information type in value, with kind 0 (a NUL-terminated text), 2 or 4 (the
-    // bytes of an unsigned number); 0, or -1 with a diagnostic (HYC00 or HY001).
+    // bytes of an unsigned number) as this build's level answers; 0, or -1 with a diagnostic (HYC00
+    // or HY001). The second form answers as level does.
     int32_t GetInfo(uint16_t type, InfoValue& value, int32_t& kind);
+    int32_t GetInfo(uint16_t type, InfoValue& value, int32_t& kind, const InfoLevel& level);
     // One support flag for number, or the 100 flags of numbers 0 to 99 for SQL_API_ALL_FUNCTIONS.
     void GetFunctions(uint16_t number, uint16_t* output);
+    void GetFunctions(uint16_t number, uint16_t* output, const InfoLevel& level);
 
     uint32_t access_mode = 0;
     uint32_t autocommit = SQL_AUTOCOMMIT_ON;

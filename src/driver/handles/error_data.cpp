@@ -24,8 +24,9 @@ void trace_record(const char* title, const ErrorData& r) {
     if (!dbg_enabled('P', 2))
         return;
     dbg_printf('P', 2, "%s", title);
-    dbg_printf('P', 2, " Source=%d, Codes=%d, State=%s, Text=%s, Origin=%s:%d", r.source, r.native,
-               r.sqlstate.Text(), r.text.Text(), r.file.Text(), r.line);
+    // The level's own fields line; every level's takes the same six values in this order.
+    dbg_printf('P', 2, kLevel.diag->setup_fields, r.source, r.native, r.sqlstate.Text(), r.text.Text(),
+               r.file.Text(), r.line);
 }
 
 } // namespace
@@ -38,7 +39,7 @@ int ErrorData::Setup(int32_t src, int32_t code, const char* state, const char* m
     const char* shown = kLevel.record_file_base ? base_name(where) : where;
     const int ok = sqlstate.SetString(state ? state : "") && text.SetString(message ? message : "") &&
                    file.SetString(shown ? shown : "");
-    trace_record("ErrorData::Setup: ", *this);
+    trace_record(kLevel.diag->driver_setup_title, *this);
     return ok;
 }
 
@@ -68,7 +69,7 @@ SQLRETURN DiagQueue::PostError(SQLRETURN code, int32_t native, const char* sqlst
 }
 
 SQLRETURN DiagQueue::PostDiag(SQLRETURN code, Diag id, const char* file, int32_t line) {
-    const DiagRecord& d = DiagInfo(id);
+    const DiagRecord d = DiagInfo(id);
     return PostError(code, d.native, d.sqlstate, d.text, file, line);
 }
 

@@ -48,7 +48,7 @@ class DiagQueue {
                         const char* file, int32_t line);
     // The same for a row of the diagnostics table.
     SQLRETURN PostDiag(SQLRETURN code, Diag id, const char* file, int32_t line);
-    // "HY001" "memory allocation failed"; returns SQL_ERROR.
+    // The table's memory failure; returns SQL_ERROR.
     SQLRETURN PostMemoryError(const char* file, int32_t line);
     // Queues a record already set up (a server's).
     void AppendRecord(std::unique_ptr<ErrorData> record);

@@ -1,9 +1,10 @@
 // Connection::GetFunctions over the per-function table of the ODBC 2 numbers, and SQLGetFunctions
-// with the ODBC 3 bitmap.
+// with the ODBC 3 bitmap where the level has one.
 #include <sqlext.h>
 
 #include <cstddef>
 
+#include "driver/base/odbc_level.h"
 #include "driver/base/trace.h"
 #include "driver/handles/connection.h"
 #include "driver/handles/registry.h"
@@ -106,7 +107,7 @@ struct FunctionEntry {
     bool supported = false;
 };
 
-void BuildTable(const Connection& c, FunctionEntry (&table)[kFunctionCount]) {
+void BuildTable(const Connection& c, const InfoLevel& level, FunctionEntry (&table)[kFunctionCount]) {
     for (const FunctionRecord& f : kFunctions) {
         bool yes = f.support == Support::Yes;
         if (f.support == Support::ForeignKeys)
@@ -115,6 +116,9 @@ void BuildTable(const Connection& c, FunctionEntry (&table)[kFunctionCount]) {
             yes = c.ServerHasPrimaryKeys();
         table[f.number] = {f.name, yes};
     }
+    for (std::size_t i = 0; i < level.unsupported_function_count; ++i)
+        if (level.unsupported_functions[i] < kFunctionCount)
+            table[level.unsupported_functions[i]].supported = false;
 }
 
 const char* YesNo(bool yes) {
@@ -128,8 +132,12 @@ void SetBit(SQLUSMALLINT* words, uint16_t n) {
 } // namespace
 
 void Connection::GetFunctions(uint16_t number, uint16_t* output) {
+    GetFunctions(number, output, *kLevel.info);
+}
+
+void Connection::GetFunctions(uint16_t number, uint16_t* output, const InfoLevel& level) {
     FunctionEntry table[kFunctionCount];
-    BuildTable(*this, table);
+    BuildTable(*this, level, table);
     if (number == SQL_API_ALL_FUNCTIONS) {
         for (int i = 0; i < kFunctionCount; ++i)
             output[i] = table[i].supported ? 1 : 0;
@@ -166,7 +174,7 @@ SQLRETURN ApiGetFunctions(SQLHDBC connection, SQLUSMALLINT function, SQLUSMALLIN
     // A null output has nowhere to take an answer; the driver manager never passes one.
     if (supported == nullptr)
         return TraceReturnCode(SQL_SUCCESS);
-    if (function != SQL_API_ODBC3_ALL_FUNCTIONS) {
+    if (function != SQL_API_ODBC3_ALL_FUNCTIONS || !kLevel.info->odbc3_function_bitmap) {
         conn->GetFunctions(function, supported);
         return TraceReturnCode(SQL_SUCCESS);
     }

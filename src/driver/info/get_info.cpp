@@ -1,5 +1,12 @@
-// Connection::GetInfo over the information table, and SQLGetInfo's delivery of the value.
+// Connection::GetInfo over the information table as the level answers, and SQLGetInfo's delivery
+// of the value.
+#include <dlfcn.h>
+#include <sqlext.h>
+
+#include <cstdint>
 #include <cstring>
+
+#include "driver/base/odbc_level.h"
 
 #include "driver/base/trace.h"
 #include "driver/handles/connection.h"
@@ -45,26 +52,72 @@ const char* SourceText(const Connection& c, InfoSource source, char (&quote)[2])
     case InfoSource::CatalogName:
         return c.CurrentQualifier()[0] != '\0' ? "Y" : "N";
     case InfoSource::None:
+    case InfoSource::ConnectionHandle:
+    case InfoSource::EnvironmentHandle:
+    case InfoSource::LibraryHandle:
         break;
     }
     return nullptr;
 }
 
-void TraceAnswer(const InfoRecord& r, const char* text, uint32_t number) {
-    if (r.text == kInfoKeywords)
+// A handle as the 32-bit number an ODBC 2 application keeps it in.
+uint32_t HandleNumber(const Connection& c, InfoSource source) {
+    const void* handle = &c;
+    if (source == InfoSource::EnvironmentHandle) {
+        handle = c.environment;
+    } else if (source == InfoSource::LibraryHandle) {
+        Dl_info where{};
+        handle =
+            dladdr(reinterpret_cast<const void*>(&HandleNumber), &where) != 0 ? where.dli_fbase : nullptr;
+    }
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
+}
+
+// The answer's trace line; text is null for a number.
+void TraceAnswer(const InfoLevel& level, const InfoRecord& r, const char* text, uint32_t number) {
+    if (!dbg_enabled('A', 2))
+        return;
+    const char* name = r.trace_name;
+    if (const InfoTraceRow* row = FindInfoTrace(r.type, level)) {
+        switch (row->form) {
+        case InfoTraceForm::Fixed:
+            dbg_printf('A', 2, "%s", row->text);
+            return;
+        case InfoTraceForm::Renamed:
+            name = row->text;
+            break;
+        case InfoTraceForm::YesNo:
+            text = text != nullptr && text[0] == 'Y' ? "Yes" : "No";
+            break;
+        case InfoTraceForm::EmptyAs:
+            if (text != nullptr && text[0] == '\0')
+                text = row->text;
+            break;
+        }
+    }
+    if (r.text == kInfoKeywords) {
         dbg_printf('A', 2, "    KEYWORDS");
-    else if (text != nullptr)
-        dbg_printf('A', 2, "    %s=%s", r.trace_name, text);
-    else if (r.kind == InfoKind::Mask32)
-        dbg_printf('A', 2, "    %s=%08x", r.trace_name, number);
-    else
-        dbg_printf('A', 2, "    %s=%u", r.trace_name, number);
+        return;
+    }
+    if (text != nullptr) {
+        dbg_printf('A', 2, "    %s=%s", name, text);
+        return;
+    }
+    // The level's formats each print one name and one number.
+    const char* format = r.kind == InfoKind::Count16  ? level.count16_format
+                         : r.kind == InfoKind::Mask32 ? level.mask_format
+                                                      : level.count32_format;
+    dbg_printf('A', 2, format, name, number);
 }
 
 } // namespace
 
 int32_t Connection::GetInfo(uint16_t type, InfoValue& value, int32_t& kind) {
-    const InfoRecord* r = FindInfoRecord(type);
+    return GetInfo(type, value, kind, *kLevel.info);
+}
+
+int32_t Connection::GetInfo(uint16_t type, InfoValue& value, int32_t& kind, const InfoLevel& level) {
+    const InfoRecord* r = FindInfoRecord(type, level);
     if (r == nullptr)
         return VREX_POST_DIAG(*this, -1, Diag::InfoNotSupported);
     int ok = 0;
@@ -73,17 +126,17 @@ int32_t Connection::GetInfo(uint16_t type, InfoValue& value, int32_t& kind) {
         const char* text = r->kind == InfoKind::Text ? r->text : SourceText(*this, r->source, quote);
         if (text == nullptr)
             return VREX_POST_DIAG(*this, -1, Diag::InfoNotSupported);
-        TraceAnswer(*r, text, 0);
+        TraceAnswer(level, *r, text, 0);
         kind = kTextKind;
         ok = value.Set(text, static_cast<uint32_t>(std::strlen(text) + 1));
     } else if (r->kind == InfoKind::Count16) {
         const uint16_t n = static_cast<uint16_t>(r->number);
-        TraceAnswer(*r, nullptr, n);
+        TraceAnswer(level, *r, nullptr, n);
         kind = sizeof n;
         ok = value.Set(&n, sizeof n);
     } else {
-        const uint32_t n = r->number;
-        TraceAnswer(*r, nullptr, n);
+        const uint32_t n = r->kind == InfoKind::Handle32 ? HandleNumber(*this, r->source) : r->number;
+        TraceAnswer(level, *r, nullptr, n);
         kind = sizeof n;
         ok = value.Set(&n, sizeof n);
     }
@@ -97,6 +150,13 @@ SQLRETURN ApiGetInfo(SQLHDBC connection, SQLUSMALLINT type, SQLPOINTER buffer, S
     if (!conn)
         return TraceReturnCode(SQL_INVALID_HANDLE);
     conn->ClearErrors();
+    if (type == SQL_DRIVER_HSTMT && kLevel.info->answers_driver_hstmt) {
+        // The driver manager keeps the statement handle in the buffer; it stays as it is.
+        dbg_printf('A', 2, " DRIVER_HSTMT=%p", buffer);
+        if (length != nullptr)
+            *length = static_cast<SQLSMALLINT>(sizeof(SQLHSTMT));
+        return TraceReturnCode(SQL_SUCCESS);
+    }
     InfoValue value;
     int32_t kind = 0;
     if (conn->GetInfo(type, value, kind) != 0)

@@ -205,11 +205,27 @@ const InfoRecord kInfoRecords[] = {
 
 const std::size_t kInfoRecordCount = sizeof kInfoRecords / sizeof kInfoRecords[0];
 
-const InfoRecord* FindInfoRecord(uint16_t type) {
+const InfoRecord* FindInfoRecord(uint16_t type, const InfoLevel& level) {
+    if (level.answered != nullptr) {
+        const InfoTypeRange* end = level.answered + level.answered_count;
+        if (std::none_of(level.answered, end,
+                         [type](const InfoTypeRange& r) { return type >= r.first && type <= r.last; }))
+            return nullptr;
+    }
+    for (std::size_t i = 0; i < level.override_count; ++i)
+        if (level.overrides[i].type == type)
+            return &level.overrides[i];
     const InfoRecord* end = kInfoRecords + kInfoRecordCount;
     const InfoRecord* it =
         std::lower_bound(kInfoRecords, end, type, [](const InfoRecord& r, uint16_t t) { return r.type < t; });
     return it != end && it->type == type ? it : nullptr;
+}
+
+const InfoTraceRow* FindInfoTrace(uint16_t type, const InfoLevel& level) {
+    for (std::size_t i = 0; i < level.trace_row_count; ++i)
+        if (level.trace_rows[i].type == type)
+            return &level.trace_rows[i];
+    return nullptr;
 }
 
 } // namespace vrexdrv

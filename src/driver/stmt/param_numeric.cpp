@@ -25,19 +25,20 @@ struct NumericCType {
 
 constexpr Diag kRange = Diag::ValueOutOfRange;
 constexpr Diag kDigits = Diag::WholeDigitsLost;
+constexpr Diag kURange = Diag::UnsignedOutOfRange;
 
 constexpr NumericCType kNumericCTypes[] = {
-    {SQL_C_UTINYINT, 1, Repr::Unsigned, true, kRange, kRange, kRange},
+    {SQL_C_UTINYINT, 1, Repr::Unsigned, true, kURange, kURange, kURange},
     {SQL_C_STINYINT, 1, Repr::Signed, true, kDigits, kDigits, kDigits},
     {SQL_C_TINYINT, 1, Repr::Signed, true, kDigits, kDigits, kDigits},
     {SQL_C_BIT, 1, Repr::Signed, false, kDigits, kDigits, kDigits},
-    {SQL_C_USHORT, 2, Repr::Unsigned, true, kDigits, kRange, kRange},
+    {SQL_C_USHORT, 2, Repr::Unsigned, true, kDigits, kURange, kURange},
     {SQL_C_SSHORT, 2, Repr::Signed, true, kDigits, kDigits, kDigits},
     {SQL_C_SHORT, 2, Repr::Signed, true, kDigits, kDigits, kDigits},
-    {SQL_C_ULONG, 4, Repr::Unsigned, true, kDigits, kDigits, kDigits},
+    {SQL_C_ULONG, 4, Repr::Unsigned, true, kDigits, kDigits, Diag::UnsignedDigitsLost},
     {SQL_C_SLONG, 4, Repr::Signed, true, kDigits, kDigits, kDigits},
     {SQL_C_LONG, 4, Repr::Signed, true, kDigits, kDigits, kDigits},
-    {SQL_C_UBIGINT, 8, Repr::Unsigned, true, kDigits, kDigits, kRange},
+    {SQL_C_UBIGINT, 8, Repr::Unsigned, true, kDigits, kDigits, kURange},
     {SQL_C_SBIGINT, 8, Repr::Signed, true, kDigits, kDigits, kDigits},
     {SQL_C_FLOAT, 4, Repr::Float, true, kDigits, kDigits, kDigits},
     {SQL_C_DOUBLE, 8, Repr::Double, true, kDigits, kDigits, kDigits},

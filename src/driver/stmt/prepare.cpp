@@ -116,7 +116,7 @@ SQLRETURN ApiSetCursorName(SQLHSTMT statement, const SQLCHAR* name, SQLSMALLINT 
         return TraceReturnCode(SQL_ERROR);
     if (!SqlAbstractMessage::At<CursorNameElement>(request->requestBody, 0)
              ->value.SetString(reinterpret_cast<const char*>(name), static_cast<int16_t>(length)))
-        return TraceReturnCode(stmt->PostMemoryError(__FILE__, __LINE__));
+        return TraceReturnCode(VREX_POST_DIAG(*stmt, SQL_ERROR, Diag::CursorNameCopy));
     return TraceReturnCode(stmt->Ask(*request));
 }
 

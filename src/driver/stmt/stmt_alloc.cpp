@@ -67,7 +67,7 @@ SQLRETURN vrex_AllocStmt(SQLHDBC connection, SQLHSTMT* output) {
     if (!alloc_seam_fails())
         stmt.reset(new (std::nothrow) Statement(conn.get()));
     if (!stmt)
-        return conn->PostMemoryError(__FILE__, __LINE__);
+        return VREX_POST_DIAG(*conn, SQL_ERROR, Diag::StatementAllocation);
     if (stmt->Allocate() != 0) {
         // The statement goes, its diagnostics stay readable on the connection.
         stmt->MoveErrorsTo(*conn);
