@@ -24,6 +24,7 @@ constexpr DiagRecord kOverrides[] = {
     {Diag::ColumnsColumnNameCopy, nullptr, 0, "memory allcoation failure"},
     {Diag::TablesTypeCopy, nullptr, 0, "memory allocationn failure"},
     {Diag::CursorNameCopy, nullptr, 0, "memory allocation failiure"},
+    // An option the option functions do not know.
     {Diag::InvalidOption, "S1092", 0, nullptr},
     {Diag::UnsignedOutOfRange, nullptr, 0, kDataOutOfRange},
     {Diag::UnsignedDigitsLost, nullptr, 0, kDataOutOfRange},
