@@ -9,6 +9,7 @@
 #include "driver/handles/connection.h"
 #include "driver/handles/registry.h"
 #include "driver/info/info_entry.h"
+#include "driver/info/info_table.h"
 
 namespace vrexdrv {
 namespace {
