@@ -37,6 +37,7 @@ constexpr DiagRecord kOverrides[] = {
     // The attribute-value check of the parameter set size keeps its ODBC 3 class.
     {Diag::InvalidAttributeValue, "HY024", 0, nullptr},
     {Diag::BookmarksNotSupported, nullptr, 0, "bookmarks not supported yet"},
+    {Diag::ExtendedFetchNotSupported, nullptr, 0, "extended fetch not supported yet"},
     {Diag::ColumnNumberOutOfRange, "S1002", 0, nullptr},
     {Diag::NumResultColsNullPointer, "S1000", 1072, nullptr},
     {Diag::ColumnAttributeNotSupported, nullptr, 0, "SQLColAttributes option not implemented"},
