@@ -1,4 +1,5 @@
-// The group pass of a grouping TmpTable (GroupRecord with COUNT(*) and SUM(v), then every group
+// The group pass of a grouping TmpTable (GroupRecord with COUNT(*) and SUM(v), rows taken ahead
+// as the engine's pass takes them, then every group
 // read back) against std::unordered_map computing the same, over 10M rows with 1,000, 100,000
 // and 1,000,000 groups (the last spills its key and data files). Counters: table_rows_per_s,
 // map_rows_per_s, ratio (table time / map time) and peak_bytes, the highest memory the
@@ -90,9 +91,11 @@ double table_pass(const std::vector<Row>& rows, int64_t* check) {
         tmp_bench_load(k.get(), field, 4);
         std::memcpy(field + 1, &r.v, 4);
         tmp_bench_load(v, field, 4);
-        if (t.GroupRecord() != 0)
+        if (t.GroupRecord(true) != 0)
             return -1;
     }
+    if (t.GroupFlush() != 0)
+        return -1;
     int64_t total = 0;
     while (t.NextRecord() == 0) {
         if (t.LoadRecord(0) != 0)

@@ -6,6 +6,25 @@
 #include "engine/util/qfail.h"
 #include "expr/aggregates/expr_calc.h"
 
+namespace {
+
+// A failure of the group table: its status, else Q_FAILED.
+int group_table_failed() {
+    if (q_status == 0)
+        q_status = QERR(Q_FAILED);
+    return -1;
+}
+
+// A failure at a later row: the rows still waiting for their groups are taken first, and a
+// failure of theirs stands instead, as it came first.
+int later_row_failed(TmpTable* t) {
+    if (t != nullptr)
+        t->GroupFlushBefore(q_status);
+    return -1;
+}
+
+} // namespace
+
 int QuerySpec::PassRow() {
     if (where_val == 0) {
         q_status = Q_NOTFOUND;
@@ -106,22 +125,23 @@ int QuerySpec::GroupPass() {
     int rows = 0;
     for (; r != Q_NOTFOUND; r = PassRow()) {
         if (r != 0 || q_status != 0)
-            return -1;
+            return later_row_failed(group_tmp.get());
         for (auto& g : groups)
             if (query_item_expr(*this, *g, "group[i]->expr != NULL")->Eval() != 0)
-                return -1;
+                return later_row_failed(group_tmp.get());
         if (rows == 0 && SetupGrouping() != 0)
             return -1;
         // The key takes the DISTINCT argument's value before its aggregate evaluates it.
         if (Has(kCalcDist) && group_tmp->key_parts.back().expr->Eval() != 0)
-            return -1;
-        if (group_tmp->GroupRecord() != 0) {
-            if (q_status == 0)
-                q_status = QERR(Q_FAILED);
-            return -1;
-        }
+            return later_row_failed(group_tmp.get());
+        // A row may wait for its group while later rows are read, so fetching the group from
+        // memory overlaps their work.
+        if (group_tmp->GroupRecord(true) != 0)
+            return group_table_failed();
         rows++;
     }
+    if (group_tmp->GroupFlush() != 0)
+        return group_table_failed();
     q_status = 0;
     Clear(kGroupStartPending);
     Clear(kGroupEndPending);

@@ -299,6 +299,8 @@ void TmpTable::Close() {
     agg_slots_.clear();
     fold_rows_ = false;
     row_values_.clear();
+    queue_.Free();
+    queue_head_ = queue_len_ = queue_cap_ = queue_ahead_ = 0;
     DetachAggregates();
     calcdist_sz = 0;
     count = 0;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/query/bf.h"
@@ -40,6 +41,16 @@ struct group_ctx {
 
 // The 32-bit FNV-1a hash of n bytes.
 uint32_t tmp_fnv1a(const uint8_t* p, uint64_t n);
+
+// Record numbers and chain links in key records and queued rows, in host byte order.
+inline uint32_t tmp_load_u32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void tmp_store_u32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 
 class TmpTable {
   public:
@@ -79,7 +90,17 @@ class TmpTable {
     int SetupRecBuf();
 
     int GroupInit(int sort);
-    int GroupRecord();
+    // Takes the current row into its group. With ahead, a row whose aggregates fold may wait
+    // behind up to a few later rows (its own values copied) while the processor fetches its
+    // group's bucket and records; GroupFlush takes the waiting rows. Rows are taken in the order
+    // given, so the table, count and failures come out as one row at a time gives them; a
+    // waiting row's failure is returned by the call that takes it.
+    int GroupRecord(bool ahead = false);
+    int GroupFlush();
+    // The caller failed on a later row with status (q_status and q_info as that failure left
+    // them): the waiting rows are taken first, and a failure of theirs stands instead, as it
+    // came first. Returns the status that stands.
+    int GroupFlushBefore(int status);
     int SortInit(int distinct);
     int SortRecord();
     // Next group record into recbuf; *changed (when given) tells whether it starts a new group.
@@ -125,14 +146,29 @@ class TmpTable {
     int BuildRecord(uint8_t fill);
     // Encodes the data fields into rec from *offset.
     int BuildData(uint8_t* rec, uint64_t* offset);
-    // Decides per execution whether rows of existing groups fold into their records in place.
-    void PlanFolds();
+    // Decides per execution whether rows of existing groups fold into their records in place,
+    // and how many rows may wait for their group.
+    int PlanFolds();
+    // Encodes the key parts into key (padded to idxlen), asks for its bucket word; 0 or a failure.
+    int HashKey(uint8_t* key, uint32_t* bucket);
+    // The group of key in its bucket's chain (0 when new, then link_rec is the chain's last
+    // record or 0), reading the key records in place; 0 or a failure.
+    int FindGroup(const uint8_t* key, uint32_t bucket, uint32_t* found, uint32_t* link_rec);
+    // A new group: the next record number, counted, and key (with room for 8 bytes more) written
+    // as its key record at the end of the chain; 0 or a failure.
+    int AddGroupKey(uint8_t* key, uint32_t bucket, uint32_t link_rec, uint64_t* recno);
+    // The current row taken through the aggregates' own steps (when folding, on the operands'
+    // values in row_values_).
+    int TakeByNodes(uint8_t* key, uint32_t bucket);
     // Encodes the group's record from the nodes and writes it as data record recno.
     int WriteGroup(uint64_t recno);
-    // Takes the current row into the existing group's data record recno and writes it back.
-    int UpdateGroup(uint64_t recno);
     // The same by the aggregates' own steps (on their row values, when folding evaluated them).
     int UpdateGroupByNodes(const uint8_t* drec, uint64_t recno);
+    // A folding row: queued, then the oldest rows are taken until at most keep wait.
+    int QueueRow(uint32_t keep);
+    // Takes the oldest waiting row into its group.
+    int TakeQueued();
+    uint8_t* QueueSlot(uint32_t nth) const;
     int NewRecordNumber();
     int ReadData(uint64_t recno, int line);
     // LoadRecord from a data record wherever it lies.
@@ -153,6 +189,17 @@ class TmpTable {
     bool fold_rows_ = false;             // every aggregate folds in place
     size_t data_len_ = 0;                // bytes of the data fields in a data record
     std::vector<VAL_ENTRY*> row_values_; // the aggregates' operand values of the current row
+    // Folding rows waiting for their group: per slot the bucket (8 bytes), the key (idxlen + 8),
+    // the data record (reclen) and the aggregates' values; a ring of queue_cap_ slots from
+    // queue_head_.
+    TmpBuf queue_;
+    uint64_t slot_len_ = 0;
+    uint64_t slot_rec_ = 0; // offsets in a slot of the data record and the values
+    uint64_t slot_val_ = 0;
+    uint32_t queue_cap_ = 0;
+    uint32_t queue_head_ = 0;
+    uint32_t queue_len_ = 0;
+    uint32_t queue_ahead_ = 0; // rows that may wait with ahead
     TmpBuf prev_key_;
     TmpBuf scratch_;
     std::vector<uint32_t> run_recs_;

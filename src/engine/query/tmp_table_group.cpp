@@ -11,17 +11,6 @@
 
 namespace {
 
-// Offsets of the data record number and the chain link behind the key in a key record.
-uint32_t read_u32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void write_u32(uint8_t* p, uint32_t v) {
-    std::memcpy(p, &v, 4);
-}
-
 uint32_t bucket_of(uint32_t h) {
     return (h >> 18) ^ (h & 0x3FFFF);
 }
@@ -41,7 +30,8 @@ int TmpTable::GroupInit(int sort) {
     }
     if (int rc = SetupRecBuf())
         return rc < 0 ? TMPTBL_FAIL(Q_FAILED) : rc;
-    PlanFolds();
+    if (int rc = PlanFolds())
+        return rc;
     g_ctx = tmp_new<group_ctx>();
     if (g_ctx == nullptr) {
         tmp_alloc_failed(sizeof(group_ctx), __LINE__);
@@ -57,7 +47,7 @@ int TmpTable::GroupInit(int sort) {
     return 0;
 }
 
-int TmpTable::GroupRecord() {
+int TmpTable::GroupRecord(bool ahead) {
     if (agg_expr_list == nullptr)
         PANIC("agg_expr_list");
     if (g_ctx == nullptr)
@@ -66,28 +56,29 @@ int TmpTable::GroupRecord() {
         PANIC("idxbuf");
     if (recbuf.data() == nullptr)
         PANIC("recbuf");
+    if (fold_rows_)
+        return QueueRow(ahead ? queue_ahead_ : 0);
     uint8_t* key = idxbuf.data();
+    uint32_t bucket = 0;
+    if (int rc = HashKey(key, &bucket))
+        return rc;
+    return TakeByNodes(key, bucket);
+}
+
+int TmpTable::HashKey(uint8_t* key, uint32_t* bucket) {
     uint64_t off = 0;
     if (int rc = BuildKey(key, static_cast<uint64_t>(idxlen), &off))
         return rc;
     uint32_t h = tmp_fnv1a(key, off);
     std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
-    uint32_t bucket = bucket_of(h);
-    __builtin_prefetch(&g_ctx->bucket[bucket]);
-    // While the bucket is fetched, the row's own part of the group record: the aggregates'
-    // operand values and the data fields.
-    if (fold_rows_) {
-        for (size_t i = 0; i < agg_slots_.size(); i++)
-            if (int rc = agg_slots_[i].fold.node->EvalOperand(&row_values_[i]))
-                return rc;
-        uint64_t data_off = 0;
-        if (int rc = BuildData(recbuf.data(), &data_off))
-            return rc;
-    }
+    *bucket = bucket_of(h);
+    __builtin_prefetch(&g_ctx->bucket[*bucket]);
+    return 0;
+}
 
-    // Find the group's record, or the end of its chain, reading the key records in place.
-    uint32_t found = 0;
-    uint32_t link_rec = 0; // the chain's last record when the group is new
+int TmpTable::FindGroup(const uint8_t* key, uint32_t bucket, uint32_t* found, uint32_t* link_rec) {
+    *found = 0;
+    *link_rec = 0;
     uint32_t head = g_ctx->bucket[bucket];
     // The chain's first key record is mostly the group's own: its data record (of the same
     // number) is fetched while the key is compared.
@@ -98,35 +89,53 @@ int TmpTable::GroupRecord() {
         if (krec == nullptr)
             return TMPTBL_FAIL(Q_FAILED);
         if (std::memcmp(krec, key, static_cast<size_t>(idxlen)) == 0) {
-            found = rec;
-            break;
+            *found = rec;
+            return 0;
         }
         g_ctx->collisions += 1;
-        uint32_t next = read_u32(krec + idxlen + 4);
+        uint32_t next = tmp_load_u32(krec + idxlen + 4);
         if (next == 0)
-            link_rec = rec;
+            *link_rec = rec;
         rec = next;
     }
+    return 0;
+}
 
-    if (found != 0)
-        return UpdateGroup(found);
+int TmpTable::AddGroupKey(uint8_t* key, uint32_t bucket, uint32_t link_rec, uint64_t* recno) {
     if (int rc = NewRecordNumber())
         return rc;
-    uint64_t recno = count;
+    *recno = count;
     g_ctx->groups += 1;
     if (link_rec == 0) {
-        g_ctx->bucket[bucket] = static_cast<uint32_t>(recno);
+        g_ctx->bucket[bucket] = static_cast<uint32_t>(count);
     } else {
         if (bf_read(key_file.get(), link_rec, idxtmp.data(), __LINE__) != 0)
             return TMPTBL_FAIL(Q_FAILED);
-        write_u32(idxtmp.data() + idxlen + 4, static_cast<uint32_t>(recno));
+        tmp_store_u32(idxtmp.data() + idxlen + 4, static_cast<uint32_t>(count));
         if (bf_write(key_file.get(), link_rec, idxtmp.data(), __LINE__) != 0)
             return TMPTBL_FAIL(Q_FAILED);
     }
-    write_u32(key + idxlen, static_cast<uint32_t>(recno));
-    write_u32(key + idxlen + 4, 0);
-    if (bf_write(key_file.get(), recno, key, __LINE__) != 0)
+    tmp_store_u32(key + idxlen, static_cast<uint32_t>(count));
+    tmp_store_u32(key + idxlen + 4, 0);
+    if (bf_write(key_file.get(), count, key, __LINE__) != 0)
         return TMPTBL_FAIL(Q_FAILED);
+    return 0;
+}
+
+int TmpTable::TakeByNodes(uint8_t* key, uint32_t bucket) {
+    uint32_t found = 0;
+    uint32_t link_rec = 0;
+    if (int rc = FindGroup(key, bucket, &found, &link_rec))
+        return rc;
+    if (found != 0) {
+        const uint8_t* drec = bf_peek(data_file.get(), found, __LINE__);
+        if (drec == nullptr)
+            return TMPTBL_FAIL(Q_FAILED);
+        return UpdateGroupByNodes(drec, found);
+    }
+    uint64_t recno = 0;
+    if (int rc = AddGroupKey(key, bucket, link_rec, &recno))
+        return rc;
     for (size_t i = 0; i < agg_expr_list->size(); i++) {
         EXPR_UNARY_CALC* agg = (*agg_expr_list)[i];
         agg->ResetCalc(false);
@@ -141,32 +150,6 @@ int TmpTable::WriteGroup(uint64_t recno) {
     if (int rc = BuildRecord(0xAA))
         return rc;
     if (bf_write(data_file.get(), recno, recbuf.data(), __LINE__) != 0)
-        return TMPTBL_FAIL(Q_FAILED);
-    return 0;
-}
-
-void TmpTable::PlanFolds() {
-    fold_rows_ = agg_expr_list != nullptr && agg_expr_list->size() == agg_slots_.size();
-    for (size_t i = 0; fold_rows_ && i < agg_slots_.size(); i++)
-        fold_rows_ = (*agg_expr_list)[i]->FoldPlan(agg_slots_[i].info, &agg_slots_[i].fold);
-    row_values_.assign(fold_rows_ ? agg_slots_.size() : 0, nullptr);
-}
-
-int TmpTable::UpdateGroup(uint64_t recno) {
-    const uint8_t* drec = bf_peek(data_file.get(), recno, __LINE__);
-    if (drec == nullptr)
-        return TMPTBL_FAIL(Q_FAILED);
-    bool fold = fold_rows_;
-    for (size_t i = 0; fold && i < agg_slots_.size(); i++)
-        fold = calc_fold_accepts(agg_slots_[i].fold, row_values_[i]);
-    if (!fold)
-        return UpdateGroupByNodes(drec, recno);
-    // The data fields are the row's (already in recbuf); the aggregates' states are folded.
-    uint8_t* rec = recbuf.data();
-    std::memcpy(rec + data_len_, drec + data_len_, static_cast<size_t>(reclen) - data_len_);
-    for (size_t i = 0; i < agg_slots_.size(); i++)
-        calc_fold_value(agg_slots_[i].fold, row_values_[i], rec + agg_slots_[i].offset);
-    if (bf_write(data_file.get(), recno, rec, __LINE__) != 0)
         return TMPTBL_FAIL(Q_FAILED);
     return 0;
 }
@@ -204,7 +187,7 @@ int TmpTable::BuildGroupSort() {
         const uint8_t* krec = bf_peek(key_file.get(), rec, __LINE__);
         if (krec == nullptr)
             return TMPTBL_FAIL(Q_FAILED);
-        uint32_t drecno = read_u32(krec + idxlen);
+        uint32_t drecno = tmp_load_u32(krec + idxlen);
         if (drecno != rec)
             PANIC("drecno == krecno");
         if (sort_mbuf_grow(s_ctx.get(), krec, drecno) != 0)
@@ -219,6 +202,8 @@ int TmpTable::NextRecord(int* changed) {
         PANIC("idxbuf != 0");
     if (recbuf.data() == nullptr)
         PANIC("recbuf != 0");
+    if (queue_len_ != 0)
+        PANIC("waiting rows taken before reading");
     if (changed != nullptr)
         *changed = 0;
     if (!g_ctx->sort_f) {
@@ -251,5 +236,5 @@ int TmpTable::NextRecord(int* changed) {
     }
     key_seen_ = true;
     PrefetchLaterRecord();
-    return ReadData(read_u32(entry + idxlen), __LINE__);
+    return ReadData(tmp_load_u32(entry + idxlen), __LINE__);
 }

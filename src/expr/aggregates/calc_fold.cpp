@@ -84,12 +84,35 @@ bool calc_fold_accepts(const CalcFold& plan, VAL_ENTRY* val) {
     return val->ValType() == plan.type && n->calc_state == 0 && !n->distinct_count;
 }
 
-void calc_fold_value(const CalcFold& plan, VAL_ENTRY* val, uint8_t* state) {
+CalcFoldValue calc_fold_take(const CalcFold& plan, VAL_ENTRY* val) {
+    CalcFoldValue v;
+    if (plan.type == FldType_Int) {
+        v.null = val->null_flag != 0;
+        v.i = static_cast<INT_VAL_ENTRY*>(val)->value;
+    } else if (plan.type == FldType_Double) {
+        v.null = val->null_flag != 0;
+        v.d = static_cast<DOUBLE_VAL_ENTRY*>(val)->value;
+    } else {
+        v.null = val->Null();
+    }
+    return v;
+}
+
+void calc_fold_empty(const CalcFold& plan, uint8_t* state) {
+    state[0] = plan.kind == Expr_CALC_COUNT ? Expr_NOT_NULL : Expr_NULL_FLAG;
+    std::memset(state + 1, 0, plan.result_len + sizeof(int32_t));
+    if (plan.kind == Expr_CALC_COUNT)
+        return;
+    uint8_t* ires = state + 1 + plan.result_len + sizeof(int32_t);
+    ires[0] = Expr_NULL_FLAG;
+    std::memset(ires + 1, 0, plan.result_len);
+}
+
+void calc_fold_value(const CalcFold& plan, const CalcFoldValue& v, uint8_t* state) {
     uint8_t* result = state;
     uint8_t* count_at = state + 1 + plan.result_len;
     int32_t count = load<int32_t>(count_at);
-    bool null = foldable_operand(plan.type) ? val->null_flag != 0 : val->Null();
-    if (null) {
+    if (v.null) {
         // A NULL is skipped; before the group's first value the result shows it (COUNT as 0).
         if (count == 0) {
             result[0] = plan.kind == Expr_CALC_COUNT ? Expr_NOT_NULL : Expr_NULL_FLAG;
@@ -106,9 +129,9 @@ void calc_fold_value(const CalcFold& plan, VAL_ENTRY* val, uint8_t* state) {
     }
     uint8_t* ires = count_at + sizeof(int32_t);
     if (plan.type == FldType_Int)
-        fold_number(plan.kind, static_cast<INT_VAL_ENTRY*>(val)->value, ires);
+        fold_number(plan.kind, v.i, ires);
     else
-        fold_number(plan.kind, static_cast<DOUBLE_VAL_ENTRY*>(val)->value, ires);
+        fold_number(plan.kind, v.d, ires);
     // The result is the intermediate value, as the per-row step sets it.
     result[0] = Expr_NOT_NULL;
     std::memcpy(result + 1, ires + 1, plan.result_len);

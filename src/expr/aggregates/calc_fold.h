@@ -25,8 +25,22 @@ struct CalcFold {
     uint32_t result_len = 0;          // storage bytes of the result field after its flag
 };
 
+// An accepted row value as the fold takes it, kept apart from the node's value so the row can
+// be folded after later rows were evaluated: NULL, or the number of the plan's type (COUNT needs
+// only whether it is NULL).
+struct CalcFoldValue {
+    bool null = true;
+    int32_t i = 0;
+    double d = 0;
+};
+
 // Whether the row value val (from the node's EvalOperand) folds by the plan: the planned type, the
 // node accumulating.
 bool calc_fold_accepts(const CalcFold& plan, VAL_ENTRY* val);
-// Folds an accepted value into the state at `state`.
-void calc_fold_value(const CalcFold& plan, VAL_ENTRY* val, uint8_t* state);
+// What of an accepted value the fold takes.
+CalcFoldValue calc_fold_take(const CalcFold& plan, VAL_ENTRY* val);
+// The state of a group before its first row, as the node would store it: a NULL result (COUNT
+// 0), count 0, no intermediate value.
+void calc_fold_empty(const CalcFold& plan, uint8_t* state);
+// Folds a taken value into the state at `state`.
+void calc_fold_value(const CalcFold& plan, const CalcFoldValue& v, uint8_t* state);

@@ -368,5 +368,47 @@ TEST_F(SpillTest, FileFailureEndsThePassAndTheNextStatementWorks) {
     }
 }
 
+// Twelve groups, the last row dividing by zero: the group table's own failure on an earlier row
+// (more groups than it may hold) is the one reported, even when rows wait for their groups.
+class GroupFailureOrderTest : public PassesTest {
+  protected:
+    void TearDown() override {
+        tmp_limits_restore();
+        PassesTest::TearDown();
+    }
+    std::vector<query_test::RowsTable> Tables() override {
+        query_test::RowsTable p{"P", {"K#", "V#", "D#"}, {}};
+        for (int i = 1; i <= 12; i++)
+            p.rows.push_back({I(i), I(1), I(i == 12 ? 0 : 1)});
+        return {p};
+    }
+};
+
+TEST_F(GroupFailureOrderTest, AnEarlierRowsFailureIsReported) {
+    struct Case {
+        const char* sql;
+        uint64_t max_records;
+        int want;
+    };
+    const Case cases[] = {
+        {"SELECT k, COUNT(*), SUM(v / d) FROM p GROUP BY k", 0, Q_DIVBYZERO},
+        {"SELECT k, COUNT(*), SUM(v / d) FROM p GROUP BY k", 8, Q_TOOBIG},
+        {"SELECT k, COUNT(*) FROM p WHERE v / d > 0 GROUP BY k", 0, Q_DIVBYZERO},
+        {"SELECT k, COUNT(*) FROM p WHERE v / d > 0 GROUP BY k", 8, Q_TOOBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sql) + " max " + std::to_string(c.max_records));
+        tmp_limits_restore();
+        if (c.max_records != 0)
+            tmp_limits().max_records = c.max_records;
+        std::unique_ptr<SQLStmt> s = Prepare(c.sql);
+        ASSERT_NE(s, nullptr) << q_info;
+        int status = 0;
+        EXPECT_EQ(Rows(s.get(), &status), RowList{});
+        EXPECT_EQ(status, c.want) << q_info;
+        s->close();
+    }
+}
+
 } // namespace
 } // namespace stmt_test

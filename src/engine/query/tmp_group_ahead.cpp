@@ -1,0 +1,151 @@
+// TmpTable grouping, rows taken ahead: a row whose aggregates fold waits in a small ring (its
+// key, bucket, data fields and values copied) while later rows are read, so that its bucket word
+// and then its group's key and data records come from memory meanwhile; rows are taken in the
+// order given.
+#include <algorithm>
+#include <cstring>
+
+#include "engine/query/tmp_table.h"
+#include "engine/util/qstatus.h"
+#include "expr/aggregates/expr_calc.h"
+
+int TmpTable::GroupFlush() {
+    while (queue_len_ > 0)
+        if (int rc = TakeQueued())
+            return rc;
+    return 0;
+}
+
+int TmpTable::GroupFlushBefore(int status) {
+    if (queue_len_ == 0)
+        return status;
+    const int later_status = q_status;
+    char later_info[Q_INFO_SIZE];
+    std::memcpy(later_info, q_info, sizeof later_info);
+    q_info[0] = '\0';
+    if (int rc = GroupFlush())
+        return rc;
+    q_status = later_status;
+    std::memcpy(q_info, later_info, sizeof later_info);
+    return status;
+}
+
+namespace {
+
+// Rows that may wait for their group: enough row work to cover a fetch from memory.
+constexpr uint32_t QUEUE_AHEAD = 16;
+// Bytes of the waiting rows at most; with wider rows fewer wait (none below two).
+constexpr uint64_t QUEUE_BYTES = 64 << 10;
+
+uint64_t round8(uint64_t n) {
+    return (n + 7) & ~uint64_t{7};
+}
+
+} // namespace
+
+int TmpTable::PlanFolds() {
+    fold_rows_ = agg_expr_list != nullptr && agg_expr_list->size() == agg_slots_.size();
+    for (size_t i = 0; fold_rows_ && i < agg_slots_.size(); i++)
+        fold_rows_ = (*agg_expr_list)[i]->FoldPlan(agg_slots_[i].info, &agg_slots_[i].fold);
+    row_values_.assign(fold_rows_ ? agg_slots_.size() : 0, nullptr);
+    queue_head_ = queue_len_ = 0;
+    queue_cap_ = queue_ahead_ = 0;
+    if (!fold_rows_)
+        return 0;
+    slot_rec_ = 8 + round8(static_cast<uint64_t>(idxlen) + 8);
+    slot_val_ = slot_rec_ + round8(static_cast<uint64_t>(reclen));
+    slot_len_ = slot_val_ + agg_slots_.size() * sizeof(CalcFoldValue);
+    // A ring of a power of two slots, so that a slot is found by a mask.
+    queue_cap_ = 1;
+    while (queue_cap_ < 2 * QUEUE_AHEAD && 2 * queue_cap_ * slot_len_ <= QUEUE_BYTES)
+        queue_cap_ *= 2;
+    queue_ahead_ = queue_cap_ >= 4 ? std::min(QUEUE_AHEAD, queue_cap_ - 1) : 0;
+    if (!queue_.Resize(queue_cap_ * slot_len_)) {
+        tmp_alloc_failed(queue_cap_ * slot_len_, __LINE__);
+        return TMPTBL_FAIL(Q_FAILED);
+    }
+    return 0;
+}
+
+uint8_t* TmpTable::QueueSlot(uint32_t nth) const {
+    return queue_.data() + static_cast<uint64_t>((queue_head_ + nth) & (queue_cap_ - 1)) * slot_len_;
+}
+
+int TmpTable::QueueRow(uint32_t keep) {
+    uint8_t* slot = QueueSlot(queue_len_);
+    uint8_t* key = slot + 8;
+    uint32_t bucket = 0;
+    int rc = HashKey(key, &bucket);
+    // While the bucket is fetched, the row's own part of the group record: the aggregates'
+    // operand values and the data fields.
+    for (size_t i = 0; rc == 0 && i < agg_slots_.size(); i++)
+        rc = agg_slots_[i].fold.node->EvalOperand(&row_values_[i]);
+    if (rc != 0)
+        return GroupFlushBefore(rc);
+    for (size_t i = 0; i < agg_slots_.size(); i++) {
+        if (!calc_fold_accepts(agg_slots_[i].fold, row_values_[i])) {
+            // A value of another type than planned goes through the nodes, after the rows
+            // before it (their slots are not this row's).
+            if (int flush = GroupFlush())
+                return flush;
+            return TakeByNodes(key, bucket);
+        }
+    }
+    uint64_t off = 0;
+    if (int build = BuildData(slot + slot_rec_, &off))
+        return GroupFlushBefore(build);
+    for (size_t i = 0; i < agg_slots_.size(); i++) {
+        CalcFoldValue v = calc_fold_take(agg_slots_[i].fold, row_values_[i]);
+        std::memcpy(slot + slot_val_ + i * sizeof v, &v, sizeof v);
+    }
+    tmp_store_u32(slot, bucket);
+    queue_len_ += 1;
+    // The row half the queue back has its bucket word by now: its chain's first key record and
+    // data record are asked for before it is taken.
+    uint32_t half = queue_ahead_ / 2;
+    if (half != 0 && queue_len_ > half) {
+        uint32_t head = g_ctx->bucket[tmp_load_u32(QueueSlot(queue_len_ - 1 - half))];
+        if (head != 0) {
+            bf_prefetch(key_file.get(), head);
+            bf_prefetch(data_file.get(), head);
+        }
+    }
+    while (queue_len_ > keep)
+        if (int take = TakeQueued())
+            return take;
+    return 0;
+}
+
+int TmpTable::TakeQueued() {
+    uint8_t* slot = QueueSlot(0);
+    queue_head_ = (queue_head_ + 1) & (queue_cap_ - 1);
+    queue_len_ -= 1;
+    uint8_t* key = slot + 8;
+    uint8_t* rec = slot + slot_rec_;
+    uint32_t bucket = tmp_load_u32(slot);
+    uint32_t found = 0;
+    uint32_t link_rec = 0;
+    if (int rc = FindGroup(key, bucket, &found, &link_rec))
+        return rc;
+    uint64_t recno = found;
+    if (found != 0) {
+        // The data fields are the row's; the aggregates' states are the group's, folded.
+        const uint8_t* drec = bf_peek(data_file.get(), found, __LINE__);
+        if (drec == nullptr)
+            return TMPTBL_FAIL(Q_FAILED);
+        std::memcpy(rec + data_len_, drec + data_len_, static_cast<size_t>(reclen) - data_len_);
+    } else {
+        if (int rc = AddGroupKey(key, bucket, link_rec, &recno))
+            return rc;
+        for (const AggSlot& a : agg_slots_)
+            calc_fold_empty(a.fold, rec + a.offset);
+    }
+    for (size_t i = 0; i < agg_slots_.size(); i++) {
+        CalcFoldValue v;
+        std::memcpy(&v, slot + slot_val_ + i * sizeof v, sizeof v);
+        calc_fold_value(agg_slots_[i].fold, v, rec + agg_slots_[i].offset);
+    }
+    if (bf_write(data_file.get(), recno, rec, __LINE__) != 0)
+        return TMPTBL_FAIL(Q_FAILED);
+    return 0;
+}
