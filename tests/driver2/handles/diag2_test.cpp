@@ -1,0 +1,347 @@
+// ODBC 2 diagnostics: every row the level swaps or rewrites against its ODBC 3 form, each raised
+// once on a logged-in statement of the scripted peer (memory failures through the allocation seam),
+// the set-up trace, and the whole source path that a record keeps.
+#include <gtest/gtest.h>
+
+#include <sqlext.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "common/alloc_seam.h"
+#include "driver/base/diag_table.h"
+#include "driver/catalog/catalog_entry.h"
+#include "driver/handles/level2_entry.h"
+#include "driver/handles/sql_error.h"
+#include "driver/info/connection_handles.h"
+#include "driver/info/info_entry.h"
+#include "driver/stmt/stmt_entry.h"
+#include "driver/stmt/stmt_peer.h"
+#include "driver/support/trace_file.h"
+
+namespace {
+
+using namespace vrexdrv;
+
+struct Row {
+    const char* sqlstate;
+    int32_t native;
+    const char* text;
+};
+
+std::string Show(const Row& r) {
+    return std::string(r.sqlstate) + " " + std::to_string(r.native) + " " + r.text;
+}
+
+std::string Show(const DiagRecord& r) {
+    return Show(Row{r.sqlstate, r.native, r.text});
+}
+
+constexpr const char kMemFailed[] = "memory allocation failed";
+
+// {id, its ODBC 3 row, its ODBC 2 row}: one row per swapped class, every rewritten row, and rows
+// whose class no swap touches.
+const struct {
+    Diag id;
+    Row odbc3;
+    Row odbc2;
+} kRows[] = {
+    {Diag::MemoryAllocation, {"HY001", 3008, kMemFailed}, {"S1001", 3008, "memory allocation failure"}},
+    {Diag::ConnectionAllocation, {"HY000", 3008, kMemFailed}, {"S1000", 3008, "HDBC: Allocation failed"}},
+    {Diag::StatementAllocation, {"HY001", 3008, kMemFailed}, {"S1000", 3008, "HSTMT: Allocation failed"}},
+    {Diag::ColumnPrivilegesQualifierCopy,
+     {"HY001", 3008, kMemFailed},
+     {"S1001", 3008, "memory allcoation failure"}},
+    {Diag::ColumnsColumnNameCopy, {"HY001", 3008, kMemFailed}, {"S1001", 3008, "memory allcoation failure"}},
+    {Diag::TablesTypeCopy, {"HY001", 3008, kMemFailed}, {"S1001", 3008, "memory allocationn failure"}},
+    {Diag::CursorNameCopy, {"HY001", 3008, kMemFailed}, {"S1001", 3008, "memory allocation failiure"}},
+    {Diag::InternalError, {"HY000", 3028, "internal error"}, {"S1000", 3028, "internal error"}},
+    {Diag::RowCountNullPointer,
+     {"HY000", 1072, "NULL pointer in argument pcrow"},
+     {"S1000", 1072, "NULL pointer in argument pcrow"}},
+    {Diag::FunctionSequenceError,
+     {"HY010", 1064, "function sequence error"},
+     {"S1010", 1064, "function sequence error"}},
+    {Diag::PutDataOutOfContext,
+     {"HY010", 1064, "SQLPutData called in wrong context"},
+     {"S1010", 1064, "SQLPutData called in wrong context"}},
+    {Diag::InvalidArgumentValue,
+     {"HY024", 1072, "function called with invalid argument value"},
+     {"S1009", 1072, "function called with invalid argument value"}},
+    {Diag::InvalidAttributeValue,
+     {"HY024", 1072, "Invalid attribute value"},
+     {"HY024", 1072, "Invalid attribute value"}},
+    {Diag::DataTypeNotSupported,
+     {"HYC00", 1027, "data type not supported"},
+     {"S1C00", 1027, "data type not supported"}},
+    {Diag::InfoNotSupported,
+     {"HYC00", 1075, "Info request is not supported"},
+     {"S1C00", 1075, "Info request is not supported"}},
+    {Diag::ColumnNumberOutOfRange,
+     {"07009", 1044, "column number out of range"},
+     {"S1002", 1044, "column number out of range"}},
+    {Diag::InvalidParameterIndex,
+     {"07009", 1070, "invalid parameter index"},
+     {"S1093", 1070, "invalid parameter number for SQLDescribeParam"}},
+    {Diag::NonNumericText,
+     {"22018", 1027, "character data is non-numeric"},
+     {"22005", 1027, "character data is non-numeric"}},
+    {Diag::InvalidConversionRequested,
+     {"22018", 1027, "invalid conversion requested"},
+     {"22005", 1027, "invalid conversion requested"}},
+    {Diag::UnsignedOutOfRange, {"22003", 1027, "value out of range"}, {"22003", 1027, "data out of range"}},
+    {Diag::UnsignedDigitsLost, {"22003", 1027, "whole digits lost"}, {"22003", 1027, "data out of range"}},
+    {Diag::ValueOutOfRange, {"22003", 1027, "value out of range"}, {"22003", 1027, "value out of range"}},
+    {Diag::ProceduresNotSupported,
+     {"HYC00", 1071, "SQL procedures not supported"},
+     {"S1C00", 1071, "SQL procedures are not supported"}},
+    {Diag::ProceduresNotAvailable,
+     {"HYC00", 1071, "SQL procedures are not available"},
+     {"S1C00", 1071, "SQL procedures are not supported"}},
+    {Diag::ParamOptionsNotAvailable,
+     {"HYC00", 3028, "SQLParamOptions not available"},
+     {"S1C00", 3028, "SQLParamOptions not implemented"}},
+    {Diag::ScrollOptionsNotAvailable,
+     {"HYC00", 3028, "SQLSetScrollOptions not available"},
+     {"S1C00", 3028, "SQLSetScrollOptions not implemented"}},
+    {Diag::NativeSqlNotAvailable,
+     {"HYC00", 3028, "SQLNativeSql not available"},
+     {"S1C00", 3028, "SQLNativeSql not implemented"}},
+    {Diag::BookmarksNotSupported,
+     {"HYC00", 1061, "bookmarks not supported"},
+     {"S1C00", 1061, "bookmarks not supported yet"}},
+    {Diag::ColumnAttributeNotSupported,
+     {"HYC00", 3028, "column attribute not supported"},
+     {"S1C00", 3028, "SQLColAttributes option not implemented"}},
+    {Diag::NumResultColsNullPointer,
+     {"HYC00", 3028, "NULL pointer in argument pccol"},
+     {"S1000", 1072, "NULL pointer in argument pccol"}},
+    {Diag::ExtendedFetchNotAvailable,
+     {"HYC00", 3028, "SQLExtendedFetch option not available"},
+     {"S1C00", 3028, "SQLExtendedFetch not implemented"}},
+    {Diag::SetPosNotAvailable,
+     {"HYC00", 3028, "SQLSetPos not available"},
+     {"S1C00", 3028, "SQLSetPos not implemented"}},
+    {Diag::PrimaryKeysNotSupported,
+     {"HYC00", 3028, "SQLPrimaryKeys not supported by server"},
+     {"S1C00", 3028, "SQLPrimaryKeys not implemented by server"}},
+    {Diag::ForeignKeysNotAvailable,
+     {"HYC00", 3028, "SQLForeignKeys not available"},
+     {"S1C00", 3028, "SQLForeignKeys not implemented"}},
+    {Diag::ColumnPrivilegesNotAvailable,
+     {"HYC00", 3028, "SQLColumnPrivileges not available"},
+     {"S1C00", 3028, "SQLColumnPrivileges not implemented"}},
+    {Diag::ProceduresCatalogNotAvailable,
+     {"HYC00", 3028, "SQLProcedures not available"},
+     {"S1C00", 3028, "SQLProcedures not implemented"}},
+    {Diag::ProcedureColumnsNotAvailable,
+     {"HYC00", 3028, "SQLProcedureColumns not available"},
+     {"S1C00", 3028, "SQLProcedureColumns not implemented"}},
+    {Diag::FetchTypeNotSupported,
+     {"HY106", 1073, "fetch type not supported"},
+     {"HY106", 1073, "fetch type not supported"}},
+    {Diag::FetchTypeOutOfRange,
+     {"HY106", 1074, "fetch type out of range"},
+     {"HY106", 1074, "fetch type out of range"}},
+    {Diag::InvalidOption, {"HY009", 1072, "invalid option"}, {"S1092", 1072, "invalid option"}},
+    {Diag::DataTruncated, {"01004", 1041, "data truncated"}, {"01004", 1041, "data truncated"}},
+    {Diag::ConversionNotSupported,
+     {"07006", 1027, "requested conversion not supported"},
+     {"07006", 1027, "requested conversion not supported"}},
+    {Diag::ConnectionNotOpen, {"08003", 1054, "connection not open"}, {"08003", 1054, "connection not open"}},
+    {Diag::CommunicationFailure,
+     {"08S01", 3047, "communication failure"},
+     {"08S01", 3047, "communication failure"}},
+    {Diag::MissingDataSourceName,
+     {"08001", 3047, "missing data source name"},
+     {"08001", 3047, "missing data source name"}},
+    {Diag::InvalidBufferLength,
+     {"HY090", 1072, "invalid string or buffer length"},
+     {"HY090", 1072, "invalid string or buffer length"}},
+};
+
+// The table's own rows, which the ODBC 3 level leaves as they are.
+constexpr DiagLevel kTableRows = {nullptr, 0, nullptr, 0, "", ""};
+
+TEST(Odbc2DiagTable, EachRowAgainstItsOdbc3Form) {
+    for (const auto& r : kRows) {
+        EXPECT_EQ(Show(ResolveDiag(r.id, kTableRows)), Show(r.odbc3)) << static_cast<int>(r.id);
+        EXPECT_EQ(Show(DiagInfo(r.id)), Show(r.odbc2)) << static_cast<int>(r.id) << ": the linked level";
+    }
+}
+
+const SQLCHAR* Text(const char* s) {
+    return reinterpret_cast<const SQLCHAR*>(s);
+}
+
+class Odbc2Diagnostics : public vrex_test::StmtPeer {};
+
+// Each call fails before anything reaches the server, so one statement serves them all.
+TEST_F(Odbc2Diagnostics, RaisedOnceEach) {
+    ScriptLogin("A.02.50"); // a server without foreign keys
+    ScriptAlloc(3);
+    Go();
+    SQLHSTMT stmt = Alloc();
+    ASSERT_NE(stmt, nullptr);
+    char slot[4] = {};
+    SQLULEN rows = 0;
+    SQLUSMALLINT status[1] = {};
+    const struct {
+        const char* name;
+        std::function<SQLRETURN()> call;
+        bool on_connection;
+        const char* newest;
+    } cases[] = {
+        {"SQLProcedures", [&] { return ApiProcedures(stmt, nullptr, 0, nullptr, 0, nullptr, 0); }, false,
+         "S1C00 3028 SQLProcedures not implemented"},
+        {"SQLProcedureColumns",
+         [&] { return ApiProcedureColumns(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0); }, false,
+         "S1C00 3028 SQLProcedureColumns not implemented"},
+        {"SQLColumnPrivileges",
+         [&] { return ApiColumnPrivileges(stmt, nullptr, 0, nullptr, 0, Text("T"), SQL_NTS, nullptr, 0); },
+         false, "S1C00 3028 SQLColumnPrivileges not implemented"},
+        {"SQLForeignKeys",
+         [&] {
+             return ApiForeignKeys(stmt, nullptr, 0, nullptr, 0, Text("T"), SQL_NTS, nullptr, 0, nullptr, 0,
+                                   nullptr, 0);
+         },
+         false, "S1C00 3028 SQLForeignKeys not implemented"},
+        {"SQLParamOptions", [&] { return ApiParamOptions(stmt); }, false,
+         "S1C00 3028 SQLParamOptions not implemented"},
+        {"SQLSetScrollOptions", [&] { return ApiSetScrollOptions(stmt); }, false,
+         "S1C00 3028 SQLSetScrollOptions not implemented"},
+        {"SQLSetPos", [&] { return ApiSetPos(stmt); }, false, "S1C00 3028 SQLSetPos not implemented"},
+        {"SQLNativeSql", [&] { return ApiNativeSql(dbc_, Text("SELECT 1"), SQL_NTS); }, true,
+         "S1C00 3028 SQLNativeSql not implemented"},
+        {"SQLNumResultCols", [&] { return ApiNumResultCols(stmt, nullptr); }, false,
+         "S1000 1072 NULL pointer in argument pccol"},
+        {"SQLPutData", [&] { return ApiPutData(stmt, slot, 1); }, false,
+         "S1010 1064 SQLPutData called in wrong context"},
+        {"SQLBindCol", [&] { return ApiBindCol(stmt, 0, SQL_C_CHAR, slot, sizeof slot, nullptr); }, false,
+         "S1C00 1061 bookmarks not supported yet"},
+        {"SQLExtendedFetch", [&] { return ApiExtendedFetch(stmt, SQL_FETCH_LAST, &rows, status); }, false,
+         "S1C00 3028 SQLExtendedFetch not implemented"},
+        {"SQLDescribeParam", [&] { return ApiDescribeParam(stmt, 3, nullptr, nullptr, nullptr, nullptr); },
+         false, "S1093 1070 invalid parameter number for SQLDescribeParam"},
+        {"SQLGetInfo", [&] { return ApiGetInfo(dbc_, 116, slot, sizeof slot, nullptr); }, true,
+         "S1C00 1075 Info request is not supported"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), SQL_ERROR) << c.name;
+        EXPECT_EQ(Newest(c.on_connection ? static_cast<DiagQueue&>(conn()) : Of(stmt)), c.newest) << c.name;
+    }
+    Done();
+}
+
+// A memory failure at each place with a text of its own: the seam fails one allocation after
+// another until the place's own; the ones before it give the general text.
+TEST_F(Odbc2Diagnostics, MemoryFailuresByPlace) {
+    ScriptLogin();
+    ScriptAlloc(4);
+    Go();
+    SQLHSTMT stmt = Alloc();
+    ASSERT_NE(stmt, nullptr);
+    const struct {
+        const char* name;
+        std::function<SQLRETURN()> call;
+        const char* newest;
+    } cases[] = {
+        {"SQLTables",
+         [&] {
+             return ApiTables(stmt, Text("Q"), SQL_NTS, Text("O"), SQL_NTS, Text("T"), SQL_NTS, Text("TABLE"),
+                              SQL_NTS);
+         },
+         "S1001 3008 memory allocationn failure"},
+        {"SQLColumns",
+         [&] {
+             return ApiColumns(stmt, Text("Q"), SQL_NTS, Text("O"), SQL_NTS, Text("T"), SQL_NTS, Text("C"),
+                               SQL_NTS);
+         },
+         "S1001 3008 memory allcoation failure"},
+        {"SQLColumnPrivileges",
+         [&] {
+             return ApiColumnPrivileges(stmt, Text("Q"), SQL_NTS, Text("O"), SQL_NTS, Text("T"), SQL_NTS,
+                                        Text("C"), SQL_NTS);
+         },
+         "S1001 3008 memory allcoation failure"},
+        {"SQLSetCursorName", [&] { return ApiSetCursorName(stmt, Text("C1"), SQL_NTS); },
+         "S1001 3008 memory allocation failiure"},
+    };
+    for (const auto& c : cases) {
+        bool reached = false;
+        for (uint32_t n = 1; n <= 30 && !reached; ++n) {
+            alloc_seam_fail_nth(n);
+            EXPECT_EQ(c.call(), SQL_ERROR) << c.name << " " << n;
+            alloc_seam_fail_nth(0);
+            const std::string newest = Newest(Of(stmt));
+            reached = newest == c.newest;
+            if (!reached) {
+                EXPECT_EQ(newest, "S1001 3008 memory allocation failure") << c.name << " " << n;
+            }
+        }
+        EXPECT_TRUE(reached) << c.name;
+    }
+    Done();
+}
+
+// The statement and connection objects that cannot be allocated.
+TEST_F(Odbc2Diagnostics, HandleObjectsThatCannotBeAllocated) {
+    ScriptLogin();
+    Go();
+    SQLHSTMT stmt = reinterpret_cast<SQLHSTMT>(1);
+    alloc_seam_fail_nth(1);
+    EXPECT_EQ(ApiAllocStmt(dbc_, &stmt), SQL_ERROR);
+    alloc_seam_fail_nth(0);
+    EXPECT_EQ(stmt, nullptr);
+    EXPECT_EQ(Newest(conn()), "S1000 3008 HSTMT: Allocation failed");
+    SQLHDBC other = reinterpret_cast<SQLHDBC>(1);
+    alloc_seam_fail_nth(1);
+    EXPECT_EQ(ApiAllocConnect(env_, &other), SQL_ERROR);
+    alloc_seam_fail_nth(0);
+    EXPECT_EQ(other, nullptr);
+    SQLCHAR state[6] = {};
+    SQLCHAR text[256] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(ApiError(env_, nullptr, nullptr, state, &native, text, sizeof text, &length), SQL_SUCCESS);
+    EXPECT_STREQ(reinterpret_cast<char*>(state), "S1000");
+    EXPECT_EQ(native, 3008);
+    EXPECT_STREQ(reinterpret_cast<char*>(text), "[Brannholt][Vrex ODBC Client]HDBC: Allocation failed");
+    Done();
+}
+
+// A driver record keeps the raising file's path from the project root and traces it in the
+// level's form; a server record's set-up traces in the same form.
+class Odbc2DiagTrace : public vrex_test::ConnectionHandles {};
+
+TEST_F(Odbc2DiagTrace, SetupLinesAndTheWholePath) {
+    vrex_test::DriverTrace trace("P2");
+    SQLUINTEGER value = 0;
+    ASSERT_EQ(ApiGetInfo(dbc_, 116, &value, sizeof value, nullptr), SQL_ERROR);
+    auto posted = conn().TakeNewest();
+    ASSERT_NE(posted, nullptr);
+    EXPECT_STREQ(posted->file.Text(), "src/driver/info/get_info.cpp")
+        << "the path as compiled, from the project root";
+    const int32_t line = posted->line;
+    String state, text, file;
+    ASSERT_TRUE(state.SetString("42000") && text.SetString("syntax error") && file.SetString("sql.c"));
+    ErrorData from_server;
+    ASSERT_EQ(from_server.Setup(ErrorData::FROM_SERVER, 7, state, text, file, 12), 1);
+
+    const auto bodies = trace.bodies();
+    const std::string expected[] = {
+        "P2: ErrorData::Setup (pNC): ",
+        "P2:      Source=1, Codes=1075, State=S1C00, Text=Info request is not supported, "
+        "File=src/driver/info/get_info.cpp, Line=" +
+            std::to_string(line),
+        "P2: ErrorData::Setup (String): ",
+        "P2:      Source=2, Codes=7, State=42000, Text=syntax error, File=sql.c, Line=12",
+    };
+    auto first = std::find(bodies.begin(), bodies.end(), expected[0]);
+    ASSERT_GE(bodies.end() - first, 4) << trace.text();
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(first[static_cast<long>(i)], expected[i]) << i;
+}
+
+} // namespace
