@@ -75,6 +75,7 @@ struct AccessTableContext : VAccessContext {
     std::vector<LoadSlot> load_plan; // this entry's references of the field list, ofs_tab's order
     std::vector<LoadSlot> loading;   // the slots of load_plan still loaded (set by ChooseLoading)
     int table_idx = -1;
+    TableDesc* table = nullptr; // table_idx's description, from InitTableContext on (rows_read)
     int scan_rec_sz = 0;
     ScanCtxPtr scan;
     std::unique_ptr<char[]> data;

@@ -118,7 +118,7 @@ bool ImageDb6::Access::TakeEntry(ScanBatch& b, bool count_row) {
     ctx.record = record;
     ctx.last_status = 0;
     if (count_row)
-        db->Table(ctx.table_idx)->rows_read += 1;
+        (ctx.table != nullptr ? ctx.table : db->Table(ctx.table_idx))->rows_read += 1;
     return true;
 }
 
@@ -185,6 +185,7 @@ int ImageDb6::Access::InitTableContext(FieldList* fields) {
     gdebug_printf('S', 2, "ImageDb6::Access::InitTableContext(), table_idx=%d", ctx.table_idx);
     if (ctx.table_idx == -1)
         PANIC("table_idx != -1");
+    ctx.table = db->Table(ctx.table_idx);
     if (ctx.scan) {
         if (ctx.scan_rec_sz == 0)
             PANIC("scan_rec_sz");

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "engine/image/item_desc.h"
 #include "engine/util/field_info.h"
@@ -73,6 +74,20 @@ class ImageConv {
     static xtime_t cvdb2date(const ItemDesc& item, const void* src, int kind, int base);
     static bool cvdb2time(const ItemDesc& item, const void* src, int kind, xtime_t* out);
     static xtime_t cvdb2datetime(const ItemDesc& item, const void* src);
+    // The length of a character element of size bytes at src without its trailing blanks (eight
+    // at a time, then one by one). Inline: plain text columns read it for every row.
+    static int CharLength(const char* src, int size) {
+        constexpr uint64_t kBlanks = 0x2020202020202020ull;
+        int n = size;
+        for (uint64_t word; n >= 8; n -= 8) {
+            std::memcpy(&word, src + n - 8, 8);
+            if (word != kBlanks)
+                break;
+        }
+        while (n > 0 && src[n - 1] == ' ')
+            --n;
+        return n;
+    }
     // The element as text: a character element without its trailing blanks (pointing into src),
     // a numeric element as its number's text in scratch. False when the number cannot be read.
     static bool cvdb2str(const ItemDesc& item, const void* src, NumberText* scratch, const char** text,

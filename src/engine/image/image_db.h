@@ -10,6 +10,7 @@
 // DBINFO 506/502 choice) is unguarded and shared by every database object.
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -129,6 +130,12 @@ class ImageDb6 : public VDb, public ImageConv {
     // The element as a string value's text: cvdb2str, ending at a NUL as the values keep texts.
     static bool ReadText(const ItemDesc& item, const char* src, NumberText* scratch, const char** text,
                          int* length);
+    // The length of text (length bytes) up to its first NUL: a value's text ends there, as the
+    // string values keep it.
+    static int UpToNul(const char* text, int length) {
+        const void* nul = std::memchr(text, '\0', static_cast<size_t>(length));
+        return nul ? static_cast<int>(static_cast<const char*>(nul) - text) : length;
+    }
     // Loads every column reference of fields that belongs to FROM entry occ, in list order
     // (counted from 0 for ofs_tab); the record-number column takes recno.
     void LoadFields(const FieldList& fields, const IdxHdl& occ, int recno, const char* record,

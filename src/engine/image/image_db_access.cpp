@@ -31,9 +31,10 @@ int ImageDb6::FetchAccess(VAccess* access, FieldList* fields) {
     a->ctx.null_row = false;
     if (r == 0) {
         // The plan made with the offsets serves every row; a path never set up reads by the list.
-        if (a->ctx.ofs_tab)
-            LoadSlots(a->ctx.loading, a->ctx.recno, a->ctx.record);
-        else
+        if (a->ctx.ofs_tab) {
+            if (!a->ctx.loading.empty())
+                LoadSlots(a->ctx.loading, a->ctx.recno, a->ctx.record);
+        } else
             LoadFields(*fields, a->ctx.occ, a->ctx.recno, a->ctx.record, nullptr);
         return 0;
     }

@@ -1,8 +1,9 @@
 // ImageDb6: result columns written straight from the record an access path fetched. The path's
 // load plan knows where each column reference of its FROM entry stands in a batch entry; a column
 // that only such results read is no longer loaded into its reference.
+#include <cstring>
+
 #include "engine/image/access.h"
-#include "engine/image/item_number.h"
 #include "engine/stmt/value_conv.h"
 #include "engine/util/panic.h"
 #include "expr/field_value.h"
@@ -13,7 +14,21 @@ const ItemDesc& item_of(const DirectColumn& c) {
     return *static_cast<const ColumnEntry*>(c.column)->item;
 }
 
-// The writers by the column's type: texts and integers, most columns, without a plain value.
+// The writers by the column's type and item: the texts of character items and the host integers
+// (most columns) straight from their bytes, other texts and integers by the item's conversion.
+void write_chars(const DirectColumn& c, const char* src, ResultValue* out, std::unique_ptr<char[]>* buffer,
+                 int* buffer_size) {
+    conv_text(src, ImageDb6::UpToNul(src, ImageConv::CharLength(src, c.size)), out, buffer, buffer_size);
+}
+
+template <typename HostInt>
+void write_host_int(const DirectColumn&, const char* src, ResultValue* out, std::unique_ptr<char[]>* buffer,
+                    int* buffer_size) {
+    HostInt v;
+    std::memcpy(&v, src, sizeof v);
+    conv_int(static_cast<int32_t>(v), out, buffer, buffer_size);
+}
+
 void write_text(const DirectColumn& c, const char* src, ResultValue* out, std::unique_ptr<char[]>* buffer,
                 int* buffer_size) {
     NumberText scratch;
@@ -28,13 +43,8 @@ void write_text(const DirectColumn& c, const char* src, ResultValue* out, std::u
 
 void write_int(const DirectColumn& c, const char* src, ResultValue* out, std::unique_ptr<char[]>* buffer,
                int* buffer_size) {
-    const ItemDesc& item = item_of(c);
-    if (ImageConv::HostInt(item))
-        return conv_int(
-            static_cast<int32_t>(host_int_get(reinterpret_cast<const unsigned char*>(src), item.size)), out,
-            buffer, buffer_size);
     int n = 0;
-    if (ImageConv::cvdb2int(item, src, &n))
+    if (ImageConv::cvdb2int(item_of(c), src, &n))
         return conv_int(n, out, buffer, buffer_size);
     PlainValue v;
     v.type = FldType_Int;
@@ -46,6 +56,17 @@ void write_plain(const DirectColumn& c, const char* src, ResultValue* out, std::
     PlainValue v;
     ImageDb6::DecodeField(item_of(c), *c.info, src, &v);
     conv_plain(v, out, buffer, buffer_size);
+}
+
+// A host integer is read as cvdb2int reads it: signed, in the host's order.
+DirectWriter choose_writer(const ItemDesc& item, FieldType type) {
+    if (type == FldType_String)
+        return item.is_char() ? write_chars : write_text;
+    if (type != FldType_Int)
+        return write_plain;
+    if (!ImageConv::HostInt(item))
+        return write_int;
+    return item.size == 2 ? write_host_int<int16_t> : write_host_int<int32_t>;
 }
 
 ImageDb6::Access* effective_path(VAccess* access) {
@@ -68,8 +89,8 @@ bool ImageDb6::PlanDirect(VAccess* access, FIELD_VALUE* f, bool load, DirectColu
         out->column = s.column;
         out->info = &f->FldInfo();
         out->offset = s.offset;
-        FieldType type = f->FldInfo().type;
-        out->write = type == FldType_String ? write_text : type == FldType_Int ? write_int : write_plain;
+        out->size = s.column->item->size;
+        out->write = choose_writer(*s.column->item, f->FldInfo().type);
         ctx.ChooseLoading();
         return true;
     }

@@ -9,9 +9,7 @@ bool ImageDb6::ReadText(const ItemDesc& item, const char* src, NumberText* scrat
                         int* length) {
     if (!cvdb2str(item, src, scratch, text, length))
         return false;
-    // A value's text ends at its first NUL, as the string values keep it.
-    if (const void* nul = std::memchr(*text, '\0', static_cast<size_t>(*length)))
-        *length = static_cast<int>(static_cast<const char*>(nul) - *text);
+    *length = UpToNul(*text, *length);
     return true;
 }
 

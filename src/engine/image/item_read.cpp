@@ -160,19 +160,8 @@ xtime_t ImageConv::cvdb2datetime(const ItemDesc& item, const void* src) {
 bool ImageConv::cvdb2str(const ItemDesc& item, const void* src, NumberText* scratch, const char** text,
                          int* length) {
     if (item.is_char()) {
-        auto* in = static_cast<const char*>(src);
-        int n = item.size;
-        // Trailing blanks eight at a time, then one by one.
-        constexpr uint64_t kBlanks = 0x2020202020202020ull;
-        for (uint64_t word; n >= 8; n -= 8) {
-            std::memcpy(&word, in + n - 8, 8);
-            if (word != kBlanks)
-                break;
-        }
-        while (n > 0 && in[n - 1] == ' ')
-            --n;
-        *text = in;
-        *length = n;
+        *text = static_cast<const char*>(src);
+        *length = CharLength(*text, item.size);
         return true;
     }
     ElementNumber num;

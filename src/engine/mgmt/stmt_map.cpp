@@ -32,9 +32,7 @@ void SQLStmtMap::Delete(int handle) {
     map_.erase(it);
 }
 
-SQLStmt* SQLStmtMap::Find(int handle) {
-    if (last_ != nullptr && handle == last_handle_)
-        return last_;
+SQLStmt* SQLStmtMap::Lookup(int handle) {
     auto it = map_.find(handle);
     if (it == map_.end() || !it->second) {
         QFAIL(Q_INVVAL, "stmtmap");

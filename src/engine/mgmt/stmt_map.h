@@ -21,8 +21,13 @@ class SQLStmtMap {
     void Add(SQLStmt* stmt);
     // Removes the entry of handle without deleting anything; traced when there is none.
     void Delete(int handle);
-    // The statement, or null with q_status Q_INVVAL.
-    SQLStmt* Find(int handle);
+    // The statement, or null with q_status Q_INVVAL. The last one found is answered inline: the
+    // row calls name the same statement again and again.
+    SQLStmt* Find(int handle) {
+        if (last_ != nullptr && handle == last_handle_)
+            return last_;
+        return Lookup(handle);
+    }
     // Deletes the statement of handle (its destructor removes the entry); 0, or -1 with Q_INVVAL.
     int Drop(int handle);
     // Deletes every statement, lowest handle first.
@@ -31,6 +36,7 @@ class SQLStmtMap {
     int size() const { return static_cast<int>(map_.size()); }
 
   private:
+    SQLStmt* Lookup(int handle);
     void Destroy(std::map<int, std::unique_ptr<SQLStmt>>::iterator it);
 
     std::map<int, std::unique_ptr<SQLStmt>> map_;

@@ -43,6 +43,7 @@ struct DirectColumn {
     const void* column = nullptr;    // the database's own description of the stored column
     const FieldInfo* info = nullptr; // the column reference's description (type, date format)
     int offset = -1;                 // in the fetched record; -1: the record number
+    int size = 0;                    // bytes of the stored element
     DirectWriter write = nullptr;
 };
 

@@ -58,7 +58,34 @@ void QuerySpec::UnloadEntry(const IdxHdl& occ) {
     }
 }
 
+int QuerySpec::NextLoneRow() {
+    TableRef& entry = *tables[0];
+    for (;;) {
+        int r = entry.db->FetchAccess(entry.access, &field_list);
+        if (r == 1) {
+            q_status = Q_NOTFOUND;
+            return Q_NOTFOUND;
+        }
+        if (r != 0) {
+            q_status = QERR(Q_FAILED);
+            return -1;
+        }
+        for (FIELD_VALUE* f : corr_list)
+            if (f->Eval() != 0)
+                return -1;
+        int w = -1;
+        if (WhereValue(&w) != 0)
+            return -1;
+        if (w == 1) {
+            q_status = 0;
+            return 0;
+        }
+    }
+}
+
 int QuerySpec::NextRow() {
+    if (lone_path_)
+        return NextLoneRow();
     for (;;) {
         int r = GetVRow();
         if (r != 0 && r != 1) {

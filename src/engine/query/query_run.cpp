@@ -83,6 +83,7 @@ int QuerySpec::SerialPaths() {
 }
 
 int QuerySpec::InitiateAccess() {
+    lone_path_ = false;
     if (table_cnt == 0) {
         gdebug_printf('K', 2, "InitiateAccess no FROM clause [qrspec:%d]", __LINE__);
         Set(kSingleRowPending);

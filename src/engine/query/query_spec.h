@@ -239,6 +239,9 @@ class QuerySpec {
     int OnTest(int pos, bool* pass);
     // Marks the fields of an exhausted entry as not loaded.
     void UnloadEntry(const IdxHdl& occ);
+    // NextRow of a query over one table without ON conditions: each row of its path that the
+    // WHERE accepts, without the join levels.
+    int NextLoneRow();
     int FetchAggregate();
     int FetchPlain();
     // The whole result is one group: 0 when HAVING keeps its row, else -1 (q_status Q_NOTFOUND
@@ -261,4 +264,5 @@ class QuerySpec {
 
     std::vector<EXPR*> where_conj_;         // the AND-conjuncts of where (not owned)
     std::vector<std::vector<EXPR*>> on_at_; // per join position: its ON conjuncts (not owned)
+    bool lone_path_ = false;                // NextLoneRow serves this execution (InitiateAccess)
 };

@@ -81,6 +81,7 @@ void QuerySpec::PlanConditions() {
     on_at_.assign(static_cast<size_t>(table_cnt), {});
     std::vector<EXPR*> on;
     split_and(join.get(), &on);
+    lone_path_ = table_cnt == 1 && on.empty() && tables[0]->subquery == nullptr && tables[0]->oj_dep == 0;
     if (on.empty() || access_order.empty())
         return;
     int first_outer = -1;

@@ -55,6 +55,8 @@ int SelectStmt::execute(ParamList* p) {
     int rc = select->Run(this);
     params = nullptr;
     executed = rc >= 0;
+    if (executed && values.empty())
+        values.resize(static_cast<size_t>(select->col_cnt));
     if (executed)
         direct.Plan(*select);
     else
@@ -134,14 +136,9 @@ int SelectStmt::result_column(int i, ResultColumnDesc* desc) {
 }
 
 int SelectStmt::get_result(int i, ResultValue* value) {
-    if (!executed || i < 0 || i >= select->col_cnt)
+    // The holders are made by the first successful execution, one per result column.
+    if (!executed || static_cast<size_t>(static_cast<unsigned>(i)) >= values.size())
         return QFAIL(Q_FAILED, "select");
-    if (values.empty()) {
-        values.resize(static_cast<size_t>(select->col_cnt));
-        value_count = select->col_cnt;
-    }
-    if (i >= value_count)
-        PANIC("idx < val_cnt");
     ValueHolder& h = values[static_cast<size_t>(i)];
     if (direct.Serves(i))
         direct.Write(i, value, &h.buffer, &h.size);

@@ -44,7 +44,6 @@ class SelectStmt : public SQLStmt {
     };
 
     ParamList* params = nullptr;
-    int value_count = 0;
     std::vector<ValueHolder> values;
     std::unique_ptr<QuerySpec> select;
     int param_count = 0;
