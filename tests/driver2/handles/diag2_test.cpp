@@ -16,6 +16,8 @@
 #include "driver/handles/sql_error.h"
 #include "driver/info/connection_handles.h"
 #include "driver/info/info_entry.h"
+#include "driver/stmt/param.h"
+#include "driver/stmt/param_fixture.h"
 #include "driver/stmt/stmt_entry.h"
 #include "driver/stmt/stmt_peer.h"
 #include "driver/support/trace_file.h"
@@ -187,6 +189,7 @@ TEST_F(Odbc2Diagnostics, RaisedOnceEach) {
     char slot[4] = {};
     SQLULEN rows = 0;
     SQLUSMALLINT status[1] = {};
+    SQLPOINTER token = nullptr;
     const struct {
         const char* name;
         std::function<SQLRETURN()> call;
@@ -224,6 +227,8 @@ TEST_F(Odbc2Diagnostics, RaisedOnceEach) {
          "S1C00 3028 SQLExtendedFetch not implemented"},
         {"SQLDescribeParam", [&] { return ApiDescribeParam(stmt, 3, nullptr, nullptr, nullptr, nullptr); },
          false, "S1093 1070 invalid parameter number for SQLDescribeParam"},
+        {"SQLParamData", [&] { return ApiParamData(stmt, &token); }, false,
+         "S1010 1064 function sequence error"},
         {"SQLGetInfo", [&] { return ApiGetInfo(dbc_, 116, slot, sizeof slot, nullptr); }, true,
          "S1C00 1075 Info request is not supported"},
     };
@@ -232,6 +237,85 @@ TEST_F(Odbc2Diagnostics, RaisedOnceEach) {
         EXPECT_EQ(Newest(c.on_connection ? static_cast<DiagQueue&>(conn()) : Of(stmt)), c.newest) << c.name;
     }
     Done();
+}
+
+// A description of one column: column numbers outside it and an attribute the driver does not know.
+TEST_F(Odbc2Diagnostics, RaisedOnAResult) {
+    using namespace vrex_test::script;
+    constexpr uint32_t kId = 5;
+    ScriptLogin("A.02.60");
+    ScriptAlloc(kId);
+    peer_.Expect(PlainRequest(10, ByteWriter().u32(kId).raw(Str("SEL")).u16(0).bytes()), "select")
+        .Reply(PlainReply(0, OneIntegerColumn("K")))
+        .Expect(PlainRequest(25, WithId(kId)), "row count")
+        .Reply(PlainReply(0, ByteWriter().i32(1).bytes()));
+    Go();
+    SQLHSTMT stmt = Alloc();
+    ASSERT_NE(stmt, nullptr);
+    ASSERT_EQ(ApiExecDirect(stmt, Text("SEL"), SQL_NTS), SQL_SUCCESS) << Newest(Of(stmt));
+    SQLCHAR name[16];
+    SQLLEN number = 0;
+    const struct {
+        const char* name;
+        std::function<SQLRETURN()> call;
+        const char* newest;
+    } cases[] = {
+        {"SQLDescribeCol 0",
+         [&] {
+             return ApiDescribeCol(stmt, 0, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr);
+         },
+         "S1002 1044 column number out of range"},
+        {"SQLDescribeCol 2",
+         [&] {
+             return ApiDescribeCol(stmt, 2, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr);
+         },
+         "S1002 1044 column number out of range"},
+        {"SQLColAttributes 2",
+         [&] { return ApiColAttributes(stmt, 2, SQL_COLUMN_TYPE, name, sizeof name, nullptr, &number); },
+         "S1002 1044 column number out of range"},
+        {"SQLColAttributes 999",
+         [&] { return ApiColAttributes(stmt, 1, 999, name, sizeof name, nullptr, &number); },
+         "S1C00 3028 SQLColAttributes option not implemented"},
+        {"SQLRowCount", [&] { return ApiRowCount(stmt, nullptr); },
+         "S1000 1072 NULL pointer in argument pcrow"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(), SQL_ERROR) << c.name;
+        EXPECT_EQ(Newest(Of(stmt)), c.newest) << c.name;
+    }
+    Done();
+}
+
+// Parameter values the conversion refuses: the ODBC 2 classes and texts.
+TEST_F(Odbc2Diagnostics, RefusedParameterValues) {
+    const struct {
+        const char* name;
+        int32_t c_type;
+        int32_t sql_type;
+        uint64_t value; // its low bytes hold the C value
+        SQLLEN indicator;
+        const char* newest;
+    } cases[] = {
+        {"utinyint into tinyint", SQL_C_UTINYINT, SQL_TINYINT, 200, 0, "22003 1027 data out of range"},
+        {"ushort into smallint", SQL_C_USHORT, SQL_SMALLINT, 40000, 0, "22003 1027 data out of range"},
+        {"ubigint into integer", SQL_C_UBIGINT, SQL_INTEGER, 3000000000u, 0, "22003 1027 data out of range"},
+        {"ulong into integer", SQL_C_ULONG, SQL_INTEGER, 3000000000u, 0, "22003 1027 data out of range"},
+        {"ulong into smallint", SQL_C_ULONG, SQL_SMALLINT, 3000000000u, 0, "22003 1027 whole digits lost"},
+        {"text into integer", SQL_C_CHAR, SQL_INTEGER, 0x636261u, SQL_NTS,
+         "22005 1027 character data is non-numeric"},
+        {"default parameter", SQL_C_SLONG, SQL_INTEGER, 1, SQL_DEFAULT_PARAM,
+         "S1C00 1071 SQL procedures are not supported"},
+        {"negative indicator", SQL_C_SLONG, SQL_INTEGER, 1, -7,
+         "S1009 1072 function called with invalid argument value"},
+    };
+    for (const auto& c : cases) {
+        uint64_t value = c.value;
+        SQLLEN indicator = c.indicator;
+        Parameter p(c.c_type, &value, &indicator, 1, 0, SQL_PARAM_INPUT, 0, c.sql_type, sizeof value);
+        DiagQueue diag;
+        EXPECT_EQ(p.Convert(diag, param_test::kServerNative), SQL_ERROR) << c.name;
+        EXPECT_EQ(Newest(diag), c.newest) << c.name;
+    }
 }
 
 // A memory failure at each place with a text of its own: the seam fails one allocation after
