@@ -181,7 +181,7 @@ class Odbc2Diagnostics : public vrex_test::StmtPeer {};
 
 // Each call fails before anything reaches the server, so one statement serves them all.
 TEST_F(Odbc2Diagnostics, RaisedOnceEach) {
-    ScriptLogin("A.02.50"); // a server without foreign keys
+    ScriptLogin("A.02.20"); // a server without primary or foreign keys
     ScriptAlloc(3);
     Go();
     SQLHSTMT stmt = Alloc();
@@ -210,6 +210,8 @@ TEST_F(Odbc2Diagnostics, RaisedOnceEach) {
                                    nullptr, 0);
          },
          false, "S1C00 3028 SQLForeignKeys not implemented"},
+        {"SQLPrimaryKeys", [&] { return ApiPrimaryKeys(stmt, nullptr, 0, nullptr, 0, Text("T"), SQL_NTS); },
+         false, "S1C00 3028 SQLPrimaryKeys not implemented by server"},
         {"SQLParamOptions", [&] { return ApiParamOptions(stmt); }, false,
          "S1C00 3028 SQLParamOptions not implemented"},
         {"SQLSetScrollOptions", [&] { return ApiSetScrollOptions(stmt); }, false,
@@ -278,10 +280,45 @@ TEST_F(Odbc2Diagnostics, RaisedOnAResult) {
          "S1C00 3028 SQLColAttributes option not implemented"},
         {"SQLRowCount", [&] { return ApiRowCount(stmt, nullptr); },
          "S1000 1072 NULL pointer in argument pcrow"},
+        {"SQLGetData 0", [&] { return ApiGetData(stmt, 0, SQL_C_CHAR, name, sizeof name, &number); },
+         "S1C00 1061 bookmarks not supported yet"},
+        {"SQLGetData 2", [&] { return ApiGetData(stmt, 2, SQL_C_CHAR, name, sizeof name, &number); },
+         "S1002 1044 column number out of range"},
+        {"SQLGetData as a date", [&] { return ApiGetData(stmt, 1, SQL_C_DATE, name, sizeof name, &number); },
+         "22005 1027 invalid conversion requested"},
+        {"SQLGetData of an unknown C type",
+         [&] { return ApiGetData(stmt, 1, 9999, name, sizeof name, &number); },
+         "S1C00 1027 data type not supported"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.call(), SQL_ERROR) << c.name;
         EXPECT_EQ(Newest(Of(stmt)), c.newest) << c.name;
+    }
+    Done();
+}
+
+// The lengths SQLPutData refuses for a parameter given at execution; nothing is sent.
+TEST_F(Odbc2Diagnostics, RefusedPutDataLengths) {
+    ScriptLogin();
+    ScriptAlloc(6);
+    Go();
+    SQLHSTMT stmt = Alloc();
+    ASSERT_NE(stmt, nullptr);
+    char slot[4] = {};
+    SQLLEN at_exec = SQL_DATA_AT_EXEC;
+    ASSERT_EQ(ApiBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, slot, 0, &at_exec),
+              SQL_SUCCESS);
+    ASSERT_EQ(ApiExecDirect(stmt, Text("PUT"), SQL_NTS), SQL_NEED_DATA);
+    SQLPOINTER token = nullptr;
+    ASSERT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
+    const struct {
+        SQLLEN length;
+        const char* newest;
+    } cases[] = {{SQL_DEFAULT_PARAM, "S1C00 1071 SQL procedures are not supported"},
+                 {-7, "S1009 1072 function called with invalid argument value"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApiPutData(stmt, slot, c.length), SQL_ERROR) << c.length;
+        EXPECT_EQ(Newest(Of(stmt)), c.newest) << c.length;
     }
     Done();
 }
