@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "driver/base/odbc_level.h"
 #include "driver/base/trace.h"
 #include "driver/stmt/enter.h"
 
@@ -96,7 +97,8 @@ SQLRETURN ApiTables(SQLHSTMT statement, const SQLCHAR* qualifier, SQLSMALLINT qu
                       {"szTableOwner", owner, owner_length},
                       {"szTableName", table, table_length},
                       {"szTableType", type, type_length, Diag::TablesTypeCopy}};
-    WidenTableTypeSearch(args[0], args[1], args[2], args[3]);
+    if (kLevel.tables_type_search_widened)
+        WidenTableTypeSearch(args[0], args[1], args[2], args[3]);
     dbg_printf('A', 2, "SQLTables: hstmt=%p", statement);
     return RunCatalog(statement, args,
                       [](Statement& s, String* t) { return s.Tables(t[0], t[1], t[2], t[3]); });

@@ -3,13 +3,14 @@
 #include "driver/handles/alloc.h"
 
 #include "common/alloc_seam.h"
+#include "driver/base/odbc_level.h"
 #include "driver/base/trace.h"
 #include "driver/handles/registry.h"
 
 namespace vrexdrv {
 
 SQLRETURN vrex_AllocEnv(SQLHENV* output) {
-    dbg_printf('A', 2, "vrex_AllocEnv:");
+    dbg_printf('A', 2, "%sAllocEnv:", kLevel.handle_trace_prefix);
     auto env = alloc_new<Environment>();
     if (!env) {
         *output = SQL_NULL_HENV;
@@ -22,7 +23,7 @@ SQLRETURN vrex_AllocEnv(SQLHENV* output) {
 }
 
 SQLRETURN vrex_AllocConnect(SQLHENV environment, SQLHDBC* output) {
-    dbg_printf('A', 2, "vrex_AllocConnect: henv=%p", environment);
+    dbg_printf('A', 2, "%sAllocConnect: henv=%p", kLevel.handle_trace_prefix, environment);
     auto env = Environments().FindEnvironment(environment);
     if (!env)
         return SQL_INVALID_HANDLE;
@@ -41,7 +42,7 @@ SQLRETURN vrex_AllocConnect(SQLHENV environment, SQLHDBC* output) {
 }
 
 SQLRETURN vrex_FreeConnect(SQLHDBC connection) {
-    dbg_printf('A', 2, "vrex_FreeConnect: hdbc=%p", connection);
+    dbg_printf('A', 2, "%sFreeConnect: hdbc=%p", kLevel.handle_trace_prefix, connection);
     auto conn = Environments().FindConnection(connection, true);
     if (!conn) {
         dbg_printf('A', 1, "SQLFreeConnect: unknown hdbc=%p", connection);
@@ -53,7 +54,7 @@ SQLRETURN vrex_FreeConnect(SQLHDBC connection) {
 }
 
 SQLRETURN vrex_FreeEnv(SQLHENV environment) {
-    dbg_printf('A', 2, "vrex_FreeEnv: henv=%p", environment);
+    dbg_printf('A', 2, "%sFreeEnv: henv=%p", kLevel.handle_trace_prefix, environment);
     auto env = Environments().FindEnvironment(environment, true);
     if (!env) {
         dbg_printf('A', 1, "SQLFreeEnv: unknown henv=%p", environment);

@@ -4,17 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "driver/base/odbc_level.h"
+
 namespace vrexdrv {
-
-namespace {
-
-#if UINTPTR_MAX > 0xFFFFFFFFu
-constexpr const char kDriverName[] = "vrex3o64.dll";
-#else
-constexpr const char kDriverName[] = "vrex3o32.dll";
-#endif
-
-} // namespace
 
 const char kInfoKeywords[] =
     "ABS,ACOS,ADD,ALL,ALTER,AND,ANY,AS,ASC,ASCII,ASIN,ATAN,ATAN2,AVG,BAND,BETWEEN,BIT,BY,CASCADE,"
@@ -35,7 +27,7 @@ const InfoRecord kInfoRecords[] = {
     {0, "MAX_DRIVER_CONNECTIONS", InfoKind::Count16, nullptr, 32, InfoSource::None},
     {1, "ACTIVE_STATEMENTS", InfoKind::Count16, nullptr, 64, InfoSource::None},
     {2, "DATA_SOURCE_NAME", InfoKind::Source, nullptr, 0, InfoSource::DataSourceName},
-    {6, "DRIVER_NAME", InfoKind::Text, kDriverName, 0, InfoSource::None},
+    {6, "DRIVER_NAME", InfoKind::Text, kDriverFileName[kWordSize], 0, InfoSource::None},
     {7, "DRIVER_VER", InfoKind::Text, "A.04.20", 0, InfoSource::None},
     {8, "FETCH_DIRECTION", InfoKind::Mask32, nullptr, 0x1, InfoSource::None},
     {9, "ODBC_API_CONFORMANCE", InfoKind::Count16, nullptr, 1, InfoSource::None},

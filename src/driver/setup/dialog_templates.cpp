@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "driver/base/odbc_level.h"
+
 namespace vrexdrv {
 namespace {
 
@@ -54,13 +56,8 @@ constexpr DialogControl kLoginControls[] = {
 
 } // namespace
 
-const DialogTemplate kSetupDialog = {kSetupDialogId,
-                                     sizeof(void*) == 8 ? "Vrex ODBC3 64 Bit Driver Setup"
-                                                        : "Vrex ODBC3 32 Bit Driver Setup",
-                                     400,
-                                     330,
-                                     kSetupControls,
-                                     std::size(kSetupControls)};
+const DialogTemplate kSetupDialog = {kSetupDialogId, kSetupCaption[kWordSize], 400, 330,
+                                     kSetupControls, std::size(kSetupControls)};
 const DialogTemplate kConnectDialog = {kConnectDialogId, "Connect to Vrex Server",   360, 280,
                                        kConnectControls, std::size(kConnectControls)};
 const DialogTemplate kLoginDialog = {kLoginDialogId, "Vrex Server Login",      300, 150,

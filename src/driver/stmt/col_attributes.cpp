@@ -2,6 +2,7 @@
 // and where its answer comes from; SQLColAttributes and SQLColAttribute deliver the answer.
 #include <sqlext.h>
 
+#include "driver/base/odbc_level.h"
 #include "driver/base/trace.h"
 #include "driver/stmt/c_types.h"
 #include "driver/stmt/enter.h"
@@ -197,7 +198,7 @@ int32_t Statement::ColAttributes(uint16_t number, uint16_t field, String& text, 
         value = type;
         break;
     case Answer::DescType:
-        value = desc_type(type);
+        value = kLevel.desc_type_datetime_codes ? desc_type(type) : type;
         break;
     case Answer::Length:
         value = static_cast<int32_t>(is_text_type(type) ? d.ColumnSize() : column->length);

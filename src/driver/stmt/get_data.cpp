@@ -2,6 +2,7 @@
 // buffer, whole or in pieces; scrolling other than to the next row and positioning are refused.
 #include <sqlext.h>
 
+#include "driver/base/odbc_level.h"
 #include "driver/base/trace.h"
 #include "driver/handles/connection.h"
 #include "driver/proto/messages.h"
@@ -120,14 +121,42 @@ SQLRETURN ApiFetch(SQLHSTMT statement) {
     return TraceReturnCode(stmt->Fetch());
 }
 
+namespace {
+
+// The refusal of an orientation other than next: one refusal for all, or (ODBC 2) the scrolling
+// orientations told from the ones that do not exist.
+Diag scroll_refusal(SQLSMALLINT orientation) {
+    if (!kLevel.fetch_scroll_orientation_kinds)
+        return Diag::FetchScrollNotAvailable;
+    switch (orientation) {
+    case SQL_FETCH_FIRST:
+    case SQL_FETCH_LAST:
+    case SQL_FETCH_PRIOR:
+    case SQL_FETCH_ABSOLUTE:
+    case SQL_FETCH_RELATIVE:
+    case SQL_FETCH_BOOKMARK:
+        return Diag::FetchTypeNotSupported;
+    default:
+        return Diag::FetchTypeOutOfRange;
+    }
+}
+
+} // namespace
+
+// The offset is never used: only next is fetched.
 SQLRETURN ApiFetchScroll(SQLHSTMT statement, SQLSMALLINT orientation, SQLLEN offset) {
-    dbg_printf('A', 2, "SQLFetchScroll: hstmt=%p, fType=%d, fOfs=%d", statement, orientation,
-               ClampLength(offset));
+    if (kLevel.fetch_scroll_orientation_kinds) {
+        dbg_printf('A', 2, "SQLFetchScroll: hstmt=%p", statement);
+        dbg_printf('A', 2, " fetchOrientation=%d, fetchOffset=%d", orientation, ClampLength(offset));
+    } else {
+        dbg_printf('A', 2, "SQLFetchScroll: hstmt=%p, fType=%d, fOfs=%d", statement, orientation,
+                   ClampLength(offset));
+    }
     auto stmt = EnterStatement(statement);
     if (!stmt)
         return TraceReturnCode(SQL_INVALID_HANDLE);
     if (orientation != SQL_FETCH_NEXT)
-        return TraceReturnCode(VREX_POST_DIAG(*stmt, SQL_ERROR, Diag::FetchScrollNotAvailable));
+        return TraceReturnCode(VREX_POST_DIAG(*stmt, SQL_ERROR, scroll_refusal(orientation)));
     return TraceReturnCode(stmt->Fetch());
 }
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "common/alloc_seam.h"
+#include "driver/base/odbc_level.h"
 #include "driver/base/trace.h"
 #include "driver/handles/registry.h"
 #include "driver/proto/messages.h"
@@ -57,7 +58,7 @@ int32_t Statement::FreeStmt(uint16_t option, int32_t* failure_kind) {
 }
 
 SQLRETURN vrex_AllocStmt(SQLHDBC connection, SQLHSTMT* output) {
-    dbg_printf('A', 2, "vrex_AllocStmt: hdbc=%p", connection);
+    dbg_printf('A', 2, "%sAllocStmt: hdbc=%p", kLevel.handle_trace_prefix, connection);
     auto conn = Environments().FindConnection(connection);
     if (!conn)
         return SQL_INVALID_HANDLE;
@@ -80,7 +81,7 @@ SQLRETURN vrex_AllocStmt(SQLHDBC connection, SQLHSTMT* output) {
 }
 
 SQLRETURN vrex_FreeStmt(SQLHSTMT statement, SQLUSMALLINT option) {
-    dbg_printf('A', 2, "vrex_FreeStmt: hstmt=%p, fOption=%u", statement, option);
+    dbg_printf('A', 2, "%sFreeStmt: hstmt=%p, fOption=%u", kLevel.handle_trace_prefix, statement, option);
     const bool drop = option == SQL_DROP;
     auto stmt = Environments().FindStatement(statement, drop);
     if (!stmt) {

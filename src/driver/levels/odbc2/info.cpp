@@ -12,16 +12,13 @@ namespace {
 
 #if UINTPTR_MAX > 0xFFFFFFFFu
 constexpr InfoTypeRange kAnswered[] = {{0, 2}, {6, 75}, {77, 114}, {10003, 10003}, {65003, 65003}};
-constexpr const char kDriverName[] = "vrexo64.dll";
 #else
 constexpr InfoTypeRange kAnswered[] = {{0, 4}, {6, 114}, {10003, 10003}, {65003, 65003}};
-constexpr const char kDriverName[] = "vrexo32.dll";
 #endif
 
 constexpr InfoRecord kOverrides[] = {
     {3, "DRIVER_HDBC", InfoKind::Handle32, nullptr, 0, InfoSource::ConnectionHandle},
     {4, "DRIVER_HENV", InfoKind::Handle32, nullptr, 0, InfoSource::EnvironmentHandle},
-    {6, "DRIVER_NAME", InfoKind::Text, kDriverName, 0, InfoSource::None},
     {10, "ODBC_VER", InfoKind::Text, "02.01", 0, InfoSource::None},
     {64, "CONVERT_REAL", InfoKind::Mask32, nullptr, 0x0, InfoSource::None},
     {76, "DRIVER_HLIB", InfoKind::Handle32, nullptr, 0, InfoSource::LibraryHandle},
