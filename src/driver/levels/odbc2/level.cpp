@@ -9,8 +9,18 @@
 
 namespace vrexdrv {
 
-const OdbcLevel kLevel = {0,           nullptr, false, false, &kOdbc2Diagnostics,
-                          &kOdbc2Info, "SQL",   false, false, true};
+const OdbcLevel kLevel = {
+    .env_version = 0,
+    .o_item_prefix = nullptr,
+    .record_file_base = false,
+    .autocommit_before_login = false,
+    .diag = &kOdbc2Diagnostics,
+    .info = &kOdbc2Info,
+    .handle_trace_prefix = "SQL",
+    .tables_type_search_widened = false,
+    .desc_type_datetime_codes = false,
+    .fetch_scroll_orientation_kinds = true,
+};
 
 const char kDriverFileName[2][16] = {"vrexo64.dll", "vrexo32.dll"};
 const char kSetupCaption[2][40] = {"Vrex ODBC 64 Bit Driver Setup", "Vrex ODBC 32 Bit Driver Setup"};
