@@ -118,7 +118,7 @@ TEST_F(Options2, BeforeLoginOnlyTheLoginTimeoutIsSet) {
     EXPECT_EQ(ApiGetConnectOption(nullptr, SQL_LOGIN_TIMEOUT, nullptr), SQL_INVALID_HANDLE);
 }
 
-// Every connection option read, with or without a login: the kept values, the options that write
+// Every connection option read, no login needed: the kept values, the options that write
 // nothing, the refusals, and the options a connection does not know (statement options included).
 TEST_F(Options2, ConnectionOptionReads) {
     for (const ReadCase& c : std::vector<ReadCase>{
