@@ -8,8 +8,6 @@
 #include <string>
 
 #include "driver/support/live_stack.h"
-#include "support/env_guard.h"
-#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,10 +22,6 @@ SQLCHAR* Sql(const char* text) {
 class LiveOptions2 : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The library is loaded in this process by the first connection: its trace shows the
-        // option functions the manager called.
-        env_guard_.set("VREX_LOG_FLAGS", "A2");
-        env_guard_.set("VREX_LOG_FILE", trace_.c_str());
         ASSERT_TRUE(live_.Start("Opt", kSchema, "EnableWrite = full\n"));
         ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
         ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
@@ -61,9 +55,6 @@ class LiveOptions2 : public ::testing::Test {
         return n;
     }
 
-    vrex_test::TempDir dir_{"opt2trace"};
-    const std::string trace_ = dir_.file("driver.log");
-    vrex_test::EnvGuard env_guard_;
     vrex_test::LiveStack live_{"opt2db"};
     SQLHENV env_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
@@ -78,6 +69,9 @@ TEST_F(LiveOptions2, OptionsReachTheDriverAndTheServer) {
     SQLUINTEGER mode = 7;
     EXPECT_EQ(SQLGetConnectOption(dbc_, SQL_AUTOCOMMIT, &mode), SQL_SUCCESS);
     EXPECT_EQ(mode, static_cast<SQLUINTEGER>(SQL_AUTOCOMMIT_ON));
+    SQLUINTEGER timeout = 0;
+    EXPECT_EQ(SQLGetConnectOption(dbc_, SQL_LOGIN_TIMEOUT, &timeout), SQL_SUCCESS);
+    EXPECT_EQ(timeout, 7u) << "kept by the driver before the login";
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     ASSERT_EQ(SQLAllocStmt(dbc_, &stmt), SQL_SUCCESS);
     for (const char* insert : {"INSERT INTO VALS (K) VALUES (1)", "INSERT INTO VALS (K) VALUES (2)",
@@ -104,14 +98,15 @@ TEST_F(LiveOptions2, OptionsReachTheDriverAndTheServer) {
     EXPECT_EQ(refusal.substr(0, 11), "S1C00 1056 ") << refusal;
     EXPECT_NE(refusal.find("can't change network packet size"), std::string::npos) << refusal;
 
-    // The manager handed each call to the library's own option function.
-    const std::string t = vrex_test::read_file(trace_);
-    const size_t connect = t.find("SQLConnect: hdbc=");
-    EXPECT_LT(t.find("fOption=103"), connect) << t;
-    EXPECT_LT(t.find("fOption=102"), connect) << t;
-    for (const char* call : {"SQLSetConnectOption: hdbc=", "SQLGetConnectOption: hdbc=",
-                             "SQLSetStmtOption: hstmt=", "SQLGetStmtOption: hstmt="})
-        EXPECT_NE(t.find(call), std::string::npos) << call << "\n" << t;
+    // Answers only the library's own option functions give: the manager handed the calls over.
+    EXPECT_EQ(SQLGetConnectOption(dbc_, SQL_MAX_ROWS, &mode), SQL_ERROR);
+    EXPECT_EQ(Error().substr(0, 11), "S1092 1072 ");
+    ASSERT_EQ(SQLAllocStmt(dbc_, &stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLSetStmtOption(stmt, SQL_ROW_NUMBER, 1), SQL_ERROR);
+    const std::string statement_refusal = Error(stmt);
+    EXPECT_NE(statement_refusal.find("statement option not implemented"), std::string::npos)
+        << statement_refusal;
+    EXPECT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
 }
 
 } // namespace
