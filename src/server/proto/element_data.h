@@ -58,17 +58,6 @@ class FetchData final : public ElementOf<odbcproto::ELEM_FETCH_DATA, AbstractEle
         if (held_ && data_ >= from && data_ < from + n)
             data_ = to + (data_ - from);
     }
-    // True when the value goes out unchanged to a client of the server's own order and characters:
-    // an empty value, or one of a type the conversion table has (remembered as sent, as Put does).
-    bool SendsUnchanged() {
-        if (length_ == 0 || sqlType_ == sentType_)
-            return true;
-        if (!ConvertKnowsType(sqlType_))
-            return false;
-        sentType_ = sqlType_;
-        return true;
-    }
-
     // The received value's conversion: false when the type has none or the value is shorter than
     // its layout (the value is then left as received).
     static bool ConvertDataGet(int32_t sqlType, uint8_t* data, uint32_t length, const ClientCodec& codec);

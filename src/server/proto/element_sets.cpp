@@ -74,6 +74,13 @@ bool get_count(uint8_t*& p, const uint8_t* end, const ClientCodec& codec, size_t
     return WireGet16(p, end, codec, count) && WireRemaining(p, end) / least >= count;
 }
 
+// An array of n items, or none when memory is short (or the seam says so).
+template <class T> std::unique_ptr<T[]> new_array(size_t n) {
+    if (alloc_seam_fails())
+        return nullptr;
+    return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
+}
+
 } // namespace
 
 bool FetchDataSet::Reset() {
@@ -119,57 +126,117 @@ bool FetchDataBulk::Reset() {
     validDataSet_ = 0;
     contStatus = 0;
     imageSize_ = 0;
-    imageRows_ = 0;
-    imageUsable_ = false;
+    imageValues_ = 0;
+    imaged_ = false;
+    sendsImage_ = false;
+    rowsBehind_ = false;
     return dataSetList_ != nullptr;
 }
 
-bool FetchDataBulk::GrowImage(size_t n) {
-    constexpr size_t kFirstImage = 4096;
-    const size_t want = std::max({imageCapacity_ * 2, imageSize_ + n, kFirstImage});
-    std::unique_ptr<uint8_t[]> grown;
-    if (!alloc_seam_fails())
-        grown.reset(new (std::nothrow) uint8_t[want]);
-    if (!grown) {
-        imageUsable_ = false;
-        return false;
+bool FetchDataBulk::Grow(size_t n, uint32_t values) {
+    if (imageCapacity_ - imageSize_ < n) {
+        constexpr size_t kFirstImage = 4096;
+        const size_t want = std::max({imageCapacity_ * 2, imageSize_ + n, kFirstImage});
+        std::unique_ptr<uint8_t[]> grown = new_array<uint8_t>(want);
+        if (!grown)
+            return false;
+        if (imageSize_)
+            std::memcpy(grown.get(), image_.get(), imageSize_);
+        // Values built from the image point into its bytes: they follow them (the lists' cursors
+        // stay, a reader may be walking them).
+        if (image_ && dataSetList_)
+            dataSetList_->ForEach([&](FetchDataSet* row) {
+                row->DataList()->ForEach(
+                    [&](FetchData* value) { value->MoveHeld(image_.get(), imageCapacity_, grown.get()); });
+            });
+        image_ = std::move(grown);
+        imageCapacity_ = want;
     }
-    if (imageSize_)
-        std::memcpy(grown.get(), image_.get(), imageSize_);
-    // Values already imaged point into the old bytes: they follow them (the lists' cursors stay,
-    // the filler may be walking them).
-    if (image_ && dataSetList_)
-        dataSetList_->ForEach([&](FetchDataSet* row) {
-            row->DataList()->ForEach(
-                [&](FetchData* value) { value->MoveHeld(image_.get(), imageCapacity_, grown.get()); });
-        });
-    image_ = std::move(grown);
-    imageCapacity_ = want;
+    if (typesCapacity_ - imageValues_ < values) {
+        constexpr uint32_t kFirstTypes = 256;
+        const uint32_t want = std::max({typesCapacity_ * 2, imageValues_ + values, kFirstTypes});
+        std::unique_ptr<int32_t[]> grown = new_array<int32_t>(want);
+        if (!grown)
+            return false;
+        if (imageValues_)
+            std::memcpy(grown.get(), imageTypes_.get(), imageValues_ * sizeof(int32_t));
+        imageTypes_ = std::move(grown);
+        typesCapacity_ = want;
+    }
+    return true;
+}
+
+void FetchDataBulk::NoteType(uint16_t column, int32_t sqlType) {
+    if (ConvertKnowsType(sqlType))
+        knownTypes_[column % kKnownTypes] = sqlType;
+    else
+        sendsImage_ = false;
+}
+
+bool FetchDataBulk::BuildRowsFromImage() {
+    if (!dataSetList_ && !(dataSetList_ = alloc_new<FetchDataSetList>()))
+        return false;
+    while (dataSetList_->ListSize() < validDataSet_) {
+        auto row = alloc_new<FetchDataSet>();
+        if (!row || !row->Reset())
+            return false;
+        dataSetList_->Append(std::move(row));
+    }
+    const uint8_t* p = image_.get();
+    const uint8_t* const end = p + imageSize_;
+    const int32_t* type = imageTypes_.get();
+    const int32_t* const typesEnd = type + imageValues_;
+    FetchDataSet* row = dataSetList_->First();
+    for (uint16_t r = 0; r < validDataSet_ && end - p >= 2; ++r, row = dataSetList_->Next()) {
+        const uint16_t count = static_cast<uint16_t>(p[0] | p[1] << 8);
+        p += 2;
+        FetchDataList* values = row->DataList();
+        while (values->ListSize() < count) {
+            auto value = alloc_new<FetchData>();
+            if (!value)
+                return false;
+            values->Append(std::move(value));
+        }
+        // Only what the image holds is built: a row still being filled stops at its last value.
+        uint16_t built = 0;
+        for (FetchData* value = values->First(); built < count && end - p >= 7 && type < typesEnd;
+             ++built, value = values->Next()) {
+            const uint32_t length = p[3] | p[4] << 8 | p[5] << 16 | static_cast<uint32_t>(p[6]) << 24;
+            value->SetDataHeld(static_cast<uint16_t>(p[0] | p[1] << 8), p + 7, length, p[2] != 0, *type++);
+            p += 7 + size_t{length};
+        }
+        row->SetValidData(built);
+    }
+    rowsBehind_ = false;
     return true;
 }
 
 void FetchDataBulk::SetValidDataSet(uint16_t count) {
+    BuildRows();
+    imaged_ = false;
     assert(dataSetList_ && count <= dataSetList_->ListSize());
     validDataSet_ = count;
 }
 
 size_t FetchDataBulk::ElementSize() const {
-    return 4 + (ImageCoversRows() ? imageSize_ : size_of_items(dataSetList_.get(), validDataSet_));
+    return 4 + (imaged_ ? imageSize_ : size_of_items(dataSetList_.get(), validDataSet_));
 }
 
 bool FetchDataBulk::PutElement(uint8_t*& cur, const uint8_t* end, const ClientCodec& codec) {
-    const uint16_t rows = dataSetList_ ? validDataSet_ : 0;
     const bool trace = Tracing();
-    if (!trace && ImageCoversRows() && ConvertOutIsIdentity(codec)) {
+    if (imaged_ && !trace && sendsImage_ && ConvertOutIsIdentity(codec)) {
         if (WireRemaining(cur, end) < 4 + imageSize_)
             return false;
         WirePut16(cur, end, codec, contStatus);
-        WirePut16(cur, end, codec, rows);
+        WirePut16(cur, end, codec, validDataSet_);
         if (imageSize_)
             std::memcpy(cur, image_.get(), imageSize_);
         cur += imageSize_;
         return true;
     }
+    if (!BuildRows())
+        return false;
+    const uint16_t rows = dataSetList_ ? validDataSet_ : 0;
     if (trace) {
         gdebug_printf(GDEBUG_DBCALL, 2, "%s", Name(".PutElement()"));
         gdebug_printf(GDEBUG_DBCALL, 3, " contStatus = %d", contStatus);

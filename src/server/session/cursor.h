@@ -82,12 +82,15 @@ class DatabaseCursor final : public Cursor {
     int IsDatabaseCursor() const override { return 1; }
     int NumRows(int32_t& n) override;
     int Fetch() override;
-    // Inline: a bulk fetch reads every value through it.
     int GetColumn(uint32_t column, int32_t& sqlType, const void*& data, uint32_t& size,
                   int16_t& null) override {
         // The column number comes from the client: the engine sees only numbers of its own columns.
         if (column == 0 || column > NumColumns())
             return ColumnOutOfRange("DatabaseCursor::GetColumn()", column);
+        return ReadColumn(column, sqlType, data, size, null);
+    }
+    // GetColumn of a column from 1 to NumColumns. Inline: a bulk fetch reads every value through it.
+    int ReadColumn(uint32_t column, int32_t& sqlType, const void*& data, uint32_t& size, int16_t& null) {
         null = 1;
         ResultValue value;
         int rc = vrex_get_result(handle_, static_cast<int>(column - 1), &value);

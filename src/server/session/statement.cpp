@@ -19,8 +19,6 @@ const char* Qualifier() {
 void Statement::FreeFetchData() {
     fetchReply_.reset();
     bulkReply_.reset();
-    bulkRows_.clear();
-    bulkValues_.clear();
 }
 
 int Statement::OpenCursor(CursorKind kind, int handle, const CursorColumnDesc* table) {

@@ -123,8 +123,9 @@ class Statement : public XListElement,
     // Describes the catalog result built in the cursor; on failure the cursor goes.
     int FinishCatalog(CatalogResult result, int rc);
     static FetchData* AppendData(FetchDataSet& set);
-    // Appends a row of numColumns values to the bulk reply; false when memory is short.
-    bool AppendBulkRow(uint32_t numColumns);
+    // Fills the bulk reply with up to BULK_ROWS next rows of cursor: 1, 100 when there was none,
+    // or the failure.
+    template <class AnyCursor> int FillBulk(AnyCursor& cursor);
 
     // True between a successful execution and the next close or prepare: the engine has rows to
     // read only then, and a fetch of a statement that was only prepared must be refused here.
@@ -139,8 +140,4 @@ class Statement : public XListElement,
     ErrorDataList errors_;
     std::unique_ptr<FetchDataSet> fetchReply_;
     std::unique_ptr<FetchDataBulk> bulkReply_;
-    // The bulk reply's rows, and their values row after row (every column of each), in the order
-    // of its lists: filling a row then walks no list.
-    std::vector<FetchDataSet*> bulkRows_;
-    std::vector<FetchData*> bulkValues_;
 };

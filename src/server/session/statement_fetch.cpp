@@ -14,10 +14,20 @@ bool Statement::RowLimitReached(const char* who) const {
 
 namespace {
 
-// Copies columns 1 to numColumns of the cursor's current row into the bulk's wire image, setting
-// values to the copies; false when a column fails (its error pending) or memory is short.
-template <class AnyCursor>
-bool CopyRow(AnyCursor& cursor, FetchDataBulk& bulk, FetchData* const* values, uint32_t numColumns) {
+// A value of the current row: every cursor checks the column number; an engine cursor's bulk
+// reads only its own columns and skips that.
+int ReadValue(Cursor& cursor, uint32_t column, int32_t& type, const void*& data, uint32_t& size,
+              int16_t& null) {
+    return cursor.GetColumn(column, type, data, size, null);
+}
+int ReadValue(DatabaseCursor& cursor, uint32_t column, int32_t& type, const void*& data, uint32_t& size,
+              int16_t& null) {
+    return cursor.ReadColumn(column, type, data, size, null);
+}
+
+// Copies columns 1 to numColumns of the cursor's current row into the bulk's wire image; false
+// when a column fails (its error pending) or memory is short.
+template <class AnyCursor> bool CopyRow(AnyCursor& cursor, FetchDataBulk& bulk, uint32_t numColumns) {
     if (!bulk.ImageRow(static_cast<uint16_t>(numColumns)))
         return false;
     for (uint32_t column = 1; column <= numColumns; ++column) {
@@ -25,31 +35,14 @@ bool CopyRow(AnyCursor& cursor, FetchDataBulk& bulk, FetchData* const* values, u
         const void* data = nullptr;
         uint32_t size = 0;
         int16_t null = 1;
-        if (cursor.GetColumn(column, type, data, size, null) != 1 ||
-            !bulk.ImageValue(*values[column - 1], static_cast<uint16_t>(column), data, size, null != 0, type))
+        if (ReadValue(cursor, column, type, data, size, null) != 1 ||
+            !bulk.ImageValue(static_cast<uint16_t>(column), data, size, null != 0, type))
             return false;
     }
     return true;
 }
 
 } // namespace
-
-bool Statement::AppendBulkRow(uint32_t numColumns) {
-    auto row = alloc_new<FetchDataSet>();
-    if (!row || !row->Reset() || !alloc_try([&] {
-            bulkRows_.reserve(BULK_ROWS);
-            bulkValues_.reserve(size_t{BULK_ROWS} * numColumns);
-        }))
-        return false;
-    for (uint32_t c = 0; c < numColumns; ++c)
-        if (!AppendData(*row))
-            return false;
-    for (FetchData* value = row->DataList()->First(); value; value = row->DataList()->Next())
-        bulkValues_.push_back(value); // within the reserved size
-    bulkRows_.push_back(row.get());
-    bulkReply_->DataSetList()->Append(std::move(row));
-    return true;
-}
 
 FetchData* Statement::AppendData(FetchDataSet& set) {
     auto fresh = alloc_new<FetchData>();
@@ -112,47 +105,37 @@ int Statement::FetchBulk(FetchDataBulk*& reply) {
             return CQL_ERROR(ERR_MEMORY_ALLOCATION);
         bulkReply_ = std::move(bulk);
     }
-    bulkReply_->contStatus = 0;
+    // An engine cursor's rows and values are read without a virtual call each.
+    int rc =
+        cursor_->IsDatabaseCursor() ? FillBulk(static_cast<DatabaseCursor&>(*cursor_)) : FillBulk(*cursor_);
+    if (rc != 1 && rc != CQL_NO_DATA) {
+        FreeFetchData();
+        return rc;
+    }
+    reply = bulkReply_.get();
+    return rc;
+}
+
+template <class AnyCursor> int Statement::FillBulk(AnyCursor& cursor) {
+    FetchDataBulk& bulk = *bulkReply_;
+    bulk.contStatus = 0;
     // The rows are copied straight into their wire form: the reply is then sent without another
     // pass over the values.
-    bulkReply_->StartImage();
-    uint16_t taken = 0;
-    const uint32_t numColumns = cursor_->NumColumns();
-    while (taken < BULK_ROWS) {
-        int rc = RowLimitReached("Statement::FetchBulk()") ? CQL_NO_DATA : cursor_->Fetch();
+    bulk.StartImage();
+    const uint32_t numColumns = cursor.NumColumns();
+    for (int taken = 0; taken < BULK_ROWS; ++taken) {
+        int rc = RowLimitReached("Statement::FetchBulk()") ? CQL_NO_DATA : cursor.Fetch();
         if (rc == CQL_NO_DATA) {
             // The end was met while this bulk was filled: nothing follows, also when it holds no
             // row (a call after a full last bulk must not say that more may come).
-            bulkReply_->contStatus = CQL_NO_DATA;
-            if (taken == 0) {
-                bulkReply_->SetValidDataSet(0);
-                reply = bulkReply_.get();
-                return CQL_NO_DATA;
-            }
-            break;
+            bulk.contStatus = CQL_NO_DATA;
+            return taken == 0 ? CQL_NO_DATA : 1;
         }
-        if (rc != 1) {
-            FreeFetchData();
+        if (rc != 1)
             return rc;
-        }
-        if (taken == bulkRows_.size() && !AppendBulkRow(numColumns)) {
-            FreeFetchData();
-            return CQL_ERROR(ERR_MEMORY_ALLOCATION);
-        }
-        FetchData* const* values = bulkValues_.data() + size_t{taken} * numColumns;
-        // An engine cursor's values are read without a virtual call each.
-        bool copied = cursor_->IsDatabaseCursor()
-                          ? CopyRow(static_cast<DatabaseCursor&>(*cursor_), *bulkReply_, values, numColumns)
-                          : CopyRow(*cursor_, *bulkReply_, values, numColumns);
-        if (!copied) {
-            FreeFetchData();
-            return CQL_ERROR(ERR_MEMORY_ALLOCATION);
-        }
-        bulkRows_[taken]->SetValidData(static_cast<uint16_t>(numColumns));
-        ++taken;
+        if (!CopyRow(cursor, bulk, numColumns))
+            return CQL_ERROR(ERR_MEMORY_ALLOCATION); // only when GetColumn left nothing pending
     }
-    bulkReply_->SetValidDataSet(taken);
-    reply = bulkReply_.get();
     return 1;
 }
 

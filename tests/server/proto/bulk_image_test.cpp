@@ -1,7 +1,7 @@
 // A bulk whose rows were copied straight into their wire form sends exactly the bytes that the
-// same rows encoded value by value send, for every client; its values are copies that follow the
-// image when it grows; an image that does not cover the valid rows, or a traced reply, falls back
-// to the rows.
+// same rows encoded value by value send, for every client; the rows built from it on demand are
+// copies that follow the image when it grows, also while it is still being filled; a traced reply,
+// fewer valid rows or a type without a conversion go value by value.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,26 +50,30 @@ void fill_by_copies(FetchDataBulk& bulk, const std::vector<Row>& rows) {
     }
 }
 
-// The rows copied into the bulk's wire image.
-void fill_by_image(FetchDataBulk& bulk, const std::vector<Row>& rows) {
-    add_rows(bulk, rows);
-    bulk.StartImage();
-    FetchDataSet* set = bulk.DataSetList()->First();
-    for (const Row& row : rows) {
-        ASSERT_TRUE(bulk.ImageRow(static_cast<uint16_t>(row.size())));
-        FetchData* d = set->DataList()->First();
-        for (size_t c = 0; c < row.size(); ++c, d = set->DataList()->Next())
-            ASSERT_TRUE(bulk.ImageValue(*d, static_cast<uint16_t>(c + 1), row[c].bytes.data(),
-                                        static_cast<uint32_t>(row[c].bytes.size()), row[c].null,
-                                        row[c].type));
-        set = bulk.DataSetList()->Next();
-    }
+// Copies the values of one row into the bulk's wire image.
+void image_row(FetchDataBulk& bulk, const Row& row) {
+    ASSERT_TRUE(bulk.ImageRow(static_cast<uint16_t>(row.size())));
+    for (size_t c = 0; c < row.size(); ++c)
+        ASSERT_TRUE(bulk.ImageValue(static_cast<uint16_t>(c + 1), row[c].bytes.data(),
+                                    static_cast<uint32_t>(row[c].bytes.size()), row[c].null, row[c].type));
 }
 
-// Every value of the bulk's valid rows equals the row's, and is a copy.
+// The rows copied into the bulk's wire image (a bulk used before keeps its list and image).
+void fill_by_image(FetchDataBulk& bulk, const std::vector<Row>& rows) {
+    if (!bulk.DataSetList()) {
+        ASSERT_TRUE(bulk.Reset());
+    }
+    bulk.StartImage();
+    for (const Row& row : rows)
+        image_row(bulk, row);
+}
+
+// The bulk's valid rows are rows, and every value equals the row's and is a copy.
 void expect_values(FetchDataBulk& bulk, const std::vector<Row>& rows) {
+    ASSERT_EQ(bulk.ValidDataSet(), rows.size());
     FetchDataSet* set = bulk.DataSetList()->First();
     for (size_t r = 0; r < rows.size(); ++r, set = bulk.DataSetList()->Next()) {
+        ASSERT_EQ(set->ValidData(), rows[r].size());
         FetchData* d = set->DataList()->First();
         for (size_t c = 0; c < rows[r].size(); ++c, d = set->DataList()->Next()) {
             const Value& v = rows[r][c];
@@ -129,7 +133,8 @@ TEST(FetchDataBulkImage, SendsTheBytesOfItsRowsToEveryClient) {
 }
 
 TEST(FetchDataBulkImage, ValuesFollowTheImageWhenItGrows) {
-    // Three rows of values too large for the first image: it grows while rows are copied.
+    // Three rows of values too large for the first image: it grows while rows are copied, also
+    // after the rows were asked for once the first was copied.
     std::vector<Row> rows;
     for (int r = 0; r < 3; ++r) {
         Row row;
@@ -138,32 +143,52 @@ TEST(FetchDataBulkImage, ValuesFollowTheImageWhenItGrows) {
         rows.push_back(row);
     }
     FetchDataBulk imaged, copied;
-    fill_by_image(imaged, rows);
+    fill_by_image(imaged, {rows[0]});
+    FetchData* early = imaged.DataSetList()->First()->DataList()->First();
+    image_row(imaged, rows[1]);
+    image_row(imaged, rows[2]);
+    EXPECT_EQ(Bytes(early->Data(), early->Data() + early->Length()), rows[0][0].bytes);
     fill_by_copies(copied, rows);
     expect_values(imaged, rows);
     EXPECT_EQ(encode(imaged, codec_of('L')), encode(copied, codec_of('L')));
-    // The next bulk reuses the grown image; fewer, shorter rows.
+    // The next bulk reuses the grown image and the rows; fewer, shorter rows.
     const std::vector<Row> next = {{{12, {'x', 0}}, {4, {9, 0, 0, 0}}, {12, {}, true}}};
     fill_by_image(imaged, next);
     fill_by_copies(copied, next);
     expect_values(imaged, next);
+    EXPECT_EQ(encode(imaged, codec_of('H')), encode(copied, codec_of('H')));
     EXPECT_EQ(encode(imaged, codec_of('L')), encode(copied, codec_of('L')));
 }
 
-TEST(FetchDataBulkImage, RowsThatDifferFromTheImageAreEncodedFromTheRows) {
+TEST(FetchDataBulkImage, FewerValidRowsThanImagedAreEncodedFromTheRows) {
     FetchDataBulk imaged, copied;
     fill_by_image(imaged, kRows);
     fill_by_copies(copied, kRows);
-    // Fewer valid rows than imaged: only those are sent.
     imaged.SetValidDataSet(1);
     copied.SetValidDataSet(1);
     EXPECT_EQ(imaged.ElementSize(), copied.ElementSize());
     EXPECT_EQ(encode(imaged, codec_of('L')), encode(copied, codec_of('L')));
     EXPECT_EQ(encode(imaged, codec_of('L')).size(), 4u + 2 + 4 * 7 + 4 + 2 + 4 + 6);
-    // A new image left empty while the rows stay valid: the rows are sent.
-    imaged.SetValidDataSet(3);
-    copied.SetValidDataSet(3);
-    imaged.StartImage();
+    // A new image holds only its own rows, whatever the list held before.
+    fill_by_image(imaged, {kRows[2]});
+    FetchDataBulk last;
+    fill_by_copies(last, {kRows[2]});
+    EXPECT_EQ(encode(imaged, codec_of('L')), encode(last, codec_of('L')));
+    expect_values(imaged, {kRows[2]});
+}
+
+TEST(FetchDataBulkImage, ATypeWithoutAConversionIsABrokenInvariantInAnyRow) {
+    // Column 2 is known in the first rows: its type changes in the last.
+    std::vector<Row> rows = {{{4, {1, 0, 0, 0}}, {5, {1, 0}}}, {{4, {2, 0, 0, 0}}, {5, {2, 0}}}};
+    rows.push_back({{4, {3, 0, 0, 0}}, {2, {3, 0}}}); // NUMERIC never reaches the wire
+    FetchDataBulk imaged;
+    fill_by_image(imaged, rows);
+    EXPECT_DEATH(encode(imaged, codec_of('L')), "FetchData::ConvertDataPut");
+    // An empty value of such a type has nothing to convert.
+    rows.back()[1].bytes.clear();
+    fill_by_image(imaged, rows);
+    FetchDataBulk copied;
+    fill_by_copies(copied, rows);
     EXPECT_EQ(encode(imaged, codec_of('L')), encode(copied, codec_of('L')));
 }
 
