@@ -93,15 +93,19 @@ bool MessageStringElement::PutElement(uint8_t*& cur, const uint8_t* end, const C
 }
 
 bool SignedShortIntegerVectorElement::Set(const int16_t* numbers, uint16_t count) {
-    value_.reset();
     numElements_ = 0;
     if (count == 0)
         return true;
-    if (alloc_seam_fails())
-        return false;
-    value_.reset(new (std::nothrow) int16_t[count]);
-    if (!value_)
-        return false;
+    if (count > capacity_) {
+        value_.reset();
+        capacity_ = 0;
+        if (alloc_seam_fails())
+            return false;
+        value_.reset(new (std::nothrow) int16_t[count]);
+        if (!value_)
+            return false;
+        capacity_ = count;
+    }
     if (numbers)
         std::memcpy(value_.get(), numbers, sizeof(int16_t) * count);
     numElements_ = count;

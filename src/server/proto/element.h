@@ -126,10 +126,12 @@ class SignedShortIntegerVectorElement : public AbstractElement {
     uint16_t NumElements() const { return numElements_; }
     // The number at index (below NumElements()).
     int16_t operator[](uint16_t index) const;
-    // Replaces the numbers; false when the array cannot be allocated (the vector is then empty).
+    // Replaces the numbers (in the array kept when it holds them); false when the array cannot be
+    // allocated (the vector is then empty).
     bool Set(const int16_t* numbers, uint16_t count);
 
   private:
     std::unique_ptr<int16_t[]> value_;
     uint16_t numElements_ = 0;
+    uint16_t capacity_ = 0; // numbers value_ holds
 };

@@ -10,6 +10,7 @@
 #include "server/proto/lists.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -102,11 +103,14 @@ class FetchDataBulk final : public ElementOf<odbcproto::ELEM_FETCH_DATA_BULK, Ab
         // A column keeps its type from row to row: the table is asked once per column and type.
         if (length != 0 && knownTypes_[column % kKnownTypes] != sqlType)
             NoteType(column, sqlType);
+        // Column (16), NULL flag (8) and length (32), least significant byte first.
         const uint64_t header = uint64_t{column} | uint64_t{isNull ? 1u : 0u} << 16 | uint64_t{length} << 24;
-        uint8_t bytes[8];
-        for (int i = 0; i < 8; ++i)
-            bytes[i] = static_cast<uint8_t>(header >> (8 * i));
-        std::memcpy(p, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &header, 8);
+        } else {
+            for (int i = 0; i < 8; ++i)
+                p[i] = static_cast<uint8_t>(header >> (8 * i));
+        }
         SmallCopy(p + 7, data, length);
         return true;
     }

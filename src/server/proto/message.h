@@ -42,7 +42,12 @@ class SqlAbstractMessage : public SqlServerIdentifiers, public ErrorConstants {
     virtual bool IsTraceable() const { return true; }
 
     // The message for the id; false (out empty) for an id without a class or when memory is short.
-    static bool CreateObject(int id, std::unique_ptr<SqlAbstractMessage>& out);
+    // With reuse, a message of the id kept by Recycle is handed out again (its request elements are
+    // then all decoded anew, which is why a request without a body never gets one).
+    static bool CreateObject(int id, std::unique_ptr<SqlAbstractMessage>& out, bool reuse = false);
+    // Keeps a message whose reply went out for the next request of its id, when its class can be
+    // reused (the rows and values requests, which come one after another); else it is deleted.
+    static void Recycle(std::unique_ptr<SqlAbstractMessage> done);
     // Reads and decodes one request frame of the session: READ_OK, READ_CLOSED when the peer closed
     // before a frame began, READ_FAILED otherwise (out may then hold the message made so far).
     static int ReadMessage(Client& session, std::unique_ptr<SqlAbstractMessage>& out);
@@ -77,6 +82,10 @@ class SqlAbstractMessage : public SqlServerIdentifiers, public ErrorConstants {
 
   protected:
     SqlAbstractMessage() = default;
+
+    // Forgets the reply of the last execution so that the message can serve the next request of
+    // its id; false for classes that are not reused.
+    virtual bool ForgetReply() { return false; }
 
     // A new element appended to a list (in declaration order, which is wire order); none, with
     // constructionFailed set, when memory is short.

@@ -65,6 +65,9 @@ constexpr MessageClass kClasses[] = {
     {MSG_BULK_FETCH, "BulkFetchMessage::ServerExecute", make<BulkFetchMessage>},
 };
 
+// The message kept by Recycle for the next request of its id (one session per process).
+std::unique_ptr<SqlAbstractMessage> g_spare;
+
 const MessageClass* find_class(int id) {
     for (const MessageClass& c : kClasses)
         if (c.id == id)
@@ -79,14 +82,22 @@ const char* SqlAbstractMessage::HandlerName(int id) {
     return c ? c->handler : "";
 }
 
-bool SqlAbstractMessage::CreateObject(int id, std::unique_ptr<SqlAbstractMessage>& out) {
+void SqlAbstractMessage::Recycle(std::unique_ptr<SqlAbstractMessage> done) {
+    if (!done || !done->ForgetReply())
+        return;
+    done->SetReturnCode(0);
+    g_spare = std::move(done);
+}
+
+bool SqlAbstractMessage::CreateObject(int id, std::unique_ptr<SqlAbstractMessage>& out, bool reuse) {
     out.reset();
     const MessageClass* c = find_class(id);
     if (!c) {
         gdebug_printf('P', 0, "SqlAbstractMessage::CreateObject(): unknown message id (0x%02x)", id);
         return false;
     }
-    std::unique_ptr<SqlAbstractMessage> message = c->make();
+    std::unique_ptr<SqlAbstractMessage> message =
+        reuse && g_spare && g_spare->MessageType() == id ? std::move(g_spare) : c->make();
     if (!message || message->constructionFailed) {
         gdebug_printf('P', 0, "%s", MessageName(id, "SqlAbstractMessage::CreateObject(): 'new ", "' failed"));
         return false;

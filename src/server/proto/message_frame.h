@@ -56,7 +56,7 @@ int ReadRequestFrame(Session& session, const ClientCodec& codec, bool secure,
         return SqlAbstractMessage::READ_FAILED;
     }
     out.reset();
-    if (!SqlAbstractMessage::CreateObject(id, out))
+    if (!SqlAbstractMessage::CreateObject(id, out, length != 0))
         return SqlAbstractMessage::READ_FAILED;
     if (length == 0)
         return SqlAbstractMessage::READ_OK;

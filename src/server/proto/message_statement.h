@@ -35,6 +35,10 @@ class FetchMessage final : public SqlAbstractMessage {
   public:
     ~FetchMessage() override { replyData.Detach(); }
     bool ServerExecute(SqlServer& server) override;
+    bool ForgetReply() override {
+        replyData.Detach();
+        return true;
+    }
     int MessageType() const override { return odbcproto::MSG_FETCH; }
 
     StatementId* const statementId = Head<StatementId>();
@@ -46,6 +50,10 @@ class BulkFetchMessage final : public SqlAbstractMessage {
   public:
     ~BulkFetchMessage() override { replyData.Detach(); }
     bool ServerExecute(SqlServer& server) override;
+    bool ForgetReply() override {
+        replyData.Detach();
+        return true;
+    }
     int MessageType() const override { return odbcproto::MSG_BULK_FETCH; }
 
     StatementId* const statementId = Head<StatementId>();

@@ -30,6 +30,8 @@ int ServeRequests(Client& client) {
             gdebug_printf(GDEBUG_DBCALL, 0, "SqlAbstractMessage::WriteMessage(): failed");
             return -1;
         }
+        // A run of fetch requests is served by one message object.
+        SqlAbstractMessage::Recycle(std::move(message));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "server/wire/wire_calls.h"
 #include "server/wire/wire_host.h"
@@ -147,6 +148,37 @@ TEST_F(WireStatementHandlers, FetchToTheEndAndReexecute) {
     EXPECT_EQ(again.data, s.writer().u16(1).u16(1).u8(0).u32(4).i32(1).bytes());
     EXPECT_EQ(stmt16(s, kFreeStmt, st, 3).rc, 0); // reset parameters
     EXPECT_EQ(stmt16(s, kFreeStmt, st, 9).rc, -1);
+}
+
+TEST_F(WireStatementHandlers, EachFetchRequestIsAnsweredFromItsOwnBody) {
+    ASSERT_TRUE(StartHost());
+    WireConn conn;
+    ClientSession s(conn, 'L');
+    ASSERT_TRUE(Login(conn, s));
+    const uint32_t st = alloc_stmt(s);
+    ASSERT_EQ(exec_direct(s, st, "SELECT ID FROM ITEMS").rc, 0);
+    // Column vectors of one, two and again one number: each row has the columns its request asked.
+    const std::vector<uint16_t> vectors[] = {{1}, {1, 1}, {1}};
+    int32_t id = 0;
+    for (const std::vector<uint16_t>& columns : vectors) {
+        ByteWriter body = s.writer();
+        body.u16(static_cast<uint16_t>(columns.size()));
+        ByteWriter expected = s.writer();
+        expected.u16(static_cast<uint16_t>(columns.size()));
+        ++id;
+        for (uint16_t c : columns) {
+            body.i16(static_cast<int16_t>(c));
+            expected.u16(c).u8(0).u32(4).i32(id);
+        }
+        Reply row = request(s, kFetch, stmt_body(s, st, body.bytes()));
+        EXPECT_EQ(row.rc, 0);
+        EXPECT_EQ(row.data, expected.bytes());
+    }
+    // Requests without a body name no statement, whatever the request before them named.
+    EXPECT_EQ(request(s, kFetch).rc, -1);
+    EXPECT_EQ(request(s, kBulkFetch, stmt_body(s, st)).rc, 100);
+    EXPECT_EQ(request(s, kBulkFetch).rc, -1);
+    EXPECT_EQ(request(s, kBulkFetch, stmt_body(s, st)).rc, 100);
 }
 
 } // namespace
