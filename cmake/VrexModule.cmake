@@ -47,17 +47,21 @@ function(vrex_add_module name)
   endif()
 endfunction()
 
-# vrex_add_test(<module> DEPS <targets>... [EXCLUDE <files>...])
+# vrex_add_test(<module> DEPS <targets>... [EXCLUDE <files>...] [EXCLUDE_REGEX <regex>...])
 # One GoogleTest binary per module folder under tests/: every .cpp in tests/<module>/ (recursively)
 # becomes test_<module>. Tests are discovered when ctest runs, not at build time. A parameterised
 # case is named by its name generator (tests/support/param_name.h), never by the printed bytes of
 # its parameter, so ctest names are the GoogleTest names and the same in every build. EXCLUDE names
-# files of the folder (relative paths) that belong to a program of their own, not to the tests.
+# files of the folder (relative paths) that belong to a program of their own, not to the tests;
+# EXCLUDE_REGEX leaves out the files whose paths match (tests a drivers-only build cannot run).
 function(vrex_add_test module)
-  cmake_parse_arguments(T "" "" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;EXCLUDE;EXCLUDE_REGEX" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(f IN LISTS T_EXCLUDE)
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  foreach(ex IN LISTS T_EXCLUDE_REGEX)
+    list(FILTER srcs EXCLUDE REGEX "${ex}")
   endforeach()
   if(NOT srcs)
     return()

@@ -51,7 +51,7 @@ struct Expected {
 
 const Expected kExpected[] = {
     {2, 0, "vrextest", 0},
-    {6, 0, "vrex3o64.dll", 0},
+    {6, 0, sizeof(void*) == 8 ? "vrex3o64.dll" : "vrex3o32.dll", 0},
     {7, 0, "A.04.20", 0},
     {11, 0, "N", 0},
     {13, 0, "db.example", 0},

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "common/alloc_seam.h"
@@ -53,7 +54,7 @@ TEST(ParamData, LenDataAtExecNeverReadsMoreThanCollected) {
     EXPECT_EQ(ConvertNow(p).wire, WireText("ab"));
     ind = SQL_LEN_DATA_AT_EXEC(10);
     EXPECT_EQ(ConvertNow(p).wire, WireText("abcd"));
-    ind = INT64_MIN; // clamped to 32 bits: n = 2147483548
+    ind = std::numeric_limits<SQLLEN>::min(); // clamped to 32 bits: n = 2147483548
     EXPECT_EQ(ConvertNow(p).wire, WireText("abcd"));
 }
 

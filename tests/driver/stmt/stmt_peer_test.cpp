@@ -6,6 +6,7 @@
 #include <sqlext.h>
 
 #include <cstring>
+#include <limits>
 
 #include "common/alloc_seam.h"
 #include "driver/connect/connect_entry.h"
@@ -267,9 +268,10 @@ TEST_F(Statements, OlderServerCountsTheBoundParameters) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(ApiDescribeParam(stmt, 2, nullptr, nullptr, nullptr, nullptr), SQL_ERROR);
 
-    // Sizes and lengths beyond 32 bits are clamped.
-    ASSERT_EQ(ApiBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, SQLULEN{1} << 40, 0, &i,
-                               -(SQLLEN{1} << 40), nullptr),
+    // Sizes and lengths beyond 32 bits are clamped (the extremes of a 32-bit build are the limits).
+    ASSERT_EQ(ApiBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                               std::numeric_limits<SQLULEN>::max(), 0, &i, std::numeric_limits<SQLLEN>::min(),
+                               nullptr),
               SQL_SUCCESS);
     SQLULEN size = 0;
     EXPECT_EQ(ApiDescribeParam(stmt, 1, nullptr, &size, nullptr, nullptr), SQL_SUCCESS);
