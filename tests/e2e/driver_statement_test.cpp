@@ -1,15 +1,16 @@
-// One application's statement work through the driver manager against the real vrexodbcd: a
-// parameter bound with its own length, rows fetched into bound columns and a long value read in
-// pieces, a server refusal and a driver refusal with their diagnostics, then the disconnect. The
-// lengths and indicators the driver writes are as wide as the application's SQLLEN and SQLULEN and
-// no wider (a 32-bit application's variables have four bytes), and the driver names itself by its
-// word size.
+// One application's statement work through the driver manager against the real vrexodbcd, with
+// the ODBC 3 and the ODBC 2 library: a parameter bound with its own length, rows fetched into
+// bound columns and a long value read in pieces, a server refusal and a driver refusal with their
+// diagnostics, then the disconnect. The lengths and indicators the driver writes are as wide as
+// the application's SQLLEN and SQLULEN and no wider (a 32-bit application's variables have four
+// bytes), and the driver names itself by its word size.
 #include <gtest/gtest.h>
 
 #if defined(VREX_DRIVER_PATH)
 
 #include <sqlext.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -35,40 +36,67 @@ template <class T> struct Guarded {
     unsigned char guard[8];
 };
 
-class DriverStatement : public ::testing::Test {
+// The application's ODBC version and the driver library it reaches: the ODBC 3 library by its
+// registered name, the ODBC 2 library by its path. The driver manager gives an application the
+// SQLSTATEs of its own version.
+struct Level {
+    const char* name;
+    SQLINTEGER odbc_version;
+    std::string driver;
+    const char* driver_name_64;
+    const char* driver_name_32;
+    const char* bad_column_state;
+};
+
+const Level kLevels[] = {
+    {"Odbc3", SQL_OV_ODBC3, vrex_test::kTestDriverName, "vrex3o64.dll", "vrex3o32.dll", "07009"},
+    {"Odbc2", SQL_OV_ODBC2, VREX_DRIVER2_PATH, "vrexo64.dll", "vrexo32.dll", "S1002"},
+};
+
+class DriverStatement : public ::testing::TestWithParam<Level> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server_.start());
-        ASSERT_TRUE(dm_.Open());
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
+        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
+                                reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(GetParam().odbc_version)),
+                                0),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
         // The driver named by the string: no ODBC.INI section is read.
-        const std::string text = std::string("DRIVER={") + vrex_test::kTestDriverName +
+        const std::string text = "DRIVER={" + GetParam().driver +
                                  "};Server=127.0.0.1;Service=" + std::to_string(server_.port()) +
                                  ";ServerDSN=Shop;UID=fred;PWD=fredpw";
         SQLCHAR out[512];
         SQLSMALLINT out_length = 0;
-        ASSERT_EQ(SQLDriverConnect(dm_.dbc, nullptr, Sql(text.c_str()), SQL_NTS, out, sizeof out, &out_length,
+        ASSERT_EQ(SQLDriverConnect(dbc_, nullptr, Sql(text.c_str()), SQL_NTS, out, sizeof out, &out_length,
                                    SQL_DRIVER_NOPROMPT),
                   SQL_SUCCESS)
-            << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dm_.dbc, &stmt_), SQL_SUCCESS);
+            << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_), SQL_SUCCESS);
     }
     void TearDown() override {
         if (stmt_ != SQL_NULL_HSTMT)
             SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+        if (dbc_ != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        if (env_ != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, env_);
     }
     std::string StmtDiag() const { return vrex_test::first_diag(SQL_HANDLE_STMT, stmt_).message; }
 
     vrex_test::OdbcSetup setup_;
     vrex_test::OdbcServer server_;
-    vrex_test::DmHandles dm_;
+    SQLHENV env_ = SQL_NULL_HENV;
+    SQLHDBC dbc_ = SQL_NULL_HDBC;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 
-TEST_F(DriverStatement, ParametersBoundAndPiecewiseFetchDiagnosticsAndDisconnect) {
+TEST_P(DriverStatement, ParametersBoundAndPiecewiseFetchDiagnosticsAndDisconnect) {
     char name[16] = {0};
     SQLSMALLINT name_length = 0;
-    ASSERT_EQ(SQLGetInfo(dm_.dbc, SQL_DRIVER_NAME, name, sizeof name, &name_length), SQL_SUCCESS);
-    EXPECT_STREQ(name, sizeof(void*) == 8 ? "vrex3o64.dll" : "vrex3o32.dll");
+    ASSERT_EQ(SQLGetInfo(dbc_, SQL_DRIVER_NAME, name, sizeof name, &name_length), SQL_SUCCESS);
+    EXPECT_STREQ(name, sizeof(void*) == 8 ? GetParam().driver_name_64 : GetParam().driver_name_32);
 
     // The parameter's length is read as the application's SQLLEN, not with the bytes after it:
     // "hingeX" with length 5 is "hinge".
@@ -140,7 +168,8 @@ TEST_F(DriverStatement, ParametersBoundAndPiecewiseFetchDiagnosticsAndDisconnect
     char none[4];
     Guarded<SQLLEN> none_ind;
     EXPECT_EQ(SQLGetData(stmt_, 9, SQL_C_CHAR, none, sizeof none, &none_ind.value), SQL_ERROR);
-    EXPECT_EQ(vrex_test::first_diag(SQL_HANDLE_STMT, stmt_).sqlstate, "07009") << StmtDiag();
+    EXPECT_EQ(vrex_test::first_diag(SQL_HANDLE_STMT, stmt_).sqlstate, GetParam().bad_column_state)
+        << StmtDiag();
     EXPECT_TRUE(none_ind.guard_intact());
     EXPECT_EQ(SQLFetch(stmt_), SQL_NO_DATA);
 
@@ -152,8 +181,11 @@ TEST_F(DriverStatement, ParametersBoundAndPiecewiseFetchDiagnosticsAndDisconnect
 
     ASSERT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, stmt_), SQL_SUCCESS);
     stmt_ = SQL_NULL_HSTMT;
-    EXPECT_EQ(SQLDisconnect(dm_.dbc), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
+    EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, DriverStatement, ::testing::ValuesIn(kLevels),
+                         [](const ::testing::TestParamInfo<Level>& info) { return info.param.name; });
 
 } // namespace
 
