@@ -62,14 +62,21 @@ bool wide_stmt_option(SQLUSMALLINT option) {
     return option == SQL_MAX_ROWS || option == SQL_MAX_LENGTH || option == SQL_ROWSET_SIZE;
 }
 
+// The connection an option call works on, its diagnostics cleared; empty for an unknown handle.
+auto EnterConnection(SQLHDBC connection) {
+    auto conn = Environments().FindConnection(connection);
+    if (conn)
+        conn->ClearErrors();
+    return conn;
+}
+
 } // namespace
 
 SQLRETURN ApiSetConnectOption(SQLHDBC connection, SQLUSMALLINT option, SQLULEN value) {
     dbg_printf('A', 2, "SQLSetConnectOption: hdbc=%p, fOption=%u", connection, static_cast<unsigned>(option));
-    auto conn = Environments().FindConnection(connection);
+    auto conn = EnterConnection(connection);
     if (!conn)
         return TraceReturnCode(SQL_INVALID_HANDLE);
-    conn->ClearErrors();
     // Before the login the worker takes the login timeout alone.
     const OptionRoute& r = route(kConnectOptions, option, kOtherConnectOption);
     if (conn->IsLoggedIn() && r.set != kWorker)
@@ -79,10 +86,9 @@ SQLRETURN ApiSetConnectOption(SQLHDBC connection, SQLUSMALLINT option, SQLULEN v
 
 SQLRETURN ApiGetConnectOption(SQLHDBC connection, SQLUSMALLINT option, SQLPOINTER value) {
     dbg_printf('A', 2, "SQLGetConnectOption: hdbc=%p, fOption=%u", connection, static_cast<unsigned>(option));
-    auto conn = Environments().FindConnection(connection);
+    auto conn = EnterConnection(connection);
     if (!conn)
         return TraceReturnCode(SQL_INVALID_HANDLE);
-    conn->ClearErrors();
     const OptionRoute& r = route(kConnectOptions, option, kOtherConnectOption);
     if (r.get != kWorker)
         return TraceReturnCode(VREX_POST_DIAG(*conn, SQL_ERROR, r.get));

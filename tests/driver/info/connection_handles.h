@@ -8,8 +8,12 @@
 
 #include <sql.h>
 
+#include <cstring>
+#include <string>
+
 #include "driver/handles/connection.h"
 #include "driver/handles/entry.h"
+#include "driver/handles/sql_error.h"
 
 namespace vrex_test {
 
@@ -21,6 +25,29 @@ class ConnectionHandles : public ::testing::Test {
     }
     void TearDown() override { EXPECT_EQ(vrexdrv::ApiFreeHandle(SQL_HANDLE_ENV, env_), SQL_SUCCESS); }
     vrexdrv::Connection& conn() { return *static_cast<vrexdrv::Connection*>(dbc_); }
+
+    // The fields a login fills in, as a session with an A.02.50 server on protocol A03 leaves them.
+    void LogIn() {
+        vrexdrv::Connection& c = conn();
+        ASSERT_TRUE(c.data_source_name.SetString("vrextest"));
+        ASSERT_TRUE(c.login_user.SetString("alice"));
+        ASSERT_TRUE(c.server_version.SetString("A.02.50"));
+        std::strcpy(c.server, "db.example");
+        c.protocol = vrexdrv::Connection::kProtocolA03;
+    }
+
+    // The newest record SQLError returns for the connection (or, with a null one, the
+    // environment) as "SQLSTATE native text"; empty when there is none.
+    std::string ErrorLine(SQLHDBC dbc) {
+        SQLCHAR state[6] = {};
+        SQLCHAR text[256] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT len = 0;
+        if (vrexdrv::ApiError(env_, dbc, nullptr, state, &native, text, sizeof text, &len) != SQL_SUCCESS)
+            return "";
+        return std::string(reinterpret_cast<char*>(state)) + " " + std::to_string(native) + " " +
+               reinterpret_cast<char*>(text);
+    }
 
     SQLHANDLE env_ = nullptr;
     SQLHANDLE dbc_ = nullptr;

@@ -228,25 +228,7 @@ struct Read {
 
 class GetInfo : public vrex_test::ConnectionHandles {
   protected:
-    // The fields a login fills in, as a session with an A.02.50 server on protocol A03 leaves them.
-    void LogIn() {
-        Connection& c = conn();
-        ASSERT_TRUE(c.data_source_name.SetString("vrextest"));
-        ASSERT_TRUE(c.login_user.SetString("alice"));
-        ASSERT_TRUE(c.server_version.SetString("A.02.50"));
-        std::strcpy(c.server, "db.example");
-        c.protocol = Connection::kProtocolA03;
-    }
-
-    std::string first_state() {
-        SQLCHAR state[6] = {};
-        SQLCHAR text[256];
-        SQLINTEGER native = 0;
-        SQLSMALLINT len = 0;
-        if (ApiError(env_, dbc_, nullptr, state, &native, text, sizeof text, &len) != SQL_SUCCESS)
-            return "";
-        return reinterpret_cast<char*>(state);
-    }
+    std::string first_state() { return ErrorLine(dbc_).substr(0, 5); }
 
     std::string text_of(SQLUSMALLINT type) {
         char buf[2048];
@@ -304,15 +286,7 @@ TEST_F(GetInfo, EveryOtherTypeIsRefused) {
     }
     EXPECT_EQ(refused, 0x10000 - 169);
     EXPECT_EQ(ApiGetInfo(dbc_, SQL_ODBC_VER, nullptr, 0, nullptr), SQL_ERROR);
-    SQLCHAR state[6] = {};
-    SQLCHAR text[256] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT len = 0;
-    ASSERT_EQ(ApiError(env_, dbc_, nullptr, state, &native, text, sizeof text, &len), SQL_SUCCESS);
-    EXPECT_STREQ(reinterpret_cast<char*>(state), "HYC00");
-    EXPECT_EQ(native, 1075);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(text)),
-              "[Brannholt][Vrex ODBC Client]Info request is not supported");
+    EXPECT_EQ(ErrorLine(dbc_), "HYC00 1075 [Brannholt][Vrex ODBC Client]Info request is not supported");
 }
 
 // Before login the texts the connection lacks are refused; the constant ones are answered.

@@ -421,14 +421,7 @@ TEST_F(Odbc2Diagnostics, HandleObjectsThatCannotBeAllocated) {
     EXPECT_EQ(ApiAllocConnect(env_, &other), SQL_ERROR);
     alloc_seam_fail_nth(0);
     EXPECT_EQ(other, nullptr);
-    SQLCHAR state[6] = {};
-    SQLCHAR text[256] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    ASSERT_EQ(ApiError(env_, nullptr, nullptr, state, &native, text, sizeof text, &length), SQL_SUCCESS);
-    EXPECT_STREQ(reinterpret_cast<char*>(state), "S1000");
-    EXPECT_EQ(native, 3008);
-    EXPECT_STREQ(reinterpret_cast<char*>(text), "[Brannholt][Vrex ODBC Client]HDBC: Allocation failed");
+    EXPECT_EQ(ErrorLine(nullptr), "S1000 3008 [Brannholt][Vrex ODBC Client]HDBC: Allocation failed");
     Done();
 }
 

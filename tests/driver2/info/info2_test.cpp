@@ -43,24 +43,7 @@ std::set<unsigned> AnsweredTypes() {
 
 class Info2 : public vrex_test::ConnectionHandles {
   protected:
-    void LogIn() {
-        Connection& c = conn();
-        ASSERT_TRUE(c.data_source_name.SetString("vrextest"));
-        ASSERT_TRUE(c.login_user.SetString("alice"));
-        ASSERT_TRUE(c.server_version.SetString("A.02.50"));
-        std::strcpy(c.server, "db.example");
-        c.protocol = Connection::kProtocolA03;
-    }
-    std::string Newest() {
-        SQLCHAR state[6] = {};
-        SQLCHAR text[256] = {};
-        SQLINTEGER native = 0;
-        SQLSMALLINT len = 0;
-        if (ApiError(env_, dbc_, nullptr, state, &native, text, sizeof text, &len) != SQL_SUCCESS)
-            return "";
-        return std::string(reinterpret_cast<char*>(state)) + " " + std::to_string(native) + " " +
-               reinterpret_cast<char*>(text);
-    }
+    std::string Newest() { return ErrorLine(dbc_); }
 };
 
 TEST_F(Info2, AnsweredTypesAndRefusals) {
