@@ -14,6 +14,7 @@
 #include "driver/handles/connection.h"
 #include "driver/handles/entry.h"
 #include "driver/handles/sql_error.h"
+#include "driver/info/info_entry.h"
 
 namespace vrex_test {
 
@@ -34,6 +35,31 @@ class ConnectionHandles : public ::testing::Test {
         ASSERT_TRUE(c.server_version.SetString("A.02.50"));
         std::strcpy(c.server, "db.example");
         c.protocol = vrexdrv::Connection::kProtocolA03;
+    }
+
+    // SQLGetInfo of type answers a text (size 0) with its length, or a number of size 2 or 4
+    // bytes with nothing written past it.
+    void ExpectInfo(SQLUSMALLINT type, int size, const char* text, SQLUINTEGER number) {
+        unsigned char buf[2048];
+        std::memset(buf, 0xEE, sizeof buf);
+        SQLSMALLINT len = -1;
+        ASSERT_EQ(vrexdrv::ApiGetInfo(dbc_, type, buf, sizeof buf, &len), SQL_SUCCESS) << type;
+        if (size == 0) {
+            EXPECT_STREQ(reinterpret_cast<char*>(buf), text) << type;
+            EXPECT_EQ(len, static_cast<SQLSMALLINT>(std::strlen(text))) << type;
+            return;
+        }
+        SQLUINTEGER v = 0;
+        if (size == 2) {
+            SQLUSMALLINT narrow = 0;
+            std::memcpy(&narrow, buf, 2);
+            v = narrow;
+        } else {
+            std::memcpy(&v, buf, 4);
+        }
+        EXPECT_EQ(len, size) << type;
+        EXPECT_EQ(v, number) << type;
+        EXPECT_EQ(buf[size], 0xEE) << type << ": nothing past the value";
     }
 
     // The newest record SQLError returns for the connection (or, with a null one, the

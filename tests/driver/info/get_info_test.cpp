@@ -240,28 +240,8 @@ class GetInfo : public vrex_test::ConnectionHandles {
 
 TEST_F(GetInfo, EveryTypeGivesItsValueAndSize) {
     LogIn();
-    for (const Expected& e : kExpected) {
-        unsigned char buf[2048];
-        std::memset(buf, 0xEE, sizeof buf);
-        SQLSMALLINT len = -1;
-        ASSERT_EQ(ApiGetInfo(dbc_, e.type, buf, sizeof buf, &len), SQL_SUCCESS) << e.type;
-        if (e.size == 0) {
-            EXPECT_STREQ(reinterpret_cast<char*>(buf), e.text) << e.type;
-            EXPECT_EQ(len, static_cast<SQLSMALLINT>(std::strlen(e.text))) << e.type;
-        } else if (e.size == 2) {
-            SQLUSMALLINT v = 0;
-            std::memcpy(&v, buf, 2);
-            EXPECT_EQ(len, 2) << e.type;
-            EXPECT_EQ(v, e.number) << e.type;
-            EXPECT_EQ(buf[2], 0xEE) << e.type << ": nothing past the value";
-        } else {
-            SQLUINTEGER v = 0;
-            std::memcpy(&v, buf, 4);
-            EXPECT_EQ(len, 4) << e.type;
-            EXPECT_EQ(v, e.number) << e.type;
-            EXPECT_EQ(buf[4], 0xEE) << e.type;
-        }
-    }
+    for (const Expected& e : kExpected)
+        ExpectInfo(e.type, e.size, e.text, e.number);
     EXPECT_EQ(std::strlen(kKeywords), 1142u);
 }
 

@@ -37,6 +37,21 @@ class LiveHandles2 : public ::testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(live_.Start("H2o", kSchema, "EnableWrite = full\n")); }
 
+    // An ODBC 2 application's handles through the driver manager: environment, connection logged
+    // in to the live stack, and one statement; closed again in the reverse order.
+    void OpenThroughManager(SQLHENV& env, SQLHDBC& dbc, SQLHSTMT& stmt) {
+        ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
+        ASSERT_EQ(live_.Connect(dbc), SQL_SUCCESS) << Error(SQLError, env, dbc, SQL_NULL_HSTMT);
+        ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS) << Error(SQLError, env, dbc, SQL_NULL_HSTMT);
+    }
+    static void CloseThroughManager(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt) {
+        EXPECT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+        EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+        EXPECT_EQ(SQLFreeConnect(dbc), SQL_SUCCESS);
+        EXPECT_EQ(SQLFreeEnv(env), SQL_SUCCESS);
+    }
+
     vrex_test::LiveStack live_{"handles2"};
 };
 
@@ -46,10 +61,7 @@ TEST_F(LiveHandles2, Odbc2SequenceThroughTheManager) {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
-    ASSERT_EQ(live_.Connect(dbc), SQL_SUCCESS) << Error(SQLError, env, dbc, SQL_NULL_HSTMT);
-    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS) << Error(SQLError, env, dbc, SQL_NULL_HSTMT);
+    ASSERT_NO_FATAL_FAILURE(OpenThroughManager(env, dbc, stmt));
 
     ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO VALS (K, DAY) VALUES (?, {d '2024-03-15'})"), SQL_NTS),
               SQL_SUCCESS)
@@ -82,10 +94,7 @@ TEST_F(LiveHandles2, Odbc2SequenceThroughTheManager) {
         EXPECT_EQ(day_length, 10);
     }
     EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
-    EXPECT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
-    EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
-    EXPECT_EQ(SQLFreeConnect(dbc), SQL_SUCCESS);
-    EXPECT_EQ(SQLFreeEnv(env), SQL_SUCCESS);
+    CloseThroughManager(env, dbc, stmt);
 }
 
 // The library loaded directly (a copy, so its state is its own), logged in, with a statement.
@@ -204,10 +213,7 @@ TEST_F(Direct2, ExtendedFetchDirectlyButNotThroughTheManager) {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    ASSERT_EQ(SQLAllocEnv(&env), SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
-    ASSERT_EQ(live_.Connect(dbc), SQL_SUCCESS) << Error(SQLError, env, dbc, SQL_NULL_HSTMT);
-    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    ASSERT_NO_FATAL_FAILURE(OpenThroughManager(env, dbc, stmt));
     ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT K FROM VALS"), SQL_NTS), SQL_SUCCESS)
         << Error(SQLError, env, dbc, stmt);
     SQLUSMALLINT supported = SQL_TRUE;
@@ -216,10 +222,7 @@ TEST_F(Direct2, ExtendedFetchDirectlyButNotThroughTheManager) {
     rows = 0;
     EXPECT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &rows, status), SQL_ERROR);
     EXPECT_EQ(Error(SQLError, env, dbc, stmt).substr(0, 5), "IM001") << Error(SQLError, env, dbc, stmt);
-    EXPECT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
-    EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
-    EXPECT_EQ(SQLFreeConnect(dbc), SQL_SUCCESS);
-    EXPECT_EQ(SQLFreeEnv(env), SQL_SUCCESS);
+    CloseThroughManager(env, dbc, stmt);
 }
 
 } // namespace

@@ -94,20 +94,8 @@ TEST_F(Info2, ValuesThatDiffer) {
         {65003, 4, nullptr, 0x39},
         {SQL_CATALOG_NAME, 0, "N", 0},
     };
-    for (const auto& c : cases) {
-        unsigned char buf[64];
-        std::memset(buf, 0xEE, sizeof buf);
-        SQLSMALLINT len = -1;
-        ASSERT_EQ(ApiGetInfo(dbc_, c.type, buf, sizeof buf, &len), SQL_SUCCESS) << c.type;
-        if (c.size == 0) {
-            EXPECT_STREQ(reinterpret_cast<char*>(buf), c.text) << c.type;
-            continue;
-        }
-        EXPECT_EQ(len, c.size) << c.type;
-        SQLUINTEGER v = 0;
-        std::memcpy(&v, buf, static_cast<size_t>(c.size));
-        EXPECT_EQ(v, c.number) << c.type;
-    }
+    for (const auto& c : cases)
+        ExpectInfo(c.type, c.size, c.text, c.number);
 }
 
 TEST_F(Info2, DriverHstmtLeavesTheBufferAsItWas) {
