@@ -146,10 +146,16 @@ int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag) {
 
 void bf_prefetch(const bf* f, uint64_t recno) {
     uint64_t ofs = (recno - 1) * f->reclen;
+    const uint8_t* base = nullptr;
     if (f->map != nullptr && recno != 0 && ofs + f->reclen <= f->file_end)
-        __builtin_prefetch(f->map + ofs);
+        base = f->map;
     else if (f->data.data() != nullptr && recno != 0 && ofs + f->reclen <= f->used)
-        __builtin_prefetch(f->data.data() + ofs);
+        base = f->data.data();
+    if (base == nullptr)
+        return;
+    // A record may straddle two cache lines: both are asked for.
+    __builtin_prefetch(base + ofs);
+    __builtin_prefetch(base + ofs + f->reclen - 1);
 }
 
 int bf_write(bf* f, uint64_t recno, const uint8_t* buf, int tag) {
