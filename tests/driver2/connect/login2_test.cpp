@@ -5,6 +5,7 @@
 
 #include <sqlext.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ TEST_F(Login2, AutocommitIsSentAtOnceAndNeverByTheLogin) {
     {
         vrex_test::DriverTrace trace("A2");
         EXPECT_EQ(vrexdrv::ApiSetConnectOption(dbc_, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+        // The call's own line shows the trace was taken, so the missing mode line means something.
+        char entry[96];
+        std::snprintf(entry, sizeof entry, "A2: SQLSetConnectOption: hdbc=%p, fOption=102", dbc_);
+        EXPECT_TRUE(trace.has_body(entry)) << trace.text();
         for (const std::string& body : trace.bodies())
             EXPECT_EQ(body.find("AUTOCOMMIT="), std::string::npos) << body;
     }
