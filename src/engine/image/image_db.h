@@ -119,7 +119,7 @@ class ImageDb6 : public VDb, public ImageConv {
     // column references the path's load plan holds.
     bool PlanDirect(VAccess* access, FIELD_VALUE* f, bool load, DirectColumn* out) override;
     void LoadEveryColumn(VAccess* access) override;
-    const char* DirectRecord(VAccess* access, int* recno) override;
+    DirectCursor DirectRecord(VAccess* access) override;
     const std::map<int, int>& lock_map() const { return locks; }
 
     // Loads column reference f of column col from its bytes at src. The value's type is f's

@@ -104,8 +104,7 @@ void ImageDb6::LoadEveryColumn(VAccess* access) {
     ctx.ChooseLoading();
 }
 
-const char* ImageDb6::DirectRecord(VAccess* access, int* recno) {
+DirectCursor ImageDb6::DirectRecord(VAccess* access) {
     const AccessTableContext& ctx = effective_path(access)->ctx;
-    *recno = ctx.recno;
-    return ctx.record;
+    return {&ctx.record, &ctx.recno};
 }

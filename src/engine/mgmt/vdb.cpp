@@ -51,9 +51,8 @@ bool VDb::PlanDirect(VAccess*, FIELD_VALUE*, bool, DirectColumn*) {
 
 void VDb::LoadEveryColumn(VAccess*) {}
 
-const char* VDb::DirectRecord(VAccess*, int* recno) {
-    *recno = 0;
-    return nullptr;
+DirectCursor VDb::DirectRecord(VAccess*) {
+    return {};
 }
 
 VAccess* VDb::AddInAccess(const TableHdl&, const IdxHdl&, OptimCandidate*, int) {

@@ -47,6 +47,13 @@ struct DirectColumn {
     DirectWriter write = nullptr;
 };
 
+// Where a path keeps the record it holds since its last fetch (null when none) and its number:
+// read after each fetch, valid while the path exists and is not started again.
+struct DirectCursor {
+    const char* const* record = nullptr;
+    const int* recno = nullptr;
+};
+
 class VDb {
   public:
     VDb() = default;
@@ -130,8 +137,8 @@ class VDb {
     // until LoadEveryColumn.
     virtual bool PlanDirect(VAccess* access, FIELD_VALUE* f, bool load, DirectColumn* out);
     virtual void LoadEveryColumn(VAccess* access);
-    // The record the path holds since its last fetch (null when none), its number in *recno.
-    virtual const char* DirectRecord(VAccess* access, int* recno);
+    // Where the path keeps its current record (null members when the base serves none).
+    virtual DirectCursor DirectRecord(VAccess* access);
 
     // Replaces the alias by an upper-cased copy; null or empty clears it.
     void SetName(const char* name);

@@ -21,6 +21,8 @@ int QuerySpec::Fetch() {
 }
 
 int QuerySpec::EvalColumns(bool clear_calc) {
+    if (all_direct)
+        return 0;
     for (auto& c : columns) {
         if (c->direct)
             continue;

@@ -184,6 +184,7 @@ class QuerySpec {
     // The result columns in select-list order; col_cnt is always their number.
     int col_cnt = 0;
     std::vector<std::unique_ptr<QueryColumn>> columns;
+    bool all_direct = false; // every column's direct mark is set: the plain fetch evaluates none
     int table_cnt = 0;
     std::vector<std::unique_ptr<TableRef>> tables;
     ExprPtr join;

@@ -49,12 +49,13 @@ bool plain_query(const QuerySpec& q) {
 void DirectResults::Drop(QuerySpec& query) {
     for (auto& c : query.columns)
         c->direct = false;
+    query.all_direct = false;
     if (db_ != nullptr)
         db_->LoadEveryColumn(access_);
     db_ = nullptr;
     access_ = nullptr;
     columns_.clear();
-    record_ = nullptr;
+    cursor_ = {};
     row_ = false;
 }
 
@@ -95,6 +96,10 @@ void DirectResults::Plan(QuerySpec& query) {
     }
     db_ = table.db;
     access_ = table.access;
+    cursor_ = db_->DirectRecord(access_);
+    if (cursor_.record == nullptr || cursor_.recno == nullptr)
+        return Drop(query);
+    query.all_direct = served == static_cast<int>(query.columns.size());
 }
 
 void DirectResults::WriteNull(const DirectColumn& c, ResultValue* out, std::unique_ptr<char[]>* buffer,

@@ -24,20 +24,16 @@ class DirectResults {
     // Gives every column back to the general path.
     void Drop(QuerySpec& query);
     // After a fetch of the query: whether it delivered a row (the record the path now holds).
-    void Fetched(bool row) {
-        if (db_ == nullptr)
-            return;
-        row_ = row;
-        record_ = row ? db_->DirectRecord(access_, &recno_) : nullptr;
-    }
+    void Fetched(bool row) { row_ = row; }
     bool Serves(int i) const { return db_ != nullptr && columns_[static_cast<size_t>(i)].info != nullptr; }
     // Column i (served) of the current row in client form; NULL when no row is current.
     void Write(int i, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size) {
         const DirectColumn& c = columns_[static_cast<size_t>(i)];
+        const char* record = row_ ? *cursor_.record : nullptr;
         if (c.offset < 0 && row_)
-            c.write(c, reinterpret_cast<const char*>(&recno_), out, buffer, buffer_size);
-        else if (record_ != nullptr)
-            c.write(c, record_ + c.offset, out, buffer, buffer_size);
+            c.write(c, reinterpret_cast<const char*>(cursor_.recno), out, buffer, buffer_size);
+        else if (record != nullptr)
+            c.write(c, record + c.offset, out, buffer, buffer_size);
         else
             WriteNull(c, out, buffer, buffer_size);
     }
@@ -53,7 +49,6 @@ class DirectResults {
     VDb* db_ = nullptr; // set while columns are served
     VAccess* access_ = nullptr;
     std::vector<DirectColumn> columns_; // per result column; info null: general path
-    const char* record_ = nullptr;
-    int recno_ = 0;
+    DirectCursor cursor_;               // the path's current record, read only while row_
     bool row_ = false;
 };
