@@ -109,22 +109,35 @@ void DbSession::ReadServerSetting() {
     const char* value = std::getenv("VREX_SERVER");
     if (value == nullptr)
         return;
-    std::string v = value;
-    std::size_t host_end = std::string::npos;
-    if (!v.empty() && v[0] == '[') {
-        std::size_t close = v.find(']', 1);
-        if (close != std::string::npos)
-            host_end = close + 1;
-    }
-    if (host_end == std::string::npos) {
-        host_end = v.find(':');
-        if (host_end == std::string::npos)
-            host_end = v.size();
-    }
-    if (host_end > 0)
-        set_opt(server_host_, v.substr(0, host_end).c_str());
-    if (host_end < v.size() && v[host_end] == ':' && host_end + 1 < v.size())
-        set_opt(server_service_, v.substr(host_end + 1).c_str());
+    ServerSetting setting = split_server_setting(value);
+    if (setting.has_host)
+        set_opt(server_host_, setting.host.c_str());
+    if (setting.has_service)
+        set_opt(server_service_, setting.service.c_str());
+}
+
+void DbSession::LinkStmt(StmtLink& link) {
+    RPT_ASSERT(link.stmt != nullptr && link.end != nullptr);
+    RPT_ASSERT(link.older == nullptr && link.newer == nullptr && head_ != &link);
+    link.older = head_;
+    if (head_ != nullptr)
+        head_->newer = &link;
+    head_ = &link;
+    if (tail_ == nullptr)
+        tail_ = &link;
+}
+
+void DbSession::UnlinkStmt(StmtLink& link) {
+    if (link.newer != nullptr)
+        link.newer->older = link.older;
+    else if (head_ == &link)
+        head_ = link.older;
+    if (link.older != nullptr)
+        link.older->newer = link.newer;
+    else if (tail_ == &link)
+        tail_ = link.newer;
+    link.older = nullptr;
+    link.newer = nullptr;
 }
 
 } // namespace rpt

@@ -1,17 +1,39 @@
 // The report engine's ODBC session: the environment handle of the driver, the failure record and
 // the settings that live as long as the engine (page size, separators, texts for NULL and
-// overflow, date pattern, default user and password, the script arguments). Connections are
-// added by the statements that open them.
+// overflow, date pattern, default user and password, the script arguments), the one connection of
+// OPEN DATABASE (browse connect through the server's temporary data source) or CONNECT TO (driver
+// connect) with its connect options, the list of live statements and the session's formats.
 //
 // Threads: single-threaded, like the engine.
 #pragma once
 
+#include <memory>
 #include <sql.h>
 #include <string>
 
 #include "report/odbc/errmgr.h"
+#include "report/odbc/session_text.h"
 
 namespace rpt {
+
+class DbStmt;
+class FormatVector;
+
+// One statement's place in its session's list. A DbStmt holds one (stmt = itself): it links it in
+// when it has its handle and unlinks it when destroyed. The session never owns a statement; to end
+// one (Disconnect) it calls end(stmt), which ends the statement through its owner (or frees its
+// handle and result) and must unlink it.
+struct StmtLink {
+    DbStmt* stmt = nullptr;
+    void (*end)(DbStmt* stmt) = nullptr;
+    StmtLink* older = nullptr;
+    StmtLink* newer = nullptr;
+};
+
+// Destroys the session's formats; defined beside them so the header needs only their name.
+struct FormatVectorDelete {
+    void operator()(FormatVector* formats) const;
+};
 
 class DbSession {
   public:
@@ -19,6 +41,11 @@ class DbSession {
     ~DbSession();
     DbSession(const DbSession&) = delete;
     DbSession& operator=(const DbSession&) = delete;
+
+    // Connection state flags.
+    static constexpr int F_DB_CONN_INIT = 1;    // handle allocated, OPEN DATABASE base string built
+    static constexpr int F_DB_CONN_PENDING = 2; // a database added by browse connect, commit outstanding
+    static constexpr int F_CONNECTED = 4;
 
     bool Valid() const { return henv_ != SQL_NULL_HENV; }
     SQLHENV Env() const { return henv_; }
@@ -29,6 +56,39 @@ class DbSession {
     // Status 97 at file:line, then one item per diagnostic the driver still holds for the
     // session's handles and stmt (may be null). The return code is only for the caller's trace.
     void CollectErrors(SQLHSTMT stmt, SQLRETURN rc, const char* file, int line);
+
+    // OPEN DATABASE: InitDbConnection (spec: "Charset=..." or null), one AddDbConnection per
+    // database, then CommitDbConnection. CONNECT TO: DriverConnect (spec: "DSN=name;options").
+    // Each returns 0 or -1 with the failure recorded; every failure ends in Disconnect. Connection
+    // arguments holding a character that would end their item early fail with status 54 before
+    // anything is sent (see session_text.h).
+    int InitDbConnection(const char* spec);
+    int AddDbConnection(const char* db_name, const char* login, const char* password, const char* alias);
+    int CommitDbConnection();
+    int MakeDriverConnectString(const char* spec);
+    int DriverConnect(const char* spec);
+    // Status 54 "Invalid character in connection argument" when value may not be of kind; 0 or -1.
+    int CheckConnArg(ConnArgKind kind, const char* value);
+    // Ends every live statement, newest first, then the connection; always leaves the session
+    // unconnected. 0, or -1 when an ODBC call failed (recorded unless a failure was recorded already).
+    int Disconnect();
+    // After each connect: the engine's autocommit mode, then the driver's identifier quote character.
+    int ApplyConnectOptions();
+    // Applies at once when connected, else at the next connect (through autocommit_mode).
+    int SetAutoCommit(int value);
+    int Flags() const { return flags_; }
+    bool Connected() const { return (flags_ & F_CONNECTED) != 0; }
+    // The connection string under construction or in use (holds passwords; never trace it).
+    const std::string& ConnSpec() const { return conn_spec_; }
+
+    // The live statements (StmtLink above): newest and oldest, null when none.
+    void LinkStmt(StmtLink& link);
+    void UnlinkStmt(StmtLink& link);
+    DbStmt* NewestStmt() const { return head_ != nullptr ? head_->stmt : nullptr; }
+    DbStmt* OldestStmt() const { return tail_ != nullptr ? tail_->stmt : nullptr; }
+
+    // The session-wide formats, created empty on first use.
+    FormatVector& Formats();
 
     // Script arguments $1.. (kept, not copied; argc 0 clears).
     void SetArgs(int argc, const char* const* argv);
@@ -71,10 +131,17 @@ class DbSession {
     static void set_opt(OptText& t, const char* text);
     static void set_secret(OptText& t, const char* text);
     void ReadServerSetting();
+    int AllocDbc();
+    void AppendServerItems(const char* db_name);
+    void CleanupFailed(SQLRETURN rc, const char* what, bool record);
+    void ConnectedWithInfo(const char* what);
 
     SQLHENV henv_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     DbErrMgr err_;
+    std::string conn_spec_;
+    StmtLink* head_ = nullptr; // newest
+    StmtLink* tail_ = nullptr; // oldest
     OptText server_host_;
     OptText server_service_;
     OptText user_;
@@ -84,6 +151,7 @@ class DbSession {
     OptText date_fmt_;
     OptText null_text_;
     OptText overflow_text_;
+    int flags_ = 0;
 };
 
 // Overwrites a secret's bytes before its storage is released or reused.
