@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "report/mgmt/engine_state.h"
+#include "report/odbc/stmt.h"
 #include "report/util/panic.h"
 
 namespace rpt {
@@ -116,28 +117,29 @@ void DbSession::ReadServerSetting() {
         set_opt(server_service_, setting.service.c_str());
 }
 
-void DbSession::LinkStmt(StmtLink& link) {
-    RPT_ASSERT(link.stmt != nullptr && link.end != nullptr);
-    RPT_ASSERT(link.older == nullptr && link.newer == nullptr && head_ != &link);
-    link.older = head_;
+void DbSession::LinkStmt(DbStmt* stmt) {
+    RPT_ASSERT(stmt != nullptr && stmt->session_ == this);
+    RPT_ASSERT(stmt->older_ == nullptr && stmt->newer_ == nullptr && head_ != stmt);
+    stmt->older_ = head_;
     if (head_ != nullptr)
-        head_->newer = &link;
-    head_ = &link;
+        head_->newer_ = stmt;
+    head_ = stmt;
     if (tail_ == nullptr)
-        tail_ = &link;
+        tail_ = stmt;
 }
 
-void DbSession::UnlinkStmt(StmtLink& link) {
-    if (link.newer != nullptr)
-        link.newer->older = link.older;
-    else if (head_ == &link)
-        head_ = link.older;
-    if (link.older != nullptr)
-        link.older->newer = link.newer;
-    else if (tail_ == &link)
-        tail_ = link.newer;
-    link.older = nullptr;
-    link.newer = nullptr;
+void DbSession::UnlinkStmt(DbStmt* stmt) {
+    RPT_ASSERT(stmt != nullptr);
+    if (stmt->newer_ != nullptr)
+        stmt->newer_->older_ = stmt->older_;
+    else if (head_ == stmt)
+        head_ = stmt->older_;
+    if (stmt->older_ != nullptr)
+        stmt->older_->newer_ = stmt->newer_;
+    else if (tail_ == stmt)
+        tail_ = stmt->newer_;
+    stmt->older_ = nullptr;
+    stmt->newer_ = nullptr;
 }
 
 } // namespace rpt

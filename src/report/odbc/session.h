@@ -19,17 +19,6 @@ namespace rpt {
 class DbStmt;
 class FormatVector;
 
-// One statement's place in its session's list. A DbStmt holds one (stmt = itself): it links it in
-// when it has its handle and unlinks it when destroyed. The session never owns a statement; to end
-// one (Disconnect) it calls end(stmt), which ends the statement through its owner (or frees its
-// handle and result) and must unlink it.
-struct StmtLink {
-    DbStmt* stmt = nullptr;
-    void (*end)(DbStmt* stmt) = nullptr;
-    StmtLink* older = nullptr;
-    StmtLink* newer = nullptr;
-};
-
 // Destroys the session's formats; defined beside them so the header needs only their name.
 struct FormatVectorDelete {
     void operator()(FormatVector* formats) const;
@@ -81,11 +70,15 @@ class DbSession {
     // The connection string under construction or in use (holds passwords; never trace it).
     const std::string& ConnSpec() const { return conn_spec_; }
 
-    // The live statements (StmtLink above): newest and oldest, null when none.
-    void LinkStmt(StmtLink& link);
-    void UnlinkStmt(StmtLink& link);
-    DbStmt* NewestStmt() const { return head_ != nullptr ? head_->stmt : nullptr; }
-    DbStmt* OldestStmt() const { return tail_ != nullptr ? tail_->stmt : nullptr; }
+    // The live statements, newest (head) to oldest (tail), linked through the statements' own
+    // links: a statement links itself in when it gets its handle and unlinks itself when destroyed.
+    // A statement linked here ends with the connection: Disconnect destroys it, so it must be
+    // allocated with new and held elsewhere only by pointers that its destructor clears (the
+    // engine's current statement).
+    void LinkStmt(DbStmt* stmt);
+    void UnlinkStmt(DbStmt* stmt);
+    DbStmt* NewestStmt() const { return head_; }
+    DbStmt* OldestStmt() const { return tail_; }
 
     // The session-wide formats, created empty on first use.
     FormatVector& Formats();
@@ -140,8 +133,8 @@ class DbSession {
     SQLHDBC dbc_ = SQL_NULL_HDBC;
     DbErrMgr err_;
     std::string conn_spec_;
-    StmtLink* head_ = nullptr; // newest
-    StmtLink* tail_ = nullptr; // oldest
+    DbStmt* head_ = nullptr; // newest
+    DbStmt* tail_ = nullptr; // oldest
     OptText server_host_;
     OptText server_service_;
     OptText user_;
