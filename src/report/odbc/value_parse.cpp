@@ -1,0 +1,140 @@
+// The text date and time parser of report values.
+
+#include "report/odbc/value_parse.h"
+
+#include <cctype>
+
+#include "expr/calendar.h"
+
+namespace rpt {
+namespace {
+
+// Above every field's range (a year of at most 3000 after the 1900 rule, an eight-digit
+// yyyymmdd, a six-digit hhmmss), so that reading stops before the value could wrap.
+constexpr long long kNumberLimit = 1000000000LL;
+
+// A number as the C library's strtol reads it (leading blanks, an optional sign, digits). False
+// without digits or when the value passes the limit.
+bool read_number(const char*& p, long long* out) {
+    const char* s = p;
+    while (std::isspace(static_cast<unsigned char>(*s)))
+        ++s;
+    bool negative = false;
+    if (*s == '+' || *s == '-')
+        negative = *s++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*s)))
+        return false;
+    long long n = 0;
+    while (std::isdigit(static_cast<unsigned char>(*s))) {
+        n = n * 10 + (*s++ - '0');
+        if (n > kNumberLimit)
+            return false;
+    }
+    *out = negative ? -n : n;
+    p = s;
+    return true;
+}
+
+// Reads separator sep and the number after it.
+bool read_after(const char*& p, char sep, long long* out) {
+    if (*p != sep)
+        return false;
+    ++p;
+    return read_number(p, out);
+}
+
+// "H:M" with an optional ":S", the first number already read as h.
+bool read_clock(const char*& p, long long h, long long* hour, long long* minute, long long* second) {
+    *hour = h;
+    *second = 0;
+    if (!read_after(p, ':', minute))
+        return false;
+    if (*p == ':')
+        return read_after(p, ':', second);
+    return true;
+}
+
+bool clock_ok(long long hour, long long minute, long long second) {
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+bool date_ok(long long year, long long month, long long day) {
+    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    if (month == 2)
+        return day <= (is_leap_year(static_cast<int>(year)) ? 29 : 28);
+    if (month == 4 || month == 6 || month == 9 || month == 11)
+        return day <= 30;
+    return true;
+}
+
+} // namespace
+
+int parse_date_time_text(const char* text, DbSeconds* out) {
+    const char* p = text;
+    long long n = 0;
+    if (!read_number(p, &n))
+        return -1;
+    long long year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    switch (*p) {
+    case ':':
+        if (!read_clock(p, n, &hour, &minute, &second) || *p != '\0' || !clock_ok(hour, minute, second))
+            return -1;
+        *out = hour * 3600 + minute * 60 + second;
+        return 0;
+    case '-':
+        year = n;
+        if (!read_after(p, '-', &month) || !read_after(p, '-', &day))
+            return -1;
+        break;
+    case '/':
+        month = n;
+        if (!read_after(p, '/', &day) || !read_after(p, '/', &year))
+            return -1;
+        break;
+    case '.':
+        day = n;
+        if (!read_after(p, '.', &month) || !read_after(p, '.', &year))
+            return -1;
+        break;
+    case '\0':
+    case ' ':
+        if (n < 0)
+            return -1;
+        year = n / 10000;
+        month = n / 100 % 100;
+        day = n % 100;
+        break;
+    default:
+        return -1;
+    }
+    if (*p == ' ') {
+        ++p;
+        long long h = 0;
+        if (!read_number(p, &h))
+            return -1;
+        if (*p == ':') {
+            if (!read_clock(p, h, &hour, &minute, &second))
+                return -1;
+        } else if (*p == '\0' && h >= 0) {
+            hour = h / 10000;
+            minute = h / 100 % 100;
+            second = h % 100;
+        } else {
+            return -1;
+        }
+    }
+    if (*p != '\0')
+        return -1;
+    if (year >= 0 && year < 1900)
+        year += 1900;
+    if (!date_ok(year, month, day) || !clock_ok(hour, minute, second))
+        return -1;
+    // Every field is in range, so the casts keep their values.
+    if (!make_time(out, static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                   static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second)))
+        return -1;
+    return 0;
+}
+
+} // namespace rpt

@@ -1,0 +1,17 @@
+// The text date and time parser of report values: "Y-M-D", "M/D/Y", "D.M.Y" or "yyyymmdd",
+// optionally followed by a blank and "H:M[:S]" or "hhmmss", or a time "H:M[:S]" alone. Years
+// below 1900 get 1900 added. A number beyond its field's range fails rather than wrapping.
+//
+// Threads: any (no shared state).
+#pragma once
+
+#include "report/odbc/value.h"
+
+namespace rpt {
+
+// The seconds of text (a date with its time through the calendar conversion, a time alone as
+// seconds since midnight): 0, or -1 when text is not one of the forms or a field is out of
+// range.
+int parse_date_time_text(const char* text, DbSeconds* out);
+
+} // namespace rpt
