@@ -2,8 +2,8 @@
 // none), its label, its aggregates (DbCalcCol) and BREAK ON columns (DbBreakCol), and the action
 // at its break (page, skipped lines). While rows are fetched the rule accumulates its argument
 // columns; when a break column changes (or the data ends) the report loop writes its break line
-// and resets it. A rule links itself into its statement's rule list (definition order) when
-// created and unlinks itself when destroyed; the statement owns its rules.
+// and resets it. The statement creates its rules (DbStmt::AddRule) and owns them in definition
+// order.
 //
 // Threads: single-threaded, like the engine.
 #pragma once
@@ -55,8 +55,6 @@ class CalcRule {
     DbBreakCol* FindBreakCol(int col_idx) const;
 
     DbStmt& Stmt() const { return *stmt_; }
-    CalcRule* Prev() const { return prev_; }
-    CalcRule* Next() const { return next_; }
     DbCalcCol* FirstCalcCol() const { return calc_first_; }
     DbBreakCol* FirstBreakCol() const { return break_first_; }
 
@@ -67,11 +65,8 @@ class CalcRule {
   private:
     friend class DbCalcCol;
     friend class DbBreakCol;
-    int Accumulate(DbCalcCol& calc);
 
     DbStmt* stmt_;
-    CalcRule* prev_ = nullptr;
-    CalcRule* next_ = nullptr;
     int function_ = CALC_NONE;
     std::string label_;
     bool has_label_ = false;

@@ -29,8 +29,8 @@ Format* FormatVector::Lookup(const char* qual, const char* name) const {
         for (const auto& f : formats_) {
             if (!same_name(f->Name(), name))
                 continue;
-            if ((rule == QualRule::Exact && same_name(f->Qual(), qual)) || (rule == QualRule::None && !f->Qual()) ||
-                rule == QualRule::Any)
+            if ((rule == QualRule::Exact && same_name(f->Qual(), qual)) ||
+                (rule == QualRule::None && !f->Qual()) || rule == QualRule::Any)
                 return f.get();
         }
         return nullptr;

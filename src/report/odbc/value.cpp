@@ -109,8 +109,8 @@ int DbColumn::Setup(DbSession& session, const char* ident, const char* title, in
         char unknown[32];
         if (entry == nullptr)
             std::snprintf(unknown, sizeof unknown, "unknown(%d)", sql_type);
-        debug_print('O', 3, " type=%s, precision=%d, scale=%d, nullable=%d", entry ? entry->trace_name : unknown,
-                    precision, scale, nullable);
+        debug_print('O', 3, " type=%s, precision=%d, scale=%d, nullable=%d",
+                    entry ? entry->trace_name : unknown, precision, scale, nullable);
     }
     Clear();
     if (entry == nullptr) {
@@ -174,7 +174,8 @@ int DbColumn::Changed() {
     }
     // NULL and zero bytes are different values: a group of NULLs and a group of zeros (or of
     // empty texts) break apart, and a NULL after a 0 is not hidden as a repeat.
-    bool equal = null == prev_null_ && std::memcmp(val_.get(), prev_.get(), static_cast<size_t>(val_size_)) == 0;
+    bool equal =
+        null == prev_null_ && std::memcmp(val_.get(), prev_.get(), static_cast<size_t>(val_size_)) == 0;
     repeated_ = equal ? 1 : 0;
     return equal ? 0 : 1;
 }

@@ -118,8 +118,8 @@ class DbColumn : public DbValue {
 
     // Chooses binding type and buffer size by the SQL type (SQL_DECIMAL, SQL_BIGINT and unknown
     // types fail with "invalid data type" on the session's failure record). 0 or -1.
-    int Setup(DbSession& session, const char* ident, const char* title, int sql_type, int precision, int scale,
-              int nullable);
+    int Setup(DbSession& session, const char* ident, const char* title, int sql_type, int precision,
+              int scale, int nullable);
     // After the Format is set: the zero-filled current and previous buffers.
     void AllocValues();
     // First fetch of a result: keeps a zero-filled previous buffer only when the format

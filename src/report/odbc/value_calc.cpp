@@ -31,28 +31,18 @@ DbCalcCol::~DbCalcCol() {
 
 void DbCalcCol::Clear() {
     DbValue::Clear();
-    val_.reset();
-    val_size_ = 0;
-    len_ = SQL_NULL_DATA;
-    count_ = 0;
+    acc_.Prepare(0, 0);
 }
 
 const char* DbCalcCol::Title() const {
     const char* title = DbValue::Title();
     if (title != nullptr)
         return title;
-    static constexpr const char* kNames[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
-    int function = rule_->Function();
-    if (function < CALC_COUNT || function > CALC_MAX)
-        panic("unknown calculate function", __FILE__, __LINE__);
-    return kNames[function - 1];
+    return calc_function_name(rule_->Function());
 }
 
 void DbCalcCol::Reset() {
-    if (val_)
-        std::memset(val_.get(), 0, static_cast<size_t>(val_size_));
-    count_ = 0;
-    len_ = SQL_NULL_DATA;
+    acc_.Reset();
 }
 
 DbBreakCol::DbBreakCol(CalcRule& rule) : rule_(&rule) {

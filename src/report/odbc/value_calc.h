@@ -10,23 +10,15 @@
 #include <string>
 
 #include "report/odbc/value.h"
+#include "report/odbc/value_accum.h"
 
 namespace rpt {
 
 class CalcRule;
 class DbColumn;
 
-// Aggregate functions of a rule.
-constexpr int CALC_NONE = 0;
-constexpr int CALC_COUNT = 1;
-constexpr int CALC_SUM = 2;
-constexpr int CALC_AVG = 3;
-constexpr int CALC_MIN = 4;
-constexpr int CALC_MAX = 5;
-
 // The links of an aggregate or break column in its rule's list (the rule keeps first and last).
-template <typename T>
-class RuleListLinks {
+template <typename T> class RuleListLinks {
   public:
     T* Next() const { return next_; }
     T* Prev() const { return prev_; }
@@ -87,10 +79,10 @@ class DbCalcCol : public DbValue, public DbColRef, public RuleListLinks<DbCalcCo
     // COUNT: the count; SUM, MIN, MAX: the accumulated value; AVG: sum / count in a buffer of
     // this object, valid until the next call.
     const void* Val() override;
-    void* ValPtr() override { return val_.get(); }
+    void* ValPtr() override { return acc_.Buf(); }
     int ValType() const override;
-    int ValSize() const override { return val_size_; }
-    int64_t ValLen() const override { return len_; }
+    int ValSize() const override { return acc_.Size(); }
+    int64_t ValLen() const override { return acc_.Len(); }
 
     // When the statement has a result: resolves the column and prepares the accumulator. 0 or -1.
     int Bind();
@@ -98,7 +90,7 @@ class DbCalcCol : public DbValue, public DbColRef, public RuleListLinks<DbCalcCo
     void Reset();
 
     CalcRule& Rule() const { return *rule_; }
-    int Count() const { return count_; }
+    int Count() const { return acc_.Count(); }
 
   private:
     friend class CalcRule;
@@ -107,18 +99,7 @@ class DbCalcCol : public DbValue, public DbColRef, public RuleListLinks<DbCalcCo
     DbColumn& Col() const;
 
     CalcRule* rule_;
-    ValueBuffer val_;
-    int val_size_ = 0;
-    int64_t len_ = SQL_NULL_DATA;
-    int count_ = 0;
-    // AVG's answer, in the column's own binding type.
-    union {
-        SQLINTEGER l;
-        SQLDOUBLE d;
-        DATE_STRUCT date;
-        TIME_STRUCT time;
-        TIMESTAMP_STRUCT ts;
-    } avg_ = {};
+    CalcAccumulator acc_;
 };
 
 class DbBreakCol : public DbValue, public DbColRef, public RuleListLinks<DbBreakCol> {

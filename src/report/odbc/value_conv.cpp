@@ -19,8 +19,7 @@ namespace {
 static_assert(sizeof(DATE_STRUCT) == 6 && sizeof(TIME_STRUCT) == 6 && sizeof(TIMESTAMP_STRUCT) == 16,
               "binding structures have their ODBC sizes");
 
-template <typename T>
-T read_as(const void* buf) {
+template <typename T> T read_as(const void* buf) {
     T v;
     std::memcpy(&v, buf, sizeof v);
     return v;
@@ -150,8 +149,8 @@ int DbValue::GetString(const char** out) {
         std::snprintf(str_buf_, sizeof str_buf_, "%02d%02d%02d", t.hour, t.minute, t.second);
     } else if (is_timestamp_type(type)) {
         TIMESTAMP_STRUCT ts = read_as<TIMESTAMP_STRUCT>(v);
-        std::snprintf(str_buf_, sizeof str_buf_, "%04d%02d%02d%02d%02d%02d", ts.year, ts.month, ts.day, ts.hour,
-                      ts.minute, ts.second);
+        std::snprintf(str_buf_, sizeof str_buf_, "%04d%02d%02d%02d%02d%02d", ts.year, ts.month, ts.day,
+                      ts.hour, ts.minute, ts.second);
     } else {
         panic("invalid data type", __FILE__, __LINE__);
     }
