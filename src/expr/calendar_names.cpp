@@ -1,14 +1,12 @@
-// The longest day and month names over the days of one week and the months of 1999.
+// The longest day and month names: the "C" locale's widths of %A and %B.
 #include "expr/calendar_names.h"
 
-#include "expr/strftime_c.h"
+#include "expr/date_format_widths.h"
 
 int longest_day_name() {
-    static const int length = widest_over_week_1999("%A");
-    return length;
+    return c_date_name_widths().A;
 }
 
 int longest_month_name() {
-    static const int length = widest_over_months_1999("%B");
-    return length;
+    return c_date_name_widths().B;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/util/panic.h"
+#include "expr/c_number.h"
 #include "expr/calendar_week.h"
 #include "expr/date_format_directive.h"
 #include "expr/date_format_lex.h"
@@ -58,10 +59,22 @@ bool week_of(const struct tm* tm, FormatWeekUse use, DateFormatWeek* week) {
 } // namespace
 
 int format_date(char* out, size_t size, const char* format, const struct tm* tm) {
+    DateFormatNames names;
+    names.locale = c_locale();
+    // Measured only without a date: the measuring overwrites time_to_tm's object, which tm may be.
+    if (tm == nullptr)
+        names.widths = &c_date_name_widths();
+    return format_date_in(names, out, size, format, tm);
+}
+
+int format_date_in(const DateFormatNames& names, char* out, size_t size, const char* format,
+                   const struct tm* tm) {
     if (out != nullptr && tm == nullptr)
         PANIC("string == NULL");
     if (out == nullptr && size != 0)
         PANIC("maxlen == 0");
+    if (tm == nullptr && names.widths == nullptr)
+        PANIC("format_date_in: no name widths to measure with");
     char measure[kDateFormatWorkArea + 1];
     if (out == nullptr) {
         out = measure;
@@ -93,7 +106,7 @@ int format_date(char* out, size_t size, const char* format, const struct tm* tm)
             continue;
         }
         char area[kDateFormatWorkArea + 1];
-        int n = date_directive_text(token.directive, tm, week, area);
+        int n = date_directive_text(token.directive, tm, week, names, area);
         if (n < 0 || static_cast<size_t>(n) > room) {
             ok = false;
             break;

@@ -7,7 +7,7 @@
 // an optional "-" (left-align), an optional "0" or " ", a width, an optional "." precision and
 // one of the letters a A b B c d e H I j m M p S U W w x X y Y Z; %U and %W both give the ISO
 // week. Any other letter is written as it stands. Names and %c %x %X %p %Z come from strftime
-// under the "C" locale.
+// under the "C" locale (format_date) or the locale the caller names (format_date_in).
 //
 // In a format that holds %U or %W and no day or month directive (%d %e %j %m %b %B %c %x), %Y
 // and %y print the ISO week-based year; otherwise the calendar year.
@@ -18,6 +18,8 @@
 
 #include <cstddef>
 #include <ctime>
+
+#include "expr/date_format_widths.h"
 
 // Modes:
 //   out and tm given:      formats into out (size bytes, terminator included);
@@ -31,3 +33,8 @@
 // not fit (size 0 included). On failure out holds the text that fitted, terminated (when size
 // is not 0).
 int format_date(char* out, size_t size, const char* format, const struct tm* tm);
+
+// format_date with the names of names: its locale writes them, and without a date they count as
+// wide as its widths (which must then be given; a missing one is a broken invariant).
+int format_date_in(const DateFormatNames& names, char* out, size_t size, const char* format,
+                   const struct tm* tm);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "expr/date_format_widths.h"
 #include "expr/strftime_c.h"
 
 namespace {
@@ -50,14 +49,14 @@ int put_placeholder(char* area, int cap, int count) {
     return count;
 }
 
-int put_strftime(char* area, int cap, const char* format, const struct tm* tm) {
-    size_t n = strftime_c(area, static_cast<size_t>(cap) + 1, format, tm);
+int put_strftime(locale_t locale, char* area, int cap, const char* format, const struct tm* tm) {
+    size_t n = strftime_in(locale, area, static_cast<size_t>(cap) + 1, format, tm);
     return n == 0 ? -1 : static_cast<int>(n);
 }
 
 // The conversion's text before justification, at most cap characters; -1 on failure.
-int conversion_text(const DateDirective& d, const struct tm* tm, const DateFormatWeek& week, char* area,
-                    int cap) {
+int conversion_text(const DateDirective& d, const struct tm* tm, const DateFormatWeek& week,
+                    const DateFormatNames& names, char* area, int cap) {
     char letter = d.letter;
     switch (letter) {
     case 'a':
@@ -70,7 +69,7 @@ int conversion_text(const DateDirective& d, const struct tm* tm, const DateForma
     case 'X':
     case 'Z': {
         if (tm == nullptr)
-            return put_placeholder(area, cap, date_format_widest(letter));
+            return put_placeholder(area, cap, names.widths->of(letter));
         bool ok = letter == 'a' || letter == 'A'   ? in_range(tm->tm_wday, 0, 6)
                   : letter == 'b' || letter == 'B' ? in_range(tm->tm_mon, 0, 11)
                   : letter == 'p'                  ? in_range(tm->tm_hour, 0, 23)
@@ -78,7 +77,7 @@ int conversion_text(const DateDirective& d, const struct tm* tm, const DateForma
         if (!ok)
             return -1;
         const char format[3] = {'%', letter, '\0'};
-        return put_strftime(area, cap, format, tm);
+        return put_strftime(names.locale, area, cap, format, tm);
     }
     case 'd':
     case 'e':
@@ -198,7 +197,8 @@ bool is_conversion(char letter) {
 
 } // namespace
 
-int date_directive_text(const DateDirective& d, const struct tm* tm, const DateFormatWeek& week, char* area) {
+int date_directive_text(const DateDirective& d, const struct tm* tm, const DateFormatWeek& week,
+                        const DateFormatNames& names, char* area) {
     if (d.width > kDateFormatWorkArea)
         return -1;
     if (!is_conversion(d.letter)) {
@@ -209,7 +209,7 @@ int date_directive_text(const DateDirective& d, const struct tm* tm, const DateF
     }
     // Without "-", the width's fill is taken from the work area before the text is made.
     int fill = !d.left && d.width > 0 ? d.width : 0;
-    int n = conversion_text(d, tm, week, area, kDateFormatWorkArea - fill);
+    int n = conversion_text(d, tm, week, names, area, kDateFormatWorkArea - fill);
     if (n < 0)
         return -1;
     return justify(d, area, n);

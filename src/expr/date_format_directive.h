@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "expr/date_format_lex.h"
+#include "expr/date_format_widths.h"
 
 // Characters a directive's text, its fill included, may take.
 inline constexpr int kDateFormatWorkArea = 1023;
@@ -20,5 +21,7 @@ struct DateFormatWeek {
 
 // Writes the justified text of d into area (kDateFormatWorkArea + 1 bytes, not terminated) and
 // returns its length; -1 when a field is out of range for the letter, the width exceeds the
-// work area, or the text with its fill does not fit there. tm null: the "?" placeholders.
-int date_directive_text(const DateDirective& d, const struct tm* tm, const DateFormatWeek& week, char* area);
+// work area, or the text with its fill does not fit there. Names are written in names.locale.
+// tm null: the "?" placeholders, as wide as names.widths says for the names.
+int date_directive_text(const DateDirective& d, const struct tm* tm, const DateFormatWeek& week,
+                        const DateFormatNames& names, char* area);
