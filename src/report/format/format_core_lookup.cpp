@@ -4,6 +4,7 @@
 
 #include "report/format/format_core.h"
 #include "report/util/debug.h"
+#include "report/util/panic.h"
 
 namespace rpt {
 namespace {
@@ -24,6 +25,7 @@ void trace_name(const char* lead, const char* qual, const char* name, const char
 } // namespace
 
 Format* FormatVector::Lookup(const char* qual, const char* name) const {
+    RPT_ASSERT(name != nullptr);
     trace_name(" FormatVector::Lookup ", qual, name, "");
     auto search = [&](QualRule rule) -> Format* {
         for (const auto& f : formats_) {

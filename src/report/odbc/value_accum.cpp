@@ -105,7 +105,7 @@ int CalcAccumulator::Add(int function, DbValue& src) {
         return 0;
     case CALC_SUM:
     case CALC_AVG:
-        if (!null && !AddSum(src))
+        if (!null && !AddSum(function, src))
             return -1;
         return 0;
     case CALC_MIN:
@@ -118,7 +118,7 @@ int CalcAccumulator::Add(int function, DbValue& src) {
     }
 }
 
-bool CalcAccumulator::AddSum(DbValue& src) {
+bool CalcAccumulator::AddSum(int function, DbValue& src) {
     int type = src.ValType();
     const void* v = src.Val();
     RPT_ASSERT(v != nullptr);
@@ -138,8 +138,8 @@ bool CalcAccumulator::AddSum(DbValue& src) {
         fits = value_set_seconds(type, buf_.get(), wide_sum_);
     }
     // A sum its type cannot hold has no value (NULL) rather than a wrapped one; the 64-bit sum
-    // goes on, so a later AVG is still right.
-    len_ = fits ? src.ValLen() : SQL_NULL_DATA;
+    // goes on, and AVG, read from it, keeps its value.
+    len_ = fits || function == CALC_AVG ? src.ValLen() : SQL_NULL_DATA;
     return true;
 }
 

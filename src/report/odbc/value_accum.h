@@ -44,7 +44,7 @@ class CalcAccumulator {
     const void* Avg();
 
   private:
-    bool AddSum(DbValue& src);
+    bool AddSum(int function, DbValue& src);
     void AddMinMax(int function, DbValue& src);
 
     int val_type_ = 0;
