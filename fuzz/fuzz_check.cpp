@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -23,4 +24,12 @@ void fuzz_failed(const char* condition, const char* file, int line) {
     }
     std::fprintf(stderr, "fuzz property failed: %s [%s:%d]\n", condition, file, line);
     std::abort();
+}
+
+std::unique_ptr<char[]> fuzz_terminated_copy(const uint8_t* data, size_t size) {
+    std::unique_ptr<char[]> text(new char[size + 1]);
+    if (size > 0)
+        std::memcpy(text.get(), data, size);
+    text[size] = '\0';
+    return text;
 }

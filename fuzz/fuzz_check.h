@@ -7,12 +7,20 @@
 // Threads: the handler is process-wide; entries run on one thread.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
 // Called with the failed condition's text and place.
 using FuzzFailureHandler = void (*)(const char* condition, const char* file, int line);
 
 // Installs handler (null: the default, which writes the condition to standard error and aborts,
 // as libFuzzer expects of a finding) and returns the previous one.
 FuzzFailureHandler fuzz_set_failure_handler(FuzzFailureHandler handler);
+
+// The input as a text in a heap block of exactly its size plus the terminator, so that a read
+// past it is a sanitizer finding.
+std::unique_ptr<char[]> fuzz_terminated_copy(const uint8_t* data, size_t size);
 
 // Reports a broken property through the installed handler.
 void fuzz_failed(const char* condition, const char* file, int line);

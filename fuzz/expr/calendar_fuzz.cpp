@@ -13,14 +13,6 @@
 
 namespace {
 
-std::unique_ptr<char[]> terminated_copy(const uint8_t* data, size_t size) {
-    std::unique_ptr<char[]> text(new char[size + 1]);
-    if (size > 0)
-        std::memcpy(text.get(), data, size);
-    text[size] = '\0';
-    return text;
-}
-
 // Dates across the range: its ends, leap days, a year whose first days belong to the previous
 // ISO year, and the longest names.
 constexpr xtime_t kDates[] = {
@@ -58,7 +50,7 @@ int check_format_at(const char* format, const struct tm& tm, int widest) {
 } // namespace
 
 int fuzz_parse_date(const uint8_t* data, size_t size) {
-    std::unique_ptr<char[]> text = terminated_copy(data, size);
+    std::unique_ptr<char[]> text = fuzz_terminated_copy(data, size);
     size_t length = std::strlen(text.get());
     int year = 0, month = 0, day = 0;
     bool whole = parse_date(text.get(), &year, &month, &day);
@@ -85,7 +77,7 @@ int fuzz_parse_date(const uint8_t* data, size_t size) {
 }
 
 int fuzz_parse_time(const uint8_t* data, size_t size) {
-    std::unique_ptr<char[]> text = terminated_copy(data, size);
+    std::unique_ptr<char[]> text = fuzz_terminated_copy(data, size);
     int hour = -1, minute = -1, second = -1;
     if (parse_time(text.get(), &hour, &minute, &second))
         FUZZ_CHECK(hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59);
@@ -93,7 +85,7 @@ int fuzz_parse_time(const uint8_t* data, size_t size) {
 }
 
 int fuzz_format_date(const uint8_t* data, size_t size) {
-    std::unique_ptr<char[]> format = terminated_copy(data, size);
+    std::unique_ptr<char[]> format = fuzz_terminated_copy(data, size);
     int widest = format_date(nullptr, 0, format.get(), nullptr);
     for (xtime_t t : kDates) {
         const struct tm tm = *time_to_tm(&t);

@@ -14,18 +14,10 @@
 
 namespace {
 
-std::unique_ptr<char[]> terminated_copy(const uint8_t* data, size_t size) {
-    std::unique_ptr<char[]> text(new char[size + 1]);
-    if (size > 0)
-        std::memcpy(text.get(), data, size);
-    text[size] = '\0';
-    return text;
-}
-
 // Converts a String literal holding the input's text (up to its first NUL); *text receives it.
 int convert(int (*conversion)(ExprPtr*, FieldInfo*), const uint8_t* data, size_t size, ExprPtr* expr,
             FieldInfo* info, std::string* text) {
-    std::unique_ptr<char[]> copy = terminated_copy(data, size);
+    std::unique_ptr<char[]> copy = fuzz_terminated_copy(data, size);
     *text = copy.get();
     ValPtr literal;
     if (SetupSTRING_VAL(&literal, copy.get()) != 0)
@@ -130,9 +122,9 @@ int fuzz_like_match(const uint8_t* data, size_t size) {
     size_t n = size - 1;
     const void* nul = n ? std::memchr(rest, 0, n) : nullptr;
     size_t subject_size = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - rest) : n;
-    std::unique_ptr<char[]> subject = terminated_copy(rest, subject_size);
+    std::unique_ptr<char[]> subject = fuzz_terminated_copy(rest, subject_size);
     size_t pattern_size = nul ? n - subject_size - 1 : 0;
-    std::unique_ptr<char[]> pattern = terminated_copy(rest + subject_size + (nul ? 1 : 0), pattern_size);
+    std::unique_ptr<char[]> pattern = fuzz_terminated_copy(rest + subject_size + (nul ? 1 : 0), pattern_size);
 
     bool answer = like_match(subject.get(), pattern.get(), esc);
     std::string p(pattern.get()), s(subject.get());
