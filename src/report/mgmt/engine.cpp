@@ -11,6 +11,7 @@
 #include "report/mgmt/engine_state.h"
 #include "report/mgmt/scansrc.h"
 #include "report/odbc/session.h"
+#include "report/odbc/stmt.h"
 #include "report/parser/scanner.h"
 #include "report/util/panic.h"
 
@@ -157,6 +158,7 @@ int engine_init(const char* user, const char* password) {
 
 void engine_exit() {
     scan_pop_all();
+    qstmt.reset();
     qdev_into.reset();
     qdev_out.reset();
     g_session.reset();

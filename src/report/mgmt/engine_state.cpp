@@ -3,6 +3,7 @@
 #include "report/mgmt/engine_state.h"
 
 #include "report/format/outdev.h"
+#include "report/odbc/stmt.h"
 
 namespace rpt {
 
@@ -14,6 +15,7 @@ int echo_level = 0;
 int autocommit_mode = -1;
 bool force_tty = false;
 DbSession* qsession = nullptr;
+std::unique_ptr<DbStmt> qstmt;
 std::unique_ptr<OutDev> qdev_out;
 std::unique_ptr<OutDev> qdev_into;
 std::string printer_name;

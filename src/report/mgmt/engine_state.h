@@ -11,6 +11,7 @@
 namespace rpt {
 
 class DbSession;
+class DbStmt;
 class OutDev;
 
 // Kinds of the last statement (stmt_kind).
@@ -42,6 +43,10 @@ extern bool force_tty;      // the report loop treats standard output as a termi
 
 // The current session, owned by the engine control (null before engine_init and after exit).
 extern DbSession* qsession;
+
+// The current statement: the one being built, or the one whose result the host reads row by row.
+// The session's disconnect may destroy it; its destructor then releases it from here.
+extern std::unique_ptr<DbStmt> qstmt;
 
 // SET OUTPUT's device (the terminal after start) and the device of the current statement.
 extern std::unique_ptr<OutDev> qdev_out;

@@ -17,6 +17,7 @@ namespace rpt {
 class CalcRule;
 class DbColumn;
 class DbSession;
+class Format;
 class FormatVector;
 
 // Names result column n (from 1) of a statement: qualifier (empty without one), identifier and
@@ -120,6 +121,17 @@ class DbStmt {
 
   private:
     friend class DbSession; // links and unlinks statements on its list
+
+    // HandleResultSet with the label of its column-count trace line.
+    int DescribeResult(bool use_session_formats, ColNameFn naming, const char* label);
+    int SetUpColumn(int idx, bool use_session_formats, ColNameFn naming);
+    // The format column idx takes: a session format of its name or one bound to it, else a new
+    // format of the statement's own.
+    Format& ChooseFormat(int idx, bool use_session_formats, const std::string& qual,
+                         const std::string& ident);
+    // A call's return code other than SQL_SUCCESS: success with information is traced and the
+    // call counts as done (0); anything else is recorded (-1).
+    int CheckCall(SQLRETURN rc, const char* call, const char* file, int line);
 
     DbSession* session_ = nullptr;
     DbStmt* older_ = nullptr;
