@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <sqlext.h>
 
 #include "report/format/format_core.h"
 #include "report/odbc/session.h"
