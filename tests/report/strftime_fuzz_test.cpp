@@ -1,0 +1,48 @@
+// Bounded fuzz loops over the report's date formatter in the "C" locale and in a German locale
+// built by the test (other name widths, non-ASCII names, an empty %p).
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+#include <vector>
+
+#include "expr/date_format_cases.h"
+#include "fuzz/report/strftime_fuzz.h"
+#include "support/fuzz_loop.h"
+#include "support/german_locale.h"
+
+namespace {
+
+std::vector<std::string> pattern_seeds() {
+    std::vector<std::string> seeds = {
+        "%d.%m.%Y %H:%M:%S", "%Y-W%W",         "%Y %d %W %H",       "%A, %d %B %Y",   "%a %b %c %x %X %p %Z",
+        "%.1B|%-5H|% e",     "%j %I %y %U %w", "%Q%%\\x41\\101\\t", "%1021d|%-1022B",
+    };
+    for (const vrex_test::TextCase& c : vrex_test::kJustified)
+        seeds.emplace_back(c.format);
+    return seeds;
+}
+
+void run_loop() {
+    std::vector<std::string> seeds = pattern_seeds();
+    vrex_test::FuzzLoopOptions options;
+    options.random_inputs = 1500; // each input is formatted at six dates, three ways
+    EXPECT_GT(vrex_test::run_fuzz_loop(fuzz_report_strftime, seeds, options), seeds.size());
+}
+
+TEST(RptStrftimeFuzz, PatternsInTheCLocale) {
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    run_loop();
+}
+
+TEST(RptStrftimeFuzz, PatternsInAGermanLocale) {
+    if (!vrex_test::german_locale_available())
+        GTEST_SKIP() << "no German locale could be built (/usr/bin/localedef or its sources in "
+                        "/usr/share/i18n missing)";
+    ASSERT_NE(std::setlocale(LC_TIME, vrex_test::kGermanLocale), nullptr);
+    run_loop();
+    std::setlocale(LC_ALL, "C");
+}
+
+} // namespace
