@@ -111,10 +111,14 @@ int check_arguments(std::string_view value) {
 }
 
 int check_without_pwd(std::string_view spec) {
-    std::string traced = rpt::conn_without_pwd(spec);
+    std::string traced = rpt::conn_for_trace(spec);
     FUZZ_CHECK(traced.size() <= spec.size());
-    FUZZ_CHECK(!rpt::conn_has_key(traced, "PWD"));
-    if (!rpt::conn_has_key(spec, "pwd"))
+    bool secret = false;
+    for (const char* key : {"PWD", "Password", "DbSpec"}) {
+        FUZZ_CHECK(!rpt::conn_has_key(traced, key));
+        secret = secret || rpt::conn_has_key(spec, key);
+    }
+    if (!secret)
         FUZZ_CHECK(traced == spec);
     return 0;
 }

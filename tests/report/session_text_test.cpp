@@ -128,17 +128,18 @@ TEST(RptSessionText, ConnectionArgumentChecks) {
         EXPECT_EQ(rpt::conn_arg_ok(c.kind, c.value), c.ok) << static_cast<int>(c.kind) << " " << c.value;
 }
 
-TEST(RptSessionText, TracedSpecificationLeavesOutPasswords) {
+TEST(RptSessionText, TracedSpecificationLeavesOutSecrets) {
     const std::pair<const char*, const char*> cases[] = {
         {"DSN=shop;UID=mgr;PWD=secret;Charset=ISO8859-1", "DSN=shop;UID=mgr;Charset=ISO8859-1"},
         {"DSN=shop;pwd=secret", "DSN=shop;"},
         {"PWD=secret;DSN=shop", "DSN=shop"},
         {"DSN=shop;PWD={se;cret};UID=u", "DSN=shop;UID=u"},
         {"DSN=shop;PWDX=1", "DSN=shop;PWDX=1"},
+        {"DSN=shop;Password=x;DBSPEC={[db][u][p][]};UID=u", "DSN=shop;UID=u"},
         {"DSN=shop", "DSN=shop"},
     };
     for (const auto& [spec, traced] : cases)
-        EXPECT_EQ(rpt::conn_without_pwd(spec), traced) << spec;
+        EXPECT_EQ(rpt::conn_for_trace(spec), traced) << spec;
 }
 
 } // namespace

@@ -7,12 +7,34 @@
 
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/stmt.h"
+#include "report/util/debug.h"
 #include "report/util/panic.h"
 
 namespace rpt {
 namespace {
 
 constexpr int kDiagTextSize = 512;
+
+struct Diag {
+    const char* state;
+    SQLINTEGER native;
+    const char* text;
+};
+
+// Calls fn for each diagnostic the driver holds for the handles, in its order, until SQLError
+// answers anything but SQL_SUCCESS.
+template <class Fn> void for_each_diag(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, Fn fn) {
+    for (;;) {
+        SQLCHAR state[6] = {};
+        SQLINTEGER native = 0;
+        SQLCHAR text[kDiagTextSize] = {};
+        SQLSMALLINT text_len = 0;
+        SQLRETURN rc = SQLError(env, dbc, stmt, state, &native, text, kDiagTextSize, &text_len);
+        if (rc != SQL_SUCCESS)
+            break;
+        fn(Diag{reinterpret_cast<const char*>(state), native, reinterpret_cast<const char*>(text)});
+    }
+}
 
 } // namespace
 
@@ -39,14 +61,11 @@ DbSession::DbSession() {
 DbSession::~DbSession() {
     if (qsession == this)
         qsession = nullptr;
-    if (dbc_ != SQL_NULL_HDBC) {
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        dbc_ = SQL_NULL_HDBC;
-    }
+    EndConnection(true);
     if (henv_ != SQL_NULL_HENV) {
         SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_ENV, henv_);
         if (rc != SQL_SUCCESS)
-            CollectErrors(SQL_NULL_HSTMT, rc, __FILE__, __LINE__);
+            CleanupFailure(true, "SQLFreeHandle(SQL_HANDLE_ENV)");
         henv_ = SQL_NULL_HENV;
     }
     wipe_secret(password_.text);
@@ -55,16 +74,15 @@ DbSession::~DbSession() {
 
 void DbSession::CollectErrors(SQLHSTMT stmt, SQLRETURN, const char* file, int line) {
     err_.SetFailure(97, file, line);
-    for (;;) {
-        SQLCHAR state[6] = {};
-        SQLINTEGER native = 0;
-        SQLCHAR text[kDiagTextSize] = {};
-        SQLSMALLINT text_len = 0;
-        SQLRETURN rc = SQLError(henv_, dbc_, stmt, state, &native, text, kDiagTextSize, &text_len);
-        if (rc != SQL_SUCCESS)
-            break;
-        err_.Add(native, reinterpret_cast<const char*>(state), reinterpret_cast<const char*>(text));
-    }
+    for_each_diag(henv_, dbc_, stmt, [this](const Diag& d) { err_.Add(d.native, d.state, d.text); });
+}
+
+void DbSession::TraceDiagnostics(SQLHSTMT stmt, int level, const char* what) {
+    if (!debug_enabled('O', level))
+        return;
+    for_each_diag(henv_, dbc_, stmt, [&](const Diag& d) {
+        debug_print('O', level, "%s: [%s] %d %s", what, d.state, static_cast<int>(d.native), d.text);
+    });
 }
 
 void DbSession::SetArgs(int argc, const char* const* argv) {

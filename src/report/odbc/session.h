@@ -19,7 +19,7 @@ namespace rpt {
 class DbStmt;
 class FormatVector;
 
-// Destroys the session's formats; defined beside them so the header needs only their name.
+// Destroys the session's formats where their class is known, so the header needs only its name.
 struct FormatVectorDelete {
     void operator()(FormatVector* formats) const;
 };
@@ -59,11 +59,16 @@ class DbSession {
     // Status 54 "Invalid character in connection argument" when value may not be of kind; 0 or -1.
     int CheckConnArg(ConnArgKind kind, const char* value);
     // Ends every live statement, newest first, then the connection; always leaves the session
-    // unconnected. 0, or -1 when an ODBC call failed (recorded unless a failure was recorded already).
+    // unconnected. 0, or -1 when an ODBC call failed (recorded).
     int Disconnect();
+    // The driver's diagnostics for the session's handles and stmt (may be null) written to the trace
+    // under letter O at level: a warning (SQL_SUCCESS_WITH_INFO) of a call that succeeded, or a
+    // failure while cleaning up, which must not replace the failure being reported.
+    void TraceDiagnostics(SQLHSTMT stmt, int level, const char* what);
     // After each connect: the engine's autocommit mode, then the driver's identifier quote character.
     int ApplyConnectOptions();
-    // Applies at once when connected, else at the next connect (through autocommit_mode).
+    // Applies value (0 off, else on) at once when connected; when not, the caller's autocommit_mode
+    // is applied at the next connect. 0 or -1.
     int SetAutoCommit(int value);
     int Flags() const { return flags_; }
     bool Connected() const { return (flags_ & F_CONNECTED) != 0; }
@@ -126,8 +131,11 @@ class DbSession {
     void ReadServerSetting();
     int AllocDbc();
     void AppendServerItems(const char* db_name);
-    void CleanupFailed(SQLRETURN rc, const char* what, bool record);
-    void ConnectedWithInfo(const char* what);
+    // Disconnect; cleanup: a failure on the way to a connection is being reported, so a failure
+    // here is traced instead of recorded.
+    int EndConnection(bool cleanup);
+    void CleanupFailure(bool cleanup, const char* what);
+    int FailConnect();
 
     SQLHENV henv_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;
@@ -144,6 +152,7 @@ class DbSession {
     OptText date_fmt_;
     OptText null_text_;
     OptText overflow_text_;
+    std::unique_ptr<FormatVector, FormatVectorDelete> formats_;
     int flags_ = 0;
 };
 

@@ -136,14 +136,17 @@ bool conn_arg_ok(ConnArgKind kind, std::string_view value) {
     return false;
 }
 
-std::string conn_without_pwd(std::string_view spec) {
+std::string conn_for_trace(std::string_view spec) {
     std::string out;
     std::size_t pos = 0;
     while (pos < spec.size()) {
         ConnItem item = item_at(spec, pos);
-        bool is_pwd = item.key_end != std::string_view::npos &&
-                      same_key(spec.substr(item.begin, item.key_end - item.begin), "PWD");
-        if (!is_pwd) {
+        bool secret = false;
+        if (item.key_end != std::string_view::npos) {
+            std::string_view key = spec.substr(item.begin, item.key_end - item.begin);
+            secret = same_key(key, "PWD") || same_key(key, "Password") || same_key(key, "DbSpec");
+        }
+        if (!secret) {
             out.append(spec.substr(item.begin, item.end - item.begin));
             if (item.end < spec.size())
                 out += ';';

@@ -43,7 +43,7 @@ bool conn_has_key(std::string_view conn, std::string_view key);
 enum class ConnArgKind { DbSpecValue, DbName, HostPart, DsnName, Option };
 bool conn_arg_ok(ConnArgKind kind, std::string_view value);
 
-// A specification as traced: every PWD item (any case) left out.
-std::string conn_without_pwd(std::string_view spec);
+// A specification as traced: every item holding a secret (PWD, Password, DbSpec; any case) left out.
+std::string conn_for_trace(std::string_view spec);
 
 } // namespace rpt

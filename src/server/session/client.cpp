@@ -106,15 +106,14 @@ int Client::Recv(void* buffer, int n, int dump) {
 }
 
 int Client::Send(const void* buffer, int n) {
-    // While further requests are already here, a reply waits to go out with theirs in one call;
-    // the reply to the last of them joins those held, so a run of requests costs one send.
+    // While further requests are already here, a reply waits to go out with theirs in one call.
     constexpr size_t kHeldReplies = 64 * 1024;
-    const bool more = inbox_ && inbox_->end > inbox_->begin;
-    if ((more || !outbox_.empty()) && n > 0 && outbox_.size() + static_cast<size_t>(n) <= kHeldReplies) {
+    if (inbox_ && inbox_->end > inbox_->begin && n > 0 &&
+        outbox_.size() + static_cast<size_t>(n) <= kHeldReplies) {
         const auto* bytes = static_cast<const uint8_t*>(buffer);
         try {
             outbox_.insert(outbox_.end(), bytes, bytes + n);
-            return more || FlushReplies() ? 1 : 0;
+            return 1;
         } catch (const std::bad_alloc&) {
             // Not held: what is held goes first, then this reply on its own.
         }

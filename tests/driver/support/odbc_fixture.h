@@ -1,9 +1,6 @@
-// The driver as an application meets it, for tests. OdbcSetup writes a private odbcinst.ini that
-// names the built driver library as Driver and Setup, an odbc.ini with one data source and the
-// driver's settings file, and points ODBCSYSINI, ODBCINI and VREXODBC_INI at them; the variables
-// are set before the first driver-manager call of the test and put back afterwards.
-// DriverLibrary loads the library directly (dlopen, functions by name) for what the driver
-// manager would answer itself.
+// The driver as an application meets it, for tests: the private files of OdbcSetup (odbc_setup.h),
+// diagnostics and handles through the driver manager. DriverLibrary loads the library directly (dlopen,
+// functions by name) for what the driver manager would answer itself.
 //
 // Threads: one test thread owns each object.
 #pragma once
@@ -12,36 +9,10 @@
 
 #include <string>
 
-#include "support/env_guard.h"
+#include "driver/support/odbc_setup.h"
 #include "support/temp_dir.h"
 
 namespace vrex_test {
-
-// The data source name the private files register.
-constexpr const char* kTestDsn = "vrextest";
-
-// The driver library under test and the driver name the private files register it under; each
-// test binary defines them for the library of its level (driver_under_test.cpp).
-extern const char* const kTestDriverPath;
-extern const char* const kTestDriverName;
-
-class OdbcSetup {
-  public:
-    // settings: text of the driver's settings file ("vrexodbc.ini"); empty writes none.
-    explicit OdbcSetup(const std::string& settings = "");
-
-    const TempDir& dir() const { return dir_; }
-    // Appends a data source section with the given key lines ("Key = value\n" each).
-    void add_dsn(const std::string& name, const std::string& keys);
-    // Sets or removes one more variable for the test (e.g. the driver's trace variables).
-    void set_env(const char* name, const char* value) { env_.set(name, value); }
-
-  private:
-    void ForgetCachedKeys();
-
-    TempDir dir_{"vrexodbc"};
-    EnvGuard env_;
-};
 
 // Copies the built library into dir; returns the copy's path.
 std::string copy_driver_library(const TempDir& dir);
