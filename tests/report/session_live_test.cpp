@@ -374,4 +374,44 @@ TEST_F(SessionLive, StatementsEndWithTheirConnection) {
         << "statements before the connection";
 }
 
+// CLOSE DATABASE between a browse request and its commit: freeing the handle ends the driver's
+// half-open session without a failure.
+TEST_F(SessionLive, DisconnectWithDatabasesPending) {
+    DbSession s;
+    ASSERT_EQ(s.InitDbConnection(nullptr), 0);
+    ASSERT_EQ(s.AddDbConnection(stack_.db_name().c_str(), "dbuser", "dbpass", nullptr), 0) << items_of(s);
+    DriverLog log;
+    EXPECT_EQ(s.Disconnect(), 0) << items_of(s);
+    EXPECT_EQ(rpt::q_status, 0);
+    EXPECT_EQ(s.Flags(), 0);
+    EXPECT_EQ(log.matching("SQLFreeHandle: HandleType=2").size(), 1u);
+    EXPECT_EQ(log.matching("Return code: SQL_ERROR").size(), 0u);
+    // The server's session is gone: the database opens again on a new connection.
+    ASSERT_EQ(Open(s, stack_.db_name()), 0) << items_of(s);
+}
+
+// SET USER and SET PASSWORD are the logins of a database named without them; an empty user
+// brings back the built-in one, and that is traced.
+TEST_F(SessionLive, DefaultLoginOfTheSession) {
+    DbSession s;
+    s.SetUser("dbuser");
+    s.SetPassword("dbpass");
+    rpt_test::RptTrace trace("O2");
+    ASSERT_EQ(s.InitDbConnection(nullptr), 0);
+    ASSERT_EQ(s.AddDbConnection(stack_.db_name().c_str(), nullptr, nullptr, nullptr), 0) << items_of(s);
+    ASSERT_EQ(s.CommitDbConnection(), 0) << items_of(s);
+    EXPECT_EQ(trace.text().find("built-in login"), std::string::npos);
+    // No value of the database's login is traced.
+    EXPECT_EQ(trace.text().find("dbuser"), std::string::npos) << trace.text();
+    EXPECT_EQ(trace.text().find("dbpass"), std::string::npos);
+    EXPECT_EQ(trace.text().find("REPSHOP"), std::string::npos);
+    s.SetUser("");
+    ASSERT_EQ(s.InitDbConnection(nullptr), 0);
+    ASSERT_EQ(s.AddDbConnection(stack_.db_name().c_str(), nullptr, nullptr, nullptr), 0) << items_of(s);
+    EXPECT_NE(trace.text().find("O1: DbSession::AddDbConnection using the built-in login \"public\""),
+              std::string::npos);
+    EXPECT_EQ(s.CommitDbConnection(), -1); // the database server knows no such login
+    s.Err().Clear();
+}
+
 } // namespace

@@ -275,8 +275,9 @@ int DbSession::EndConnection(bool cleanup) {
     int result = 0;
     if (dbc_ != SQL_NULL_HDBC) {
         bool disconnect_failed = false;
-        // A browse connect that asked for more databases is ended the same way.
-        if ((flags_ & (F_CONNECTED | F_DB_CONN_PENDING)) != 0) {
+        // A browse connect still asking for databases has no connection to end: freeing the
+        // handle closes the driver's session.
+        if ((flags_ & F_CONNECTED) != 0) {
             SQLRETURN rc = SQLDisconnect(dbc_);
             if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
                 CleanupFailure(cleanup, "SQLDisconnect");
