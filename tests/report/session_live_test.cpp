@@ -414,4 +414,22 @@ TEST_F(SessionLive, DefaultLoginOfTheSession) {
     s.Err().Clear();
 }
 
+// A connect that answers SQL_SUCCESS_WITH_INFO is a connection: the warning goes to the trace and
+// nothing is recorded. The driver warns when the completed connection string does not fit the
+// session's 1024 bytes: a long data-source name, a long spelling of the loopback address
+// (0177 is octal 127) and a long Audit value make it longer.
+TEST(SessionLiveWarning, ConnectWithWarningIsAConnection) {
+    ReportStack stack;
+    ASSERT_TRUE(stack.Start("", std::string(200, 'R')));
+    DbSession s;
+    rpt_test::RptTrace trace("O1");
+    const std::string spec = "DSN=" + stack.dsn() + ";UID=fred;PWD=fredpw;Server=" + std::string(200, '0') +
+                             "177.0.0.1;Service=" + stack.port_text() + ";Audit=" + std::string(500, 'a');
+    ASSERT_EQ(s.DriverConnect(spec.c_str()), 0) << items_of(s);
+    EXPECT_TRUE(s.Connected());
+    EXPECT_EQ(rpt::q_status, 0);
+    EXPECT_EQ(s.Err().ErrCode(), 0);
+    EXPECT_NE(trace.text().find("O1: DbSession::DriverConnect: [01004] "), std::string::npos) << trace.text();
+}
+
 } // namespace

@@ -22,7 +22,7 @@ std::string with_value(std::string text, const std::string& mark, const std::str
 // the machine's.
 ReportStack::ReportStack() : setup_("[Debug]\n") {}
 
-::testing::AssertionResult ReportStack::Start(const std::string& client_keys) {
+::testing::AssertionResult ReportStack::Start(const std::string& client_keys, const std::string& dsn_prefix) {
     namespace fs = std::filesystem;
     // Copies: a test may write (the server keeps changes in memory, but the folder stays ours).
     for (const char* name : {"REPSHOP", "REPSHOP2"})
@@ -34,7 +34,7 @@ ReportStack::ReportStack() : setup_("[Debug]\n") {}
     // A section of its own each time: the installer caches keys by section for the process. The
     // driver asks the server for the data source of the client's name.
     static int count = 0;
-    dsn_ = "RepShop" + std::to_string(++count);
+    dsn_ = dsn_prefix + std::to_string(++count);
     vrex_test::VrexodbcdSetup setup;
     setup.binary = VREXODBCD_PATH;
     setup.config =

@@ -25,8 +25,9 @@ class ReportStack {
     ReportStack();
 
     // Starts both servers and writes the client's files; client_keys: further lines of the client's
-    // data source (e.g. "Charset = ...\n").
-    ::testing::AssertionResult Start(const std::string& client_keys = "");
+    // data source (e.g. "Charset = ...\n"); the data source's name is dsn_prefix and a number.
+    ::testing::AssertionResult Start(const std::string& client_keys = "",
+                                     const std::string& dsn_prefix = "RepShop");
 
     // vrexodbcd's ODBC port.
     int port() const { return port_; }
