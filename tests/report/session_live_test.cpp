@@ -144,6 +144,7 @@ TEST_F(SessionLive, ServerItemsUnderEachServerForm) {
                                      "\", service=\"" + with_port(c.service, stack_.port_text()) + "\"";
         EXPECT_EQ(log.matching("InitiateConnection").size(), 1u);
         EXPECT_TRUE(log.contains(expected)) << expected;
+        EXPECT_EQ(log.matching("dbpass").size(), 0u); // the driver masks the DbSpec item
         EXPECT_EQ(s.Flags(), c.connects ? DbSession::F_DB_CONN_INIT | DbSession::F_DB_CONN_PENDING |
                                               DbSession::F_CONNECTED
                                         : 0);

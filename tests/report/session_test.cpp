@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "report/format/format_core.h"
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/session.h"
 #include "support/env_guard.h"
@@ -101,6 +102,15 @@ TEST(RptSession, CollectErrorsStartsOdbcFailure) {
     EXPECT_STREQ(s.Err().ErrFile(), "session.cpp");
     EXPECT_EQ(s.Err().ItemCount(), 0); // a fresh environment holds no diagnostics
     s.Err().Clear();
+}
+
+TEST(RptSession, FormatsCreatedOnFirstUseAndKept) {
+    DbSession s;
+    rpt::FormatVector& formats = s.Formats();
+    EXPECT_EQ(formats.Count(), 0);
+    formats.Add();
+    EXPECT_EQ(&s.Formats(), &formats);
+    EXPECT_EQ(s.Formats().Count(), 1);
 }
 
 } // namespace
