@@ -2,6 +2,7 @@
 
 #include "report/odbc/value.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "report/format/format_core.h"

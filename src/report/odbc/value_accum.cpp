@@ -12,16 +12,6 @@
 namespace rpt {
 namespace {
 
-template <typename T> T read_as(const void* buf) {
-    T v;
-    std::memcpy(&v, buf, sizeof v);
-    return v;
-}
-
-template <typename T> void write_as(void* buf, T v) {
-    std::memcpy(buf, &v, sizeof v);
-}
-
 template <typename T> int compare(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }

@@ -19,12 +19,6 @@ namespace {
 static_assert(sizeof(DATE_STRUCT) == 6 && sizeof(TIME_STRUCT) == 6 && sizeof(TIMESTAMP_STRUCT) == 16,
               "binding structures have their ODBC sizes");
 
-template <typename T> T read_as(const void* buf) {
-    T v;
-    std::memcpy(&v, buf, sizeof v);
-    return v;
-}
-
 // A double's whole part as seconds; false for NaN and values beyond 64 bits.
 bool double_to_seconds(double d, DbSeconds* out) {
     if (!(d > -9.2e18 && d < 9.2e18))
@@ -33,11 +27,9 @@ bool double_to_seconds(double d, DbSeconds* out) {
     return true;
 }
 
-} // namespace
-
 // The text of a text value: the buffer itself when it holds its NUL, else a bounded copy (a
 // driver that filled the whole buffer never makes a conversion read past it).
-static const char* value_text(const void* buf, int size, std::string* copy) {
+const char* value_text(const void* buf, int size, std::string* copy) {
     const char* text = static_cast<const char*>(buf);
     size_t len = strnlen(text, static_cast<size_t>(size));
     if (len < static_cast<size_t>(size))
@@ -45,6 +37,8 @@ static const char* value_text(const void* buf, int size, std::string* copy) {
     copy->assign(text, len);
     return copy->c_str();
 }
+
+} // namespace
 
 int DbValue::GetDouble(double* out) {
     const void* v = Val();

@@ -6,11 +6,25 @@
 // Threads: single-threaded, like the engine (time_to_tm's static result).
 #pragma once
 
+#include <cstring>
+
 #include "report/odbc/value.h"
 
 namespace rpt {
 
 enum class ValueClass { Text, Numeric, DateTime };
+
+// A binding value read from or written to a byte buffer by copy (buffers carry no alignment or
+// type of their own).
+template <typename T> T read_as(const void* buf) {
+    T v;
+    std::memcpy(&v, buf, sizeof v);
+    return v;
+}
+
+template <typename T> void write_as(void* buf, const T& v) {
+    std::memcpy(buf, &v, sizeof v);
+}
 
 // The class of a binding type; any other type is a broken invariant ("invalid data type").
 ValueClass value_type_class(int val_type);
