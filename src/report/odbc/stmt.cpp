@@ -9,7 +9,6 @@
 #include "report/format/format_core.h"
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/session.h"
-#include "report/odbc/stmt_diag.h"
 #include "report/odbc/value.h"
 #include "report/util/panic.h"
 
@@ -29,7 +28,7 @@ DbStmt::DbStmt(DbSession* session) : session_(session) {
         return;
     }
     if (rc == SQL_SUCCESS_WITH_INFO)
-        trace_diagnostics(*session, SQL_NULL_HSTMT, 1, "SQLAllocHandle");
+        session->TraceDiagnostics(SQL_NULL_HSTMT, 1, "DbStmt: SQLAllocHandle");
     stmt_ = static_cast<SQLHSTMT>(handle);
     session->LinkStmt(this);
     row_limit_ = session->row_limit;
@@ -40,9 +39,12 @@ DbStmt::~DbStmt() {
         (void)qstmt.release(); // the session's disconnect is destroying the current statement
     if (stmt_ != SQL_NULL_HSTMT) {
         SQLRETURN rc = SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-        // A handle the driver refuses to free is left to it: it goes with the connection.
-        if (rc != SQL_SUCCESS)
-            cleanup_failed(*session_, stmt_, rc, "DbStmt: SQLFreeHandle", __FILE__, __LINE__);
+        // A handle the driver refuses to free is left to it: it goes with the connection. The
+        // refusal is recorded only when no failure is: the one being reported must stay.
+        if (rc != SQL_SUCCESS && session_->Err().ErrCode() == 0)
+            session_->CollectErrors(stmt_, rc, __FILE__, __LINE__);
+        else if (rc != SQL_SUCCESS)
+            session_->TraceDiagnostics(stmt_, 0, "DbStmt: SQLFreeHandle failed");
         session_->UnlinkStmt(this);
     }
     while (!rules_.empty())
@@ -54,7 +56,7 @@ int DbStmt::CheckCall(SQLRETURN rc, const char* call, const char* file, int line
     if (rc == SQL_SUCCESS)
         return 0;
     if (rc == SQL_SUCCESS_WITH_INFO) {
-        trace_diagnostics(*session_, stmt_, 1, call);
+        session_->TraceDiagnostics(stmt_, 1, call);
         return 0;
     }
     session_->CollectErrors(stmt_, rc, file, line);

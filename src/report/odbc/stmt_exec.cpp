@@ -51,16 +51,22 @@ int DbStmt::DescribeResult(bool use_session_formats, ColNameFn naming, const cha
     if (count > 0)
         columns_ = std::make_unique<DbColumn[]>(static_cast<std::size_t>(count));
     col_count_ = count;
-    for (int i = 0; i < col_count_; ++i)
-        if (SetUpColumn(i, use_session_formats, naming) != 0)
-            return -1;
-    for (auto& rule : rules_)
-        if (int rc = rule->Prepare(); rc != 0)
-            return rc;
+    int rc = 0;
+    for (int i = 0; i < col_count_; ++i) {
+        if (SetUpColumn(i, use_session_formats, naming) != 0) {
+            // The columns set up so far stay until the next result; the failed one is not counted,
+            // so nothing reads a column without buffers.
+            col_count_ = i;
+            rc = -1;
+            break;
+        }
+    }
+    for (std::size_t r = 0; rc == 0 && r < rules_.size(); ++r)
+        rc = rules_[r]->Prepare();
     // Named session formats are bound only while one result is described, so that the next
-    // result binds them afresh.
+    // result binds them afresh; a failed description releases them too.
     session_->Formats().ResetColumns();
-    return 0;
+    return rc;
 }
 
 int DbStmt::SetUpColumn(int idx, bool use_session_formats, ColNameFn naming) {
