@@ -37,7 +37,8 @@ using vrex_test::PlainReply;
 using vrex_test::PlainRequest;
 using vrex_test::Str;
 
-constexpr uint16_t kAlloc = 0, kError = 9, kExecDirect = 10, kFetch = 13, kFree = 15, kLogout = 8, kLogin = 5;
+constexpr uint16_t kColumns = 4, kStatistics = 41, kTablePrivileges = 42, kTables = 43, kAlloc = 0,
+                   kError = 9, kExecDirect = 10, kFetch = 13, kFree = 15, kLogout = 8, kLogin = 5;
 constexpr uint32_t kId = 7;
 
 using rpt_test::items_of;
@@ -92,6 +93,13 @@ Bytes IntRow(std::initializer_list<int32_t> values) {
     uint16_t number = 1;
     for (int32_t v : values)
         w.u16(number++).u8(0).u32(4).i32(v);
+    return w.bytes();
+}
+
+Bytes Strs(std::initializer_list<std::string> texts) {
+    ByteWriter w;
+    for (const std::string& t : texts)
+        w.raw(Str(t));
     return w.bytes();
 }
 
@@ -166,7 +174,7 @@ TEST_F(StmtPeer, WarningsOfExecutionDescriptionAndFetchLetTheStatementGoOn) {
         .Reply(PlainReply(SQL_NO_DATA, ByteWriter().u16(0).bytes()));
     DbStmt& stmt = Go();
     ASSERT_TRUE(stmt.Valid()) << items_of(s());
-    rpt_test::RptTrace trace("O1");
+    rpt_test::RptTrace trace("O3");
     ASSERT_EQ(stmt.Exec("SEL"), 0) << items_of(s());
     EXPECT_EQ(rpt::q_status, 0);
     EXPECT_EQ(s().Err().ErrCode(), 0) << items_of(s());
@@ -179,8 +187,10 @@ TEST_F(StmtPeer, WarningsOfExecutionDescriptionAndFetchLetTheStatementGoOn) {
     EXPECT_EQ(k, 7);
     EXPECT_EQ(stmt.Fetch(), 1);
     EXPECT_EQ(rpt::q_status, 0);
-    // Each warning went to the trace at level 1.
+    // Each warning went to the trace at level 1; the execution's text and column count too.
     const std::string text = trace.text();
+    EXPECT_NE(text.find("DbStmt::Exec result: 2 columns"), std::string::npos) << text;
+    EXPECT_NE(text.find("|SEL"), std::string::npos) << "the dump of the text";
     EXPECT_NE(text.find("SQLExecDirect: [01S07] 5 "), std::string::npos) << text;
     EXPECT_NE(text.find("SQLDescribeCol: [01004]"), std::string::npos) << text;
     EXPECT_NE(text.find("SQLFetch: [01004] 6 "), std::string::npos) << text;
@@ -325,6 +335,66 @@ TEST_F(StmtPeer, FreeRefusedNeverReplacesARecordedFailure) {
     EXPECT_STREQ(s().Err().SqlState(0), "S1000");
     EXPECT_EQ(s().NewestStmt(), nullptr);
     s().Err().Clear();
+}
+
+// Each catalog request answered with a warning: the request goes on (SQLStatistics asks for every
+// index, 1, and the statistics as they stand, 0), the result keeps the driver's column names, and
+// nothing is recorded.
+TEST_F(StmtPeer, CatalogWarningsLetTheRequestGoOn) {
+    const Bytes described = Description({{"TABLE_NAME", SQL_VARCHAR, 32}, {"REMARKS", SQL_VARCHAR, 40}});
+    struct CatalogCase {
+        uint16_t message;
+        Bytes body;
+        const char* call;
+    };
+    const CatalogCase cases[] = {
+        {kTables, Strs({"Q", "O", "ITEMS", "TABLE"}), "SQLTables"},
+        {kColumns, Strs({"", "", "ITEMS", "K"}), "SQLColumns"},
+        {kTablePrivileges, Strs({"", "OWN", "ITEMS"}), "SQLTablePrivileges"},
+        {kStatistics, ByteWriter().raw(Strs({"", "", "ITEMS"})).i16(1).i16(0).bytes(), "SQLStatistics"},
+    };
+    int native = 1;
+    for (const CatalogCase& c : cases) {
+        peer_.Expect(PlainRequest(c.message, WithId(c.body)), c.call)
+            .Reply(PlainReply(SQL_SUCCESS_WITH_INFO, described))
+            .Expect(PlainRequest(kError, WithId()), "its warning")
+            .Reply(PlainReply(0, Diag("01000", static_cast<int16_t>(native++), "note")));
+    }
+    peer_.Expect(PlainRequest(kTables, WithId(Strs({"", "", "", ""}))), "answered plainly")
+        .Reply(PlainReply(0, described));
+    DbStmt& stmt = Go();
+    ASSERT_TRUE(stmt.Valid()) << items_of(s());
+    rpt_test::RptTrace trace("O2");
+    EXPECT_EQ(stmt.Tables("Q", "O", "ITEMS", "TABLE"), 0) << items_of(s());
+    EXPECT_EQ(stmt.Columns("", "", "ITEMS", "K"), 0) << items_of(s());
+    EXPECT_EQ(stmt.TablePrivileges("", "OWN", "ITEMS"), 0) << items_of(s());
+    EXPECT_EQ(stmt.Statistics("", "", "ITEMS"), 0) << items_of(s());
+    EXPECT_EQ(rpt::q_status, 0);
+    EXPECT_EQ(s().Err().ErrCode(), 0) << items_of(s());
+    // The driver keeps no description of a catalog answer with a warning; a plain one is described.
+    EXPECT_EQ(stmt.ColCount(), 0);
+    ASSERT_EQ(stmt.Tables("", "", "", ""), 0) << items_of(s());
+    ASSERT_EQ(stmt.ColCount(), 2);
+    EXPECT_STREQ(stmt.Column(0).Ident(), "TABLE_NAME");
+    EXPECT_EQ(stmt.Column(0).Fmt(), s().Formats().Lookup(nullptr, "TABLE_NAME"));
+    const std::string text = trace.text();
+    for (const char* line :
+         {"DbStmt::Tables ('Q' 'O' 'ITEMS' 'TABLE')", "DbStmt::Columns ('' '' 'ITEMS' 'K')",
+          "DbStmt::TablePrivileges ('' 'OWN' 'ITEMS')", "DbStmt::Statistics ('' '' 'ITEMS')",
+          "SQLTables: [01000] 1 ", "SQLColumns: [01000] 2 ", "SQLTablePrivileges: [01000] 3 ",
+          "SQLStatistics: [01000] 4 "})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// The session's disconnect ends the current statement (freeing its handle) and clears the engine's
+// reference to it.
+TEST_F(StmtPeer, DisconnectEndsTheCurrentStatement) {
+    DbStmt& stmt = Go();
+    ASSERT_TRUE(stmt.Valid()) << items_of(s());
+    EXPECT_EQ(s().NewestStmt(), &stmt);
+    EXPECT_EQ(s().Disconnect(), 0) << items_of(s());
+    EXPECT_EQ(rpt::qstmt, nullptr);
+    EXPECT_EQ(s().NewestStmt(), nullptr);
 }
 
 } // namespace
