@@ -8,6 +8,9 @@
 //   int EncryptMessage(unsigned char* buf, int n, int size) in place: 0 on success
 //   int PublicKeyBlockSize()                               b for this reply, 0 when none is due
 //   int PutPublicKey(unsigned char* dest, int b)           the key block's content: 0 on success
+// and optionally, for a session that holds replies back to send several together:
+//   uint8_t* HeldReplySpace(int n)                         where an n-byte frame to hold is built, or null
+//   int KeepHeldReply(int n)                               holds the frame built there: 1 on success
 // SqlAbstractMessage::ReadMessage and WriteMessage run these steps over the Client; tests run them
 // over a session of their own.
 //
@@ -82,9 +85,17 @@ bool WriteReplyFrame(Session& session, const ClientCodec& codec, bool secure, Sq
     if (b < 0 || b > 0xFFFF)
         return false;
     const int frame = secure ? b + 6 + e : n + 4;
-    if (!GrowMessageBuffer(static_cast<size_t>(frame)))
-        return false;
-    uint8_t* cur = MessageBuffer();
+    // A frame the session holds back is built in its place: the bytes are not copied there again.
+    uint8_t* base = nullptr;
+    if constexpr (requires { session.HeldReplySpace(frame); })
+        base = session.HeldReplySpace(frame);
+    const bool held = base != nullptr;
+    if (!held) {
+        if (!GrowMessageBuffer(static_cast<size_t>(frame)))
+            return false;
+        base = MessageBuffer();
+    }
+    uint8_t* cur = base;
     const uint8_t* end = cur + frame;
     if (secure) {
         WirePut16(cur, end, codec, static_cast<uint16_t>(b));
@@ -101,5 +112,8 @@ bool WriteReplyFrame(Session& session, const ClientCodec& codec, bool secure, Sq
         if (secure && session.EncryptMessage(cur, n, e) != 0)
             return false;
     }
-    return session.Send(MessageBuffer(), frame) == 1;
+    if constexpr (requires { session.KeepHeldReply(frame); })
+        if (held)
+            return session.KeepHeldReply(frame) == 1;
+    return session.Send(base, frame) == 1;
 }

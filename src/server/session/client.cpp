@@ -3,6 +3,7 @@
 #include "server/session/client.h"
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -95,7 +96,7 @@ int Client::Recv(void* buffer, int n, int dump) {
     if (!inbox_ && !initialising)
         inbox_.reset(new (std::nothrow) NetInbox);
     // Replies held back go out before the session waits for more input: a client may wait for them.
-    if (!outbox_.empty() && (!inbox_ || inbox_->end - inbox_->begin < n) && !FlushReplies())
+    if (outboxSize_ != 0 && (!inbox_ || inbox_->end - inbox_->begin < n) && !FlushReplies())
         return 0;
     int rc = inbox_ ? net_recv_ahead(socket, *inbox_, buffer, n, dump)
              : dump ? net_recv_msg(socket, buffer, n)
@@ -106,28 +107,37 @@ int Client::Recv(void* buffer, int n, int dump) {
 }
 
 int Client::Send(const void* buffer, int n) {
-    // While further requests are already here, a reply waits to go out with theirs in one call.
-    constexpr size_t kHeldReplies = 64 * 1024;
-    if (inbox_ && inbox_->end > inbox_->begin && n > 0 &&
-        outbox_.size() + static_cast<size_t>(n) <= kHeldReplies) {
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        try {
-            outbox_.insert(outbox_.end(), bytes, bytes + n);
-            return 1;
-        } catch (const std::bad_alloc&) {
-            // Not held: what is held goes first, then this reply on its own.
-        }
+    // While further requests are already here, a reply waits to go out with theirs in one call;
+    // the reply to the last of them joins those held, so a run of requests costs one send.
+    if (uint8_t* place = HeldReplySpace(n)) {
+        std::memcpy(place, buffer, static_cast<size_t>(n));
+        return KeepHeldReply(n);
     }
     if (!FlushReplies())
         return 0;
     return net_send_msg(socket, buffer, n) == 0 ? 1 : 0;
 }
 
+uint8_t* Client::HeldReplySpace(int n) {
+    if (n <= 0 || (!MoreRequestsHere() && outboxSize_ == 0) ||
+        static_cast<size_t>(n) > kHeldReplies - outboxSize_)
+        return nullptr;
+    if (!outbox_)
+        outbox_.reset(new (std::nothrow) uint8_t[kHeldReplies]);
+    // Without the buffer a reply simply goes out on its own.
+    return outbox_ ? outbox_.get() + outboxSize_ : nullptr;
+}
+
+int Client::KeepHeldReply(int n) {
+    outboxSize_ += static_cast<size_t>(n);
+    return MoreRequestsHere() || FlushReplies() ? 1 : 0;
+}
+
 bool Client::FlushReplies() {
-    if (outbox_.empty())
+    if (outboxSize_ == 0)
         return true;
-    const bool sent = net_send_msg(socket, outbox_.data(), static_cast<int>(outbox_.size())) == 0;
-    outbox_.clear();
+    const bool sent = net_send_msg(socket, outbox_.get(), static_cast<int>(outboxSize_)) == 0;
+    outboxSize_ = 0;
     return sent;
 }
 

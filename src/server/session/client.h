@@ -50,6 +50,12 @@ class Client {
     int Send(const void* buffer, int n);
     // Sends the replies held back: false when that failed.
     bool FlushReplies();
+    // Where a reply frame of n bytes is to be built when it is to be held back with others (further
+    // requests are here, or replies are held already), or null when it is to go through Send.
+    uint8_t* HeldReplySpace(int n);
+    // Keeps the n bytes built at HeldReplySpace among the held replies; they all go out when no
+    // further request is here. 1, or 0 when that send failed.
+    int KeepHeldReply(int n);
     // Size of the encrypted form of an n-byte payload: n with its low four bits cleared, plus 16.
     static int EncryptedSize(int n) { return (n & ~15) + 16; }
     // Decrypts size bytes in place: 0 when the plain text is exactly n bytes, else -1.
@@ -115,6 +121,10 @@ class Client {
     // Request bytes read ahead of the one being decoded (none when it could not be allocated:
     // every read then goes to the socket).
     std::unique_ptr<NetInbox> inbox_;
-    // Replies held back while later requests wait in the inbox.
-    std::vector<uint8_t> outbox_;
+    // Replies held back while later requests wait in the inbox: outboxSize_ bytes of a buffer of
+    // kHeldReplies (allocated with the first held reply; none when that failed).
+    static constexpr size_t kHeldReplies = 64 * 1024;
+    bool MoreRequestsHere() const { return inbox_ && inbox_->end > inbox_->begin; }
+    std::unique_ptr<uint8_t[]> outbox_;
+    size_t outboxSize_ = 0;
 };
