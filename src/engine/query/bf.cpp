@@ -16,6 +16,8 @@ namespace {
 
 constexpr int OP_READ = 1;
 constexpr int OP_WRITE = 2;
+// The size and alignment of a huge page.
+constexpr uint64_t LARGE_PAGE = 2u << 20;
 
 void set_info(const char* what, int e) {
     std::snprintf(q_info, Q_INFO_SIZE, "%s: errno=%d (%s)", what, e, std::strerror(e));
@@ -45,6 +47,42 @@ bool grow(bf* f, uint64_t end) {
     return true;
 }
 
+// An inaccessible reservation of len bytes at an address aligned to LARGE_PAGE, to place a
+// mapping of the file on; null with errno set.
+uint8_t* reserve_aligned(uint64_t len) {
+    void* r = mmap(nullptr, len + LARGE_PAGE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (r == MAP_FAILED)
+        return nullptr;
+    auto start = reinterpret_cast<uintptr_t>(r);
+    uintptr_t aligned = (start + LARGE_PAGE - 1) & ~static_cast<uintptr_t>(LARGE_PAGE - 1);
+    if (aligned > start)
+        munmap(r, aligned - start);
+    if (uintptr_t tail = start + LARGE_PAGE - aligned)
+        munmap(reinterpret_cast<void*>(aligned + len), tail);
+    return reinterpret_cast<uint8_t*>(aligned);
+}
+
+// The first len bytes of the file mapped shared (the old mapping of old_len bytes, when there is
+// one, moved and grown with the records it maps), at an address aligned to LARGE_PAGE and advised
+// for huge pages: records read at random then miss the address translation cache far less where
+// the page cache holds them in 2 MiB pages. Null with errno set.
+uint8_t* map_file(int fd, uint8_t* old, uint64_t old_len, uint64_t len) {
+    uint8_t* at = reserve_aligned(len);
+    if (at == nullptr)
+        return nullptr;
+    void* p = old != nullptr ? mremap(old, old_len, len, MREMAP_MAYMOVE | MREMAP_FIXED, at)
+                             : mmap(at, len, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0);
+    if (p == MAP_FAILED) {
+        int e = errno;
+        munmap(at, len);
+        errno = e;
+        return nullptr;
+    }
+    // Refused where the kernel has no transparent huge pages: the records then lie in small ones.
+    madvise(p, len, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(p);
+}
+
 // Makes the file's reserved and mapped part at least need bytes long; false with errno set.
 bool ensure_mapped(bf* f, uint64_t need) {
     if (need <= f->map_len)
@@ -58,14 +96,13 @@ bool ensure_mapped(bf* f, uint64_t need) {
         errno = rc;
         return false;
     }
-    void* p = f->map != nullptr ? mremap(f->map, f->map_len, len, MREMAP_MAYMOVE)
-                                : mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED)
+    uint8_t* p = map_file(fd, f->map, f->map_len, len);
+    if (p == nullptr)
         return false;
     gdebug_printf('V', 3, " . bf_write: %s: map file %llu > %llu [tmptbl:%d]", f->name,
                   static_cast<unsigned long long>(f->map_len), static_cast<unsigned long long>(len),
                   __LINE__);
-    f->map = static_cast<uint8_t*>(p);
+    f->map = p;
     f->map_len = len;
     return true;
 }
