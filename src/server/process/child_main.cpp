@@ -7,8 +7,8 @@
 
 #include "common/gdebug.h"
 #include "common/tcputil.h"
+#include "platform/getopt.h"
 #include "server/config/config.h"
-#include "server/process/getopt.h"
 #include "server/process/listener.h"
 #include "server/process/panic.h"
 #include "server/process/server_main.h"
@@ -46,12 +46,12 @@ int child_main(int argc, char** argv) {
     g_child = ChildOptions();
     g_child.trace_flags = "*0";
     bool bad_option = false;
-    srvopt::getopt_reset();
-    for (int c; (c = srvopt::getopt(argc, argv, "c:d:Ll")) != -1;) {
+    OptionScanner opts;
+    for (int c; (c = opts.Next(argc, argv, "c:d:Ll")) != -1;) {
         if (c == 'c')
-            g_child.config_file = srvopt::optarg;
+            g_child.config_file = opts.value;
         else if (c == 'd')
-            g_child.trace_flags = srvopt::optarg;
+            g_child.trace_flags = opts.value;
         else if (c == 'L')
             g_child.log_mode = CHILD_LOG_TERMINAL;
         else if (c == 'l')
@@ -68,9 +68,9 @@ int child_main(int argc, char** argv) {
     gdebug_set_flags(g_child.trace_flags.c_str());
 
     unsigned long long socket_value = 0, shm_value = 0, id = 0;
-    if (bad_option || argc - srvopt::optind != 3)
+    if (bad_option || argc - opts.index != 3)
         return bad_arguments();
-    char** rest = argv + srvopt::optind;
+    char** rest = argv + opts.index;
     bool socket_form = std::strncmp(rest[0], "socket:", 7) == 0;
     bool shm_form = std::strncmp(rest[1], "shm:", 4) == 0;
     if (!socket_form || !shm_form || !prefixed_hex(rest[2], "id:", &id) || id == 0 || id > 0xFFFFFFFEULL)

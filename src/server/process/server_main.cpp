@@ -13,11 +13,11 @@
 
 #include "common/gdebug.h"
 #include "common/tcputil.h"
+#include "platform/getopt.h"
 #include "server/config/config.h"
 #include "server/config/product_dirs.h"
 #include "server/crypto/vrex_enc.h"
 #include "server/http/http.h"
-#include "server/process/getopt.h"
 #include "server/process/listener.h"
 #include "server/process/panic.h"
 #include "server/session/vrex_binding.h"
@@ -88,26 +88,25 @@ int usage_error(int console) {
 // The command-line options over the configuration's values; 0, or the exit code of an option
 // error.
 int apply_options(int argc, char** argv, int console) {
-    srvopt::getopt_reset();
-    srvopt::opterr = 1;
-    for (int c; (c = srvopt::getopt(argc, argv, "c:d:l:s:h:H:f")) != -1;) {
+    OptionScanner opts;
+    for (int c; (c = opts.Next(argc, argv, "c:d:l:s:h:H:f")) != -1;) {
         switch (c) {
         case 'c':
             break;
         case 'd':
-            g_server.trace_flags = srvopt::optarg;
+            g_server.trace_flags = opts.value;
             break;
         case 'l':
-            g_server.log_file = srvopt::optarg;
+            g_server.log_file = opts.value;
             break;
         case 's':
-            g_server.service = srvopt::optarg;
+            g_server.service = opts.value;
             break;
         case 'h':
-            g_server.http_service = srvopt::optarg;
+            g_server.http_service = opts.value;
             break;
         case 'H':
-            g_server.https_service = srvopt::optarg;
+            g_server.https_service = opts.value;
             break;
         case 'f':
             ++g_server.foreground;
@@ -116,7 +115,7 @@ int apply_options(int argc, char** argv, int console) {
             return usage_error(console);
         }
     }
-    if (srvopt::optind < argc) {
+    if (opts.index < argc) {
         gdebug_printf(GDEBUG_PROCESS, 0, "Unexpected command-line arguments.");
         return usage_error(console);
     }
@@ -213,11 +212,11 @@ int server_main(int argc, char** argv, int console) {
 
     // The configuration file comes from -c, read before the other options are looked at.
     const char* config_file = nullptr;
-    srvopt::getopt_reset();
-    srvopt::opterr = 0;
-    for (int c; (c = srvopt::getopt(argc, argv, "c:d:l:s:h:H:f")) != -1;)
+    OptionScanner opts;
+    opts.messages = false;
+    for (int c; (c = opts.Next(argc, argv, "c:d:l:s:h:H:f")) != -1;)
         if (c == 'c')
-            config_file = srvopt::optarg;
+            config_file = opts.value;
     static std::unique_ptr<Config> config;
     config = std::make_unique<Config>();
     if (config->Setup(config_file) != 0) {

@@ -1,12 +1,12 @@
-// The server's option scanner: each call's letter, value and position, over a table of command
-// lines.
+// The programs' option scanner: each call's letter, value and position, over a table of command
+// lines, and the messages switch.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "server/process/getopt.h"
+#include "platform/getopt.h"
 #include "support/param_name.h"
 
 namespace {
@@ -57,6 +57,11 @@ const Case kCases[] = {
      "c:d:l:s:h:H:f",
      {{'f', nullptr, 0}, {'h', "elp", 0}},
      3},
+    {"help_later_in_vrexexec_is_a_group",
+     {"p", "-v", "-help"},
+     "vu:p:d:yntz:",
+     {{'v', nullptr, 0}, {'?', nullptr, 'h'}, {'?', nullptr, 'e'}, {'?', nullptr, 'l'}, {'?', nullptr, 'p'}},
+     3},
     {"no_arguments", {"p"}, "f", {}, 1},
 };
 
@@ -74,44 +79,61 @@ TEST_P(GetoptTable, Scans) {
         argv.push_back(s.data());
     argv.push_back(nullptr);
     int argc = static_cast<int>(store.size());
-    srvopt::getopt_reset();
-    srvopt::opterr = 0;
+    OptionScanner opts;
+    opts.messages = false;
     for (size_t i = 0; i < c.steps.size(); ++i) {
-        srvopt::optopt = 0;
-        int r = srvopt::getopt(argc, argv.data(), c.letters);
+        opts.letter = 0;
+        int r = opts.Next(argc, argv.data(), c.letters);
         EXPECT_EQ(r, c.steps[i].ret) << "step " << i;
         if (c.steps[i].arg == nullptr) {
-            EXPECT_EQ(srvopt::optarg, nullptr) << "step " << i;
+            EXPECT_EQ(opts.value, nullptr) << "step " << i;
         } else {
-            EXPECT_STREQ(srvopt::optarg, c.steps[i].arg) << "step " << i;
+            EXPECT_STREQ(opts.value, c.steps[i].arg) << "step " << i;
         }
         if (c.steps[i].optopt != 0) {
-            EXPECT_EQ(srvopt::optopt, c.steps[i].optopt) << "step " << i;
+            EXPECT_EQ(opts.letter, c.steps[i].optopt) << "step " << i;
         }
     }
-    EXPECT_EQ(srvopt::getopt(argc, argv.data(), c.letters), -1);
-    EXPECT_EQ(srvopt::optind, c.end_optind);
-    srvopt::opterr = 1;
+    EXPECT_EQ(opts.Next(argc, argv.data(), c.letters), -1);
+    EXPECT_EQ(opts.index, c.end_optind);
 }
 
-INSTANTIATE_TEST_SUITE_P(Server, GetoptTable, ::testing::ValuesIn(kCases), vrex_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Options, GetoptTable, ::testing::ValuesIn(kCases), vrex_test::ParamName());
 
 TEST(Getopt, MessagesGoToStandardError) {
     char p[] = "prog", x[] = "-x", c[] = "-c";
     char* argv[] = {p, x, c, nullptr};
-    srvopt::getopt_reset();
-    srvopt::opterr = 1;
+    OptionScanner opts;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(srvopt::getopt(3, argv, "c:"), '?');
-    EXPECT_EQ(srvopt::getopt(3, argv, "c:"), '?');
+    EXPECT_EQ(opts.Next(3, argv, "c:"), '?');
+    EXPECT_EQ(opts.Next(3, argv, "c:"), '?');
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "prog: invalid option -- x\nprog: option requires an argument -- c\n");
     // Letters that start with ':' keep quiet.
-    srvopt::getopt_reset();
+    OptionScanner quiet;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(srvopt::getopt(3, argv, ":c:"), '?');
-    EXPECT_EQ(srvopt::getopt(3, argv, ":c:"), ':');
+    EXPECT_EQ(quiet.Next(3, argv, ":c:"), '?');
+    EXPECT_EQ(quiet.Next(3, argv, ":c:"), ':');
+    // The switch off keeps both messages back.
+    OptionScanner off;
+    off.messages = false;
+    EXPECT_EQ(off.Next(3, argv, "c:"), '?');
+    EXPECT_EQ(off.Next(3, argv, "c:"), '?');
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Two scans never share a position: a second scanner starts from the first argument while the
+// first is inside a group.
+TEST(Getopt, ScannersAreIndependent) {
+    char p[] = "prog", g[] = "-ab";
+    char* argv[] = {p, g, nullptr};
+    OptionScanner one, two;
+    EXPECT_EQ(one.Next(2, argv, "ab"), 'a');
+    EXPECT_EQ(two.Next(2, argv, "ab"), 'a');
+    EXPECT_EQ(two.Next(2, argv, "ab"), 'b');
+    EXPECT_EQ(one.Next(2, argv, "ab"), 'b');
+    EXPECT_EQ(one.Next(2, argv, "ab"), -1);
+    EXPECT_EQ(one.index, 2);
 }
 
 } // namespace
