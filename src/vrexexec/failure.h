@@ -1,0 +1,21 @@
+// vrexexec's texts on standard error: the usage, the identification of -version and the banner,
+// and the engine's failure record after a failed step.
+//
+// Threads: the program's one thread.
+#pragma once
+
+namespace vrexexec {
+
+// The usage lines and an empty line on standard error, then exit code 2.
+[[noreturn]] void usage();
+
+// "vrexexec A.04.20 WIN64 (<build date>)" on standard error.
+void print_version();
+
+// An empty line, the program's name with its version and notice, another empty line.
+void print_banner();
+
+// The current session's failure record between two rules of dashes (all streams flushed first).
+void print_failure();
+
+} // namespace vrexexec

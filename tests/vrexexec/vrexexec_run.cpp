@@ -1,0 +1,50 @@
+// Runs of vrexexec (see vrexexec_run.h).
+#include "vrexexec/vrexexec_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/pidfd.h"
+#include "platform/spawn.h"
+#include "support/temp_dir.h"
+
+namespace vrex_test {
+
+ExecResult run_vrexexec(const std::vector<std::string>& args, const std::string& input,
+                        const std::string& workdir) {
+    ExecResult result;
+    TempDir dir("vrexexec");
+    std::ofstream(dir.file("in"), std::ios::binary) << input;
+    int in = open(dir.file("in").c_str(), O_RDONLY | O_CLOEXEC);
+    int out = open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    int err = open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    SpawnRequest req;
+    req.args = {"vrexexec"};
+    req.args.insert(req.args.end(), args.begin(), args.end());
+    req.workdir = workdir;
+    req.std_fds[0] = in;
+    req.std_fds[1] = out;
+    req.std_fds[2] = err;
+    pid_t pid = -1;
+    if (in >= 0 && out >= 0 && err >= 0 && platform_spawn(VREXEXEC_PATH, req, &pid) == 0) {
+        int pidfd = platform_pidfd_open(pid);
+        if (platform_pidfd_wait(pidfd, 60000) != 1)
+            kill(pid, SIGKILL);
+        PlatformExit how;
+        platform_pidfd_wait(pidfd, -1);
+        if (platform_pidfd_reap(pidfd, &how) == 1 && !how.signaled)
+            result.code = how.code;
+        close(pidfd);
+    }
+    close(in);
+    close(out);
+    close(err);
+    result.out = read_file(dir.file("out"));
+    result.err = read_file(dir.file("err"));
+    return result;
+}
+
+} // namespace vrex_test
