@@ -1,8 +1,8 @@
 // Requests that arrive together: a client that writes several request frames in one send (it
 // keeps requests in flight instead of waiting for each reply) gets every reply, in order, each the
-// same as when the requests come one at a time; plain in both byte orders and secure. A reply is
-// never held back while the server waits for the rest of a request, nor lost when the session
-// ends behind it.
+// same as when the requests come one at a time; plain in both byte orders and secure, also when
+// their replies are more than the server holds back for one send. A reply is never held back
+// while the server waits for the rest of a request, nor lost when the session ends behind it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +65,42 @@ TEST_F(WirePipelined, FramesSentTogetherAreAnsweredInOrder) {
         put_str(put_str(put_str(none, "").i16(0), ""), "").i16(0);
         EXPECT_EQ(payloads[4], none.bytes());
         // The session goes on one request at a time.
+        EXPECT_EQ(request(s, kGetRowNumber, stmt_body(s, st)).rc, 0);
+    }
+}
+
+TEST_F(WirePipelined, RepliesBeyondWhatIsHeldForOneSendStayInOrder) {
+    ASSERT_TRUE(StartHost());
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "secure" : "plain");
+        WireConn conn;
+        ClientSession s(conn, 'L');
+        ASSERT_TRUE(secure ? Login(conn, s, "Sales", {{'e', "1"}}) : Login(conn, s));
+        const uint32_t st = alloc_stmt(s);
+        ASSERT_NE(st, 0u);
+        // The type list and its first bulk: small requests with large replies of two kinds.
+        const Bytes types = s.frame(kGetTypeInfo, s.writer().u32(st).i16(0).bytes());
+        const Bytes bulk = s.frame(kBulkFetch, stmt_body(s, st));
+        Bytes pair = types;
+        pair.insert(pair.end(), bulk.begin(), bulk.end());
+        // The replies one pair at a time.
+        Bytes typesReply, bulkReply;
+        ASSERT_TRUE(conn.send(pair));
+        ASSERT_EQ(s.read_reply(typesReply), Got::Ok);
+        ASSERT_EQ(s.read_reply(bulkReply), Got::Ok);
+        ASSERT_EQ(PayloadReader(bulkReply, s.order()).i16(), 0);
+        constexpr int kPairs = 100;
+        ASSERT_GT(kPairs * (typesReply.size() + bulkReply.size()), 3u * 64 * 1024);
+        // Many pairs in one send: every reply as before and in its place.
+        Bytes together;
+        for (int i = 0; i < kPairs; ++i)
+            together.insert(together.end(), pair.begin(), pair.end());
+        ASSERT_TRUE(conn.send(together));
+        Bytes payload;
+        for (int i = 0; i < 2 * kPairs; ++i) {
+            ASSERT_EQ(s.read_reply(payload), Got::Ok) << "reply " << i;
+            ASSERT_EQ(payload, i % 2 == 0 ? typesReply : bulkReply) << "reply " << i;
+        }
         EXPECT_EQ(request(s, kGetRowNumber, stmt_body(s, st)).rc, 0);
     }
 }
