@@ -9,17 +9,12 @@
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/session.h"
 #include "report/rpt_trace.h"
+#include "report/support/text_format.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using rpt::OutDev;
-
-// A format device that only remembers whether it finished a page.
-class PageFormat : public rpt::FormatDev {
-  public:
-    std::unique_ptr<rpt::FormatDev> Clone() const override { return std::make_unique<PageFormat>(); }
-};
 
 class RptOutDev : public ::testing::Test {
   protected:
@@ -51,7 +46,7 @@ TEST_F(RptOutDev, FileSharedByClones) {
     EXPECT_EQ(stmt->Ref(), dev.Ref());
     EXPECT_EQ(dev.Ref()->RefCount(), 2);
     EXPECT_EQ(stmt->FormName(), nullptr);
-    stmt->SetFormat(std::make_unique<PageFormat>());
+    stmt->SetFormat(std::make_unique<rpt_test::TextFormat>(&session_));
     stmt->Format()->SetDeviceUsed(true);
     std::fputs("first\n", stmt->Stream());
     EXPECT_EQ(stmt->Close(), 0); // flushes only: the default device keeps the file open
@@ -143,7 +138,7 @@ TEST_F(RptOutDev, TerminalHostAndFormatType) {
     dev.OpenTerminal();
     EXPECT_EQ(dev.Kind(), rpt::DEV_TERMINAL);
     EXPECT_EQ(dev.Stream(), stdout);
-    dev.SetFormat(std::make_unique<PageFormat>());
+    dev.SetFormat(std::make_unique<rpt_test::TextFormat>(&session_));
     dev.SetFormatType(rpt::FMT_DIF);
     EXPECT_EQ(dev.FormatType(), rpt::FMT_DIF);
     EXPECT_EQ(dev.Format(), nullptr);

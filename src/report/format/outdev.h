@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "report/format/formatdev.h"
+#include "report/format/fdev.h"
 
 namespace rpt {
 
