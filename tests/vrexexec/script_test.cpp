@@ -66,6 +66,17 @@ TEST_F(VrexexecScript, StandardInputEchoedFromTwoV) {
               "FOO;\n\nq_status = 1 ... dropping stack\n" + kSyntaxFoo);
 }
 
+// EXIT, with or without a number, stops reading standard input (the lines after it are never run)
+// and the program still ends with 0.
+TEST_F(VrexexecScript, ExitStopsStandardInput) {
+    for (const char* exit_line : {"EXIT;\n", "EXIT 3;\n", "exit 7 ;\n"}) {
+        vrex_test::ExecResult r = run_vrexexec({"-n"}, std::string("FOO;\n") + exit_line + "BAR;\n");
+        EXPECT_EQ(r.code, 0) << exit_line;
+        EXPECT_THAT(r.err, ::testing::StartsWith(kSyntaxFoo)) << exit_line;
+        EXPECT_EQ(r.err.find("BAR"), std::string::npos) << exit_line;
+    }
+}
+
 // -y writes the parser's steps on standard output; YYDEBUG=0 overrides it at each parse.
 TEST_F(VrexexecScript, ParserDebugLines) {
     vrex_test::ExecResult r = run_vrexexec({"-n", "-y"}, "FOO;\n");
