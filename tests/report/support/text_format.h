@@ -2,8 +2,10 @@
 // without padding (numbers "%.*f" with the format's decimals and the type's digits, dates
 // "%Y-%m-%d", times "%H:%M:%S", NULL "NULL", overflow "*", failed conversions "ERR!"), data
 // columns with repeat suppression, rule fields made of the row separator, the break label after
-// " -- ". Break spacing (rule lines, SKIP and PAGE lines) can be switched on, and every line
-// NextLine gives can be kept as "<mode>:<text>".
+// " -- ". Options: break spacing (rule lines, SKIP and PAGE lines); a "header" and "trailer" line
+// around the report; pages with a "page N" header (each one a new page) and an "end of page N" trailer,
+// and a page header that stops the report like a terminal user who quits. Every line NextLine gives
+// can be kept as "<mode>:<text>".
 //
 // Threads: one test thread.
 #pragma once
@@ -21,15 +23,44 @@
 
 namespace rpt_test {
 
+struct TextOptions {
+    bool spacing = false;
+    bool frame = false;
+    bool paged = false;
+    int quit_at_page = 0; // the page header of this page (from 1) stops the report
+};
+
 class TextFormat : public rpt::FormatDev {
   public:
-    explicit TextFormat(rpt::DbSession* session, bool spacing = false)
-        : FormatDev(session), spacing_(spacing) {
+    explicit TextFormat(rpt::DbSession* session, TextOptions options = {})
+        : FormatDev(session), opt_(options) {
         SetFormatType(rpt::FMT_FIELD);
     }
 
     std::unique_ptr<rpt::FormatDev> Clone() const override {
-        return std::make_unique<TextFormat>(&Session(), spacing_);
+        return std::make_unique<TextFormat>(&Session(), opt_);
+    }
+
+    int WriteHeader(rpt::DbStmt& /*stmt*/, std::FILE* stream, char* /*buf*/, int /*size*/) override {
+        return opt_.frame ? Write(stream, "header\n") : 0;
+    }
+    int WriteTrailer(rpt::DbStmt& /*stmt*/, std::FILE* stream, char* /*buf*/, int /*size*/) override {
+        return opt_.frame ? Write(stream, "trailer\n") : 0;
+    }
+    bool IsPaged(rpt::DbStmt& /*stmt*/) override { return opt_.paged; }
+    int WritePageHeader(rpt::DbStmt& stmt, std::FILE* stream, char* /*buf*/, int /*size*/) override {
+        StartPage(stmt);
+        if (PageNumber() == opt_.quit_at_page)
+            return 1;
+        return Write(stream, "page " + std::to_string(PageNumber()) + "\n");
+    }
+    int WritePageTrailer(rpt::DbStmt& /*stmt*/, std::FILE* stream, char* /*buf*/, int /*size*/,
+                         bool final) override {
+        return Write(stream, "end of page " + std::to_string(PageNumber()) + (final ? " (final)\n" : "\n"));
+    }
+    int WriteLine(rpt::DbStmt& stmt, std::FILE* stream, const char* line, int size, int mode) override {
+        SetLinesLeft(LinesLeft() - 1);
+        return FormatDev::WriteLine(stmt, stream, line, size, mode);
     }
 
     int PutField(rpt::DbStmt& /*stmt*/, const rpt::Format& /*fmt*/, char* buf, int size, const char* text,
@@ -74,14 +105,14 @@ class TextFormat : public rpt::FormatDev {
         return Put(stmt, fmt, buf, size, "ERR!");
     }
     int FormatBreakRule(rpt::DbStmt& stmt, const rpt::Format& fmt, char* buf, int size) override {
-        std::string rule(static_cast<size_t>(fmt.width > 0 ? fmt.width : 1), RowSep(stmt));
-        return Put(stmt, fmt, buf, size, rule.c_str());
+        const char rule[] = {RowSep(stmt), RowSep(stmt), '\0'};
+        return Put(stmt, fmt, buf, size, rule);
     }
     int FormatBreakLabel(rpt::CalcRule& rule, char* buf, int size) override {
         std::string label = std::string(" -- ") + (rule.Label() != nullptr ? rule.Label() : "");
         return Copy(buf, size, label.c_str(), static_cast<int>(label.size()));
     }
-    bool DoBreakSpacing(rpt::DbStmt& /*stmt*/) override { return spacing_; }
+    bool DoBreakSpacing(rpt::DbStmt& /*stmt*/) override { return opt_.spacing; }
 
     // Every line of the statement's report by NextLine as "<mode>:<text>", then "end <result>".
     std::vector<std::string> Lines(rpt::DbStmt& stmt) {
@@ -112,7 +143,11 @@ class TextFormat : public rpt::FormatDev {
         return Put(stmt, fmt, buf, size, text);
     }
 
-    bool spacing_;
+    int Write(std::FILE* stream, const std::string& text) {
+        return WriteBytes(stream, text.data(), static_cast<int>(text.size()));
+    }
+
+    TextOptions opt_;
 };
 
 } // namespace rpt_test
