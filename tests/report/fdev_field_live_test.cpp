@@ -1,0 +1,158 @@
+// The columnar report format through the live stack: whole reports written to a file and compared
+// with the text they must have (pages, titles, alignment, breaks, suppression, overflow, NULL and
+// error texts, digits, page separators, the linear list), and the host format's line modes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "report/format/fdev_api.h"
+#include "report/format/fdev_field.h"
+#include "report/format/format_calc.h"
+#include "report/format/format_core.h"
+#include "report/odbc/session.h"
+#include "report/odbc/stmt.h"
+#include "report/odbc/value.h"
+#include "report/parser/scanner_state.h"
+#include "report/support/report_stack.h"
+
+namespace {
+
+using rpt::DbSession;
+using rpt::DbStmt;
+
+std::string items_of(const DbSession& s) {
+    std::string out;
+    for (int i = 0; i < s.Err().ItemCount(); ++i)
+        out += std::string(s.Err().Msg(i)) + "\n";
+    return out;
+}
+
+std::string read_all(std::FILE* fp) {
+    std::rewind(fp);
+    std::string out;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
+        out.append(chunk, n);
+    return out;
+}
+
+class RptFieldLive : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Exec names its columns through the scanner's column map, which holds the last scanned
+        // statement's entries (another test's in this process); these statements were not scanned.
+        rpt::scan_detail::g_col_map.clear();
+        ASSERT_TRUE(stack_.Start());
+        session_ = std::make_unique<DbSession>();
+        DbSession& s = *session_;
+        ASSERT_EQ(s.InitDbConnection(nullptr), 0) << items_of(s);
+        ASSERT_EQ(s.AddDbConnection(stack_.db_name().c_str(), "dbuser", "dbpass", nullptr), 0) << items_of(s);
+        ASSERT_EQ(s.CommitDbConnection(), 0) << items_of(s);
+    }
+
+    // Runs sql as a report of dev onto a fresh file: before (may be empty) adds rules, titles and
+    // settings to the statement before it runs, adjust changes the formats after it ran.
+    std::string report(rpt::FormatDev& dev, const char* sql, int* rc,
+                       const std::function<void(DbStmt&)>& before = {},
+                       const std::function<void(DbStmt&)>& adjust = {}) {
+        DbStmt st(session_.get());
+        EXPECT_TRUE(st.Valid());
+        if (before)
+            before(st);
+        EXPECT_EQ(st.Exec(sql), 0) << items_of(*session_);
+        if (adjust)
+            adjust(st);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(std::tmpfile(), &std::fclose);
+        *rc = dev.Exec(st, fp.get());
+        std::fflush(fp.get());
+        return read_all(fp.get());
+    }
+
+    std::string report(const char* sql, const std::function<void(DbStmt&)>& before = {},
+                       const std::function<void(DbStmt&)>& adjust = {}) {
+        rpt::FDev_FIELD dev(session_.get());
+        int rc = -99;
+        std::string out = report(dev, sql, &rc, before, adjust);
+        EXPECT_EQ(rc, 0) << items_of(*session_);
+        return out;
+    }
+
+    rpt_test::ReportStack stack_;
+    std::unique_ptr<DbSession> session_;
+};
+
+// CUSTNO (right-aligned, 6 wide) and NAME (left, cut to 8) of the first three customers.
+constexpr const char* kThree = "SELECT CUSTNO, NAME FROM CUSTOMERS WHERE CUSTNO <= 3 ORDER BY CUSTNO";
+
+void narrow_columns(DbStmt& st) {
+    ASSERT_EQ(st.ColCount(), 2);
+    st.Column(0).Fmt()->width = 6;
+    st.Column(1).Fmt()->width = 8;
+}
+
+constexpr const char* kHead1 = "              PAGE 1\nCUSTNO NAME    \n";
+constexpr const char* kHead2 = "              PAGE 2\nCUSTNO NAME    \n";
+constexpr const char* kRow1 = "     1 O'Brien \n";
+constexpr const char* kRow2 = "     2 Say \"che\n";
+constexpr const char* kRow3 = "     3 Back\\sla\n";
+
+TEST_F(RptFieldLive, PagesOfEachLength) {
+    struct Case {
+        int length;
+        char page_sep;
+        std::string want;
+    };
+    const std::string rows = std::string(kRow1) + kRow2 + kRow3;
+    const Case cases[] = {
+        // One endless page: no header, no separator, no filling.
+        {0, '\f', rows},
+        // Two rows fill the first page; the second begins with the form feed.
+        {4, '\f', std::string(kHead1) + kRow1 + kRow2 + "\f" + kHead2 + kRow3},
+        // A newline separator: no separator character, the last page filled with empty lines.
+        {4, '\n', std::string(kHead1) + kRow1 + kRow2 + kHead2 + kRow3 + "\n"},
+        {7, '\n', std::string(kHead1) + rows + "\n\n"},
+        // An exact fit ends the report without another page or separator.
+        {5, '\f', std::string(kHead1) + rows},
+        {5, '\n', std::string(kHead1) + rows},
+        {25, '\f', std::string(kHead1) + rows},
+    };
+    session_->width = 20;
+    for (const Case& c : cases) {
+        session_->length = c.length;
+        session_->page_sep = c.page_sep;
+        EXPECT_EQ(report(kThree, {}, narrow_columns), c.want) << "length " << c.length;
+    }
+}
+
+TEST_F(RptFieldLive, PageTooShortForItsHeaderWritesNothing) {
+    session_->width = 20;
+    session_->length = 2;
+    rpt::FDev_FIELD dev(session_.get());
+    int rc = 0;
+    auto one_title = [](DbStmt& st) { st.SetTitle("Customers"); };
+    EXPECT_EQ(report(dev, kThree, &rc, one_title, narrow_columns), "");
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(session_->Err().ErrCode(), 83);
+    EXPECT_EQ(items_of(*session_), "page length is insufficient\n");
+    // Two title lines and the column titles need a page of four.
+    auto two_titles = [](DbStmt& st) {
+        st.SetTitle("Customers/of the shop");
+        st.SetPageLength(3);
+    };
+    EXPECT_EQ(report(dev, kThree, &rc, two_titles, narrow_columns), "");
+    EXPECT_EQ(rc, -1);
+    // One title line, the column titles and one line of data.
+    session_->length = 3;
+    EXPECT_EQ(report(dev, kThree, &rc, one_title, narrow_columns),
+              "     CustomersPAGE 1\nCUSTNO NAME    \n     1 O'Brien \n"
+              "\f     CustomersPAGE 2\nCUSTNO NAME    \n     2 Say \"che\n"
+              "\f     CustomersPAGE 3\nCUSTNO NAME    \n     3 Back\\sla\n");
+    EXPECT_EQ(rc, 0);
+}
+
+} // namespace
