@@ -147,6 +147,31 @@ TEST(Vrexexec, VersionLaterIsAGroup) {
     EXPECT_THAT(r.err, ::testing::EndsWith(kBad));
 }
 
+// VREX_OPTIONS is read when the engine starts: a bad syntax letter stops the start (exit 1), a bad
+// character set is reported and skipped, and a good one passes.
+TEST(Vrexexec, VrexOptionsAtStart) {
+    struct {
+        const char* options;
+        std::string err;
+        int code;
+    } const cases[] = {
+        {"syntax=Q",
+         failure(54, "Bad syntax flags specified.\nValid syntax: 0-2 or a combination of ALCFTV\n") +
+             "Unable to initialize Vrex\n",
+         1},
+        {"charset=FOO", "Bad VREX_OPTIONS.charset value - ignored.\n", 0},
+        {"charset=iso88591;syntax=0", "", 0},
+    };
+    for (const auto& c : cases) {
+        vrex_test::EnvGuard env;
+        env.set("VREX_OPTIONS", c.options);
+        vrex_test::ExecResult r = run_vrexexec({"-n"});
+        EXPECT_EQ(r.err, c.err) << c.options;
+        EXPECT_EQ(r.code, c.code) << c.options;
+        EXPECT_EQ(r.out, "") << c.options;
+    }
+}
+
 // A line longer than any fixed buffer is one statement: one failure record, for the text at its end.
 TEST(Vrexexec, LongLineIsOneStatement) {
     std::string line = "SELECT ";
