@@ -155,4 +155,138 @@ TEST_F(RptFieldLive, PageTooShortForItsHeaderWritesNothing) {
     EXPECT_EQ(rc, 0);
 }
 
+TEST_F(RptFieldLive, FieldsAlignedAndTitlesCut) {
+    session_->width = 26;
+    auto formats = [](DbStmt& st) {
+        ASSERT_EQ(st.ColCount(), 4);
+        rpt::Format& custno = *st.Column(0).Fmt();
+        custno.width = 3; // a FIELD definition's width is kept: the title is cut
+        custno.field = 1;
+        rpt::Format& name = *st.Column(1).Fmt();
+        name.width = 6;
+        name.position = rpt::FMT_LEFT;
+        rpt::Format& city = *st.Column(2).Fmt();
+        city.width = 8;
+        city.position = rpt::FMT_CENTRE;
+        rpt::Format& credit = *st.Column(3).Fmt();
+        credit.width = 6;
+        credit.decimals = 1;
+        credit.position = rpt::FMT_RIGHT;
+    };
+    EXPECT_EQ(report("SELECT CUSTNO, NAME, CITY, CREDIT FROM CUSTOMERS WHERE CUSTNO = 5", {}, formats),
+              "                    PAGE 1\n"
+              "CUS NAME     CITY   CREDIT\n"
+              "  5 Quiet    Oslo      0.0\n");
+}
+
+// One field of one row, written without page headers.
+TEST_F(RptFieldLive, NullOverflowAndErrorTexts) {
+    struct Case {
+        const char* what;
+        const char* sql;
+        std::function<void(rpt::Format&)> format;
+        std::function<void(DbSession&)> settings;
+        const char* want;
+    };
+    constexpr const char* kCredit = "SELECT CREDIT FROM CUSTOMERS WHERE CUSTNO = 1"; // 1500.5
+    constexpr const char* kNoOrder = "SELECT C.CUSTNO AS CUSTNO, O.QTY AS QTY, O.ODAY AS ODAY FROM CUSTOMERS C "
+                                     "LEFT OUTER JOIN ORDERS O ON C.CUSTNO = O.CUSTNO WHERE C.CUSTNO = 4";
+    auto width = [](int w, int decimals = -1) {
+        return [w, decimals](rpt::Format& f) {
+            f.width = w;
+            f.field = 1;
+            if (decimals >= 0)
+                f.decimals = decimals;
+        };
+    };
+    const Case cases[] = {
+        {"fits", kCredit, width(7, 2), {}, "1500.50"},
+        {"one character fills", kCredit, width(6, 2), {}, "******"},
+        {"session's one character", kCredit, width(6, 2), [](DbSession& s) { s.SetOverflowText("#"); }, "######"},
+        {"longer text padded", kCredit, width(6, 2), [](DbSession& s) { s.SetOverflowText("big"); }, "big   "},
+        {"format's own text first", kCredit,
+         [](rpt::Format& f) {
+             f.width = 6;
+             f.decimals = 2;
+             f.SetOverflowText("?");
+         },
+         [](DbSession& s) { s.SetOverflowText("big"); }, "??????"},
+        {"NULL number", kNoOrder, width(6), {}, "     4 NULL   "},
+        {"session's NULL text", kNoOrder, width(6), [](DbSession& s) { s.SetNullText("-"); }, "     4 ------ "},
+        {"text that cannot be a number", "SELECT NAME FROM CUSTOMERS WHERE CUSTNO = 1",
+         [](rpt::Format& f) {
+             f.type = rpt::FMT_INTEGER;
+             f.width = 6;
+         },
+         {}, "ERR!  "},
+    };
+    session_->length = 0;
+    for (const Case& c : cases) {
+        session_->SetNullText(nullptr);
+        session_->SetOverflowText(nullptr);
+        if (c.settings)
+            c.settings(*session_);
+        // The case's format goes to the second column of the outer join (QTY), else the first.
+        auto adjust = [&](DbStmt& st) {
+            if (st.ColCount() == 3)
+                st.Column(0).Fmt()->width = 6;
+            c.format(*st.Column(st.ColCount() == 3 ? 1 : 0).Fmt());
+        };
+        std::string want = c.want;
+        if (std::string(c.sql) == kNoOrder)
+            want += "          "; // the NULL date: blanks
+        EXPECT_EQ(report(c.sql, {}, adjust), want + "\n") << c.what;
+    }
+}
+
+TEST_F(RptFieldLive, RuleAndLabelledBreakLinesWithSkipAndPage) {
+    session_->width = 20;
+    rpt::CalcRule* count = nullptr;
+    auto rules = [&](DbStmt& st) {
+        // CALCULATE SUM (qty) LABEL "sum" BREAK ON (custno) SKIP
+        rpt::CalcRule& sum = st.AddRule();
+        sum.SetFunction(rpt::CALC_SUM);
+        sum.SetLabel("sum");
+        sum.AddCalcCol().SetIdent("qty");
+        sum.AddBreakCol().SetIdent("custno");
+        sum.skip_lines = 1;
+        // CALCULATE COUNT (qty) BREAK ON (custno) PAGE
+        count = &st.AddRule();
+        count->SetFunction(rpt::CALC_COUNT);
+        count->AddCalcCol().SetIdent("qty");
+        count->AddBreakCol().SetIdent("custno");
+        count->page = 1;
+    };
+    auto formats = [&](DbStmt& st) {
+        st.Column(0).Fmt()->width = 6;
+        st.Column(1).Fmt()->width = 3;
+        count->FirstCalcCol()->Fmt()->width = 3;
+    };
+    // No SKIP or PAGE after the last break lines.
+    EXPECT_EQ(report("SELECT CUSTNO, QTY FROM ORDERS ORDER BY CUSTNO, ORDNO", rules, formats),
+              "              PAGE 1\n"
+              "CUSTNO QTY\n"
+              "     1   3\n"
+              "     1   1\n"
+              "------ ---\n"
+              "         4 sum\n"
+              "\n"
+              "         2 COUNT\n"
+              "\f              PAGE 2\n"
+              "CUSTNO QTY\n"
+              "     2  12\n"
+              "------ ---\n"
+              "        12 sum\n"
+              "\n"
+              "         1 COUNT\n"
+              "\f              PAGE 3\n"
+              "CUSTNO QTY\n"
+              "     3   0\n"
+              "     3   7\n"
+              "------ ---\n"
+              "         7 sum\n"
+              "\n"
+              "         2 COUNT\n");
+}
+
 } // namespace
