@@ -54,6 +54,21 @@ int put_strftime(locale_t locale, char* area, int cap, const char* format, const
     return n == 0 ? -1 : static_cast<int>(n);
 }
 
+// A conversion the locale words (names, AM/PM, its date and time forms): with no date, as many
+// placeholders as the locale's widest text of the letter.
+int locale_text(char letter, const struct tm* tm, const DateFormatNames& names, char* area, int cap) {
+    if (tm == nullptr)
+        return put_placeholder(area, cap, names.widths->of(letter));
+    bool ok = letter == 'a' || letter == 'A'   ? in_range(tm->tm_wday, 0, 6)
+              : letter == 'b' || letter == 'B' ? in_range(tm->tm_mon, 0, 11)
+              : letter == 'p'                  ? in_range(tm->tm_hour, 0, 23)
+                                               : true;
+    if (!ok)
+        return -1;
+    const char format[3] = {'%', letter, '\0'};
+    return put_strftime(names.locale, area, cap, format, tm);
+}
+
 // The conversion's text before justification, at most cap characters; -1 on failure.
 int conversion_text(const DateDirective& d, const struct tm* tm, const DateFormatWeek& week,
                     const DateFormatNames& names, char* area, int cap) {
@@ -67,18 +82,8 @@ int conversion_text(const DateDirective& d, const struct tm* tm, const DateForma
     case 'p':
     case 'x':
     case 'X':
-    case 'Z': {
-        if (tm == nullptr)
-            return put_placeholder(area, cap, names.widths->of(letter));
-        bool ok = letter == 'a' || letter == 'A'   ? in_range(tm->tm_wday, 0, 6)
-                  : letter == 'b' || letter == 'B' ? in_range(tm->tm_mon, 0, 11)
-                  : letter == 'p'                  ? in_range(tm->tm_hour, 0, 23)
-                                                   : true;
-        if (!ok)
-            return -1;
-        const char format[3] = {'%', letter, '\0'};
-        return put_strftime(names.locale, area, cap, format, tm);
-    }
+    case 'Z':
+        return locale_text(letter, tm, names, area, cap);
     case 'd':
     case 'e':
         if (tm == nullptr)

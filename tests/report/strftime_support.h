@@ -1,5 +1,7 @@
 // Helpers of the report date formatter tests: the SQL engine tests' dates (tm_of) and result
 // record, and one formatting call through the report's formatter.
+//
+// Threads: one test thread; no state of its own.
 #pragma once
 
 #include <ctime>

@@ -1,7 +1,7 @@
-// The report's date formatter in the "C" locale: the documented examples, the week-based year on
-// days whose calendar and week years differ, flags, widths, precisions and escapes, failures
-// answered as 0 with an empty text, the width of each conversion without a date, the broken
-// invariants, and the time-zone offset.
+// The report's date formatter in the "C" locale: the worked examples of each conversion, the week-based year
+// on days whose calendar and week years differ, flags, widths, precisions and escapes, failures answered as 0
+// with an empty text, the width of each conversion without a date, the broken invariants, and the time-zone
+// offset.
 #include <gtest/gtest.h>
 
 #include <clocale>

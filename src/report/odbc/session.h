@@ -136,6 +136,9 @@ class DbSession {
     int EndConnection(bool cleanup);
     void CleanupFailure(bool cleanup, const char* what);
     int FailConnect();
+    // The end of a connect call that returned rc: a warning is traced under what and the connection
+    // stands; a failure is recorded and ends it. Then the connect options. 0 or -1.
+    int FinishConnect(SQLRETURN rc, const char* what);
 
     SQLHENV henv_ = SQL_NULL_HENV;
     SQLHDBC dbc_ = SQL_NULL_HDBC;

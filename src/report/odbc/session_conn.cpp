@@ -162,17 +162,7 @@ int DbSession::CommitDbConnection() {
         err_.ErrConnIncomplete(__FILE__, __LINE__);
         return FailConnect();
     }
-    if (rc == SQL_SUCCESS_WITH_INFO) {
-        // Connected with a warning: the connection stands, so OPEN DATABASE succeeds.
-        TraceDiagnostics(SQL_NULL_HSTMT, 1, "DbSession::CommitDbConnection");
-    } else if (rc != SQL_SUCCESS) {
-        CollectErrors(SQL_NULL_HSTMT, rc, __FILE__, __LINE__);
-        return FailConnect();
-    }
-    if (ApplyConnectOptions() != 0)
-        return FailConnect();
-    flags_ |= F_CONNECTED;
-    return 0;
+    return FinishConnect(rc, "DbSession::CommitDbConnection");
 }
 
 int DbSession::MakeDriverConnectString(const char* spec) {
@@ -199,8 +189,18 @@ int DbSession::DriverConnect(const char* spec) {
     ConnOut out;
     SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, sql_text(conn_spec_), SQL_NTS, out.text, kConnOutSize,
                                     &out.length, SQL_DRIVER_NOPROMPT);
+    return FinishConnect(rc, "DbSession::DriverConnect");
+}
+
+int DbSession::FailConnect() {
+    EndConnection(true);
+    return -1;
+}
+
+int DbSession::FinishConnect(SQLRETURN rc, const char* what) {
     if (rc == SQL_SUCCESS_WITH_INFO) {
-        TraceDiagnostics(SQL_NULL_HSTMT, 1, "DbSession::DriverConnect");
+        // Connected with a warning: the connection stands, so OPEN DATABASE and CONNECT TO succeed.
+        TraceDiagnostics(SQL_NULL_HSTMT, 1, what);
     } else if (rc != SQL_SUCCESS) {
         CollectErrors(SQL_NULL_HSTMT, rc, __FILE__, __LINE__);
         return FailConnect();
@@ -209,11 +209,6 @@ int DbSession::DriverConnect(const char* spec) {
         return FailConnect();
     flags_ |= F_CONNECTED;
     return 0;
-}
-
-int DbSession::FailConnect() {
-    EndConnection(true);
-    return -1;
 }
 
 int DbSession::ApplyConnectOptions() {

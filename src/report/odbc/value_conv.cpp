@@ -38,6 +38,22 @@ const char* value_text(const void* buf, int size, std::string* copy) {
     return copy->c_str();
 }
 
+// The number of a date or time value (the types not of text or numbers): a DATE as yyyymmdd, a
+// TIME as hhmmss, the other date types as seconds. False when the value has no number.
+bool date_time_number(int type, const void* v, DbSeconds* out) {
+    if (is_date_type(type)) {
+        DATE_STRUCT d = read_as<DATE_STRUCT>(v);
+        *out = d.year * 10000 + d.month * 100 + d.day;
+        return true;
+    }
+    if (is_time_type(type)) {
+        TIME_STRUCT t = read_as<TIME_STRUCT>(v);
+        *out = t.hour * 10000 + t.minute * 100 + t.second;
+        return true;
+    }
+    return value_seconds(type, v, out);
+}
+
 } // namespace
 
 int DbValue::GetDouble(double* out) {
@@ -62,18 +78,8 @@ int DbValue::GetDouble(double* out) {
         *out = read_as<SQLDOUBLE>(v);
         return 0;
     }
-    if (is_date_type(type)) {
-        DATE_STRUCT d = read_as<DATE_STRUCT>(v);
-        *out = d.year * 10000.0 + d.month * 100.0 + d.day;
-        return 0;
-    }
-    if (is_time_type(type)) {
-        TIME_STRUCT t = read_as<TIME_STRUCT>(v);
-        *out = t.hour * 10000.0 + t.minute * 100.0 + t.second;
-        return 0;
-    }
     DbSeconds s = 0;
-    if (!value_seconds(type, v, &s))
+    if (!date_time_number(type, v, &s))
         return -1;
     *out = static_cast<double>(s);
     return 0;
@@ -106,18 +112,8 @@ int DbValue::GetLong(int* out) {
         *out = static_cast<int>(d);
         return 0;
     }
-    if (is_date_type(type)) {
-        DATE_STRUCT d = read_as<DATE_STRUCT>(v);
-        *out = d.year * 10000 + d.month * 100 + d.day;
-        return 0;
-    }
-    if (is_time_type(type)) {
-        TIME_STRUCT t = read_as<TIME_STRUCT>(v);
-        *out = t.hour * 10000 + t.minute * 100 + t.second;
-        return 0;
-    }
     DbSeconds s = 0;
-    if (!value_seconds(type, v, &s) || s < INT_MIN || s > INT_MAX)
+    if (!date_time_number(type, v, &s) || s < INT_MIN || s > INT_MAX)
         return -1;
     *out = static_cast<int>(s);
     return 0;
