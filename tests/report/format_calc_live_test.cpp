@@ -14,8 +14,8 @@
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
 #include "report/odbc/value.h"
-#include "report/parser/scanner_state.h"
 #include "report/support/report_stack.h"
+#include "scanned_columns.h"
 
 namespace {
 
@@ -76,9 +76,7 @@ std::vector<std::string> run(DbStmt& st) {
 class RptCalcLive : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Exec names its columns through the scanner's column map, which holds the last scanned
-        // statement's entries (another test's in this process); these statements were not scanned.
-        rpt::scan_detail::g_col_map.clear();
+        rpt_test::forget_scanned_columns();
         ASSERT_TRUE(stack_.Start());
         session_ = std::make_unique<DbSession>();
         DbSession& s = *session_;

@@ -18,6 +18,7 @@
 #include "report/odbc/value.h"
 #include "report/support/driver_log.h"
 #include "report/support/report_stack.h"
+#include "scanned_columns.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ std::string text_of(DbColumn& col) {
 class StmtLive : public ::testing::Test {
   protected:
     void SetUp() override {
+        rpt_test::forget_scanned_columns();
         ASSERT_TRUE(stack_.Start());
         session_ = std::make_unique<DbSession>();
         // CONNECT TO the data source that opens the database for writing.

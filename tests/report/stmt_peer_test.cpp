@@ -19,6 +19,7 @@
 #include "report/odbc/stmt.h"
 #include "report/odbc/value.h"
 #include "rpt_trace.h"
+#include "scanned_columns.h"
 #include "support/bytes.h"
 #include "support/env_guard.h"
 
@@ -112,6 +113,7 @@ class StmtPeer : public ::testing::Test {
     void SetUp() override {
         env_.set("VREX_SERVER", nullptr);
         rpt::autocommit_mode = -1;
+        rpt_test::forget_scanned_columns();
         dsn_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + peer_.port() + "\n");
         vrex_test::BlockItems items;

@@ -37,7 +37,7 @@ class RptStrftime : public ::testing::Test {
     void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr); }
 };
 
-TEST_F(RptStrftime, DocumentedExamples) {
+TEST_F(RptStrftime, ExamplesOfEachConversion) {
     // Tuesday 2024-03-05 14:07:09.
     const TextCase cases[] = {
         {"%d.%m.%Y %H:%M:%S", "05.03.2024 14:07:09"},
