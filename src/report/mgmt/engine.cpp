@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "report/format/outdev.h"
+#include "report/mgmt/act_engine.h"
 #include "report/mgmt/engine_state.h"
 #include "report/mgmt/scansrc.h"
 #include "report/odbc/session.h"
@@ -64,13 +65,6 @@ void apply_compat(const std::string& value) {
     }
 }
 
-void fail_with(int status, const char* file, int line, const char* first, const char* second) {
-    DbErrMgr& err = qsession->Err();
-    err.SetFailure(status, file, line);
-    err.Add(first);
-    err.Add(second != nullptr ? second : "");
-}
-
 } // namespace
 
 int set_charset(const char* name) {
@@ -101,8 +95,8 @@ int set_syntax_flags(const char* text) {
         if (!set && !(c >= 'a' && c <= 'z'))
             bit = 0;
         if (bit == 0) {
-            fail_with(54, __FILE__, __LINE__, "Bad syntax flags specified.",
-                      "Valid syntax: 0-2 or a combination of ALCFTV");
+            record_failure(54, __FILE__, __LINE__, "Bad syntax flags specified.",
+                           "Valid syntax: 0-2 or a combination of ALCFTV");
             return q_status;
         }
         syntax_flags = set ? syntax_flags | bit : syntax_flags & ~bit;
@@ -152,11 +146,16 @@ int engine_init(const char* user, const char* password) {
     qdev_out->OpenTerminal();
     printer_name = kDefaultPrinter;
     charset_name = nullptr;
+    engine_actions().Reset();
+    report_set_actions(&engine_actions());
     read_vrex_options(std::getenv("VREX_OPTIONS"));
     return q_status;
 }
 
 void engine_exit() {
+    if (report_actions() == &engine_actions())
+        report_set_actions(nullptr);
+    engine_actions().Reset();
     scan_pop_all();
     qstmt.reset();
     qdev_into.reset();
@@ -172,12 +171,12 @@ int exec_file(const char* name, int argc, const char* const* argv) {
     q_status = 0;
     std::string path;
     if (!find_script(path, name)) {
-        fail_with(12, __FILE__, __LINE__, "File does not exist or is not accessible:", name);
+        record_failure(12, __FILE__, __LINE__, "File does not exist or is not accessible:", name);
         return q_status;
     }
     std::FILE* fp = std::fopen(path.c_str(), "r");
     if (fp == nullptr) {
-        fail_with(12, __FILE__, __LINE__, "Unable to open file:", name);
+        record_failure(12, __FILE__, __LINE__, "Unable to open file:", name);
         return q_status;
     }
     auto src = std::make_unique<ScanSource>();

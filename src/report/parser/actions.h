@@ -13,13 +13,13 @@
 
 namespace rpt {
 
-// Functions of calc_rule_begin.
-constexpr int CALC_NONE = 0;
-constexpr int CALC_SUM = 1;
-constexpr int CALC_MIN = 2;
-constexpr int CALC_MAX = 3;
-constexpr int CALC_AVG = 4;
-constexpr int CALC_COUNT = 5;
+// Functions of calc_rule_begin, numbered as the statement writes them (the rules have their own codes).
+constexpr int CALC_FN_NONE = 0;
+constexpr int CALC_FN_SUM = 1;
+constexpr int CALC_FN_MIN = 2;
+constexpr int CALC_FN_MAX = 3;
+constexpr int CALC_FN_AVG = 4;
+constexpr int CALC_FN_COUNT = 5;
 
 class ReportActions {
   public:

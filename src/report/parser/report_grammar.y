@@ -543,15 +543,15 @@ rep_calc_list: rep_calc | rep_calc_list ',' rep_calc ;
 
 rep_calc: rep_calc_fcn_spec T_BREAK T_ON rep_break_spec rep_break_action ;
 
-rep_calc_fcn_spec: %empty { ACT(act().calc_rule_begin(rpt::CALC_NONE)); }
+rep_calc_fcn_spec: %empty { ACT(act().calc_rule_begin(rpt::CALC_FN_NONE)); }
                  | rep_calc_fcn '(' rep_calc_col_list ')' rep_calc_label
                  ;
 
-rep_calc_fcn: T_SUM { ACT(act().calc_rule_begin(rpt::CALC_SUM)); }
-            | T_MIN { ACT(act().calc_rule_begin(rpt::CALC_MIN)); }
-            | T_MAX { ACT(act().calc_rule_begin(rpt::CALC_MAX)); }
-            | T_AVG { ACT(act().calc_rule_begin(rpt::CALC_AVG)); }
-            | T_COUNT { ACT(act().calc_rule_begin(rpt::CALC_COUNT)); }
+rep_calc_fcn: T_SUM { ACT(act().calc_rule_begin(rpt::CALC_FN_SUM)); }
+            | T_MIN { ACT(act().calc_rule_begin(rpt::CALC_FN_MIN)); }
+            | T_MAX { ACT(act().calc_rule_begin(rpt::CALC_FN_MAX)); }
+            | T_AVG { ACT(act().calc_rule_begin(rpt::CALC_FN_AVG)); }
+            | T_COUNT { ACT(act().calc_rule_begin(rpt::CALC_FN_COUNT)); }
             ;
 
 rep_calc_col_list: rep_calc_col_ref | rep_calc_col_list ',' rep_calc_col_ref ;

@@ -1,0 +1,166 @@
+// The statement routines' shared steps: devices of INTO and SET OUTPUT, the current statement,
+// writing a result, failures, and the FIELD routines that refuse for now.
+
+#include "report/mgmt/act_engine.h"
+
+#include "report/format/fdev.h"
+#include "report/format/outdev.h"
+#include "report/mgmt/engine_state.h"
+#include "report/odbc/errmgr.h"
+#include "report/odbc/session.h"
+#include "report/odbc/stmt.h"
+
+namespace rpt {
+namespace {
+
+// The format of a file type letter ('a' ASCII, 'd' DIF, 'e' EXPORT); 0 keeps the device's own.
+int file_format(int file_type) {
+    switch (file_type) {
+    case 'a':
+        return FMT_RAW;
+    case 'd':
+        return FMT_DIF;
+    case 'e':
+        return FMT_EXPORT;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+EngineActions& engine_actions() {
+    static EngineActions actions;
+    return actions;
+}
+
+int record_failure(int status, const char* file, int line, const char* first, const char* second) {
+    DbErrMgr& err = qsession->Err();
+    err.SetFailure(status, file, line);
+    err.Add(first);
+    if (second != nullptr)
+        err.Add(second);
+    return status;
+}
+
+void EngineActions::Reset() {
+    select_text_.clear();
+    rule_ = nullptr;
+    printer_expanded_ = false;
+    open_pending_ = false;
+    dsn_.clear();
+    batch_args_.clear();
+    echo_text_.clear();
+    cview_.reset();
+}
+
+DbStmt* EngineActions::stmt() {
+    if (qstmt == nullptr && q_status == 0)
+        record_failure(1, __FILE__, __LINE__, "No current statement");
+    return qstmt.get();
+}
+
+bool EngineActions::new_statement() {
+    qstmt.reset();
+    rule_ = nullptr;
+    auto created = std::make_unique<DbStmt>(qsession);
+    if (!created->Valid())
+        return false;
+    qstmt = std::move(created);
+    return true;
+}
+
+// The printer is opened by its name ("|command" pipes) unless SET PRINTER's name came from an
+// expansion, which always names a file; other expanded names likewise.
+static int open_on(OutDev& dev, int kind, const char* name, bool expanded, bool printer_expanded) {
+    if (kind == DEV_TERMINAL)
+        return dev.OpenTerminal();
+    if (kind == DEV_PIPE) {
+        int rc = dev.Open(printer_expanded ? OPEN_FILE : OPEN_BY_NAME, printer_name.c_str());
+        if (rc == 0)
+            dev.SetKind(DEV_PIPE);
+        return rc;
+    }
+    return dev.Open(expanded ? OPEN_FILE : OPEN_BY_NAME, name != nullptr ? name : "");
+}
+
+int EngineActions::into_device(int kind, int file_type, const char* name, bool expanded, bool copy) {
+    std::unique_ptr<OutDev> old = std::move(qdev_into);
+    qdev_into = std::make_unique<OutDev>();
+    int rc = open_on(*qdev_into, kind, name, expanded, printer_expanded_);
+    if (rc != 0)
+        return q_status;
+    if (copy && old != nullptr) {
+        qdev_into->SetFormatType(old->FormatType());
+        qdev_into->SetFormName(old->FormName());
+    }
+    if (int fmt = file_format(file_type))
+        qdev_into->SetFormatType(fmt);
+    return 0;
+}
+
+int EngineActions::out_device(int kind, int file_type, const char* name, bool expanded) {
+    auto dev = std::make_unique<OutDev>();
+    qdev_out.reset();
+    int rc = open_on(*dev, kind, name, expanded, printer_expanded_);
+    qdev_out = std::move(dev);
+    if (rc != 0)
+        return q_status;
+    if (int fmt = file_format(file_type))
+        qdev_out->SetFormatType(fmt);
+    return 0;
+}
+
+int EngineActions::write_result() {
+    if (qstmt == nullptr || qdev_into == nullptr || qstmt->ColCount() == 0)
+        return q_status;
+    if (qdev_into->FormatType() == FMT_API)
+        return 0;
+    FormatDev* fdev = qdev_into->FmtDev();
+    if (fdev == nullptr)
+        return q_status;
+    int rc = fdev->Exec(*qstmt, qdev_into->Stream());
+    qstmt.reset();
+    rule_ = nullptr;
+    qdev_into.reset();
+    return rc < 0 ? q_status : 0;
+}
+
+// clang-format off
+void EngineActions::field_set_expr(const char*) {}
+void EngineActions::field_set_desc(const char*) {}
+void EngineActions::field_set_fmt_str(const char*) {}
+void EngineActions::field_set_date_conv(const char*, int) {}
+void EngineActions::oldfield_set_type(int) {}
+void EngineActions::oldfield_set_align(int) {}
+void EngineActions::oldfield_set_width(int) {}
+void EngineActions::oldfield_set_decimals(int) {}
+void EngineActions::oldfield_set_suppress(int) {}
+void EngineActions::oldfield_set_grouping(int) {}
+void EngineActions::oldfield_set_currency(int) {}
+void EngineActions::oldfield_set_null_text(const char*) {}
+void EngineActions::oldfield_set_overflow_text(const char*) {}
+void EngineActions::oldfield_add_value(const char*) {}
+void EngineActions::oldfield_add_string_value(const char*, const char*) {}
+void EngineActions::oldfield_add_int_value(int, const char*) {}
+void EngineActions::oldfield_add_double_value(double, const char*) {}
+void EngineActions::oldfield_set_default(const char*) {}
+// clang-format on
+
+// Every FIELD statement names its field first: the refusal is recorded there (the statement's
+// first failure stays) and is the result of the old FIELD statement's end.
+static int refuse_field() {
+    if (q_status == 0)
+        record_failure(54, __FILE__, __LINE__, "FIELD definitions are not available");
+    return q_status;
+}
+
+void EngineActions::field_set_qual_name(const char*, const char*) {
+    refuse_field();
+}
+
+int EngineActions::oldfield_end() {
+    return refuse_field();
+}
+
+} // namespace rpt
