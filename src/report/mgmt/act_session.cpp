@@ -93,6 +93,10 @@ int EngineActions::batch_call(const char* name) {
 }
 
 int EngineActions::return_stmt() {
+    // The scanner reads a statement through internal sources pushed above its script: they go
+    // with the script (the rest of RETURN's line included).
+    while (scan_top() != nullptr && scan_top()->Type() == SC_INTERNAL)
+        scan_pop();
     scan_pop();
     return 0;
 }
