@@ -101,7 +101,7 @@ TEST_F(FdevLive, EachTypeLetterWithItsConversion) {
     }
 }
 
-TEST_F(FdevLive, CodedValuesAndTheValuesOwnFormat) {
+TEST_F(FdevLive, CodedValuesOwnFormatAndUnknownType) {
     rpt::DbStmt& stmt = NewStmt();
     ASSERT_EQ(stmt.Exec("SELECT NAME FROM CUSTOMERS WHERE CUSTNO IN (1, 2) ORDER BY CUSTNO"), 0)
         << items_of(s());
@@ -122,6 +122,11 @@ TEST_F(FdevLive, CodedValuesAndTheValuesOwnFormat) {
         dev.FormatValue(stmt, name, buf, sizeof buf, &with_default);
         EXPECT_STREQ(buf, row[1]);
     }
+    // A type letter that no format knows is a broken invariant.
+    rpt::Format& unknown = stmt.Formats().Add();
+    unknown.type = 'Q';
+    char buf[64];
+    EXPECT_DEATH(dev.FormatValue(stmt, name, buf, sizeof buf, &unknown), "invalid format type");
 }
 
 TEST_F(FdevLive, SinglePrecisionKeepsSevenDigits) {
