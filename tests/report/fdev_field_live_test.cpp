@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,11 +16,14 @@
 #include "report/format/fdev_field.h"
 #include "report/format/format_calc.h"
 #include "report/format/format_core.h"
+#include "report/format/outdev.h"
+#include "report/mgmt/engine_state.h"
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
 #include "report/odbc/value.h"
 #include "report/parser/scanner_state.h"
 #include "report/support/report_stack.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -189,8 +195,9 @@ TEST_F(RptFieldLive, NullOverflowAndErrorTexts) {
         const char* want;
     };
     constexpr const char* kCredit = "SELECT CREDIT FROM CUSTOMERS WHERE CUSTNO = 1"; // 1500.5
-    constexpr const char* kNoOrder = "SELECT C.CUSTNO AS CUSTNO, O.QTY AS QTY, O.ODAY AS ODAY FROM CUSTOMERS C "
-                                     "LEFT OUTER JOIN ORDERS O ON C.CUSTNO = O.CUSTNO WHERE C.CUSTNO = 4";
+    constexpr const char* kNoOrder =
+        "SELECT C.CUSTNO AS CUSTNO, O.QTY AS QTY, O.ODAY AS ODAY FROM CUSTOMERS C "
+        "LEFT OUTER JOIN ORDERS O ON C.CUSTNO = O.CUSTNO WHERE C.CUSTNO = 4";
     auto width = [](int w, int decimals = -1) {
         return [w, decimals](rpt::Format& f) {
             f.width = w;
@@ -202,8 +209,10 @@ TEST_F(RptFieldLive, NullOverflowAndErrorTexts) {
     const Case cases[] = {
         {"fits", kCredit, width(7, 2), {}, "1500.50"},
         {"one character fills", kCredit, width(6, 2), {}, "******"},
-        {"session's one character", kCredit, width(6, 2), [](DbSession& s) { s.SetOverflowText("#"); }, "######"},
-        {"longer text padded", kCredit, width(6, 2), [](DbSession& s) { s.SetOverflowText("big"); }, "big   "},
+        {"session's one character", kCredit, width(6, 2), [](DbSession& s) { s.SetOverflowText("#"); },
+         "######"},
+        {"longer text padded", kCredit, width(6, 2), [](DbSession& s) { s.SetOverflowText("big"); },
+         "big   "},
         {"format's own text first", kCredit,
          [](rpt::Format& f) {
              f.width = 6;
@@ -212,13 +221,16 @@ TEST_F(RptFieldLive, NullOverflowAndErrorTexts) {
          },
          [](DbSession& s) { s.SetOverflowText("big"); }, "??????"},
         {"NULL number", kNoOrder, width(6), {}, "     4 NULL   "},
-        {"session's NULL text", kNoOrder, width(6), [](DbSession& s) { s.SetNullText("-"); }, "     4 ------ "},
-        {"text that cannot be a number", "SELECT NAME FROM CUSTOMERS WHERE CUSTNO = 1",
+        {"session's NULL text", kNoOrder, width(6), [](DbSession& s) { s.SetNullText("-"); },
+         "     4 ------ "},
+        {"text that cannot be a number",
+         "SELECT NAME FROM CUSTOMERS WHERE CUSTNO = 1",
          [](rpt::Format& f) {
              f.type = rpt::FMT_INTEGER;
              f.width = 6;
          },
-         {}, "ERR!  "},
+         {},
+         "ERR!  "},
     };
     session_->length = 0;
     for (const Case& c : cases) {
@@ -287,6 +299,180 @@ TEST_F(RptFieldLive, RuleAndLabelledBreakLinesWithSkipAndPage) {
               "         7 sum\n"
               "\n"
               "         2 COUNT\n");
+}
+
+TEST_F(RptFieldLive, TitleLinesWithDateAndPageNumber) {
+    session_->width = 30;
+    char year[8];
+    std::time_t now = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&now, &local);
+    std::strftime(year, sizeof year, "%Y", &local);
+    const std::string second = "         of the shop          \n";
+    const std::string titles = "CUSTNO NAME    \n";
+    // The session's DATE pattern over the beginning of the first line.
+    session_->SetDateFmt("%Y");
+    auto titled = [](DbStmt& st) { st.SetTitle("Customers/of the shop"); };
+    EXPECT_EQ(report(kThree, titled, narrow_columns),
+              std::string(year) + "      Customers     PAGE 1\n" + second + titles + kRow1 + kRow2 + kRow3);
+    // The statement's own pattern comes first.
+    auto dated = [&](DbStmt& st) {
+        titled(st);
+        st.SetDateFmt("[%Y]");
+    };
+    EXPECT_EQ(report(kThree, dated, narrow_columns), "[" + std::string(year) + "]    Customers     PAGE 1\n" +
+                                                         second + titles + kRow1 + kRow2 + kRow3);
+}
+
+TEST_F(RptFieldLive, LinearListOneLinePerColumn) {
+    auto list = [](DbStmt& st) { st.SetLinearList(); };
+    const char* sql = "SELECT NAME, CUSTNO FROM CUSTOMERS WHERE CUSTNO <= 2 ORDER BY CUSTNO";
+    const std::string first = "NAME = \"O'Brien & Sons\"\nCUSTNO = 1\n\n";
+    const std::string second = "NAME = \"Say \"cheese\"\"\nCUSTNO = 2\n\n";
+    EXPECT_EQ(report(sql, list), first + second);
+    // No headers, but pages still count their lines and are separated.
+    session_->length = 4;
+    EXPECT_EQ(report(sql, list), first + "NAME = \"Say \"cheese\"\"\n\fCUSTNO = 2\n\n");
+}
+
+TEST_F(RptFieldLive, SecondReportOnOneOutputFileStartsWithSeparator) {
+    vrex_test::TempDir dir("fdev-out");
+    const std::string path = dir.file("out.txt");
+    rpt::qsession = session_.get();
+    session_->width = 20;
+    {
+        rpt::OutDev out; // SET OUTPUT = out.txt
+        ASSERT_EQ(out.Open(rpt::OPEN_BY_NAME, path.c_str()), 0);
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<rpt::OutDev> into = out.Clone();
+            rpt::FormatDev* dev = into->FmtDev();
+            ASSERT_NE(dev, nullptr);
+            DbStmt st(session_.get());
+            ASSERT_EQ(st.Exec(kThree), 0) << items_of(*session_);
+            narrow_columns(st);
+            ASSERT_EQ(dev->Exec(st, into->Stream()), 0) << items_of(*session_);
+            EXPECT_EQ(into->Close(), 0);
+        }
+    }
+    rpt::qsession = nullptr;
+    const std::string one = std::string(kHead1) + kRow1 + kRow2 + kRow3;
+    EXPECT_EQ(vrex_test::read_file(path), one + "\f" + one);
+}
+
+// Runs the report of kThree with standard output (a file here) taken for a terminal.
+class TerminalOutput {
+  public:
+    TerminalOutput() {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        file_ = std::tmpfile();
+        dup2(fileno(file_), 1);
+        rpt::force_tty = true;
+    }
+    ~TerminalOutput() {
+        rpt::force_tty = false;
+        std::fflush(stdout);
+        dup2(saved_, 1);
+        close(saved_);
+        std::fclose(file_);
+    }
+    std::string text() {
+        std::fflush(stdout);
+        return read_all(file_);
+    }
+
+  private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+TEST_F(RptFieldLive, TerminalPagesPromptAndQuit) {
+    vrex_test::TempDir dir("fdev-tty");
+    const std::string prompt = "-- press <return> to continue, or q<return> to quit: ";
+    const std::string page1 = std::string(kHead1) + kRow1 + kRow2;
+    const std::string page2 = std::string(kHead2) + kRow3;
+    struct Case {
+        const char* answer; // null: no terminal to ask
+        int rc;
+        std::string want;
+    };
+    const Case cases[] = {
+        // A page of five keeps a line for the prompt; no separators and no filling on a terminal.
+        {nullptr, 0, page1 + page2},         {"\n", 0, page1 + prompt + page2},
+        {"x q\n", 1, page1 + prompt}, // the last character counts
+        {"qx\n", 0, page1 + prompt + page2}, {"Q", 1, page1 + prompt},
+    };
+    session_->width = 20;
+    session_->length = 5;
+    for (const Case& c : cases) {
+        const std::string answers = dir.file("answers");
+        if (c.answer != nullptr)
+            dir.write("answers", c.answer);
+        rpt::FDev_FIELD dev(session_.get());
+        dev.SetAnswerPath(c.answer != nullptr ? answers.c_str() : dir.file("none").c_str());
+        DbStmt st(session_.get());
+        ASSERT_EQ(st.Exec(kThree), 0) << items_of(*session_);
+        narrow_columns(st);
+        TerminalOutput tty;
+        EXPECT_EQ(dev.Exec(st, stdout), c.rc);
+        EXPECT_EQ(tty.text(), c.want) << (c.answer != nullptr ? c.answer : "no terminal");
+    }
+    // A page of three holds one title line and the column titles, but leaves no room on a
+    // terminal.
+    session_->length = 3;
+    rpt::FDev_FIELD dev(session_.get());
+    DbStmt st(session_.get());
+    st.SetTitle("Customers");
+    ASSERT_EQ(st.Exec(kThree), 0) << items_of(*session_);
+    TerminalOutput tty;
+    EXPECT_EQ(dev.Exec(st, stdout), -1);
+    EXPECT_EQ(session_->Err().ErrCode(), 83);
+    EXPECT_EQ(tty.text(), "");
+}
+
+TEST_F(RptFieldLive, HostFormatLineModes) {
+    auto rules = [](DbStmt& st) {
+        rpt::CalcRule& sum = st.AddRule();
+        sum.SetFunction(rpt::CALC_SUM);
+        sum.AddCalcCol().SetIdent("qty");
+        sum.AddBreakCol().SetIdent("custno");
+        sum.skip_lines = 1;
+        sum.page = 1;
+    };
+    // Every line NextLine gives, as "<mode>:<text>", and the end's result.
+    auto lines_of = [&](rpt::FDev_FIELD& dev, std::string* header) {
+        DbStmt st(session_.get());
+        rules(st);
+        EXPECT_EQ(st.Exec("SELECT CUSTNO, QTY FROM ORDERS WHERE CUSTNO <= 2 ORDER BY CUSTNO, ORDNO"), 0)
+            << items_of(*session_);
+        st.Column(0).Fmt()->width = 6;
+        st.Column(1).Fmt()->width = 3;
+        dev.Prepare(st);
+        std::string out;
+        char buf[128];
+        int mode = -1;
+        int rc;
+        while ((rc = dev.NextLine(st, buf, sizeof buf, &mode)) == 0)
+            out += std::to_string(mode) + ":" + buf + "\n";
+        EXPECT_EQ(rc, 1);
+        EXPECT_EQ(mode, rpt::NO_LINE);
+        if (header != nullptr) {
+            dev.FormatTitleLine(st, buf, sizeof buf);
+            *header = buf;
+        }
+        return out;
+    };
+    // The host: data and break lines only (labelled with the function name).
+    rpt::FDev_API api(session_.get());
+    std::string header;
+    EXPECT_EQ(lines_of(api, &header),
+              "3:     1   3\n3:     1   1\n5:         4 SUM\n3:     2  12\n5:        12 SUM\n");
+    EXPECT_EQ(header, "CUSTNO QTY");
+    // The columnar format adds the rule line, the SKIP line and the page break.
+    rpt::FDev_FIELD field(session_.get());
+    EXPECT_EQ(lines_of(field, nullptr),
+              "3:     1   3\n3:     1   1\n4:------ ---\n5:         4 SUM\n1:\n3:     2  12\n"
+              "4:------ ---\n5:        12 SUM\n");
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 // Threads: single-threaded, like the engine.
 #pragma once
 
+#include <string>
+
 #include "report/format/fdev.h"
 
 namespace rpt {
@@ -58,18 +60,22 @@ class FDev_FIELD : public FormatDev {
     // The column titles, cut and aligned like the values (also the host's last header line).
     int FormatTitleLine(DbStmt& stmt, char* buf, int size);
 
+    // Where the pagination prompt's answer is read (the controlling terminal unless changed).
+    void SetAnswerPath(const char* path) { answer_path_ = path; }
+
     int LinesOnPage() const { return lines_on_page_; }
     int ListCursor() const { return list_cursor_; }
 
   private:
     // The text of the terminal's answer to the pagination prompt; false when nobody can be
     // asked (no controlling terminal), so the report goes on without a pause.
-    static bool AskToContinue(std::FILE* stream, bool* quit);
+    bool AskToContinue(std::FILE* stream, bool* quit);
     // Writes len bytes of a header line and a newline, counting the line.
     int WritePageLine(std::FILE* stream, const char* line, int len);
 
     int lines_on_page_ = 0;
     int list_cursor_ = 0;
+    std::string answer_path_ = "/dev/tty";
 };
 
 } // namespace rpt

@@ -108,7 +108,7 @@ int FDev_FIELD::WriteLine(DbStmt& stmt, std::FILE* stream, const char* line, int
 
 bool FDev_FIELD::AskToContinue(std::FILE* stream, bool* quit) {
     // The answer comes from the terminal itself: standard input may hold the statements.
-    std::unique_ptr<std::FILE, FileClose> tty(std::fopen("/dev/tty", "r"));
+    std::unique_ptr<std::FILE, FileClose> tty(std::fopen(answer_path_.c_str(), "r"));
     if (tty == nullptr)
         return false;
     std::fputs(kPrompt, stream);
