@@ -1,7 +1,7 @@
 // Statements against the driver tests' scripted peer: warnings the server answers to an execution
 // and a fetch, and a description the driver answers with a warning, all taken as success (traced,
-// nothing recorded); a failed fetch recorded; and the SQL types the live server does not send,
-// set up and bound or refused.
+// nothing recorded); a failed fetch recorded, and stopping a report; and the SQL types the live server does
+// not send, set up and bound or refused.
 
 #include <gtest/gtest.h>
 #include <sqlext.h>
@@ -18,10 +18,12 @@
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
 #include "report/odbc/value.h"
+#include "report/support/text_format.h"
 #include "rpt_trace.h"
 #include "scanned_columns.h"
 #include "support/bytes.h"
 #include "support/env_guard.h"
+#include "support/temp_dir.h"
 
 namespace vrex_test {
 // The ODBC 3 level's own options, as test_driver's logins send them.
@@ -214,6 +216,32 @@ TEST_F(StmtPeer, FailedFetchIsRecorded) {
     ASSERT_GE(s().Err().ItemCount(), 1);
     EXPECT_STREQ(s().Err().SqlState(0), "S1000");
     EXPECT_EQ(s().Err().SqlCode(0), 42);
+    s().Err().Clear();
+}
+
+// The report loop stops at a failed fetch with its result; the lines before it stay written.
+TEST_F(StmtPeer, FailedFetchStopsTheReport) {
+    peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "execution")
+        .Reply(PlainReply(0, Description({{"K", SQL_INTEGER, 10}})))
+        .Expect(PlainRequest(kFetch, FetchColumns(1)), "first row")
+        .Reply(PlainReply(0, IntRow({7})))
+        .Expect(PlainRequest(kFetch, FetchColumns(1)), "second row")
+        .Reply(PlainReply(SQL_ERROR))
+        .Expect(PlainRequest(kError, WithId()), "the fetch's reason")
+        .Reply(PlainReply(0, Diag("S1000", 42, "disk on fire")));
+    DbStmt& stmt = Go();
+    ASSERT_TRUE(stmt.Valid()) << items_of(s());
+    ASSERT_EQ(stmt.Exec("SEL"), 0) << items_of(s());
+    vrex_test::TempDir dir;
+    const std::string path = dir.file("report.txt");
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    rpt_test::TextFormat dev(session_.get(), rpt_test::TextOptions{.frame = true});
+    EXPECT_EQ(dev.Exec(stmt, f), -1);
+    std::fclose(f);
+    EXPECT_EQ(vrex_test::read_file(path), "header\n7\n") << "no trailer after the failure";
+    ASSERT_GE(s().Err().ItemCount(), 1);
+    EXPECT_STREQ(s().Err().SqlState(0), "S1000");
     s().Err().Clear();
 }
 
