@@ -201,37 +201,41 @@ TEST_F(StmtPeer, WarningsOfExecutionDescriptionAndFetchLetTheStatementGoOn) {
     EXPECT_EQ(text.find("Failure #"), std::string::npos) << text;
 }
 
-TEST_F(StmtPeer, FailedFetchIsRecorded) {
-    peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "execution")
-        .Reply(PlainReply(0, Description({{"K", SQL_INTEGER, 10}})))
-        .Expect(PlainRequest(kFetch, FetchColumns(1)), "first row")
-        .Reply(PlainReply(SQL_ERROR))
-        .Expect(PlainRequest(kError, WithId()), "the fetch's reason")
-        .Reply(PlainReply(0, Diag("S1000", 42, "disk on fire")));
-    DbStmt& stmt = Go();
-    ASSERT_TRUE(stmt.Valid()) << items_of(s());
-    ASSERT_EQ(stmt.Exec("SEL"), 0) << items_of(s());
+class StmtPeerFetchFails : public StmtPeer {
+  protected:
+    // An executed one-column statement whose fetch fails after the rows given (one value each).
+    DbStmt& ExecThenFail(std::initializer_list<int32_t> rows) {
+        peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "execution")
+            .Reply(PlainReply(0, Description({{"K", SQL_INTEGER, 10}})));
+        for (int32_t v : rows)
+            peer_.Expect(PlainRequest(kFetch, FetchColumns(1)), "a row").Reply(PlainReply(0, IntRow({v})));
+        peer_.Expect(PlainRequest(kFetch, FetchColumns(1)), "the failing fetch")
+            .Reply(PlainReply(SQL_ERROR))
+            .Expect(PlainRequest(kError, WithId()), "the fetch's reason")
+            .Reply(PlainReply(0, Diag("S1000", 42, "disk on fire")));
+        DbStmt& stmt = Go();
+        EXPECT_TRUE(stmt.Valid()) << items_of(s());
+        EXPECT_EQ(stmt.Exec("SEL"), 0) << items_of(s());
+        return stmt;
+    }
+    void ExpectReason() {
+        ASSERT_GE(s().Err().ItemCount(), 1);
+        EXPECT_STREQ(s().Err().SqlState(0), "S1000");
+        EXPECT_EQ(s().Err().SqlCode(0), 42);
+        s().Err().Clear();
+    }
+};
+
+TEST_F(StmtPeerFetchFails, FailureIsRecorded) {
+    DbStmt& stmt = ExecThenFail({});
     EXPECT_EQ(stmt.Fetch(), -1);
     EXPECT_EQ(rpt::q_status, 97);
-    ASSERT_GE(s().Err().ItemCount(), 1);
-    EXPECT_STREQ(s().Err().SqlState(0), "S1000");
-    EXPECT_EQ(s().Err().SqlCode(0), 42);
-    s().Err().Clear();
+    ExpectReason();
 }
 
 // The report loop stops at a failed fetch with its result; the lines before it stay written.
-TEST_F(StmtPeer, FailedFetchStopsTheReport) {
-    peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "execution")
-        .Reply(PlainReply(0, Description({{"K", SQL_INTEGER, 10}})))
-        .Expect(PlainRequest(kFetch, FetchColumns(1)), "first row")
-        .Reply(PlainReply(0, IntRow({7})))
-        .Expect(PlainRequest(kFetch, FetchColumns(1)), "second row")
-        .Reply(PlainReply(SQL_ERROR))
-        .Expect(PlainRequest(kError, WithId()), "the fetch's reason")
-        .Reply(PlainReply(0, Diag("S1000", 42, "disk on fire")));
-    DbStmt& stmt = Go();
-    ASSERT_TRUE(stmt.Valid()) << items_of(s());
-    ASSERT_EQ(stmt.Exec("SEL"), 0) << items_of(s());
+TEST_F(StmtPeerFetchFails, FailureStopsTheReport) {
+    DbStmt& stmt = ExecThenFail({7});
     vrex_test::TempDir dir;
     const std::string path = dir.file("report.txt");
     std::FILE* f = std::fopen(path.c_str(), "w");
@@ -240,9 +244,7 @@ TEST_F(StmtPeer, FailedFetchStopsTheReport) {
     EXPECT_EQ(dev.Exec(stmt, f), -1);
     std::fclose(f);
     EXPECT_EQ(vrex_test::read_file(path), "header\n7\n") << "no trailer after the failure";
-    ASSERT_GE(s().Err().ItemCount(), 1);
-    EXPECT_STREQ(s().Err().SqlState(0), "S1000");
-    s().Err().Clear();
+    ExpectReason();
 }
 
 // SQL types the live server does not send: their binding type, buffer size and display width.
