@@ -166,6 +166,15 @@ TEST_F(RptActionsLive, ConnectViewCloseAndOldCreateView) {
     EXPECT_EQ(items(), "08003 connection does not exist\n");
 }
 
+// The options are appended from the last written to the first, the character set last.
+TEST_F(RptActionsLive, ConnectStringOrderWithCharset) {
+    ASSERT_EQ(run("SET CHARSET = 'ISO8859-1';" + connect_stmt()), 0) << items();
+    const std::string spec = rpt::qsession->ConnSpec();
+    const std::string tail = "DSN=" + stack_.dsn() + ";UID=fred;PWD=fredpw;Charset=ISO8859-1";
+    ASSERT_GE(spec.size(), tail.size());
+    EXPECT_EQ(spec.substr(spec.size() - tail.size()), tail);
+}
+
 TEST_F(RptActionsLive, OpenDatabaseLogins) {
     // One text after AS is the password of the engine's user; a wrong one is refused.
     EXPECT_EQ(run("OPEN DATABASE '" + stack_.db_name() + "' AS 'dbpass';"), 0) << items();
