@@ -5,6 +5,7 @@
 // 3 the script file could not be run.
 //
 // Threads: one.
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,7 @@ void new_handler() {
     rpt::panic("memory allocation failed", __FILE__, __LINE__);
 }
 
-// Same scanner as the server's; kept behind one name so both programs read their options alike.
+// The program's one call of the option scanner (vrexodbcd scans with the same one).
 int getopt_call(OptionScanner& scan, int argc, char** argv, const char* letters) {
     return scan.Next(argc, argv, letters);
 }

@@ -27,8 +27,8 @@ TEST_F(DemoScript, ParsesIntoTheRoutinesOfTheReport) {
         "break_col_by_number(2); "
         "calc_rule_begin(1); calc_col_by_number(5); calc_col_by_number(6); calc_label(\"Customer\"); "
         "break_col_by_number(1); break_action('l', 1); "
-        "calc_rule_begin(1); calc_col_by_number(5); calc_col_by_number(6); calc_label(\"All orders\"); "
-        "rep_title(\"Order lines by customer\"); rep_length(0); rep_width(100); rep_exec(); "
+        "calc_rule_begin(1); calc_col_by_number(5); calc_col_by_number(6); calc_label(\"Total\"); "
+        "rep_title(\"Order lines by customer\"); rep_length(60); rep_width(100); rep_exec(); "
         "close_database()");
 }
 
