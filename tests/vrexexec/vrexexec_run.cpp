@@ -13,8 +13,7 @@
 
 namespace vrex_test {
 
-ExecResult run_vrexexec(const std::vector<std::string>& args, const std::string& input,
-                        const std::string& workdir) {
+ExecResult run_vrexexec(const std::vector<std::string>& args, const std::string& input, bool no_terminal) {
     ExecResult result;
     TempDir dir("vrexexec");
     std::ofstream(dir.file("in"), std::ios::binary) << input;
@@ -23,13 +22,15 @@ ExecResult run_vrexexec(const std::vector<std::string>& args, const std::string&
     int err = open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     SpawnRequest req;
     req.args = {"vrexexec"};
+    if (no_terminal)
+        req.args = {"setsid", "-w", VREXEXEC_PATH};
     req.args.insert(req.args.end(), args.begin(), args.end());
-    req.workdir = workdir;
     req.std_fds[0] = in;
     req.std_fds[1] = out;
     req.std_fds[2] = err;
     pid_t pid = -1;
-    if (in >= 0 && out >= 0 && err >= 0 && platform_spawn(VREXEXEC_PATH, req, &pid) == 0) {
+    if (in >= 0 && out >= 0 && err >= 0 &&
+        platform_spawn(no_terminal ? "/usr/bin/setsid" : VREXEXEC_PATH, req, &pid) == 0) {
         int pidfd = platform_pidfd_open(pid);
         if (platform_pidfd_wait(pidfd, 60000) != 1)
             kill(pid, SIGKILL);

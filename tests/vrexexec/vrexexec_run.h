@@ -16,8 +16,10 @@ struct ExecResult {
     std::string err;
 };
 
-// args: argv[1..] (argv[0] is "vrexexec"); input: the whole of standard input.
+// args: argv[1..] (argv[0] is "vrexexec"); input: the whole of standard input. no_terminal: the
+// program runs in a session of its own (setsid), so it has no controlling terminal to open even
+// when the tests run from one.
 ExecResult run_vrexexec(const std::vector<std::string>& args, const std::string& input = "",
-                        const std::string& workdir = "");
+                        bool no_terminal = false);
 
 } // namespace vrex_test
