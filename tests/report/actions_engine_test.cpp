@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -225,6 +227,64 @@ TEST_F(RptActions, TooLongViewIsNotExecuted) {
     std::string text = "CREATE VIEW v PATH a = T1 TO b = T2 WHERE K = '" + std::string(1000, 'k') + "';";
     EXPECT_EQ(run(text), 54);
     EXPECT_EQ(items(), "- View definition too long\n");
+}
+
+} // namespace
+
+namespace {
+
+// INTO copies the format type and form of the device it replaces, then a file type sets the
+// format; USING sets the form whatever came before; ECHO's INTO copies nothing.
+TEST_F(RptActions, IntoAndUsingFormatTypes) {
+    env_.set("VREX_PATH", dir_.path().c_str());
+    const std::string form = dir_.write("inv.frm", "form\n");
+    const std::string f1 = dir_.file("f1.txt");
+    ASSERT_EQ(act().rep_into_file('d', f1.c_str(), false), 0) << items();
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_DIF);
+    EXPECT_EQ(rpt::qdev_into->Kind(), rpt::DEV_FILE);
+    ASSERT_EQ(act().rep_using_form("inv.frm"), 0) << items();
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_FORM);
+    EXPECT_STREQ(rpt::qdev_into->FormName(), form.c_str());
+    ASSERT_EQ(act().rep_into_file(0, f1.c_str(), false), 0) << items();
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_FORM) << "the form stays in force";
+    EXPECT_STREQ(rpt::qdev_into->FormName(), form.c_str());
+    ASSERT_EQ(act().rep_into_terminal(), 0);
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_FORM);
+    EXPECT_EQ(rpt::qdev_into->Kind(), rpt::DEV_TERMINAL);
+    ASSERT_EQ(act().rep_into_file('e', f1.c_str(), false), 0);
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_EXPORT);
+    ASSERT_EQ(act().rep_into_null(), 0);
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_API);
+    EXPECT_EQ(rpt::qdev_into->Kind(), rpt::DEV_API);
+
+    ASSERT_EQ(act().rep_using_form("inv.frm"), 0);
+    ASSERT_EQ(act().echo_into_file(0, f1.c_str(), false), 0);
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_FIELD);
+    EXPECT_EQ(rpt::qdev_into->FormName(), nullptr);
+    ASSERT_EQ(act().echo_into_file('a', f1.c_str(), false), 0);
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_RAW);
+
+    // SET OUTPUT's file type likewise; without one the device is the columnar report.
+    ASSERT_EQ(act().set_output_file('d', f1.c_str(), false), 0);
+    EXPECT_EQ(rpt::qdev_out->FormatType(), rpt::FMT_DIF);
+    ASSERT_EQ(act().set_output_file(0, f1.c_str(), false), 0);
+    EXPECT_EQ(rpt::qdev_out->FormatType(), rpt::FMT_FIELD);
+    EXPECT_EQ(rpt::qdev_out->Kind(), rpt::DEV_FILE);
+}
+
+// A name made by an expansion is a file even when it starts with "|".
+TEST_F(RptActions, ExpandedNamesOpenAsFiles) {
+    const std::string piped = dir_.file("|cat");
+    ASSERT_EQ(act().echo_into_file(0, piped.c_str(), true), 0) << items();
+    EXPECT_EQ(rpt::qdev_into->Kind(), rpt::DEV_FILE);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+    ASSERT_EQ(act().set_output_file(0, "|expanded", true), 0) << items();
+    EXPECT_EQ(rpt::qdev_out->Kind(), rpt::DEV_FILE);
+    ASSERT_EQ(act().set_output_terminal(), 0);
+    EXPECT_EQ(access(dir_.file("|expanded").c_str(), F_OK), 0) << "made as a file, not run";
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 } // namespace
