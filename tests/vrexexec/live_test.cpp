@@ -115,4 +115,27 @@ TEST_F(VrexexecLive, ConnectToAndStatementsWithoutResults) {
     EXPECT_EQ(r.out, kPage1 + "   QTY\n     4\n");
 }
 
+// A VIEW statement and an old CREATE VIEW whose view is then queried, each a line of its own; the
+// second report on standard output starts after a form feed.
+TEST_F(VrexexecLive, ViewStatementAndOldCreateView) {
+    vrex_test::ExecResult r = run_vrexexec(
+        {"-n"}, "CONNECT TO '" + stack_.dsn() +
+                    "', 'UID=fred', 'PWD=fredpw';\nVIEW TABLES;\n"
+                    "CREATE VIEW CUSTORD PATH c = CUSTOMERS TO o = ORDERS WHERE CUSTNO = c.CUSTNO;\n"
+                    "SELECT CUSTNO, ORDNO FROM CUSTORD WHERE CUSTNO > 2 ORDER BY CUSTNO, ORDNO;\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kPage1 +
+                         " TABLE_OWNER      TABLE_NAME       TABLE_TYPE REMARKS                          \n"
+                         " REPSHOP          CUSTOMERS        TABLE                                       \n"
+                         " REPSHOP          ORDERS           TABLE                                       \n"
+                         " REPSHOP          RETURNS          TABLE                                       \n" +
+                         "\f" + kPage1 +
+                         "     CUSTNO       ORDNO\n"
+                         "          3         104\n"
+                         "          3         105\n"
+                         "          4 NULL       \n"
+                         "          5 NULL       \n");
+}
+
 } // namespace
