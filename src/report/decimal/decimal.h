@@ -84,4 +84,7 @@ void dec_negate(const Decimal& d, Decimal* out);
 // Writes the code and the source position to standard error and aborts.
 [[noreturn]] void math_fatal(int code, const char* file, int line);
 
+// The stop for a null operand, naming the line that found it.
+#define DEC_FATAL_NULL() ::rpt::math_fatal(::rpt::DEC_NULL_OPERAND, __FILE__, __LINE__)
+
 } // namespace rpt

@@ -9,8 +9,6 @@ namespace rpt {
 
 namespace {
 
-#define DEC_FATAL_NULL() math_fatal(DEC_NULL_OPERAND, __FILE__, __LINE__)
-
 bool is_zero(const Decimal& d) {
     return d.count == 0;
 }

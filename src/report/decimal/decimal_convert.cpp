@@ -13,8 +13,6 @@ namespace rpt {
 
 namespace {
 
-#define DEC_FATAL_NULL() math_fatal(DEC_NULL_OPERAND, __FILE__, __LINE__)
-
 locale_t c_locale() {
     static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return loc;
