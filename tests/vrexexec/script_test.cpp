@@ -87,6 +87,18 @@ TEST_F(VrexexecScript, ParserDebugLines) {
     EXPECT_EQ(run_vrexexec({"-n"}, "FOO;\n").out, "");
 }
 
+// -d sets the trace flags at once: the parser's error shows as a trace line tagged with the
+// process id before the failure record; without it only the record is written.
+TEST_F(VrexexecScript, TraceFlagsOfD) {
+    vrex_test::ExecResult r = run_vrexexec({"-n", "-d", "Y1"}, "FOO;\n");
+    EXPECT_EQ(r.code, 0);
+    std::size_t record = r.err.find(kSyntaxFoo);
+    ASSERT_NE(record, std::string::npos) << r.err;
+    EXPECT_THAT(r.err.substr(0, record),
+                ::testing::MatchesRegex("\\([0-9]+\\) Y1: yyerror: syntax error near \"FOO\"\n"));
+    EXPECT_EQ(run_vrexexec({"-n"}, "FOO;\n").err, kSyntaxFoo);
+}
+
 // The argument list of /proc/<pid>/cmdline, arguments separated by NUL bytes.
 std::string command_line(pid_t pid) {
     return vrex_test::read_file("/proc/" + std::to_string(pid) + "/cmdline");
