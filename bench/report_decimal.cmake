@@ -1,0 +1,1 @@
+vrex_add_bench(report_decimal DEPS vrex_report)
