@@ -475,4 +475,80 @@ TEST_F(RptFieldLive, HostFormatLineModes) {
               "4:------ ---\n5:        12 SUM\n");
 }
 
+TEST_F(RptFieldLive, SuppressionModesAcrossGroupsAndPages) {
+    struct Case {
+        int suppress;
+        bool group_rule; // BREAK ON (ordno) without aggregates: every row begins a group
+        const char* custno[5];
+    };
+    constexpr const char* b = "      ";
+    const Case cases[] = {
+        {rpt::SUPPRESS_NONE, false, {"     1", "     1", "     2", "     3", "     3"}},
+        {rpt::SUPPRESS_REPEATS, true, {"     1", b, "     2", "     3", b}},
+        {rpt::SUPPRESS_UNTIL_PAGE, false, {"     1", b, "     2", "     3", "     3"}},
+        {rpt::SUPPRESS_UNTIL_GROUP, false, {"     1", b, "     2", "     3", b}},
+        {rpt::SUPPRESS_UNTIL_GROUP, true, {"     1", "     1", "     2", "     3", "     3"}},
+        {rpt::SUPPRESS_UNTIL_PAGE_OR_GROUP, false, {"     1", b, "     2", "     3", "     3"}},
+    };
+    // Two rows a page: the fifth row begins page 3.
+    session_->width = 12;
+    session_->length = 4;
+    const char* ordno[5] = {"101", "102", "103", "104", "105"};
+    for (const Case& c : cases) {
+        auto rule = [&](DbStmt& st) {
+            if (c.group_rule)
+                st.AddRule().AddBreakCol().SetIdent("ordno");
+        };
+        auto formats = [&](DbStmt& st) {
+            st.Column(0).Fmt()->width = 6;
+            st.Column(0).Fmt()->suppress = c.suppress;
+            st.Column(1).Fmt()->width = 5;
+        };
+        std::string want;
+        for (int row = 0; row < 5; ++row) {
+            if (row % 2 == 0)
+                want += std::string(row > 0 ? "\f" : "") + "      PAGE " + std::to_string(row / 2 + 1) +
+                        "\nCUSTNO ORDNO\n";
+            want += std::string(c.custno[row]) + "   " + ordno[row] + "\n";
+        }
+        EXPECT_EQ(report("SELECT CUSTNO, ORDNO FROM ORDERS ORDER BY ORDNO", rule, formats), want)
+            << "suppress " << c.suppress << (c.group_rule ? " with groups" : "");
+    }
+}
+
+TEST_F(RptFieldLive, DoubleValuesKeepFifteenDigits) {
+    // 1500.5 / 3 prints as 500.1666666666666856 with 16 decimals; a DOUBLE keeps 15 digits.
+    auto formats = [](DbStmt& st) {
+        ASSERT_EQ(st.Column(0).SqlType(), SQL_DOUBLE);
+        st.Column(0).Fmt()->width = 21;
+        st.Column(0).Fmt()->decimals = 16;
+    };
+    session_->length = 0;
+    EXPECT_EQ(report("SELECT CREDIT / 3 FROM CUSTOMERS WHERE CUSTNO = 1", {}, formats),
+              " 500.1666666666670000\n");
+}
+
+TEST_F(RptFieldLive, SkipLineNeverOpensAPage) {
+    session_->width = 20;
+    session_->length = 6;
+    auto rules = [](DbStmt& st) {
+        rpt::CalcRule& sum = st.AddRule();
+        sum.SetFunction(rpt::CALC_SUM);
+        sum.SetLabel("sum");
+        sum.AddCalcCol().SetIdent("qty");
+        sum.AddBreakCol().SetIdent("custno");
+        sum.skip_lines = 1;
+    };
+    auto formats = [](DbStmt& st) {
+        st.Column(0).Fmt()->width = 6;
+        st.Column(1).Fmt()->width = 3;
+    };
+    // The first group's total fills page 1: its SKIP line is dropped, not written at the top of
+    // page 2; the second group's fits.
+    EXPECT_EQ(report("SELECT CUSTNO, QTY FROM ORDERS ORDER BY CUSTNO, ORDNO", rules, formats),
+              "              PAGE 1\nCUSTNO QTY\n     1   3\n     1   1\n------ ---\n         4 sum\n"
+              "\f              PAGE 2\nCUSTNO QTY\n     2  12\n------ ---\n        12 sum\n\n"
+              "\f              PAGE 3\nCUSTNO QTY\n     3   0\n     3   7\n------ ---\n         7 sum\n");
+}
+
 } // namespace

@@ -213,8 +213,15 @@ int FDev_FIELD::FormatColumn(DbStmt& stmt, DbValue& value, char* buf, int size) 
 }
 
 int FDev_FIELD::FormatDataLine(DbStmt& stmt, char* buf, int size) {
-    if (!IsLinearList(stmt))
+    if (!IsLinearList(stmt)) {
+        // A line that opens a page is formatted before its page header starts the page, so the
+        // values suppressed until a page break are shown again before it, not after it.
+        if (OpensPage(stmt)) {
+            ResetShown(stmt, RESET_PAGE);
+            page_reset_early_ = true;
+        }
         return FormatDev::FormatDataLine(stmt, buf, size);
+    }
     RPT_ASSERT(buf != nullptr && size > 0);
     if (list_cursor_ >= stmt.ColCount()) {
         // The row's last column was written: a blank line, and the next call fetches a new row.

@@ -70,11 +70,15 @@ class FDev_FIELD : public FormatDev {
     // The text of the terminal's answer to the pagination prompt; false when nobody can be
     // asked (no controlling terminal), so the report goes on without a pause.
     bool AskToContinue(std::FILE* stream, bool* quit);
+    // True when the next output line needs a page header first (no page yet, or a full one).
+    bool OpensPage(DbStmt& stmt);
     // Writes len bytes of a header line and a newline, counting the line.
     int WritePageLine(std::FILE* stream, const char* line, int len);
 
     int lines_on_page_ = 0;
     int list_cursor_ = 0;
+    // The page-break reset was done for the data line that opens the coming page.
+    bool page_reset_early_ = false;
     std::string answer_path_ = "/dev/tty";
 };
 

@@ -35,8 +35,20 @@ struct FileClose {
 } // namespace
 
 void FDev_FIELD::StartPage(DbStmt& stmt) {
-    FormatDev::StartPage(stmt);
+    if (page_reset_early_) {
+        // The page's first data line was formatted with the flags already reset; resetting them
+        // now would show its repeated value again on the next line.
+        page_reset_early_ = false;
+        SetLinesLeft(PageLength(stmt));
+        SetPageNumber(PageNumber() + 1);
+    } else {
+        FormatDev::StartPage(stmt);
+    }
     lines_on_page_ = 0;
+}
+
+bool FDev_FIELD::OpensPage(DbStmt& stmt) {
+    return PageNumber() == 0 || (PageLength(stmt) > 0 && LinesLeft() <= 0);
 }
 
 void FDev_FIELD::Prepare(DbStmt& stmt) {
@@ -59,10 +71,11 @@ int FDev_FIELD::WriteHeader(DbStmt& stmt, std::FILE* /*stream*/, char* /*buf*/, 
     return 0;
 }
 
-bool FDev_FIELD::IsOutputLine(DbStmt& /*stmt*/, int mode) {
+bool FDev_FIELD::IsOutputLine(DbStmt& stmt, int mode) {
     switch (mode) {
     case SKIP_LINE:
-        return lines_on_page_ > 0;
+        // Not at the top of a page, nor on a full one (it would open the next page).
+        return lines_on_page_ > 0 && !OpensPage(stmt);
     case PAGE_BREAK:
     case DATA_LINE:
     case RULE_LINE:
