@@ -259,3 +259,43 @@ TEST(DecimalDigits, NullAndNegativeCountsGiveNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A caller's bytes need not form a decimal: the check says so, and the routines stay inside the
+// twelve bytes and their text buffers whatever the bytes are.
+TEST(DecimalCallerBytes, ValidityAndBoundedResults) {
+    Decimal long_count = dec(1, 1, {1, 1, 1, 1, 1, 1, 1, 1});
+    long_count.count = 200;
+    Decimal bad_sign = dec(1, 7, {5});
+    Decimal big_digit = dec(1, 1, {100});
+    const Decimal high = dec(32767, 1, {1});
+    const Decimal low = dec(-32768, 0, {1});
+    EXPECT_TRUE(rpt::dec_is_valid(rpt::DEC_NULL));
+    EXPECT_TRUE(rpt::dec_is_valid(rpt::DEC_LARGEST));
+    EXPECT_TRUE(rpt::dec_is_valid(dec(-64, 0, {1, 99})));
+    EXPECT_FALSE(rpt::dec_is_valid(long_count));
+    EXPECT_FALSE(rpt::dec_is_valid(bad_sign));
+    EXPECT_FALSE(rpt::dec_is_valid(big_digit));
+    EXPECT_FALSE(rpt::dec_is_valid(high));
+    EXPECT_FALSE(rpt::dec_is_valid(low));
+    EXPECT_FALSE(rpt::dec_is_valid(dec(64, 1, {1})));
+    EXPECT_FALSE(rpt::dec_is_valid(dec(-65, 1, {1})));
+
+    EXPECT_EQ(rpt::dec_to_ascii(long_count, 15), "1.01010101010101");
+    EXPECT_EQ(rpt::dec_to_ascii(high, 15), "1E+65532");
+    EXPECT_EQ(rpt::dec_to_ascii(low, 15), "-1E-65538");
+    EXPECT_EQ(rpt::dec_to_ascii(high, 100000), "1E+65532");
+    int p = 0;
+    bool neg = false;
+    EXPECT_EQ(std::string(rpt::dec_digits(long_count, 1000, &p, &neg, 1)).size(), 151u);
+    Decimal sum;
+    EXPECT_EQ(rpt::decadd_core(long_count, long_count, &sum), 0);
+    EXPECT_EQ(bytes_of(sum), bytes_of(dec(1, 1, {2, 2, 2, 2, 2, 2, 2, 2})));
+    EXPECT_EQ(rpt::deccmp(long_count, dec(1, 1, {1, 1, 1, 1, 1, 1, 1, 1})), 0);
+    int32_t i = 0;
+    EXPECT_EQ(rpt::dec_to_int(high, &i), 20);
+    EXPECT_EQ(i, INT32_MAX);
+}
+
+} // namespace

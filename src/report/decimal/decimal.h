@@ -53,6 +53,16 @@ inline bool dec_is_null(const Decimal& d) {
     return d.sign == DEC_NULL_SIGN;
 }
 
+// Digits in use: a count above 8 from a caller's bytes reads as 8, so no routine reads past them.
+inline int dec_used_digits(const Decimal& d) {
+    return d.count > DEC_MAX_DIGITS ? DEC_MAX_DIGITS : d.count;
+}
+
+// Whether a caller's bytes form a decimal: a known sign, at most 8 digits, each 0 to 99, and the
+// exponent in range. The routines never read out of bounds on other bytes, but their results
+// are then meaningless; the host checks with this before converting.
+bool dec_is_valid(const Decimal& d);
+
 // 15 significant digits of x. 23 with zero for a NaN, with the largest value of x's sign when too
 // large, with zero when too small; else 0.
 int dec_from_double(double x, Decimal* out);

@@ -14,7 +14,7 @@ bool is_zero(const Decimal& d) {
 }
 
 int digit_at(const Decimal& d, int i) {
-    return i < d.count ? d.digits[i] : 0;
+    return i < dec_used_digits(d) ? d.digits[i] : 0;
 }
 
 // -1, 0 or 1 comparing |a| and |b| (both non-zero).
@@ -30,6 +30,17 @@ int compare_magnitude(const Decimal& a, const Decimal& b) {
 }
 
 } // namespace
+
+bool dec_is_valid(const Decimal& d) {
+    if (d.sign != DEC_POSITIVE && d.sign != DEC_NEGATIVE && d.sign != DEC_NULL_SIGN)
+        return false;
+    if (d.count > DEC_MAX_DIGITS || d.exponent < DEC_MIN_EXPONENT || d.exponent > DEC_MAX_EXPONENT)
+        return false;
+    for (int i = 0; i < d.count; ++i)
+        if (d.digits[i] > 99)
+            return false;
+    return true;
+}
 
 void math_fatal(int code, const char* file, int line) {
     std::fprintf(stderr, "fatal math error cc #%d\n", code);
@@ -160,7 +171,7 @@ int decadd_core(const Decimal& a, const Decimal& b, Decimal* out) {
     int carry = 0;
     for (int pos = 8; pos >= 0; --pos) {
         int ri = pos - gap;
-        int rd = ri >= 0 && ri < r.count ? r.digits[ri] : 0;
+        int rd = ri >= 0 && ri < dec_used_digits(r) ? r.digits[ri] : 0;
         int v = subtract ? w[pos] - rd - carry : w[pos] + rd + carry;
         if (subtract) {
             carry = v < 0 ? 1 : 0;

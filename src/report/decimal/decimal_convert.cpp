@@ -26,7 +26,7 @@ int first_digit(const Decimal& d) {
 int decimal_digit_count(const Decimal& d) {
     if (d.count == 0)
         return 0;
-    return 2 * d.count - (first_digit(d) < 10 ? 1 : 0);
+    return 2 * dec_used_digits(d) - (first_digit(d) < 10 ? 1 : 0);
 }
 
 int point_of(const Decimal& d) {
@@ -35,7 +35,8 @@ int point_of(const Decimal& d) {
 
 // The text of d with n > 0 significant digits into out (room for DEC_TEXT_ROOM bytes); its length.
 // An overflow while rounding gives the empty text.
-constexpr size_t DEC_TEXT_ROOM = 2 * DEC_MAX_TEXT_DIGITS + 140;
+constexpr int DEC_FIXED_LIMIT = 300;
+constexpr size_t DEC_TEXT_ROOM = DEC_FIXED_LIMIT + 8;
 
 size_t format_ascii(const Decimal& d, int n, char* out) {
     int p = 0;
@@ -54,24 +55,31 @@ size_t format_ascii(const Decimal& d, int n, char* out) {
     if (negative)
         out[o++] = '-';
     int c = p >= 0 ? p : len - p;
-    if (n < c) {
+    // In range c is at most 280; a caller's wild exponent gets the exponent form, which fits.
+    if (n < c || c > DEC_FIXED_LIMIT) {
         out[o++] = digits[0];
         if (len > 1) {
             out[o++] = '.';
             std::memcpy(out + o, digits + 1, len - 1);
             o += len - 1;
         }
-        // p - 1 lies within -152..128: "E+128" at most.
+        // At least two exponent digits; a caller's out-of-range exponent may need five.
         char exp[8];
         int e = p - 1;
+        unsigned m = static_cast<unsigned>(e < 0 ? -e : e);
+        char rev[6];
+        size_t r = 0;
+        do {
+            rev[r++] = static_cast<char>('0' + m % 10);
+            m /= 10;
+        } while (m != 0);
+        if (r < 2)
+            rev[r++] = '0';
         exp[0] = 'E';
         exp[1] = e < 0 ? '-' : '+';
-        unsigned m = static_cast<unsigned>(e < 0 ? -e : e);
         size_t k = 2;
-        if (m >= 100)
-            exp[k++] = static_cast<char>('0' + m / 100);
-        exp[k++] = static_cast<char>('0' + m / 10 % 10);
-        exp[k++] = static_cast<char>('0' + m % 10);
+        while (r > 0)
+            exp[k++] = rev[--r];
         std::memcpy(out + o, exp, k);
         return o + k;
     }
@@ -171,7 +179,7 @@ int dec_to_int(const Decimal& d, int32_t* out) {
     int64_t v = 0;
     if (d.exponent <= 5)
         for (int i = 0; i < d.exponent; ++i)
-            v = v * 100 + (i < d.count ? d.digits[i] : 0);
+            v = v * 100 + (i < dec_used_digits(d) ? d.digits[i] : 0);
     int64_t limit = negative ? 2147483648LL : 2147483647LL;
     if (d.exponent > 5 || v > limit) {
         *out = negative ? INT32_MIN : INT32_MAX;
@@ -215,7 +223,7 @@ const char* dec_digits(const Decimal& d, int n, int* point, bool* negative, int 
     int skip = first_digit(v) < 10 ? 1 : 0;
     for (int i = 0; i < wanted; ++i) {
         int pos = i + skip;
-        int b = pos / 2 < v.count ? v.digits[pos / 2] : 0;
+        int b = pos / 2 < dec_used_digits(v) ? v.digits[pos / 2] : 0;
         buffer[i] = static_cast<char>('0' + (pos % 2 == 0 ? b / 10 : b % 10));
     }
     buffer[wanted < 0 ? 0 : wanted] = '\0';
