@@ -111,6 +111,19 @@ TEST(DecimalToDouble, FifteenDigitsComeBackRoundedToFourteen) {
     EXPECT_EQ(back, 9.9999999999999e125);
 }
 
+TEST(DecimalToDouble, RoundingPastTheLargestExponentKeepsTheValue) {
+    // Eight digits at exponent 63 are a decimal, but their 14-digit rounding needs exponent 64.
+    Decimal d;
+    ASSERT_EQ(rpt::dec_from_double(9.99999999999999e125, &d), 0);
+    EXPECT_EQ(bytes_of(d), (DecBytes{0x3F, 0x00, 1, 8, 99, 99, 99, 99, 99, 99, 99, 90}));
+    double back = 0;
+    rpt::dec_to_double(d, &back);
+    EXPECT_EQ(back, 1e126);
+    rpt::dec_negate(d, &d);
+    rpt::dec_to_double(d, &back);
+    EXPECT_EQ(back, -1e126);
+}
+
 TEST(DecimalToInt, TruncatesAndClampsToThirtyTwoBits) {
     const struct {
         Decimal d;

@@ -163,6 +163,14 @@ void dec_to_double(const Decimal& d, double* out) {
         DEC_FATAL_NULL();
     char text[DEC_TEXT_ROOM + 1];
     size_t len = format_ascii(d, 14, text);
+    if (len == 0 && dec_used_digits(d) > 0) {
+        // Rounding to 14 digits carried past the largest exponent (all kept digits 9): the
+        // rounded value is 1 followed by the point's zeros, which a double holds. Reading the
+        // empty text would make it 0.
+        const double magnitude = std::pow(10.0, point_of(d));
+        *out = d.sign == DEC_NEGATIVE ? -magnitude : magnitude;
+        return;
+    }
     text[len] = '\0';
     *out = len == 0 ? 0.0 : strtod_l(text, nullptr, c_locale());
 }
