@@ -21,8 +21,8 @@
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
 #include "report/odbc/value.h"
-#include "report/parser/scanner_state.h"
 #include "report/support/report_stack.h"
+#include "scanned_columns.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -47,12 +47,23 @@ std::string read_all(std::FILE* fp) {
     return out;
 }
 
+// CALCULATE SUM (qty) [LABEL label] BREAK ON (custno) SKIP: the group total of several cases.
+rpt::CalcRule& add_qty_sum_by_custno(DbStmt& st, const char* label) {
+    rpt::CalcRule& sum = st.AddRule();
+    sum.SetFunction(rpt::CALC_SUM);
+    if (label != nullptr)
+        sum.SetLabel(label);
+    sum.AddCalcCol().SetIdent("qty");
+    sum.AddBreakCol().SetIdent("custno");
+    sum.skip_lines = 1;
+    return sum;
+}
+
 class RptFieldLive : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Exec names its columns through the scanner's column map, which holds the last scanned
-        // statement's entries (another test's in this process); these statements were not scanned.
-        rpt::scan_detail::g_col_map.clear();
+        // These statements were never scanned: start from an empty column map.
+        rpt_test::forget_scanned_columns();
         ASSERT_TRUE(stack_.Start());
         session_ = std::make_unique<DbSession>();
         DbSession& s = *session_;
@@ -255,13 +266,7 @@ TEST_F(RptFieldLive, RuleAndLabelledBreakLinesWithSkipAndPage) {
     session_->width = 20;
     rpt::CalcRule* count = nullptr;
     auto rules = [&](DbStmt& st) {
-        // CALCULATE SUM (qty) LABEL "sum" BREAK ON (custno) SKIP
-        rpt::CalcRule& sum = st.AddRule();
-        sum.SetFunction(rpt::CALC_SUM);
-        sum.SetLabel("sum");
-        sum.AddCalcCol().SetIdent("qty");
-        sum.AddBreakCol().SetIdent("custno");
-        sum.skip_lines = 1;
+        add_qty_sum_by_custno(st, "sum");
         // CALCULATE COUNT (qty) BREAK ON (custno) PAGE
         count = &st.AddRule();
         count->SetFunction(rpt::CALC_COUNT);
@@ -431,14 +436,7 @@ TEST_F(RptFieldLive, TerminalPagesPromptAndQuit) {
 }
 
 TEST_F(RptFieldLive, HostFormatLineModes) {
-    auto rules = [](DbStmt& st) {
-        rpt::CalcRule& sum = st.AddRule();
-        sum.SetFunction(rpt::CALC_SUM);
-        sum.AddCalcCol().SetIdent("qty");
-        sum.AddBreakCol().SetIdent("custno");
-        sum.skip_lines = 1;
-        sum.page = 1;
-    };
+    auto rules = [](DbStmt& st) { add_qty_sum_by_custno(st, nullptr).page = 1; };
     // Every line NextLine gives, as "<mode>:<text>", and the end's result.
     auto lines_of = [&](rpt::FDev_FIELD& dev, std::string* header) {
         DbStmt st(session_.get());
@@ -531,14 +529,7 @@ TEST_F(RptFieldLive, DoubleValuesKeepFifteenDigits) {
 TEST_F(RptFieldLive, SkipLineNeverOpensAPage) {
     session_->width = 20;
     session_->length = 6;
-    auto rules = [](DbStmt& st) {
-        rpt::CalcRule& sum = st.AddRule();
-        sum.SetFunction(rpt::CALC_SUM);
-        sum.SetLabel("sum");
-        sum.AddCalcCol().SetIdent("qty");
-        sum.AddBreakCol().SetIdent("custno");
-        sum.skip_lines = 1;
-    };
+    auto rules = [](DbStmt& st) { add_qty_sum_by_custno(st, "sum"); };
     auto formats = [](DbStmt& st) {
         st.Column(0).Fmt()->width = 6;
         st.Column(1).Fmt()->width = 3;

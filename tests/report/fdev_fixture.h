@@ -18,12 +18,14 @@
 #include "report/odbc/stmt.h"
 #include "report/support/report_stack.h"
 #include "report/support/text_format.h"
+#include "scanned_columns.h"
 
 namespace rpt_test {
 
 class FdevLive : public ::testing::Test {
   protected:
     void SetUp() override {
+        forget_scanned_columns();
         ASSERT_TRUE(stack_.Start());
         session_ = std::make_unique<rpt::DbSession>();
         rpt::qsession = session_.get();
