@@ -13,8 +13,8 @@
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
-#include "report/parser/scanner_state.h"
 #include "report/support/report_stack.h"
+#include "scanned_columns.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +23,7 @@ namespace {
 class RptActionsLive : public ::testing::Test {
   protected:
     void SetUp() override {
-        rpt::scan_detail::g_col_map.clear();
+        rpt_test::forget_scanned_columns();
         env_.set("VREX_OPTIONS", nullptr);
         ASSERT_TRUE(stack_.Start());
         ASSERT_EQ(rpt::engine_init("dbuser", "dbpass"), 0);
