@@ -12,6 +12,7 @@
 
 #include "report/format/fdev_api.h"
 #include "report/format/fdev_field.h"
+#include "report/format/fdev_raw.h"
 #include "report/format/format_core.h"
 #include "report/format/outdev.h"
 #include "report/mgmt/engine_state.h"
@@ -243,15 +244,27 @@ TEST_F(RptFieldFormat, OutputDeviceMakesColumnarAndHostFormatsOnly) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(dynamic_cast<rpt::FDev_API*>(field), nullptr);
     EXPECT_EQ(field->FormatType(), rpt::FMT_FIELD);
-    for (int type : {rpt::FMT_RAW, rpt::FMT_EXPORT, rpt::FMT_DIF, rpt::FMT_FORM}) {
-        session_.Err().Clear();
-        out.SetFormatType(type);
-        out.SetFormName("form.txt");
-        EXPECT_EQ(out.FmtDev(), nullptr) << type;
-        EXPECT_EQ(session_.Err().ErrCode(), 42);
-        ASSERT_EQ(session_.Err().ItemCount(), 1);
-        EXPECT_STREQ(session_.Err().Msg(0), "Wrong output device");
-    }
+    // The data formats get their own devices; the form format is still refused.
+    out.SetFormatType(rpt::FMT_RAW);
+    rpt::FormatDev* raw = out.FmtDev();
+    ASSERT_NE(dynamic_cast<rpt::FDev_RAW*>(raw), nullptr);
+    EXPECT_EQ(raw->FormatType(), rpt::FMT_RAW);
+    out.SetFormatType(rpt::FMT_EXPORT);
+    rpt::FormatDev* exp = out.FmtDev();
+    ASSERT_NE(dynamic_cast<rpt::FDev_EXPORT*>(exp), nullptr);
+    EXPECT_EQ(exp->FormatType(), rpt::FMT_EXPORT);
+    out.SetFormatType(rpt::FMT_DIF);
+    rpt::FormatDev* dif = out.FmtDev();
+    ASSERT_NE(dynamic_cast<rpt::FDev_DIF*>(dif), nullptr);
+    EXPECT_EQ(dif->FormatType(), rpt::FMT_DIF);
+    EXPECT_EQ(dif->Clone()->FormatType(), rpt::FMT_DIF);
+    session_.Err().Clear();
+    out.SetFormatType(rpt::FMT_FORM);
+    out.SetFormName("form.txt");
+    EXPECT_EQ(out.FmtDev(), nullptr);
+    EXPECT_EQ(session_.Err().ErrCode(), 42);
+    ASSERT_EQ(session_.Err().ItemCount(), 1);
+    EXPECT_STREQ(session_.Err().Msg(0), "Wrong output device");
     rpt::qsession = nullptr;
 }
 

@@ -1,10 +1,11 @@
-// The format device of an output device, made for its format type. The raw, export, DIF and form
-// formats are not part of this build yet, so their types fail with "Wrong output device".
+// The format device of an output device, made for its format type. The form format is not part
+// of this build yet, so its type fails with "Wrong output device".
 
 #include <memory>
 
 #include "report/format/fdev_api.h"
 #include "report/format/fdev_field.h"
+#include "report/format/fdev_raw.h"
 #include "report/format/outdev.h"
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/session.h"
@@ -23,8 +24,14 @@ FormatDev* OutDev::FmtDev() {
         dev = std::make_unique<FDev_API>(qsession);
         break;
     case FMT_RAW:
+        dev = std::make_unique<FDev_RAW>(qsession);
+        break;
     case FMT_EXPORT:
+        dev = std::make_unique<FDev_EXPORT>(qsession);
+        break;
     case FMT_DIF:
+        dev = std::make_unique<FDev_DIF>(qsession);
+        break;
     case FMT_FORM:
         qsession->Err().SetFailure(42, __FILE__, __LINE__);
         qsession->Err().Add("Wrong output device");
