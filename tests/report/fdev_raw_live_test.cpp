@@ -18,8 +18,8 @@
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
 #include "report/odbc/value.h"
-#include "report/parser/scanner_state.h"
 #include "report/support/report_stack.h"
+#include "scanned_columns.h"
 #include "support/german_locale.h"
 
 namespace {
@@ -47,7 +47,8 @@ std::string read_all(std::FILE* fp) {
 class RptRawLive : public ::testing::Test {
   protected:
     void SetUp() override {
-        rpt::scan_detail::g_col_map.clear();
+        // Exec names its columns through the scanner's column map; these statements were never scanned.
+        rpt_test::forget_scanned_columns();
         ASSERT_TRUE(stack_.Start());
         session_ = std::make_unique<DbSession>();
         DbSession& s = *session_;
