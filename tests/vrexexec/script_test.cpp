@@ -95,7 +95,7 @@ TEST_F(VrexexecScript, TraceFlagsOfD) {
     std::size_t record = r.err.find(kSyntaxFoo);
     ASSERT_NE(record, std::string::npos) << r.err;
     EXPECT_THAT(r.err.substr(0, record),
-                ::testing::MatchesRegex("\\([0-9]+\\) Y1: yyerror: syntax error near \"FOO\"\n"));
+                ::testing::MatchesRegex("\\( *[0-9]+\\) Y1: yyerror: syntax error near \"FOO\"\n"));
     EXPECT_EQ(run_vrexexec({"-n"}, "FOO;\n").err, kSyntaxFoo);
 }
 

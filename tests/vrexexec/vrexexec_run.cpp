@@ -2,13 +2,12 @@
 #include "vrexexec/vrexexec_run.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <fstream>
 
-#include "platform/pidfd.h"
 #include "platform/spawn.h"
+#include "support/run_to_end.h"
 #include "support/temp_dir.h"
 
 namespace vrex_test {
@@ -28,18 +27,8 @@ ExecResult run_vrexexec(const std::vector<std::string>& args, const std::string&
     req.std_fds[0] = in;
     req.std_fds[1] = out;
     req.std_fds[2] = err;
-    pid_t pid = -1;
-    if (in >= 0 && out >= 0 && err >= 0 &&
-        platform_spawn(no_terminal ? "/usr/bin/setsid" : VREXEXEC_PATH, req, &pid) == 0) {
-        int pidfd = platform_pidfd_open(pid);
-        if (platform_pidfd_wait(pidfd, 60000) != 1)
-            kill(pid, SIGKILL);
-        PlatformExit how;
-        platform_pidfd_wait(pidfd, -1);
-        if (platform_pidfd_reap(pidfd, &how) == 1 && !how.signaled)
-            result.code = how.code;
-        close(pidfd);
-    }
+    if (in >= 0 && out >= 0 && err >= 0)
+        result.code = run_to_end(no_terminal ? "/usr/bin/setsid" : VREXEXEC_PATH, req);
     close(in);
     close(out);
     close(err);

@@ -4,11 +4,10 @@
 #include "server/process/vrexodbcd_run.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include "platform/pidfd.h"
 #include "platform/spawn.h"
+#include "support/run_to_end.h"
 #include "support/temp_dir.h"
 
 namespace vrex_test {
@@ -24,17 +23,8 @@ RunResult run_vrexodbcd(const std::vector<std::string>& args, const std::vector<
     req.std_fds[1] = out;
     req.std_fds[2] = err;
     req.keep_fds = keep_fds;
-    pid_t pid = -1;
-    if (out >= 0 && err >= 0 && platform_spawn(VREXODBCD_PATH, req, &pid) == 0) {
-        int pidfd = platform_pidfd_open(pid);
-        if (platform_pidfd_wait(pidfd, 60000) != 1)
-            kill(pid, SIGKILL);
-        PlatformExit how;
-        platform_pidfd_wait(pidfd, -1);
-        if (platform_pidfd_reap(pidfd, &how) == 1 && !how.signaled)
-            result.code = how.code;
-        close(pidfd);
-    }
+    if (out >= 0 && err >= 0)
+        result.code = run_to_end(VREXODBCD_PATH, req);
     close(out);
     close(err);
     result.out = read_file(dir.file("out"));
