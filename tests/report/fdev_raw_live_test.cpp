@@ -157,19 +157,25 @@ TEST_F(RptRawLive, TextsNullsAndDates) {
 }
 
 TEST_F(RptRawLive, DatePatternsAndDoubleDigits) {
-    const char* sql = "SELECT SINCE, CREDIT / 3, SINCE FROM CUSTOMERS WHERE CUSTNO = 1";
+    // Dates and times with and without their own pattern, and a DOUBLE.
+    const char* sql = "SELECT SINCE, CREDIT / 3, SINCE, CAST('12:34:56' AS TIME), CAST('12:34:56' AS TIME) "
+                      "FROM CUSTOMERS WHERE CUSTNO = 1";
     auto formats = [](int decimals) {
         return [decimals](DbStmt& st) {
-            ASSERT_EQ(st.ColCount(), 3);
+            ASSERT_EQ(st.ColCount(), 5);
             ASSERT_EQ(st.Column(1).SqlType(), SQL_DOUBLE);
+            ASSERT_EQ(st.Column(3).Fmt()->type, rpt::FMT_TIME);
             st.Column(0).Fmt()->SetFmtStr("%Y-%m-%d");
             st.Column(1).Fmt()->decimals = decimals;
+            st.Column(4).Fmt()->SetFmtStr("%H.%M");
         };
     };
     // 1500.5 / 3 = 500.1666666666666856...: a DOUBLE keeps 15 digits in RAW, EXPORT writes 14.
-    EXPECT_EQ(report<rpt::FDev_RAW>(sql, {}, formats(4)), "1998-03-14,500.1667,14.03.1998\n");
-    EXPECT_EQ(report<rpt::FDev_RAW>(sql, {}, formats(16)), "1998-03-14,500.1666666666670000,14.03.1998\n");
-    EXPECT_EQ(report<rpt::FDev_EXPORT>(sql, {}, formats(4)), "1998-03-14,500.16666666667,14.03.1998\n");
+    EXPECT_EQ(report<rpt::FDev_RAW>(sql, {}, formats(4)), "1998-03-14,500.1667,14.03.1998,12:34:56,12.34\n");
+    EXPECT_EQ(report<rpt::FDev_RAW>(sql, {}, formats(16)),
+              "1998-03-14,500.1666666666670000,14.03.1998,12:34:56,12.34\n");
+    EXPECT_EQ(report<rpt::FDev_EXPORT>(sql, {}, formats(4)),
+              "1998-03-14,500.16666666667,14.03.1998,12:34:56,12.34\n");
 }
 
 TEST_F(RptRawLive, CalculateBreakLinesAreWrittenLikeData) {
