@@ -230,7 +230,7 @@ TEST_F(RptFieldFormat, NullTextsByType) {
     EXPECT_STREQ(buf, "none  ");
 }
 
-TEST_F(RptFieldFormat, OutputDeviceMakesColumnarAndHostFormatsOnly) {
+TEST_F(RptFieldFormat, OutputDeviceMakesEachFormatButTheForm) {
     rpt::qsession = &session_;
     rpt::OutDev out;
     ASSERT_EQ(out.OpenAPI(), 0);
