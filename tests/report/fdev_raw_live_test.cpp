@@ -287,7 +287,10 @@ TEST_F(RptRawLive, DifIntoAPipeIsRefused) {
     EXPECT_EQ(session_->Err().ErrCode(), 12);
     EXPECT_EQ(items_of(*session_), "failed to write output file\nIllegal seek\n");
     EXPECT_EQ(dev.TupleCount(), 0);
+    // Nothing reached the pipe.
     out.reset();
+    char byte;
+    EXPECT_EQ(read(fds[0], &byte, 1), 0);
     close(fds[0]);
 }
 

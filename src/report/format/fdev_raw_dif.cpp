@@ -66,6 +66,10 @@ int FDev_DIF::Fail(int err_no, const char* extra) {
 
 int FDev_DIF::WriteHeader(DbStmt& stmt, std::FILE* stream, char* /*buf*/, int /*size*/) {
     RPT_ASSERT(tuple_pos_ == 0);
+    // A stream without a position (a pipe, a terminal) is refused before anything is written to it.
+    errno = 0;
+    if (std::ftell(stream) < 0)
+        return Fail(errno);
     std::string head = "TABLE\n0,1\n\"";
     head += stmt.TitleCount() > 0 ? stmt.TitleLine(0) : "Vrex Results";
     head += "\"\nVECTORS\n0,";
