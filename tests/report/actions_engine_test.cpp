@@ -127,6 +127,36 @@ TEST_F(RptActions, SetFailures) {
     EXPECT_EQ(items(), "- Syntax error\n");
 }
 
+// A CONNECT TO name or option that would add items to the driver's connection string is refused
+// before anything is sent (no connection is even attempted: without a server that would be 97).
+TEST_F(RptActions, ConnectToRefusesArgumentsThatChangeTheString) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> options;
+    };
+    const Case cases[] = {
+        {"a;Server=evil", {}},
+        {"a{b", {}},
+        {"a}b", {}},
+        {"orders", {"UID=fred;Server=evil"}},
+        {"orders", {"UID=fred", "PWD=x;y"}},
+        {"orders", {"PWD={x;y", "UID=fred"}},
+    };
+    for (const Case& c : cases) {
+        rpt::q_status = 0;
+        rpt::qsession->Err().Clear();
+        act().connect_begin(c.name);
+        for (const char* option : c.options)
+            act().connect_add_option(option);
+        EXPECT_EQ(act().connect_exec(), 54) << c.name;
+        EXPECT_EQ(items(), "- Invalid character in connection argument\n") << c.name;
+    }
+    // Through the script as well.
+    rpt::q_status = 0;
+    rpt::qsession->Err().Clear();
+    EXPECT_EQ(run("CONNECT TO 'orders', 'UID=fred;Server=evil';"), 54);
+}
+
 TEST_F(RptActions, LocaleAreas) {
     rpt::q_status = 0;
     EXPECT_EQ(act().set_locale("NUMERIC=C"), 0) << items();

@@ -164,12 +164,18 @@ class EngineActions : public RefusingActions {
     int write_result();
     // The current statement, or null after a failure recorded (status 1 when none was).
     DbStmt* stmt();
+    // Remembers value when it is the first CONNECT TO argument that kind refuses.
+    void note_conn_arg(int kind, const char* value);
 
     std::string select_text_;
     CalcRule* rule_ = nullptr;
     bool printer_expanded_ = false;
     bool open_pending_ = false;
     std::string dsn_;
+    // The first CONNECT TO name or option that may not go into a connection string, checked
+    // (and reported) when the statement runs, so nothing of such a statement is sent.
+    int conn_bad_kind_ = -1;
+    std::string conn_bad_value_;
     std::vector<std::string> batch_args_;
     std::string echo_text_;
     std::unique_ptr<Cview> cview_;

@@ -12,6 +12,7 @@
 #include "report/mgmt/scansrc.h"
 #include "report/odbc/errmgr.h"
 #include "report/odbc/session.h"
+#include "report/odbc/session_text.h"
 #include "report/odbc/stmt.h"
 
 namespace rpt {
@@ -59,18 +60,42 @@ int EngineActions::close_database() {
 }
 
 void EngineActions::connect_begin(const char* dsn_name) {
-    dsn_ = std::string("DSN=") + (dsn_name != nullptr ? dsn_name : "");
+    const char* name = dsn_name != nullptr ? dsn_name : "";
+    dsn_ = std::string("DSN=") + name;
+    conn_bad_kind_ = -1;
+    wipe_secret(conn_bad_value_);
+    conn_bad_value_.clear();
+    note_conn_arg(static_cast<int>(ConnArgKind::DsnName), name);
 }
 
 void EngineActions::connect_add_option(const char* text) {
+    const char* option = text != nullptr ? text : "";
     dsn_ += ';';
-    dsn_ += text != nullptr ? text : "";
+    dsn_ += option;
+    note_conn_arg(static_cast<int>(ConnArgKind::Option), option);
+}
+
+void EngineActions::note_conn_arg(int kind, const char* value) {
+    if (conn_bad_kind_ < 0 && !conn_arg_ok(static_cast<ConnArgKind>(kind), value)) {
+        conn_bad_kind_ = kind;
+        conn_bad_value_ = value;
+    }
 }
 
 int EngineActions::connect_exec() {
-    if (charset_name != nullptr)
-        dsn_ += ';' + charset_item();
-    int rc = qsession->DriverConnect(dsn_.c_str());
+    int rc;
+    if (conn_bad_kind_ >= 0) {
+        // A ';', '{' or '}' in a name or option would add or change items of the string the
+        // driver reads: refused before anything is sent.
+        rc = qsession->CheckConnArg(static_cast<ConnArgKind>(conn_bad_kind_), conn_bad_value_.c_str());
+        wipe_secret(conn_bad_value_); // the option may hold a password
+        conn_bad_value_.clear();
+        conn_bad_kind_ = -1;
+    } else {
+        if (charset_name != nullptr)
+            dsn_ += ';' + charset_item();
+        rc = qsession->DriverConnect(dsn_.c_str());
+    }
     wipe_secret(dsn_); // the options may hold a password
     dsn_.clear();
     return rc != 0 ? q_status : 0;
