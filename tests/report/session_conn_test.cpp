@@ -75,7 +75,7 @@ TEST(RptSessionConn, CheckOfConnectToArguments) {
     }
 }
 
-// The CONNECT TO string: VREX_SERVER's items unless the specification names a server or service.
+// The CONNECT TO string: VREX_SERVER's items unless the caller's connection text names a server or service.
 TEST(RptSessionConn, ConnectToStringUnderEachServerForm) {
     struct StringCase {
         const char* server;

@@ -48,7 +48,7 @@ TEST_F(SessionLive, ConnectToDataSourceWithOptionsAndCharacterSet) {
     EXPECT_TRUE(s.ConnSpec().empty());
 }
 
-// A Server or Service key of the specification, in any letter case, keeps VREX_SERVER's items out.
+// A Server or Service key in the caller's connection text, in any letter case, keeps VREX_SERVER's items out.
 TEST_F(SessionLive, ConnectToWithItsOwnServiceKey) {
     stack_.set_server("127.0.0.2:1");
     DbSession s;

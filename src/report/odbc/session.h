@@ -46,11 +46,11 @@ class DbSession {
     // session's handles and stmt (may be null). The return code is only for the caller's trace.
     void CollectErrors(SQLHSTMT stmt, SQLRETURN rc, const char* file, int line);
 
-    // OPEN DATABASE: InitDbConnection (spec: "Charset=..." or null), one AddDbConnection per
-    // database, then CommitDbConnection. CONNECT TO: DriverConnect (spec: "DSN=name;options").
-    // Each returns 0 or -1 with the failure recorded; every failure ends in Disconnect. Connection
-    // arguments holding a character that would end their item early fail with status 54 before
-    // anything is sent (see session_text.h).
+    // OPEN DATABASE: InitDbConnection (spec, the connection text: "Charset=..." or null), one AddDbConnection
+    // per database, then CommitDbConnection. CONNECT TO: DriverConnect (spec: "DSN=name;options"). Each
+    // returns 0 or -1 with the failure recorded; every failure ends in Disconnect. Connection arguments
+    // holding a character that would end their item early fail with status 54 before anything is sent (see
+    // session_text.h).
     int InitDbConnection(const char* spec);
     int AddDbConnection(const char* db_name, const char* login, const char* password, const char* alias);
     int CommitDbConnection();

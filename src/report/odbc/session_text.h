@@ -1,6 +1,6 @@
 // The texts of the session's connections, without the driver: the VREX_SERVER setting, the host
 // part of a database name, the key finder of connection strings, the checks of connection
-// arguments and the traced form of a CONNECT TO specification.
+// arguments and the traced form of a CONNECT TO connection text.
 //
 // Threads: pure functions, callable from any thread.
 #pragma once
@@ -43,7 +43,7 @@ bool conn_has_key(std::string_view conn, std::string_view key);
 enum class ConnArgKind { DbSpecValue, DbName, HostPart, DsnName, Option };
 bool conn_arg_ok(ConnArgKind kind, std::string_view value);
 
-// A specification as traced: every item holding a secret (PWD, Password, DbSpec; any case) left out.
+// A connection text as traced: every item holding a secret (PWD, Password, DbSpec; any case) left out.
 std::string conn_for_trace(std::string_view spec);
 
 } // namespace rpt
