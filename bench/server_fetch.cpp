@@ -11,7 +11,10 @@
 // rates, the CPU time per 20 rows of the engine alone (this process) and of the plain session's
 // client handler, read from the scheduler's counts: unlike the rates they hardly depend on what
 // else the machine runs. "bulkfetch_pipelined_cpu/engine_cpu" is the share of the engine's rate a
-// server with a CPU of its own would give.
+// server with a CPU of its own would give. "*_sleeps_per_1000_rows" counts how often the process
+// doing the work (this one for the engine, the client handler otherwise) gave up its CPU to wait,
+// for the database server's reply or for the client's next requests: each wait costs a task switch
+// out and back, and a reader that waits often is exposed to whatever else the machine runs.
 //
 // Run from a Release build: build/rel/bench/bench_server_fetch. vrexodbcd and zvdbsrv are taken
 // from the same build unless VREXODBCD and ZVDBSRV name them.
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -92,20 +96,43 @@ class Servers {
     bool opened_ = false;
 };
 
+// The sum over the threads of a process of a number that read_one takes from a thread's folder
+// (false when it cannot); -1 when some thread's number cannot be read.
+template <class ReadOne> double sum_over_threads(pid_t pid, ReadOne read_one) {
+    std::error_code ec;
+    double sum = 0;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        double value = 0;
+        if (!read_one(task.path(), value))
+            return -1;
+        sum += value;
+    }
+    return ec ? -1 : sum;
+}
+
 // Nanoseconds the threads of a process have run on a CPU (the scheduler's own count, whatever the
 // machine's load); -1 when it cannot be read.
 double cpu_ns(pid_t pid) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    double sum = 0;
-    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream in(task.path() / "schedstat");
-        double ns = 0;
-        if (!(in >> ns))
-            return -1;
-        sum += ns;
-    }
-    return ec ? -1 : sum;
+    return sum_over_threads(pid, [](const std::filesystem::path& task, double& ns) {
+        std::ifstream in(task / "schedstat");
+        return static_cast<bool>(in >> ns);
+    });
+}
+
+// Times the threads of a process gave up their CPU to wait (voluntary task switches); -1 when it
+// cannot be read.
+double sleeps(pid_t pid) {
+    return sum_over_threads(pid, [](const std::filesystem::path& task, double& count) {
+        constexpr std::string_view kKey = "voluntary_ctxt_switches:";
+        std::ifstream in(task / "status");
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with(kKey)) {
+                count = std::strtod(line.c_str() + kKey.size(), nullptr);
+                return true;
+            }
+        return false;
+    });
 }
 
 // The first child of a process (the client handler a listener started for its one session), or -1.
@@ -249,11 +276,14 @@ void BM_ServerFetch(benchmark::State& state) {
     // CPU time per 20 rows of the engine alone (this process) and of the plain session's client
     // handler, whatever else the machine runs: what the server itself costs per bulk.
     const pid_t handler = child_of(servers.listener(false));
-    if (handler <= 0 || cpu_ns(handler) < 0 || cpu_ns(getpid()) < 0)
-        return state.SkipWithError("the client handler's CPU time cannot be read");
+    if (handler <= 0 || cpu_ns(handler) < 0 || cpu_ns(getpid()) < 0 || sleeps(handler) < 0 ||
+        sleeps(getpid()) < 0)
+        return state.SkipWithError("the CPU time or task switches of a process cannot be read");
     auto cpu_of = [&](int which) { return which == 0 ? cpu_ns(getpid()) : cpu_ns(handler); };
+    auto sleeps_of = [&](int which) { return which == 0 ? sleeps(getpid()) : sleeps(handler); };
     const int measured[] = {0, 1, 4}; // engine, bulkfetch, bulkfetch_pipelined
     double cpuPer20[5] = {0, 0, 0, 0, 0};
+    double sleepsPer1000[5] = {-1, -1, -1, -1, -1};
     using Clock = std::chrono::steady_clock;
     const char* names[] = {"engine", "bulkfetch", "fetch", "secure_bulkfetch", "bulkfetch_pipelined"};
     constexpr int kReaders = 5;
@@ -265,7 +295,7 @@ void BM_ServerFetch(benchmark::State& state) {
             return state.SkipWithError("the loopback round trip failed");
         floorUs = floorUs > 0 ? std::min(floorUs, us) : us;
         for (int which = 0; which < kReaders; ++which) {
-            const double cpuStart = cpu_of(which);
+            const double cpuStart = cpu_of(which), sleepsStart = sleeps_of(which);
             auto start = Clock::now();
             uint64_t n = which == 0   ? engine_pass(hdl, columns)
                          : which == 1 ? bulk_pass(plain)
@@ -278,6 +308,8 @@ void BM_ServerFetch(benchmark::State& state) {
             best[which] = std::max(best[which], secs > 0 ? static_cast<double>(n) / secs : 0);
             const double us = (cpu_of(which) - cpuStart) / 1e3 / (static_cast<double>(n) / kBulkRows);
             cpuPer20[which] = cpuPer20[which] > 0 ? std::min(cpuPer20[which], us) : us;
+            const double waits = (sleeps_of(which) - sleepsStart) * 1000 / static_cast<double>(n);
+            sleepsPer1000[which] = sleepsPer1000[which] >= 0 ? std::min(sleepsPer1000[which], waits) : waits;
         }
     }
     vrex_drop_stmt(hdl);
@@ -285,8 +317,10 @@ void BM_ServerFetch(benchmark::State& state) {
     state.counters["bulkfetch_floor"] = kBulkRows * 1e6 / floorUs;
     state.counters["bulkfetch_floor/engine"] = best[0] > 0 ? kBulkRows * 1e6 / floorUs / best[0] : 0;
     state.counters["pipeline_depth"] = kInFlight;
-    for (int which : measured)
+    for (int which : measured) {
         state.counters[std::string(names[which]) + "_cpu_us_per_20_rows"] = cpuPer20[which];
+        state.counters[std::string(names[which]) + "_sleeps_per_1000_rows"] = sleepsPer1000[which];
+    }
     // The share of the engine's rate a server with a CPU of its own would give, pipelined.
     state.counters["bulkfetch_pipelined_cpu/engine_cpu"] = cpuPer20[4] > 0 ? cpuPer20[0] / cpuPer20[4] : 0;
     for (int i = 0; i < kReaders; ++i) {
