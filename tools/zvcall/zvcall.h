@@ -90,9 +90,9 @@ class CallBlock {
     int add_real(double value, bool byref, int* index = nullptr); // written with dec_from_double
     int add_reals(const std::vector<double>& values, bool byref, int* index = nullptr);
     int add_decimal(const rpt::Decimal& value, bool byref, int* index = nullptr);
+    int add_decimals(const std::vector<rpt::Decimal>& values, bool byref, int* index = nullptr);
     int add_string(std::string_view text, uint32_t maxlen, bool byref, int* index = nullptr);
-    int add_strings(const std::vector<std::string>& texts, uint32_t maxlen, bool byref,
-                    int* index = nullptr);
+    int add_strings(const std::vector<std::string>& texts, uint32_t maxlen, bool byref, int* index = nullptr);
     // A descriptor as given, pointing wherever it says (for calls built by hand).
     int add_raw(const Descriptor& d, int* index = nullptr);
 
@@ -144,11 +144,11 @@ class CallBlock {
 
 // How to start the host. By default the argument is "<segment fd>:32" or "<segment fd>:64".
 struct HostOptions {
-    std::string program;                  // path of vrexdll
-    bool use_args = false;                // true: args below instead of the computed argument
-    std::vector<std::string> args;        // argv[1..] as given (start failure tests)
-    int stdout_fd = -1;                   // -1: ours (standard output)
-    int stderr_fd = -1;                   // -1: ours (standard error)
+    std::string program;           // path of vrexdll
+    bool use_args = false;         // true: args below instead of the computed argument
+    std::vector<std::string> args; // argv[1..] as given (start failure tests)
+    int stdout_fd = -1;            // -1: ours (standard output)
+    int stderr_fd = -1;            // -1: ours (standard error)
 };
 
 // Default bound of a call and of waiting for the host's end.
@@ -199,13 +199,16 @@ struct CallOutcome {
     int32_t engine = 0; // the status argument written back
 };
 // Exec (statement, status).
-CallOutcome zv_exec(CallBlock& block, Host& host, std::string_view statement);
+CallOutcome zv_exec(CallBlock& block, Host& host, std::string_view statement,
+                    int timeout_ms = ZV_CALL_TIMEOUT_MS);
 // Hdrline (line, text, status); the text into *text.
-CallOutcome zv_hdrline(CallBlock& block, Host& host, int32_t line, std::string* text);
+CallOutcome zv_hdrline(CallBlock& block, Host& host, int32_t line, std::string* text,
+                       int timeout_ms = ZV_CALL_TIMEOUT_MS);
 // Nextrow (text, status); the text into *text.
-CallOutcome zv_nextrow(CallBlock& block, Host& host, std::string* text);
+CallOutcome zv_nextrow(CallBlock& block, Host& host, std::string* text, int timeout_ms = ZV_CALL_TIMEOUT_MS);
 // Explain (msgbuf, 0) with msgbuf of capacity bytes; the text into *text.
-CallOutcome zv_explain(CallBlock& block, Host& host, uint32_t capacity, std::string* text);
+CallOutcome zv_explain(CallBlock& block, Host& host, uint32_t capacity, std::string* text,
+                       int timeout_ms = ZV_CALL_TIMEOUT_MS);
 
 // Text of a library status ("timed out", ...).
 const char* zv_status_text(int status);
