@@ -22,9 +22,13 @@ FormatDev::FormatDev(DbSession* session) : session_(session) {
 
 FormatDev::~FormatDev() = default;
 
-void FormatDev::StartPage(DbStmt& stmt) {
+void FormatDev::TurnPage(DbStmt& stmt) {
     lines_left_ = PageLength(stmt);
     ++page_no_;
+}
+
+void FormatDev::StartPage(DbStmt& stmt) {
+    TurnPage(stmt);
     ResetShown(stmt, RESET_PAGE);
 }
 

@@ -39,8 +39,7 @@ void FDev_FIELD::StartPage(DbStmt& stmt) {
         // The page's first data line was formatted with the flags already reset; resetting them
         // now would show its repeated value again on the next line.
         page_reset_early_ = false;
-        SetLinesLeft(PageLength(stmt));
-        SetPageNumber(PageNumber() + 1);
+        TurnPage(stmt);
     } else {
         FormatDev::StartPage(stmt);
     }
