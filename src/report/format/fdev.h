@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace rpt {
 
@@ -53,6 +54,11 @@ constexpr int RESET_GROUP = 1;
 // become '0'. The text keeps its length except when a carry out of the first digit adds a '1' in
 // front, so text needs one byte beyond its terminating NUL. Returns the new length.
 int round_digits(char* text, int n);
+
+// x printed as "%.*f" prints it with decimals (none when negative) and point as the decimal point
+// (the locale's), rounded to digits significant digits by round_digits when digits is not 0; no
+// minus before a number without a non-zero digit. The empty text when printing failed.
+std::string print_fixed(double x, int decimals, int digits, const char* point);
 
 class FormatDev {
   public:
@@ -162,6 +168,8 @@ class FormatDev {
   protected:
     void SetFormatType(int type) { fmt_type_ = type; }
     void SetPageNumber(int page) { page_no_ = page; }
+    // The page count and line budget of a new page, without resetting the shown flags.
+    void TurnPage(DbStmt& stmt);
     void SetSkipPending(int n) { skip_pending_ = n; }
     void SetPagePending(int n) { page_pending_ = n; }
 

@@ -1,7 +1,6 @@
 // The columnar format's numbers and money under the current locale: fixed decimals, significant
 // digits for FLOAT and DOUBLE, digit grouping, and the monetary sign and currency layout.
 #include <cctype>
-#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -14,42 +13,6 @@
 namespace rpt {
 
 namespace {
-
-// x printed with "%.*f" and decimals, rounded to digits significant digits when digits is not 0.
-// point is the locale's decimal point.
-std::string print_fixed(double x, int decimals, int digits, const char* point) {
-    decimals = decimals > 0 ? decimals : 0;
-    // Both buffers keep one byte beyond the NUL for the digit a carry out of the first digit adds.
-    char fast[64];
-    int n = -1;
-    // to_chars prints exactly as "%.*f" does in the C locale, without printf's big-number
-    // arithmetic; other decimal points, infinities and very long texts take printf.
-    if (std::isfinite(x) && point[0] == '.' && point[1] == '\0') {
-        auto [end, ec] = std::to_chars(fast, fast + sizeof fast - 2, x, std::chars_format::fixed, decimals);
-        if (ec == std::errc()) {
-            *end = '\0';
-            n = static_cast<int>(end - fast);
-        }
-    }
-    if (n >= 0) {
-        if (digits != 0)
-            n = round_digits(fast, digits);
-        return std::string(fast, static_cast<size_t>(n));
-    }
-    n = std::snprintf(nullptr, 0, "%.*f", decimals, x);
-    if (n < 0)
-        return std::string();
-    std::string text(static_cast<size_t>(n) + 2, '\0');
-    std::snprintf(text.data(), static_cast<size_t>(n) + 1, "%.*f", decimals, x);
-    if (digits != 0)
-        n = round_digits(text.data(), digits);
-    text.resize(static_cast<size_t>(n));
-    return text;
-}
-
-bool has_nonzero_digit(const std::string& text) {
-    return text.find_first_of("123456789") != std::string::npos;
-}
 
 // Inserts sep into the integer digits (after an optional '-') by a localeconv grouping string:
 // from the right, groups of the first size; each further entry is the next size, 0 repeats the
@@ -80,8 +43,6 @@ void group_digits(std::string& text, const std::string& sep, const char* groupin
 int FDev_FIELD::FormatNumber(DbStmt& stmt, const Format& fmt, double value, int digits, char* buf, int size) {
     const struct lconv* lc = std::localeconv();
     std::string text = print_fixed(value, fmt.decimals, digits, lc->decimal_point);
-    if (!text.empty() && text[0] == '-' && !has_nonzero_digit(text))
-        text.erase(0, 1);
     bool grouped = fmt.grouping == FMT_OPT_ON && lc->thousands_sep[0] != '\0';
     const std::string plain = text;
     if (grouped)
@@ -100,7 +61,7 @@ int FDev_FIELD::FormatMoney(DbStmt& stmt, const Format& fmt, double value, int d
     bool negative = false;
     if (!number.empty() && number[0] == '-') {
         number.erase(0, 1);
-        negative = has_nonzero_digit(number);
+        negative = true; // print_fixed leaves no minus before a zero
     }
     if (fmt.decimals > 0 && lc->mon_decimal_point[0] != '\0') {
         size_t point = number.find_first_not_of("0123456789");

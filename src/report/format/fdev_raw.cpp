@@ -89,20 +89,10 @@ int FDev_RAW::FormatString(DbStmt& stmt, const Format& fmt, const char* text, ch
 }
 
 int FDev_RAW::FormatNumber(DbStmt& stmt, const Format& fmt, double value, int digits, char* buf, int size) {
-    int decimals = fmt.decimals > 0 ? fmt.decimals : 0;
-    int n = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    if (n < 0)
+    std::string text = print_fixed(value, fmt.decimals, digits, std::localeconv()->decimal_point);
+    if (text.empty())
         return FormatError(stmt, fmt, buf, size);
-    // One byte beyond the NUL for the digit a rounding carry may add in front.
-    std::string text(static_cast<size_t>(n) + 2, '\0');
-    std::snprintf(text.data(), static_cast<size_t>(n) + 1, "%.*f", decimals, value);
-    if (digits != 0)
-        n = round_digits(text.data(), digits);
-    text.resize(static_cast<size_t>(n));
-    const char* start = text.c_str();
-    if (start[0] == '-' && text.find_first_of("123456789") == std::string::npos)
-        ++start; // no "-0.00"
-    return PutField(stmt, fmt, buf, size, start, static_cast<int>(text.c_str() + text.size() - start));
+    return PutField(stmt, fmt, buf, size, text.data(), static_cast<int>(text.size()));
 }
 
 int FDev_RAW::FormatMoney(DbStmt& stmt, const Format& fmt, double value, int digits, char* buf, int size) {

@@ -3,8 +3,11 @@
 // double precision values to the digits they really hold.
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "report/format/fdev.h"
 #include "report/format/format_core.h"
@@ -74,6 +77,41 @@ int round_digits(char* text, int n) {
         if (is_digit(*c))
             *c = '0';
     return static_cast<int>(std::strlen(text));
+}
+
+std::string print_fixed(double x, int decimals, int digits, const char* point) {
+    decimals = decimals > 0 ? decimals : 0;
+    // Both buffers keep one byte beyond the NUL for the digit a carry out of the first digit adds.
+    char fast[64];
+    int n = -1;
+    // to_chars prints exactly as "%.*f" does in the C locale, without printf's big-number
+    // arithmetic; other decimal points, infinities and very long texts take printf.
+    if (std::isfinite(x) && point[0] == '.' && point[1] == '\0') {
+        auto [end, ec] = std::to_chars(fast, fast + sizeof fast - 2, x, std::chars_format::fixed, decimals);
+        if (ec == std::errc()) {
+            *end = '\0';
+            n = static_cast<int>(end - fast);
+        }
+    }
+    std::string text;
+    if (n >= 0) {
+        if (digits != 0)
+            n = round_digits(fast, digits);
+        text.assign(fast, static_cast<size_t>(n));
+    } else {
+        n = std::snprintf(nullptr, 0, "%.*f", decimals, x);
+        if (n < 0)
+            return std::string();
+        text.assign(static_cast<size_t>(n) + 2, '\0');
+        std::snprintf(text.data(), static_cast<size_t>(n) + 1, "%.*f", decimals, x);
+        if (digits != 0)
+            n = round_digits(text.data(), digits);
+        text.resize(static_cast<size_t>(n));
+    }
+    // No "-0.00": a minus only before a number that has a non-zero digit.
+    if (!text.empty() && text[0] == '-' && text.find_first_of("123456789") == std::string::npos)
+        text.erase(0, 1);
+    return text;
 }
 
 int FormatDev::FormatValue(DbStmt& stmt, DbValue& value, char* buf, int size, const Format* fmt) {
