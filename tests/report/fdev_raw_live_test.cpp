@@ -12,81 +12,24 @@
 #include <memory>
 #include <string>
 
+#include "file_report.h"
 #include "report/format/fdev_raw.h"
 #include "report/format/format_calc.h"
 #include "report/format/format_core.h"
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
 #include "report/odbc/value.h"
-#include "report/support/report_stack.h"
-#include "scanned_columns.h"
 #include "support/german_locale.h"
 
 namespace {
 
 using rpt::DbSession;
 using rpt::DbStmt;
+using rpt_test::items_of;
 
-std::string items_of(const DbSession& s) {
-    std::string out;
-    for (int i = 0; i < s.Err().ItemCount(); ++i)
-        out += std::string(s.Err().Msg(i)) + "\n";
-    return out;
-}
-
-std::string read_all(std::FILE* fp) {
-    std::rewind(fp);
-    std::string out;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
-        out.append(chunk, n);
-    return out;
-}
-
-class RptRawLive : public ::testing::Test {
+class RptRawLive : public rpt_test::FileReportLive {
   protected:
-    void SetUp() override {
-        // Exec names its columns through the scanner's column map; these statements were never scanned.
-        rpt_test::forget_scanned_columns();
-        ASSERT_TRUE(stack_.Start());
-        session_ = std::make_unique<DbSession>();
-        DbSession& s = *session_;
-        ASSERT_EQ(s.InitDbConnection("Charset=ISO8859-1"), 0) << items_of(s);
-        ASSERT_EQ(s.AddDbConnection(stack_.db_name().c_str(), "dbuser", "dbpass", nullptr), 0) << items_of(s);
-        ASSERT_EQ(s.CommitDbConnection(), 0) << items_of(s);
-    }
-
-    // Runs sql as a report of dev onto a fresh file; before changes the statement before it runs,
-    // adjust its formats after.
-    std::string report(rpt::FormatDev& dev, const char* sql, int* rc,
-                       const std::function<void(DbStmt&)>& before = {},
-                       const std::function<void(DbStmt&)>& adjust = {}) {
-        DbStmt st(session_.get());
-        EXPECT_TRUE(st.Valid());
-        if (before)
-            before(st);
-        EXPECT_EQ(st.Exec(sql), 0) << items_of(*session_);
-        if (adjust)
-            adjust(st);
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(std::tmpfile(), &std::fclose);
-        *rc = dev.Exec(st, fp.get());
-        std::fflush(fp.get());
-        return read_all(fp.get());
-    }
-
-    template <typename Dev>
-    std::string report(const char* sql, const std::function<void(DbStmt&)>& before = {},
-                       const std::function<void(DbStmt&)>& adjust = {}) {
-        Dev dev(session_.get());
-        int rc = -99;
-        std::string out = report(dev, sql, &rc, before, adjust);
-        EXPECT_EQ(rc, 0) << items_of(*session_);
-        return out;
-    }
-
-    rpt_test::ReportStack stack_;
-    std::unique_ptr<DbSession> session_;
+    void SetUp() override { Connect("Charset=ISO8859-1"); }
 };
 
 constexpr const char* kThree = "SELECT CUSTNO, NAME, CREDIT FROM CUSTOMERS WHERE CUSTNO <= 3 ORDER BY CUSTNO";
@@ -275,6 +218,61 @@ TEST_F(RptRawLive, DifDatesNullsAndCounts) {
     }
 }
 
+// A DIF device whose count starts near the limit, as if the report had already written that many
+// tuples.
+class DifNearLimit : public rpt::FDev_DIF {
+  public:
+    DifNearLimit(DbSession* session, int start) : FDev_DIF(session), start_(start) {}
+    void Prepare(DbStmt& stmt) override {
+        FDev_DIF::Prepare(stmt);
+        StartCountAt(start_);
+    }
+
+  private:
+    int start_;
+};
+
+TEST_F(RptRawLive, DifEndsValidAtItsRowLimit) {
+    const char* sql = "SELECT NAME, CUSTNO AS QTY FROM CUSTOMERS WHERE CUSTNO <= 3 ORDER BY CUSTNO";
+    const std::string tuples[] = {
+        "-1,0\nBOT\n1,0\n\"O'Brien & Sons\"\n0,1\nV\n",
+        "-1,0\nBOT\n1,0\n\"Say \"\"cheese\"\"\"\n0,2\nV\n",
+        "-1,0\nBOT\n1,0\n\"Back\\slash Ltd\"\n0,3\nV\n",
+    };
+    struct Case {
+        int start;
+        int written; // tuples of this report in the file
+        bool refused;
+    };
+    const Case cases[] = {
+        // The third row would be the ten millionth: the file ends after the second, counted.
+        {rpt::DIF_MAX_TUPLES - 2, 2, true},
+        // Exactly the limit fits the seven places.
+        {rpt::DIF_MAX_TUPLES - 3, 3, false},
+        {rpt::DIF_MAX_TUPLES, 0, true},
+    };
+    for (const Case& c : cases) {
+        DifNearLimit dev(session_.get(), c.start);
+        int rc = 0;
+        session_->Err().Clear();
+        std::string got = report(dev, sql, &rc);
+        std::string want = dif_head("Vrex Results", "9999999");
+        for (int i = 0; i < c.written; ++i)
+            want += tuples[i];
+        want += "-1,0\nEOD\n";
+        EXPECT_EQ(got, want) << c.start;
+        EXPECT_EQ(dev.TupleCount(), rpt::DIF_MAX_TUPLES) << c.start;
+        if (c.refused) {
+            EXPECT_EQ(rc, -1);
+            EXPECT_EQ(session_->Err().ErrCode(), 12);
+            EXPECT_EQ(items_of(*session_),
+                      "- failed to write output file\n- DIF output limited to 9999999 rows\n");
+        } else {
+            EXPECT_EQ(rc, 0) << items_of(*session_);
+        }
+    }
+}
+
 TEST_F(RptRawLive, DifIntoAPipeIsRefused) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -285,7 +283,7 @@ TEST_F(RptRawLive, DifIntoAPipeIsRefused) {
     rpt::FDev_DIF dev(session_.get());
     EXPECT_EQ(dev.Exec(st, out.get()), -1);
     EXPECT_EQ(session_->Err().ErrCode(), 12);
-    EXPECT_EQ(items_of(*session_), "failed to write output file\nIllegal seek\n");
+    EXPECT_EQ(items_of(*session_), "- failed to write output file\n- Illegal seek\n");
     EXPECT_EQ(dev.TupleCount(), 0);
     // Nothing reached the pipe.
     out.reset();

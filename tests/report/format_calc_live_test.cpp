@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "err_items.h"
 #include "report/format/format_calc.h"
 #include "report/format/format_core.h"
 #include "report/odbc/session.h"
@@ -24,12 +25,7 @@ using rpt::DbSession;
 using rpt::DbStmt;
 using rpt::DbValue;
 
-std::string items_of(const DbSession& s) {
-    std::string out;
-    for (int i = 0; i < s.Err().ItemCount(); ++i)
-        out += std::string(s.Err().Msg(i)) + "\n";
-    return out;
-}
+using rpt_test::items_of;
 
 // A value as a break line shows it: "NULL", a real with two decimals, else the value's text.
 std::string shown(DbValue& v) {

@@ -100,6 +100,8 @@ class FDev_DIF : public FDev_RAW {
   protected:
     // Text: "1,0", the text quoted with doubled quotes; else "0," and the text, then "V".
     void AppendField(const Format& fmt, const char* text, int len) override;
+    // The count the next tuple adds to (after Prepare), for tests that start near the limit.
+    void StartCountAt(int count) { tuple_count_ = count; }
 
   private:
     // Status 12 with the system message of err_no (none for 0); -1.

@@ -53,6 +53,12 @@ ssize_t sink_write(void* cookie, const char* data, size_t size) {
     return n < static_cast<ssize_t>(size) && n >= 0 ? -1 : n;
 }
 
+// A pipe has no position: asking for one fails as it does on the pipe itself.
+int sink_seek(void* /*cookie*/, off64_t* /*offset*/, int /*whence*/) {
+    errno = ESPIPE;
+    return -1;
+}
+
 int sink_close(void* cookie) {
     auto* sink = static_cast<PipeSink*>(cookie);
     ::close(sink->fd);
@@ -92,6 +98,7 @@ std::FILE* pipe_open(PipeSink& sink, const char* command) {
     sink.pid = pid;
     cookie_io_functions_t io{};
     io.write = sink_write;
+    io.seek = sink_seek;
     io.close = sink_close;
     std::FILE* fp = fopencookie(&sink, "w", io);
     if (fp == nullptr) {
