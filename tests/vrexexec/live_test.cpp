@@ -9,14 +9,14 @@
 #include <fstream>
 #include <string>
 
-#include "report/support/report_stack.h"
-#include "support/env_guard.h"
 #include "support/temp_dir.h"
+#include "vrexexec/vrexexec_live.h"
 #include "vrexexec/vrexexec_run.h"
 
 namespace {
 
 using vrex_test::run_vrexexec;
+using vrex_test::VrexexecLive;
 
 const std::string kTwoCustomers = "SELECT custno, name FROM customers WHERE custno < 3 ORDER BY custno;\n";
 const std::string kPage1 = std::string(73, ' ') + "PAGE 1\n";
@@ -30,22 +30,6 @@ std::string failure(int status, const char* state, const std::string& message) {
            "\n-----------------------\n";
 }
 const std::string kNoConnection = failure(97, "08003", "connection does not exist");
-
-class VrexexecLive : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        env_.set("VREX_OPTIONS", nullptr);
-        env_.set("VREX_COLUMNS", nullptr);
-        env_.set("VREX_LINES", nullptr);
-        env_.set("YYDEBUG", nullptr);
-        ASSERT_TRUE(stack_.Start());
-    }
-    std::string open_db() const { return "OPEN DATABASE '" + stack_.db_name() + "' AS 'fred' 'fredpw';\n"; }
-
-    vrex_test::EnvGuard env_;
-    rpt_test::ReportStack stack_;
-    vrex_test::TempDir dir_{"vrexlive"};
-};
 
 TEST_F(VrexexecLive, SelectThroughOpenDatabase) {
     vrex_test::ExecResult r = run_vrexexec({"-n"}, open_db() + kTwoCustomers);
