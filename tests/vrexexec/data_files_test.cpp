@@ -48,7 +48,8 @@ class VrexexecDataFiles : public VrexexecLive {
     }
 };
 
-const std::string kThree = "REPORT SELECT custno, name, credit FROM customers WHERE custno <= 3 ORDER BY custno ";
+const std::string kThree =
+    "REPORT SELECT custno, name, credit FROM customers WHERE custno <= 3 ORDER BY custno ";
 const std::string kDouble = "REPORT SELECT credit / 3 AS third FROM customers WHERE custno = 1 ";
 
 // kThree's rows with sep for '|'.
@@ -76,55 +77,56 @@ TEST_F(VrexexecDataFiles, RawAndExportInTheCLocale) {
     const std::string orders =
         "REPORT SELECT c.custno AS custno, o.qty AS qty, o.oday AS oday, o.price AS price, o.note AS note "
         "FROM customers c LEFT OUTER JOIN orders o ON c.custno = o.custno ORDER BY c.custno, o.ordno ";
-    RunCases("", {
-                     // The default separator is a blank: commas.
-                     {"raw_default", "", kThree + "INTO ASCII FILE '@F';", three(kRawThree, ',')},
-                     {"exp_default", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, ',')},
-                     {"raw_set", "SET COLSEP = '|';\n", kThree + "INTO ASCII FILE '@F';", three(kRawThree, '|')},
-                     {"exp_set", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, '|')},
-                     {"raw_blank", "SET COLSEP = ' ';\n", kThree + "INTO ASCII FILE '@F';", three(kRawThree, ',')},
-                     {"exp_blank", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, ',')},
-                     // SET OUTPUT names the format for the statements that follow.
-                     {"raw_output", "SET COLSEP = ';';\n",
-                      "SET OUTPUT = ASCII FILE '@F';\nSELECT custno, name FROM customers WHERE custno = 2;\n"
-                      "SET OUTPUT = TERMINAL;",
-                      "2;\"Say \"\"cheese\"\"\"\n"},
-                     {"raw_orders", "SET COLSEP = ',';\n", orders + "INTO ASCII FILE '@F';",
-                      "1,3,15.01.2024,19.99,\"first 'order'\"\n"
-                      "1,1,01.02.2024,5.50,\"C:\\tmp\\x\"\n"
-                      "2,12,20.01.2024,0.25,\"\"\"quoted\"\"\"\n"
-                      "3,0,31.12.2023,1000.00,\"Gr\xfc\xdf"
-                      "e\"\n"
-                      "3,7,01.03.2024,-2.50,\"\"\n"
-                      "4,0,0,0,\"\"\n"
-                      "5,0,0,0,\"\"\n"},
-                     {"exp_orders", "", orders + "INTO EXPORT FILE '@F';",
-                      "1,3,15.01.2024,19.99,\"first 'order'\"\n"
-                      "1,1,01.02.2024,5.5,\"C:\\\\tmp\\\\x\"\n"
-                      "2,12,20.01.2024,0.25,\"\\\"quoted\\\"\"\n"
-                      "3,0,31.12.2023,1000,\"Gr\xfc\xdf"
-                      "e\"\n"
-                      "3,7,01.03.2024,-2.5,\"\"\n"
-                      "4,0,0,0,\"\"\n"
-                      "5,0,0,0,\"\"\n"},
-                     // 1500.5 / 3 as a DOUBLE.
-                     {"raw_double", "", kDouble + "INTO ASCII FILE '@F';", "500.17\n"},
-                     {"exp_double", "", kDouble + "INTO EXPORT FILE '@F';", "500.16666666667\n"},
-                     // A group total per customer: its sum in its column, empty fields elsewhere,
-                     // no label and no SKIP lines.
-                     {"raw_calc", "",
-                      "REPORT SELECT custno, qty, note FROM orders ORDER BY custno, ordno "
-                      "CALCULATE SUM(qty) 'sum' BREAK ON (custno) SKIP 2 INTO ASCII FILE '@F';",
-                      "1,3,\"first 'order'\"\n"
-                      "1,1,\"C:\\tmp\\x\"\n"
-                      ",4,\"\"\n"
-                      "2,12,\"\"\"quoted\"\"\"\n"
-                      ",12,\"\"\n"
-                      "3,0,\"Gr\xfc\xdf"
-                      "e\"\n"
-                      "3,7,\"\"\n"
-                      ",7,\"\"\n"},
-                 });
+    RunCases(
+        "", {
+                // The default separator is a blank: commas.
+                {"raw_default", "", kThree + "INTO ASCII FILE '@F';", three(kRawThree, ',')},
+                {"exp_default", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, ',')},
+                {"raw_set", "SET COLSEP = '|';\n", kThree + "INTO ASCII FILE '@F';", three(kRawThree, '|')},
+                {"exp_set", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, '|')},
+                {"raw_blank", "SET COLSEP = ' ';\n", kThree + "INTO ASCII FILE '@F';", three(kRawThree, ',')},
+                {"exp_blank", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, ',')},
+                // SET OUTPUT names the format for the statements that follow.
+                {"raw_output", "SET COLSEP = ';';\n",
+                 "SET OUTPUT = ASCII FILE '@F';\nSELECT custno, name FROM customers WHERE custno = 2;\n"
+                 "SET OUTPUT = TERMINAL;",
+                 "2;\"Say \"\"cheese\"\"\"\n"},
+                {"raw_orders", "SET COLSEP = ',';\n", orders + "INTO ASCII FILE '@F';",
+                 "1,3,15.01.2024,19.99,\"first 'order'\"\n"
+                 "1,1,01.02.2024,5.50,\"C:\\tmp\\x\"\n"
+                 "2,12,20.01.2024,0.25,\"\"\"quoted\"\"\"\n"
+                 "3,0,31.12.2023,1000.00,\"Gr\xfc\xdf"
+                 "e\"\n"
+                 "3,7,01.03.2024,-2.50,\"\"\n"
+                 "4,0,0,0,\"\"\n"
+                 "5,0,0,0,\"\"\n"},
+                {"exp_orders", "", orders + "INTO EXPORT FILE '@F';",
+                 "1,3,15.01.2024,19.99,\"first 'order'\"\n"
+                 "1,1,01.02.2024,5.5,\"C:\\\\tmp\\\\x\"\n"
+                 "2,12,20.01.2024,0.25,\"\\\"quoted\\\"\"\n"
+                 "3,0,31.12.2023,1000,\"Gr\xfc\xdf"
+                 "e\"\n"
+                 "3,7,01.03.2024,-2.5,\"\"\n"
+                 "4,0,0,0,\"\"\n"
+                 "5,0,0,0,\"\"\n"},
+                // 1500.5 / 3 as a DOUBLE.
+                {"raw_double", "", kDouble + "INTO ASCII FILE '@F';", "500.17\n"},
+                {"exp_double", "", kDouble + "INTO EXPORT FILE '@F';", "500.16666666667\n"},
+                // A group total per customer: its sum in its column, empty fields elsewhere,
+                // no label and no SKIP lines.
+                {"raw_calc", "",
+                 "REPORT SELECT custno, qty, note FROM orders ORDER BY custno, ordno "
+                 "CALCULATE SUM(qty) 'sum' BREAK ON (custno) SKIP 2 INTO ASCII FILE '@F';",
+                 "1,3,\"first 'order'\"\n"
+                 "1,1,\"C:\\tmp\\x\"\n"
+                 ",4,\"\"\n"
+                 "2,12,\"\"\"quoted\"\"\"\n"
+                 ",12,\"\"\n"
+                 "3,0,\"Gr\xfc\xdf"
+                 "e\"\n"
+                 "3,7,\"\"\n"
+                 ",7,\"\"\n"},
+            });
 }
 
 TEST_F(VrexexecDataFiles, RawAndExportWithADecimalComma) {
@@ -132,22 +134,23 @@ TEST_F(VrexexecDataFiles, RawAndExportWithADecimalComma) {
         GTEST_SKIP() << "localedef or the locale sources are missing";
     // The separator would split the numbers in RAW: ';' instead of ',', whether set or by default;
     // EXPORT keeps its separator and writes '.'.
-    RunCases("SET LOCALE 'NUMERIC=de_DE.ISO-8859-1';\n",
-             {
-                 {"raw_default", "", kThree + "INTO ASCII FILE '@F';", three(kCommaThree, ';')},
-                 {"exp_default", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, ',')},
-                 {"raw_comma", "SET COLSEP = ',';\n", kThree + "INTO ASCII FILE '@F';", three(kCommaThree, ';')},
-                 {"exp_comma", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, ',')},
-                 {"raw_set", "SET COLSEP = '|';\n", kThree + "INTO ASCII FILE '@F';", three(kCommaThree, '|')},
-                 {"raw_double", "", kDouble + "INTO ASCII FILE '@F';", "500,17\n"},
-                 {"exp_double", "", kDouble + "INTO EXPORT FILE '@F';", "500.16666666667\n"},
-             });
+    RunCases(
+        "SET LOCALE 'NUMERIC=de_DE.ISO-8859-1';\n",
+        {
+            {"raw_default", "", kThree + "INTO ASCII FILE '@F';", three(kCommaThree, ';')},
+            {"exp_default", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, ',')},
+            {"raw_comma", "SET COLSEP = ',';\n", kThree + "INTO ASCII FILE '@F';", three(kCommaThree, ';')},
+            {"exp_comma", "", kThree + "INTO EXPORT FILE '@F';", three(kExportThree, ',')},
+            {"raw_set", "SET COLSEP = '|';\n", kThree + "INTO ASCII FILE '@F';", three(kCommaThree, '|')},
+            {"raw_double", "", kDouble + "INTO ASCII FILE '@F';", "500,17\n"},
+            {"exp_double", "", kDouble + "INTO EXPORT FILE '@F';", "500.16666666667\n"},
+        });
 }
 
 // The header of a DIF file of columns labels, its count placeholder filled with count.
 std::string dif_head(const char* title, const char* count, const std::vector<const char*>& labels) {
-    std::string head = std::string("TABLE\n0,1\n\"") + title + "\"\nVECTORS\n0," + std::to_string(labels.size()) +
-                       "\n\"\"\nTUPLES\n0, " + count + "\n\"\"\n";
+    std::string head = std::string("TABLE\n0,1\n\"") + title + "\"\nVECTORS\n0," +
+                       std::to_string(labels.size()) + "\n\"\"\nTUPLES\n0, " + count + "\n\"\"\n";
     for (size_t i = 0; i < labels.size(); ++i)
         head += "LABEL\n" + std::to_string(i) + ",0\n\"" + labels[i] + "\"\n";
     return head + "DATA\n0,0\n\"\"\n";
@@ -207,10 +210,13 @@ TEST_F(VrexexecDataFiles, DifFiles) {
 }
 
 TEST_F(VrexexecDataFiles, DifIntoAPipeIsRefused) {
-    vrex_test::ExecResult r = run_vrexexec(
-        {"-n"}, open_db() + "REPORT SELECT name FROM customers INTO DIF FILE '|cat > " + dir_.file("piped") + "';\n");
-    EXPECT_EQ(r.err, "-----------------------\nFailure                : 12\nfailed to write output file\nIllegal seek\n"
-                     "-----------------------\n");
+    vrex_test::ExecResult r =
+        run_vrexexec({"-n"}, open_db() + "REPORT SELECT name FROM customers INTO DIF FILE '|cat > " +
+                                 dir_.file("piped") + "';\n");
+    EXPECT_EQ(
+        r.err,
+        "-----------------------\nFailure                : 12\nfailed to write output file\nIllegal seek\n"
+        "-----------------------\n");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
     // The command ran and got nothing.
