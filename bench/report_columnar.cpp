@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <string>
 
-#include "bench_rate.h"
 #include "big_table.h"
 #include "report/mgmt/engine.h"
 #include "report_stack.h"
@@ -38,31 +37,12 @@ void BM_ReportColumnar(benchmark::State& state) {
     // Once into a file, to see that the report has a line for every row before timing it.
     vrex_test::TempDir out("vrex-bench-report");
     if (run_report_script(std::string("REPORT ") + kBigQuery + " INTO FILE '" + out.file("report.txt") + "'" +
-                          kReportShape) != 0) {
-        state.SkipWithError(report_failure_text().c_str());
-        rpt::engine_exit();
-        return;
-    }
+                          kReportShape) != 0)
+        return skip_report(state, report_failure_text());
     std::string text = vrex_test::read_file(out.file("report.txt"));
-    if (static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')) < kBigRecords) {
-        state.SkipWithError("the report has fewer lines than rows");
-        rpt::engine_exit();
-        return;
-    }
-    double report_rate = 0;
-    uint64_t rows = 0;
-    Rate rate(&report_rate);
-    for (auto _ : state) {
-        if (run_report_script(kReport) != 0) {
-            state.SkipWithError(report_failure_text().c_str());
-            break;
-        }
-        rows += kBigRecords;
-    }
-    rate.Done(state, rows);
-    if (g_driver_rate > 0)
-        state.counters["report/driver"] = report_rate / g_driver_rate;
-    rpt::engine_exit();
+    if (static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')) < kBigRecords)
+        return skip_report(state, "the report has fewer lines than rows");
+    time_report_script(state, kReport, g_driver_rate, "report/driver");
 }
 
 BENCHMARK(BM_DriverFetch)->Unit(benchmark::kMillisecond)->Iterations(3);

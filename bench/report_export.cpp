@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <string>
 
-#include "bench_rate.h"
 #include "big_table.h"
 #include "report/mgmt/engine.h"
 #include "report_stack.h"
@@ -34,33 +33,14 @@ void BM_ReportRaw(benchmark::State& state) {
     vrex_test::TempDir out("vrex-bench-raw");
     const std::string path = out.file("big.txt");
     const std::string script = std::string("REPORT ") + kBigQuery + " INTO ASCII FILE '" + path + "';";
-    // Once before timing: the file must hold a line for every row, the first one whole.
-    if (run_report_script(script) != 0) {
-        state.SkipWithError(report_failure_text().c_str());
-        rpt::engine_exit();
-        return;
-    }
+    // Once before timing: the file must hold a line for every row, the first ones whole.
+    if (run_report_script(script) != 0)
+        return skip_report(state, report_failure_text());
     std::string text = vrex_test::read_file(path);
     if (static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n')) != kBigRecords ||
-        text.rfind("1,1,1,\"name 1\",0.50,3,\"f1\",1\n2,", 0) != 0) {
-        state.SkipWithError(("the file is not the table: " + text.substr(0, 80)).c_str());
-        rpt::engine_exit();
-        return;
-    }
-    double raw_rate = 0;
-    uint64_t rows = 0;
-    Rate rate(&raw_rate);
-    for (auto _ : state) {
-        if (run_report_script(script) != 0) {
-            state.SkipWithError(report_failure_text().c_str());
-            break;
-        }
-        rows += kBigRecords;
-    }
-    rate.Done(state, rows);
-    if (g_driver_rate > 0)
-        state.counters["raw/driver"] = raw_rate / g_driver_rate;
-    rpt::engine_exit();
+        text.rfind("1,1,1,\"name 1\",0.50,3,\"f1\",1\n2,", 0) != 0)
+        return skip_report(state, "the file is not the table: " + text.substr(0, 80));
+    time_report_script(state, script, g_driver_rate, "raw/driver");
 }
 
 BENCHMARK(BM_DriverFetch)->Unit(benchmark::kMillisecond)->Iterations(3);

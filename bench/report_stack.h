@@ -159,3 +159,29 @@ inline bool connect_report_engine(benchmark::State& state) {
     }
     return true;
 }
+
+// Skips the benchmark with why and stops the engine.
+inline void skip_report(benchmark::State& state, const std::string& why) {
+    state.SkipWithError(why.c_str());
+    rpt::engine_exit();
+}
+
+// The timed loop of a script run by the connected engine: its rows per second divided by the
+// driver's (when that was measured) become the counter named ratio; the engine is stopped after.
+inline void time_report_script(benchmark::State& state, const std::string& script, double driver_rate,
+                               const char* ratio) {
+    double report_rate = 0;
+    uint64_t rows = 0;
+    Rate rate(&report_rate);
+    for (auto _ : state) {
+        if (run_report_script(script) != 0) {
+            state.SkipWithError(report_failure_text().c_str());
+            break;
+        }
+        rows += kBigRecords;
+    }
+    rate.Done(state, rows);
+    if (driver_rate > 0)
+        state.counters[ratio] = report_rate / driver_rate;
+    rpt::engine_exit();
+}
