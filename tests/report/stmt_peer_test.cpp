@@ -1,7 +1,7 @@
 // Statements against the driver tests' scripted peer: warnings the server answers to an execution
 // and a fetch, and a description the driver answers with a warning, all taken as success (traced,
-// nothing recorded); a failed fetch recorded, and stopping a report; and the SQL types the live server does
-// not send, set up and bound or refused.
+// nothing recorded); a failed fetch recorded, and stopping a report; a release the driver refuses,
+// catalog requests answered with warnings, and the disconnect ending the current statement.
 
 #include <gtest/gtest.h>
 #include <sqlext.h>
@@ -9,20 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "driver/connect/login_bytes.h"
-#include "driver/support/odbc_setup.h"
-#include "driver/support/stub_peer.h"
-#include "err_items.h"
-#include "report/format/format_core.h"
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
-#include "report/odbc/value.h"
 #include "report/support/text_format.h"
 #include "rpt_trace.h"
-#include "scanned_columns.h"
-#include "support/bytes.h"
-#include "support/env_guard.h"
+#include "stmt_peer.h"
 #include "support/temp_dir.h"
 
 namespace vrex_test {
@@ -32,135 +24,7 @@ const char* const kLevelLoginOptions = "O3DT,O3SC";
 
 namespace {
 
-using rpt::DbSession;
-using rpt::DbStmt;
-using vrex_test::Bytes;
-using vrex_test::ByteWriter;
-using vrex_test::PlainReply;
-using vrex_test::PlainRequest;
-using vrex_test::Str;
-
-constexpr uint16_t kColumns = 4, kStatistics = 41, kTablePrivileges = 42, kTables = 43, kAlloc = 0,
-                   kError = 9, kExecDirect = 10, kFetch = 13, kFree = 15, kLogout = 8, kLogin = 5;
-constexpr uint32_t kId = 7;
-
-using rpt_test::items_of;
-
-// One column of a result description: name, length, nullability, owner, precision, scale, table,
-// SQL type, updatable.
-struct PeerColumn {
-    std::string name;
-    int16_t sql_type;
-    uint32_t size; // the length of a character type, else the precision
-    int16_t scale = 0;
-};
-
-Bytes Description(std::initializer_list<PeerColumn> columns) {
-    ByteWriter w;
-    w.u16(static_cast<uint16_t>(columns.size()));
-    for (const PeerColumn& c : columns)
-        w.raw(Str(c.name))
-            .u32(c.size)
-            .i16(1)
-            .raw(Str("OWN"))
-            .u32(c.size)
-            .i16(c.scale)
-            .raw(Str("T"))
-            .i16(c.sql_type)
-            .i16(0);
-    return w.bytes();
-}
-
-Bytes WithId(const Bytes& rest = {}) {
-    return ByteWriter().u32(kId).raw(rest).bytes();
-}
-
-const Bytes kDrop = WithId(ByteWriter().u16(SQL_DROP).bytes());
-
-Bytes Direct(const std::string& text) {
-    return WithId(ByteWriter().raw(Str(text)).u16(0).bytes());
-}
-
-// A fetch of the given bound columns, and a row of 4-byte integers.
-Bytes FetchColumns(int16_t count) {
-    ByteWriter w;
-    w.u32(kId).u16(static_cast<uint16_t>(count));
-    for (int16_t c = 1; c <= count; ++c)
-        w.i16(c);
-    return w.bytes();
-}
-
-Bytes IntRow(std::initializer_list<int32_t> values) {
-    ByteWriter w;
-    w.u16(static_cast<uint16_t>(values.size()));
-    uint16_t number = 1;
-    for (int32_t v : values)
-        w.u16(number++).u8(0).u32(4).i32(v);
-    return w.bytes();
-}
-
-Bytes Strs(std::initializer_list<std::string> texts) {
-    ByteWriter w;
-    for (const std::string& t : texts)
-        w.raw(Str(t));
-    return w.bytes();
-}
-
-Bytes Diag(const std::string& sqlstate, int16_t native, const std::string& text) {
-    return ByteWriter().raw(Str(sqlstate)).i16(native).raw(Str(text)).raw(Str("")).i16(0).bytes();
-}
-
-class StmtPeer : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        env_.set("VREX_SERVER", nullptr);
-        rpt::autocommit_mode = -1;
-        rpt_test::forget_scanned_columns();
-        dsn_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + peer_.port() + "\n");
-        vrex_test::BlockItems items;
-        items.dsn = dsn_;
-        items.options = std::string(vrex_test::kLevelLoginOptions) + ",O2"; // and the engine's "Options=O2"
-        // BIGINT BIT DATE DECIMAL DOUBLE FLOAT INTEGER NUMERIC REAL SMALLINT TIME TIMESTAMP TINYINT
-        ByteWriter rest;
-        rest.raw(Str("A.02.50"));
-        for (uint16_t n : {8, 1, 6, 8, 8, 8, 4, 8, 4, 2, 6, 16, 1})
-            rest.u16(n);
-        peer_.Expect(vrex_test::A03Block(items), "login block")
-            .Reply({0, 0})
-            .Reply(vrex_test::OptionsEnd())
-            .Expect(PlainRequest(kLogin, vrex_test::LoginBody(dsn_, "joe", "pw")), "login")
-            .Reply(PlainReply(0, rest.bytes()))
-            .Expect(PlainRequest(kAlloc, {}), "allocation")
-            .Reply(PlainReply(0, WithId()));
-    }
-    void TearDown() override {
-        rpt::qstmt.reset();
-        session_.reset();
-        EXPECT_EQ(peer_.Finish(), "");
-    }
-
-    // Adds the statement's release and the logout, starts the peer, connects and allocates (the
-    // statement has no handle when that failed: callers check Valid).
-    DbStmt& Go(bool free_answered = true) {
-        if (free_answered)
-            peer_.Expect(PlainRequest(kFree, kDrop), "statement dropped").Reply(PlainReply(0));
-        peer_.Expect(PlainRequest(kLogout, {}), "logout").Reply(PlainReply(0)).ExpectEnd();
-        peer_.Start();
-        session_ = std::make_unique<DbSession>();
-        const std::string spec = "DSN=" + dsn_ + ";UID=joe;PWD=pw";
-        EXPECT_EQ(session_->DriverConnect(spec.c_str()), 0) << items_of(*session_);
-        rpt::qstmt = std::make_unique<DbStmt>(session_.get());
-        return *rpt::qstmt;
-    }
-    DbSession& s() { return *session_; }
-
-    vrex_test::EnvGuard env_;
-    vrex_test::OdbcSetup setup_{"[Debug]\n"};
-    vrex_test::StubPeer peer_;
-    std::string dsn_;
-    std::unique_ptr<DbSession> session_;
-};
+using namespace rpt_test;
 
 TEST_F(StmtPeer, WarningsOfExecutionDescriptionAndFetchLetTheStatementGoOn) {
     // A column name longer than the description's buffer: the driver cuts it and warns.
@@ -245,86 +109,6 @@ TEST_F(StmtPeerFetchFails, FailureStopsTheReport) {
     std::fclose(f);
     EXPECT_EQ(vrex_test::read_file(path), "header\n7\n") << "no trailer after the failure";
     ExpectReason();
-}
-
-// SQL types the live server does not send: their binding type, buffer size and display width.
-struct TypeCase {
-    int16_t sql_type;
-    uint32_t size;
-    int val_type;
-    int val_size;
-};
-
-TEST_F(StmtPeer, EachDescribedTypeIsBoundByItsValueType) {
-    const TypeCase cases[] = {
-        {SQL_CHAR, 5, SQL_C_CHAR, 6},
-        {SQL_VARCHAR, 20, SQL_C_CHAR, 21},
-        {SQL_LONGVARCHAR, 30, SQL_C_CHAR, 31},
-        {SQL_NUMERIC, 12, SQL_C_DOUBLE, 8},
-        {SQL_FLOAT, 15, SQL_C_DOUBLE, 8},
-        {SQL_REAL, 7, SQL_C_DOUBLE, 8},
-        {SQL_DOUBLE, 15, SQL_C_DOUBLE, 8},
-        {SQL_INTEGER, 10, SQL_C_LONG, 4},
-        {SQL_SMALLINT, 5, SQL_C_LONG, 4},
-        {SQL_TINYINT, 3, SQL_C_LONG, 4},
-        {SQL_DATE, 10, SQL_C_DATE, 6},
-        {SQL_TIME, 8, SQL_C_TIME, 6},
-        {SQL_TIMESTAMP, 19, SQL_C_TIMESTAMP, 16},
-    };
-    int n = 0;
-    // One description of every case's column.
-    ByteWriter w;
-    w.u16(static_cast<uint16_t>(std::size(cases)));
-    for (const TypeCase& c : cases) {
-        Bytes one = Description({{"C" + std::to_string(n++), c.sql_type, c.size}});
-        w.raw(Bytes(one.begin() + 2, one.end()));
-    }
-    peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "execution").Reply(PlainReply(0, w.bytes()));
-    DbStmt& stmt = Go();
-    ASSERT_TRUE(stmt.Valid()) << items_of(s());
-    ASSERT_EQ(stmt.Exec("SEL"), 0) << items_of(s());
-    ASSERT_EQ(stmt.ColCount(), static_cast<int>(std::size(cases)));
-    for (int i = 0; i < stmt.ColCount(); ++i) {
-        const TypeCase& c = cases[i];
-        rpt::DbColumn& col = stmt.Column(i);
-        SCOPED_TRACE("SQL type " + std::to_string(c.sql_type));
-        EXPECT_EQ(col.SqlType(), c.sql_type);
-        EXPECT_EQ(col.ValType(), c.val_type);
-        EXPECT_EQ(col.ValSize(), c.val_size);
-        EXPECT_EQ(col.Precision(), static_cast<int>(c.size));
-        ASSERT_NE(col.Fmt(), nullptr);
-        EXPECT_GE(col.Fmt()->width, 0);
-    }
-}
-
-// The driver refuses a DECIMAL result itself; a BIGINT column reaches the column set-up, which
-// refuses it, and the statement fails with the columns set up before it left until the next
-// result.
-TEST_F(StmtPeer, DecimalAndBigintAreRefused) {
-    peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "execution")
-        .Reply(PlainReply(0, Description({{"A", SQL_INTEGER, 10}, {"B", SQL_DECIMAL, 12}})))
-        .Expect(PlainRequest(kExecDirect, Direct("SEL")), "again")
-        .Reply(PlainReply(0, Description({{"A", SQL_INTEGER, 10}, {"B", SQL_BIGINT, 19}})));
-    DbStmt& stmt = Go();
-    ASSERT_TRUE(stmt.Valid()) << items_of(s());
-    rpt::Format& field = s().Formats().Add(); // a FIELD format of the first column
-    field.SetName("A");
-    EXPECT_EQ(stmt.Exec("SEL"), -1);
-    EXPECT_EQ(rpt::q_status, 97);
-    ASSERT_EQ(s().Err().ItemCount(), 1) << items_of(s());
-    EXPECT_STREQ(s().Err().SqlState(0), "HYC00");
-    EXPECT_EQ(stmt.ColCount(), 0);
-    s().Err().Clear();
-
-    EXPECT_EQ(stmt.Exec("SEL"), -1);
-    EXPECT_EQ(rpt::q_status, 97);
-    ASSERT_EQ(s().Err().ItemCount(), 1) << items_of(s());
-    EXPECT_STREQ(s().Err().SqlState(0), "S1C00");
-    EXPECT_STREQ(s().Err().Msg(0), "invalid data type");
-    ASSERT_EQ(stmt.ColCount(), 1) << "the refused column is not counted";
-    EXPECT_EQ(stmt.Column(0).Fmt(), &field) << "the first column was set up";
-    EXPECT_EQ(field.ColIdx(), -1) << "the session's format is released after a failed description too";
-    s().Err().Clear();
 }
 
 // A statement the driver cannot free: the failure is recorded when nothing else is, else only traced
