@@ -48,15 +48,40 @@ void ImageDb6::DecodeField(const ItemDesc& item, const FieldInfo& fi, const char
     }
 }
 
+namespace {
+
+// Whether a column's value object is its own and of type, and no forced type asks for another:
+// then a row's value is rewritten in place.
+bool holds_own(FIELD_VALUE* f, VAL_ENTRY* held, FieldType type) {
+    return held == f->result.get() && held->ValType() == type &&
+           (f->meta.info_type == FldType_Invalid || f->meta.info_type == type);
+}
+
+} // namespace
+
 void ImageDb6::ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* src) {
     const FieldInfo& fi = f->FldInfo();
     VAL_ENTRY* held = f->PrepareResult();
+    if (fi.type == FldType_Int && HostInt(*col.item) && holds_own(f, held, FldType_Int)) {
+        // The common integer column: a host integer always reads (never NULL), with no decoding
+        // through the general value.
+        auto* n = static_cast<INT_VAL_ENTRY*>(held);
+        if (col.item->size == 2) {
+            int16_t v;
+            std::memcpy(&v, src, sizeof v);
+            n->value = v;
+        } else {
+            std::memcpy(&n->value, src, sizeof n->value);
+        }
+        n->null_flag = 0;
+        f->value_loaded = true;
+        return;
+    }
     PlainValue v;
     DecodeField(*col.item, fi, src, &v);
     // A column without a forced type keeps a value of its own type from row to row: the string
     // and integer values, most of every row, are rewritten in place (as the setters would).
-    bool in_place = held == f->result.get() && held->ValType() == fi.type &&
-                    (f->meta.info_type == FldType_Invalid || f->meta.info_type == fi.type);
+    bool in_place = holds_own(f, held, fi.type);
     switch (fi.type) {
     case FldType_String:
         if (in_place) {
