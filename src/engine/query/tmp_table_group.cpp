@@ -70,7 +70,8 @@ int TmpTable::HashKey(uint8_t* key, uint32_t* bucket) {
     if (int rc = BuildKey(key, static_cast<uint64_t>(idxlen), &off))
         return rc;
     uint32_t h = tmp_fnv1a(key, off);
-    std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
+    if (off < static_cast<uint64_t>(idxlen))
+        std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
     *bucket = bucket_of(h);
     __builtin_prefetch(&g_ctx->bucket[*bucket]);
     return 0;
