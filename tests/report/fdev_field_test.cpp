@@ -12,6 +12,7 @@
 
 #include "report/format/fdev_api.h"
 #include "report/format/fdev_field.h"
+#include "report/format/fdev_form.h"
 #include "report/format/fdev_raw.h"
 #include "report/format/format_core.h"
 #include "report/format/outdev.h"
@@ -230,7 +231,7 @@ TEST_F(RptFieldFormat, NullTextsByType) {
     EXPECT_STREQ(buf, "none  ");
 }
 
-TEST_F(RptFieldFormat, OutputDeviceMakesEachFormatButTheForm) {
+TEST_F(RptFieldFormat, OutputDeviceMakesEachFormat) {
     rpt::qsession = &session_;
     rpt::OutDev out;
     ASSERT_EQ(out.OpenAPI(), 0);
@@ -244,7 +245,7 @@ TEST_F(RptFieldFormat, OutputDeviceMakesEachFormatButTheForm) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(dynamic_cast<rpt::FDev_API*>(field), nullptr);
     EXPECT_EQ(field->FormatType(), rpt::FMT_FIELD);
-    // The data formats get their own devices; the form format is still refused.
+    // The data formats get their own devices.
     out.SetFormatType(rpt::FMT_RAW);
     rpt::FormatDev* raw = out.FmtDev();
     ASSERT_NE(dynamic_cast<rpt::FDev_RAW*>(raw), nullptr);
@@ -258,13 +259,16 @@ TEST_F(RptFieldFormat, OutputDeviceMakesEachFormatButTheForm) {
     ASSERT_NE(dynamic_cast<rpt::FDev_DIF*>(dif), nullptr);
     EXPECT_EQ(dif->FormatType(), rpt::FMT_DIF);
     EXPECT_EQ(dif->Clone()->FormatType(), rpt::FMT_DIF);
-    session_.Err().Clear();
+    // The form device reads the device's form name; its clone keeps that path.
     out.SetFormatType(rpt::FMT_FORM);
     out.SetFormName("form.txt");
-    EXPECT_EQ(out.FmtDev(), nullptr);
-    EXPECT_EQ(session_.Err().ErrCode(), 42);
-    ASSERT_EQ(session_.Err().ItemCount(), 1);
-    EXPECT_STREQ(session_.Err().Msg(0), "Wrong output device");
+    auto* form = dynamic_cast<rpt::FDev_FORM*>(out.FmtDev());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormatType(), rpt::FMT_FORM);
+    EXPECT_EQ(form->Path(), "form.txt");
+    auto copy = form->Clone();
+    ASSERT_NE(dynamic_cast<rpt::FDev_FORM*>(copy.get()), nullptr);
+    EXPECT_EQ(static_cast<rpt::FDev_FORM*>(copy.get())->Path(), "form.txt");
     rpt::qsession = nullptr;
 }
 

@@ -172,6 +172,8 @@ class FormatDev {
     void TurnPage(DbStmt& stmt);
     void SetSkipPending(int n) { skip_pending_ = n; }
     void SetPagePending(int n) { page_pending_ = n; }
+    // For formats that produce their own break lines.
+    void SetCurrentRule(CalcRule* rule) { cur_rule_ = rule; }
 
   private:
     // A pending SKIP line or page break as the line's kind, one fewer pending; NO_LINE when none.

@@ -214,12 +214,7 @@ int FDev_FIELD::FormatColumn(DbStmt& stmt, DbValue& value, char* buf, int size) 
 
 int FDev_FIELD::FormatDataLine(DbStmt& stmt, char* buf, int size) {
     if (!IsLinearList(stmt)) {
-        // A line that opens a page is formatted before its page header starts the page, so the
-        // values suppressed until a page break are shown again before it, not after it.
-        if (OpensPage(stmt)) {
-            ResetShown(stmt, RESET_PAGE);
-            page_reset_early_ = true;
-        }
+        ResetShownForComingPage(stmt);
         return FormatDev::FormatDataLine(stmt, buf, size);
     }
     RPT_ASSERT(buf != nullptr && size > 0);

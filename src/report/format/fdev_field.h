@@ -66,12 +66,20 @@ class FDev_FIELD : public FormatDev {
     int LinesOnPage() const { return lines_on_page_; }
     int ListCursor() const { return list_cursor_; }
 
+  protected:
+    // The start of every page: the pagination prompt on a terminal before all but the first
+    // page, StartPage and the page separator. 0, -1, or 1 when the terminal user quit.
+    int OpenPage(DbStmt& stmt, std::FILE* stream);
+    // True when the next output line needs a page header first (no page yet, or a full one).
+    bool OpensPage(DbStmt& stmt);
+    // For a line formatted before the page header that opens its page: the shown flags that end
+    // at a page break are cleared now, and not again by that page's StartPage.
+    void ResetShownForComingPage(DbStmt& stmt);
+
   private:
     // The text of the terminal's answer to the pagination prompt; false when nobody can be
     // asked (no controlling terminal), so the report goes on without a pause.
     bool AskToContinue(std::FILE* stream, bool* quit);
-    // True when the next output line needs a page header first (no page yet, or a full one).
-    bool OpensPage(DbStmt& stmt);
     // Writes len bytes of a header line and a newline, counting the line.
     int WritePageLine(std::FILE* stream, const char* line, int len);
 

@@ -50,6 +50,15 @@ bool FDev_FIELD::OpensPage(DbStmt& stmt) {
     return PageNumber() == 0 || (PageLength(stmt) > 0 && LinesLeft() <= 0);
 }
 
+void FDev_FIELD::ResetShownForComingPage(DbStmt& stmt) {
+    // A line that opens a page is formatted before its page header starts the page, so the
+    // values suppressed until a page break are shown again before it, not after it.
+    if (OpensPage(stmt)) {
+        ResetShown(stmt, RESET_PAGE);
+        page_reset_early_ = true;
+    }
+}
+
 void FDev_FIELD::Prepare(DbStmt& stmt) {
     FormatDev::Prepare(stmt);
     list_cursor_ = 0;
@@ -140,7 +149,7 @@ int FDev_FIELD::WritePageLine(std::FILE* stream, const char* line, int len) {
     return 0;
 }
 
-int FDev_FIELD::WritePageHeader(DbStmt& stmt, std::FILE* stream, char* buf, int size) {
+int FDev_FIELD::OpenPage(DbStmt& stmt, std::FILE* stream) {
     if (IsTerminal() && PageNumber() > 0) {
         bool quit = false;
         if (AskToContinue(stream, &quit) && quit)
@@ -152,6 +161,12 @@ int FDev_FIELD::WritePageHeader(DbStmt& stmt, std::FILE* stream, char* buf, int 
         if (WriteBytes(stream, &page_sep, 1) != 0)
             return -1;
     }
+    return 0;
+}
+
+int FDev_FIELD::WritePageHeader(DbStmt& stmt, std::FILE* stream, char* buf, int size) {
+    if (int r = OpenPage(stmt, stream); r != 0)
+        return r;
     if (!IsLinearList(stmt) && PageLength(stmt) > 0) {
         int header_lines = std::max(stmt.TitleCount(), 1);
         for (int n = 0; n < header_lines; ++n) {

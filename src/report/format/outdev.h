@@ -80,8 +80,8 @@ class OutDev {
     int OpenTerminal();
     void SetFormatType(int type);
     void SetFormName(const char* name);
-    // Creates the format device for the format type (replacing the one it had); null with
-    // status 42 "Wrong output device" on the session's record for a format this build lacks.
+    // Creates the format device for the format type (replacing the one it had); a form device
+    // takes the form name, which must be set.
     FormatDev* FmtDev();
 
     int Kind() const { return kind_; }

@@ -1,10 +1,11 @@
-// The format device of an output device, made for its format type. The form format is not part
-// of this build yet, so its type fails with "Wrong output device".
+// The format device of an output device, made for its format type; a form device gets the
+// device's form name as the path of its form file.
 
 #include <memory>
 
 #include "report/format/fdev_api.h"
 #include "report/format/fdev_field.h"
+#include "report/format/fdev_form.h"
 #include "report/format/fdev_raw.h"
 #include "report/format/outdev.h"
 #include "report/mgmt/engine_state.h"
@@ -32,10 +33,14 @@ FormatDev* OutDev::FmtDev() {
     case FMT_DIF:
         dev = std::make_unique<FDev_DIF>(qsession);
         break;
-    case FMT_FORM:
-        qsession->Err().SetFailure(42, __FILE__, __LINE__);
-        qsession->Err().Add("Wrong output device");
-        return nullptr;
+    case FMT_FORM: {
+        if (FormName() == nullptr)
+            panic("form_name", __FILE__, __LINE__);
+        auto form = std::make_unique<FDev_FORM>(qsession);
+        form->SetPath(FormName());
+        dev = std::move(form);
+        break;
+    }
     default:
         panic("OutDev::FmtDev()", __FILE__, __LINE__);
     }
