@@ -33,9 +33,10 @@ struct Form {
 // A random form of up to a dozen lines.
 Form random_form(std::mt19937& rng) {
     static const char* const pieces[] = {
-        "$DATE", "$date", "$PAGE", "$page", "$1",    "$2",    "$3",     "$0",      "$",       "@1",
-        "@2",    "@3",    "@0",    "@4",    "@",     "@@",    "@custno", "@QTY",   "@Note",   "@nosuch",
-        "\t",    " ",     "  ",    "x",     "text ", "%%",    "$Date",  "@12345678901234567890",
+        "$DATE", "$date", "$PAGE",   "$page", "$1",    "$2",      "$3",
+        "$0",    "$",     "@1",      "@2",    "@3",    "@0",      "@4",
+        "@",     "@@",    "@custno", "@QTY",  "@Note", "@nosuch", "\t",
+        " ",     "  ",    "x",       "text ", "%%",    "$Date",   "@12345678901234567890",
     };
     auto below = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     Form form;

@@ -73,8 +73,8 @@ class RptFormLive : public ::testing::Test {
         return run(dev, sql, rc, before, width);
     }
 
-    std::string run(rpt::FDev_FORM& dev, const char* sql, int* rc, const std::function<void(DbStmt&)>& before = {},
-                    int* width = nullptr) {
+    std::string run(rpt::FDev_FORM& dev, const char* sql, int* rc,
+                    const std::function<void(DbStmt&)>& before = {}, int* width = nullptr) {
         DbStmt st(session_.get());
         EXPECT_TRUE(st.Valid());
         if (before)
@@ -90,7 +90,8 @@ class RptFormLive : public ::testing::Test {
     }
 
     // A report that must succeed.
-    std::string report(const std::string& form, const char* sql, const std::function<void(DbStmt&)>& before = {}) {
+    std::string report(const std::string& form, const char* sql,
+                       const std::function<void(DbStmt&)>& before = {}) {
         int rc = -99;
         std::string out = report(form, sql, &rc, before);
         EXPECT_EQ(rc, 0) << items_of(*session_);
@@ -114,8 +115,8 @@ std::function<void(DbStmt&)> length(int n, const char* date = "%Y-%m-%d") {
 TEST_F(RptFormLive, HeaderDataAndTrailerOnPagesOfSeveralLengths) {
     // CUSTNO is 11 wide: @1 ends one blank before @name, which keeps NAME's 20.
     const std::string form = "Date $DATE page $PAGE\n%%\n@1 @name\n%%\n-- end $PAGE\n";
-    const std::string rows[] = {" 1 O'Brien & Sons", " 2 Say \"cheese\"", " 3 Back\\slash Ltd", " 4 \xC9lan Vital",
-                                " 5 Quiet Customer"};
+    const std::string rows[] = {" 1 O'Brien & Sons", " 2 Say \"cheese\"", " 3 Back\\slash Ltd",
+                                " 4 \xC9lan Vital", " 5 Quiet Customer"};
     auto head = [](int page) { return "Date " + today("%Y-%m-%d") + " page " + std::to_string(page) + "\n"; };
     auto trail = [](int page) { return "-- end " + std::to_string(page) + "\n"; };
     auto data = [&](int from, int to) {
@@ -131,8 +132,9 @@ TEST_F(RptFormLive, HeaderDataAndTrailerOnPagesOfSeveralLengths) {
     EXPECT_EQ(report(form, kCustomers, length(5)),
               head(1) + data(0, 3) + trail(1) + "\f" + head(2) + data(3, 5) + "\n" + trail(2));
     // Four lines: two rows a page.
-    EXPECT_EQ(report(form, kCustomers, length(4)), head(1) + data(0, 2) + trail(1) + "\f" + head(2) + data(2, 4) +
-                                                       trail(2) + "\f" + head(3) + data(4, 5) + "\n" + trail(3));
+    EXPECT_EQ(report(form, kCustomers, length(4)), head(1) + data(0, 2) + trail(1) + "\f" + head(2) +
+                                                       data(2, 4) + trail(2) + "\f" + head(3) + data(4, 5) +
+                                                       "\n" + trail(3));
     // One endless page has no place for a trailer.
     EXPECT_EQ(report(form, kCustomers, length(0)), head(1) + data(0, 5));
     // The session's date pattern, else the default one.
@@ -223,7 +225,8 @@ TEST_F(RptFormLive, RefusalsWriteNothing) {
         {"@3\n", 0, 76, "column not found\n"},
         {"@0\n", 0, 76, "column not found\n"},
         {"%%\n%%\n@nosuch\n", 0, 76, "column not found\n"},
-        {"x\n" + std::string(1024, 'y') + "\n", 0, 38, "unable to open form file\nline 2 longer than 1023 characters\n"},
+        {"x\n" + std::string(1024, 'y') + "\n", 0, 38,
+         "unable to open form file\nline 2 longer than 1023 characters\n"},
         // Header, trailer and the larger of data and break lines must leave a line free.
         {"h\n%%\nd\n%%\nt\n", 3, 83, "page length is insufficient\n"},
         {"h\n%%\nd\n%%\nb1\nb2\n%%\nb3\n%%\nt\n", 5, 83, "page length is insufficient\n"},
@@ -251,7 +254,8 @@ TEST_F(RptFormLive, RefusalsWriteNothing) {
     EXPECT_EQ(run(dev, kCustomers, &rc), "");
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(session_->Err().ErrCode(), 38);
-    EXPECT_EQ(items_of(*session_), "unable to open form file\nNo such file or directory\nfile name: \"" + missing + "\"\n");
+    EXPECT_EQ(items_of(*session_),
+              "unable to open form file\nNo such file or directory\nfile name: \"" + missing + "\"\n");
     dev.SetPath("");
     EXPECT_EQ(run(dev, kCustomers, &rc), "");
     EXPECT_EQ(session_->Err().ErrCode(), 38);

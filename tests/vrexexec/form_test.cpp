@@ -30,7 +30,8 @@ class VrexexecForm : public ::testing::Test {
     std::string script(const std::string& form) {
         std::ofstream(dir_.file("form.txt")) << form;
         std::ofstream(dir_.file("orders.rep"))
-            << open_db() << "REPORT SELECT custno, qty, note FROM orders WHERE custno <= $2 ORDER BY custno, ordno\n"
+            << open_db()
+            << "REPORT SELECT custno, qty, note FROM orders WHERE custno <= $2 ORDER BY custno, ordno\n"
             << "  CALCULATE SUM(qty) BREAK ON (custno)\n"
             << "  INTO FILE '" << dir_.file("out.txt") << "' USING '" << dir_.file("form.txt")
             << "' DATE AS '%Y' LENGTH = 5;\n";
@@ -60,7 +61,8 @@ TEST_F(VrexexecForm, PagesFromAScript) {
     EXPECT_EQ(r.out, "");
     // The tab takes @qty to column 8, so @custno keeps 7 characters and @qty 4 before @note; the
     // break line's @qty keeps its 6. Each page is five lines, the trailer its last.
-    EXPECT_EQ(vrex_test::read_file(dir_.file("out.txt")), "Acme  orders " + year + "   page 1\n"
+    EXPECT_EQ(vrex_test::read_file(dir_.file("out.txt")), "Acme  orders " + year +
+                                                              "   page 1\n"
                                                               "      1    3 first 'order'\n"
                                                               "      1    1 C:\\tmp\\x\n"
                                                               "  total      4\n"

@@ -102,7 +102,8 @@ int FDev_FORM::WriteSection(DbStmt& stmt, const FormSection& section, char* buf,
     int rc = 0;
     for (const FormLine& line : section) {
         FillLine(stmt, line, nullptr, buf, size);
-        if (WriteBytes(stream_, buf, static_cast<int>(std::strlen(buf))) != 0 || WriteBytes(stream_, "\n", 1) != 0) {
+        if (WriteBytes(stream_, buf, static_cast<int>(std::strlen(buf))) != 0 ||
+            WriteBytes(stream_, "\n", 1) != 0) {
             rc = -1;
             break;
         }
