@@ -114,7 +114,8 @@ std::function<void(DbStmt&)> length(int n, const char* date = "%Y-%m-%d") {
 
 TEST_F(RptFormLive, HeaderDataAndTrailerOnPagesOfSeveralLengths) {
     // CUSTNO is 11 wide: @1 ends one blank before @name, which keeps NAME's 20.
-    const std::string form = "Date $DATE page $PAGE\n%%\n@1 @name\n%%\n-- end $PAGE\n";
+    // A placeholder's text goes over what follows it: the date needs five blanks more.
+    const std::string form = "Date $DATE      page $PAGE\n%%\n@1 @name\n%%\n-- end $PAGE\n";
     const std::string rows[] = {" 1 O'Brien & Sons", " 2 Say \"cheese\"", " 3 Back\\slash Ltd",
                                 " 4 \xC9lan Vital", " 5 Quiet Customer"};
     auto head = [](int page) { return "Date " + today("%Y-%m-%d") + " page " + std::to_string(page) + "\n"; };
@@ -142,7 +143,7 @@ TEST_F(RptFormLive, HeaderDataAndTrailerOnPagesOfSeveralLengths) {
     session_->SetDateFmt("%d/%m");
     EXPECT_EQ(report("$date\n", one, length(0, nullptr)), today("%d/%m") + "\n");
     session_->SetDateFmt(nullptr);
-    EXPECT_EQ(report("$DATE $Date\n", one, length(0, nullptr)), today("%m/%d/%Y") + " $Date\n");
+    EXPECT_EQ(report("$DATE      $Date\n", one, length(0, nullptr)), today("%m/%d/%Y") + " $Date\n");
 }
 
 TEST_F(RptFormLive, BreakSectionsAfterTheGroupsLastRow) {

@@ -89,7 +89,7 @@ TEST_F(VrexexecForm, RefusedFormWritesNothing) {
     for (const Case& c : cases) {
         vrex_test::ExecResult r = run_vrexexec({"-n", script(c.form), "Acme", "2"});
         EXPECT_EQ(r.err, std::string("-----------------------\n") + c.failure + "-----------------------\n");
-        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.code, 3); // a failed statement ends the script
         EXPECT_EQ(vrex_test::read_file(dir_.file("out.txt")), "") << c.form;
     }
 }
