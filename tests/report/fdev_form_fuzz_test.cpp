@@ -12,17 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "file_report.h"
 #include "report/format/fdev_form.h"
 #include "report/format/format_calc.h"
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
-#include "report/support/report_stack.h"
-#include "scanned_columns.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using rpt::DbSession;
 using rpt::DbStmt;
 
 struct Form {
@@ -93,21 +91,11 @@ std::vector<std::string> split(const std::string& text, char sep) {
     return out;
 }
 
-class RptFormFuzz : public ::testing::Test {
+class RptFormFuzz : public rpt_test::FileReportLive {
   protected:
-    void SetUp() override {
-        rpt_test::forget_scanned_columns();
-        ASSERT_TRUE(stack_.Start());
-        session_ = std::make_unique<DbSession>();
-        DbSession& s = *session_;
-        ASSERT_EQ(s.InitDbConnection("Charset=ISO8859-1"), 0);
-        ASSERT_EQ(s.AddDbConnection(stack_.db_name().c_str(), "dbuser", "dbpass", nullptr), 0);
-        ASSERT_EQ(s.CommitDbConnection(), 0);
-    }
+    void SetUp() override { Connect("Charset=ISO8859-1"); }
 
     vrex_test::TempDir dir_{"formfuzz"};
-    rpt_test::ReportStack stack_;
-    std::unique_ptr<DbSession> session_;
 };
 
 TEST_F(RptFormFuzz, RandomFormsSucceedOrAreRefused) {
@@ -141,7 +129,7 @@ TEST_F(RptFormFuzz, RandomFormsSucceedOrAreRefused) {
         std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(std::tmpfile(), &std::fclose);
         int rc = dev.Exec(st, fp.get());
         std::fflush(fp.get());
-        std::string out = vrex_test::read_file("/proc/self/fd/" + std::to_string(fileno(fp.get())));
+        std::string out = rpt_test::read_all(fp.get());
         SCOPED_TRACE("round " + std::to_string(round) + ", length " + std::to_string(length) + ", form:\n" +
                      form.text.substr(0, 300));
         if (rc != 0) {

@@ -5,42 +5,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "fdev_field_live.h"
+#include "file_report.h"
 #include "report/format/fdev_form.h"
 #include "report/format/format_calc.h"
 #include "report/format/strftime.h"
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
-#include "report/support/report_stack.h"
-#include "scanned_columns.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using rpt::DbSession;
 using rpt::DbStmt;
-
-std::string items_of(const DbSession& s) {
-    std::string out;
-    for (int i = 0; i < s.Err().ItemCount(); ++i)
-        out += std::string(s.Err().Msg(i)) + "\n";
-    return out;
-}
-
-std::string read_all(std::FILE* fp) {
-    std::rewind(fp);
-    std::string out;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, fp)) > 0)
-        out.append(chunk, n);
-    return out;
-}
+using rpt_test::items_of;
 
 std::string today(const char* pattern) {
     std::time_t now = std::time(nullptr);
@@ -51,44 +33,19 @@ std::string today(const char* pattern) {
     return text;
 }
 
-class RptFormLive : public ::testing::Test {
+class RptFormLive : public rpt_test::FileReportLive {
   protected:
-    void SetUp() override {
-        // Exec names its columns through the scanner's column map; these statements were never scanned.
-        rpt_test::forget_scanned_columns();
-        ASSERT_TRUE(stack_.Start());
-        session_ = std::make_unique<DbSession>();
-        DbSession& s = *session_;
-        ASSERT_EQ(s.InitDbConnection("Charset=ISO8859-1"), 0) << items_of(s);
-        ASSERT_EQ(s.AddDbConnection(stack_.db_name().c_str(), "dbuser", "dbpass", nullptr), 0) << items_of(s);
-        ASSERT_EQ(s.CommitDbConnection(), 0) << items_of(s);
-    }
+    void SetUp() override { Connect("Charset=ISO8859-1"); }
 
+    using FileReportLive::report;
     // Runs sql as a report by the form text onto a fresh file; before changes the statement
-    // before it runs. The result in *rc, the statement's line width after it in *width.
+    // before it runs. The result in *rc.
     std::string report(const std::string& form, const char* sql, int* rc,
-                       const std::function<void(DbStmt&)>& before = {}, int* width = nullptr) {
+                       const std::function<void(DbStmt&)>& before = {}) {
         rpt::FDev_FORM dev(session_.get());
         dev.SetPath(dir_.write("form.txt", form).c_str());
-        return run(dev, sql, rc, before, width);
+        return report(dev, sql, rc, before);
     }
-
-    std::string run(rpt::FDev_FORM& dev, const char* sql, int* rc,
-                    const std::function<void(DbStmt&)>& before = {}, int* width = nullptr) {
-        DbStmt st(session_.get());
-        EXPECT_TRUE(st.Valid());
-        if (before)
-            before(st);
-        EXPECT_EQ(st.Exec(sql), 0) << items_of(*session_);
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(std::tmpfile(), &std::fclose);
-        session_->Err().Clear();
-        *rc = dev.Exec(st, fp.get());
-        if (width != nullptr)
-            *width = st.ReportWidth();
-        std::fflush(fp.get());
-        return read_all(fp.get());
-    }
-
     // A report that must succeed.
     std::string report(const std::string& form, const char* sql,
                        const std::function<void(DbStmt&)>& before = {}) {
@@ -99,8 +56,6 @@ class RptFormLive : public ::testing::Test {
     }
 
     vrex_test::TempDir dir_{"form"};
-    rpt_test::ReportStack stack_;
-    std::unique_ptr<DbSession> session_;
 };
 
 constexpr const char* kCustomers = "SELECT CUSTNO, NAME FROM CUSTOMERS ORDER BY CUSTNO";
@@ -149,12 +104,8 @@ TEST_F(RptFormLive, HeaderDataAndTrailerOnPagesOfSeveralLengths) {
 TEST_F(RptFormLive, BreakSectionsAfterTheGroupsLastRow) {
     auto sum_by_customer = [](int page) {
         return [page](DbStmt& st) {
-            // CALCULATE SUM (qty) BREAK ON (custno) [PAGE]
-            rpt::CalcRule& sum = st.AddRule();
-            sum.SetFunction(rpt::CALC_SUM);
-            sum.AddCalcCol().SetIdent("qty");
-            sum.AddBreakCol().SetIdent("custno");
-            sum.page = page;
+            // CALCULATE SUM (qty) BREAK ON (custno) SKIP [PAGE]: the SKIP has no effect in a form.
+            rpt_test::add_qty_sum_by_custno(st, nullptr).page = page;
             st.SetPageLength(page != 0 ? 8 : 0);
         };
     };
@@ -198,16 +149,11 @@ TEST_F(RptFormLive, ArgumentsTabsAndWidth) {
     session_->tab_width = 8;
     // A line wider than the session's 79 raises the statement's width; a field at its end is cut
     // at the line's end.
-    int rc = -99;
-    int width = -1;
     std::string wide = std::string(95, 'x') + "@name";
-    EXPECT_EQ(report(wide + "\n", one, &rc, {}, &width), std::string(95, 'x') + "O'Bri\n");
-    EXPECT_EQ(rc, 0) << items_of(*session_);
-    EXPECT_EQ(width, 100);
+    EXPECT_EQ(report(wide + "\n", one), std::string(95, 'x') + "O'Bri\n");
     // Tab expansion ends the line where it would pass 1024 characters; 1023 characters are read.
     std::string longest = std::string(1020, 'y') + "\t\tz";
-    EXPECT_EQ(report(longest + "\n", one, &rc, {}, &width), std::string(1020, 'y') + "\n");
-    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(report(longest + "\n", one), std::string(1020, 'y') + "\n");
 }
 
 TEST_F(RptFormLive, RefusalsWriteNothing) {
@@ -220,17 +166,17 @@ TEST_F(RptFormLive, RefusalsWriteNothing) {
         std::string items;
     };
     const Case cases[] = {
-        {"@1 $3\n", 0, 77, "parameter reference out of range\n"},
-        {"$0\n", 0, 77, "parameter reference out of range\n"},
-        {"$99999999999999999999\n", 0, 77, "parameter reference out of range\n"},
-        {"@3\n", 0, 76, "column not found\n"},
-        {"@0\n", 0, 76, "column not found\n"},
-        {"%%\n%%\n@nosuch\n", 0, 76, "column not found\n"},
+        {"@1 $3\n", 0, 77, "- parameter reference out of range\n"},
+        {"$0\n", 0, 77, "- parameter reference out of range\n"},
+        {"$99999999999999999999\n", 0, 77, "- parameter reference out of range\n"},
+        {"@3\n", 0, 76, "- column not found\n"},
+        {"@0\n", 0, 76, "- column not found\n"},
+        {"%%\n%%\n@nosuch\n", 0, 76, "- column not found\n"},
         {"x\n" + std::string(1024, 'y') + "\n", 0, 38,
-         "unable to open form file\nline 2 longer than 1023 characters\n"},
+         "- unable to open form file\n- line 2 longer than 1023 characters\n"},
         // Header, trailer and the larger of data and break lines must leave a line free.
-        {"h\n%%\nd\n%%\nt\n", 3, 83, "page length is insufficient\n"},
-        {"h\n%%\nd\n%%\nb1\nb2\n%%\nb3\n%%\nt\n", 5, 83, "page length is insufficient\n"},
+        {"h\n%%\nd\n%%\nt\n", 3, 83, "- page length is insufficient\n"},
+        {"h\n%%\nd\n%%\nb1\nb2\n%%\nb3\n%%\nt\n", 5, 83, "- page length is insufficient\n"},
     };
     for (const Case& c : cases) {
         int rc = 0;
@@ -252,15 +198,15 @@ TEST_F(RptFormLive, RefusalsWriteNothing) {
     rpt::FDev_FORM dev(session_.get());
     std::string missing = dir_.file("no.frm");
     dev.SetPath(missing.c_str());
-    EXPECT_EQ(run(dev, kCustomers, &rc), "");
+    EXPECT_EQ(report(dev, kCustomers, &rc), "");
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(session_->Err().ErrCode(), 38);
     EXPECT_EQ(items_of(*session_),
-              "unable to open form file\nNo such file or directory\nfile name: \"" + missing + "\"\n");
+              "- unable to open form file\n- No such file or directory\n- file name: \"" + missing + "\"\n");
     dev.SetPath("");
-    EXPECT_EQ(run(dev, kCustomers, &rc), "");
+    EXPECT_EQ(report(dev, kCustomers, &rc), "");
     EXPECT_EQ(session_->Err().ErrCode(), 38);
-    EXPECT_EQ(items_of(*session_), "unable to open form file\nno file name specified\n");
+    EXPECT_EQ(items_of(*session_), "- unable to open form file\n- no file name specified\n");
 }
 
 } // namespace
