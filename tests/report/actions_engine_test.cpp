@@ -1,6 +1,6 @@
 // The engine's statement routines without a database: SET statements and their failures, the
-// separator characters, ECHO and its devices, CALL/RUN/RETURN/EXIT with arguments, the refused
-// FIELD statements, the OPEN DATABASE commit without databases and the old CREATE VIEW text.
+// separator characters, ECHO and its devices, CALL/RUN/RETURN/EXIT with arguments, the OPEN
+// DATABASE commit without databases and the old CREATE VIEW text.
 
 #include <gtest/gtest.h>
 
@@ -221,13 +221,6 @@ TEST_F(RptActions, ScriptsWithArgumentsReturnAndExit) {
 
     EXPECT_EQ(run("CALL missing;"), 12);
     EXPECT_EQ(items(), "- File does not exist or is not accessible:\n- MISSING\n");
-}
-
-TEST_F(RptActions, FieldStatementsAreRefused) {
-    EXPECT_EQ(run("FIELD d DISPLAY AS DATE;"), 54);
-    EXPECT_EQ(items(), "- FIELD definitions are not available\n");
-    EXPECT_EQ(run("FIELD amount = qty * 2 DISPLAY AS RIGHT NUMBER(8);"), 54);
-    EXPECT_EQ(items(), "- FIELD definitions are not available\n");
 }
 
 TEST(RptCviewSql, PathToOuterJoins) {

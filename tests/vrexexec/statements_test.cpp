@@ -1,6 +1,6 @@
 // vrexexec as a real process running the engine's statement routines without a database: CALL,
 // RUN, RETURN and EXIT nesting with arguments, ECHO onto standard output and INTO a file, SET
-// statements and the failure records of refused ones, and the FIELD statement's refusal.
+// statements and the failure records of refused ones, and a FIELD definition made without one.
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,8 @@ TEST_F(VrexexecStatements, EchoIntoFileAndNull) {
     EXPECT_EQ(vrex_test::read_file(out), "to the file\n");
 }
 
-// Standard input goes on after each failure, whose record is printed; the run ends with 0.
+// Standard input goes on after each failure, whose record is printed; the run ends with 0. A FIELD
+// definition without qualifier needs no database and records nothing.
 TEST_F(VrexexecStatements, SetStatementFailures) {
     vrex_test::ExecResult r = run_vrexexec({"-n"}, "SET LOCALE 'C';\nSET LOCALE 'numeric=C';\n"
                                                    "SET SYNTAX = 'AX';\nSET CHARSET = 'EBCDIC';\n"
@@ -70,7 +71,6 @@ TEST_F(VrexexecStatements, SetStatementFailures) {
             failure("Failure                : 54\nBad syntax flags specified.\n"
                     "Valid syntax: 0-2 or a combination of ALCFTV\n") +
             failure("Failure                : 1\nSyntax error\n") +
-            failure("Failure                : 54\nFIELD definitions are not available\n") +
             failure("Failure                : 12\nFile does not exist or is not accessible:\nNOWHERE\n"));
 }
 

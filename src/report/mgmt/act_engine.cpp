@@ -1,5 +1,5 @@
 // The statement routines' shared steps: devices of INTO and SET OUTPUT, the current statement,
-// writing a result, failures, and the FIELD routines that refuse for now.
+// writing a result and failures.
 
 #include "report/mgmt/act_engine.h"
 
@@ -124,43 +124,6 @@ int EngineActions::write_result() {
     rule_ = nullptr;
     qdev_into.reset();
     return rc < 0 ? q_status : 0;
-}
-
-// clang-format off
-void EngineActions::field_set_expr(const char*) {}
-void EngineActions::field_set_desc(const char*) {}
-void EngineActions::field_set_fmt_str(const char*) {}
-void EngineActions::field_set_date_conv(const char*, int) {}
-void EngineActions::oldfield_set_type(int) {}
-void EngineActions::oldfield_set_align(int) {}
-void EngineActions::oldfield_set_width(int) {}
-void EngineActions::oldfield_set_decimals(int) {}
-void EngineActions::oldfield_set_suppress(int) {}
-void EngineActions::oldfield_set_grouping(int) {}
-void EngineActions::oldfield_set_currency(int) {}
-void EngineActions::oldfield_set_null_text(const char*) {}
-void EngineActions::oldfield_set_overflow_text(const char*) {}
-void EngineActions::oldfield_add_value(const char*) {}
-void EngineActions::oldfield_add_string_value(const char*, const char*) {}
-void EngineActions::oldfield_add_int_value(int, const char*) {}
-void EngineActions::oldfield_add_double_value(double, const char*) {}
-void EngineActions::oldfield_set_default(const char*) {}
-// clang-format on
-
-// Every FIELD statement names its field first: the refusal is recorded there (the statement's
-// first failure stays) and is the result of the old FIELD statement's end.
-static int refuse_field() {
-    if (q_status == 0)
-        record_failure(54, __FILE__, __LINE__, "FIELD definitions are not available");
-    return q_status;
-}
-
-void EngineActions::field_set_qual_name(const char*, const char*) {
-    refuse_field();
-}
-
-int EngineActions::oldfield_end() {
-    return refuse_field();
 }
 
 } // namespace rpt

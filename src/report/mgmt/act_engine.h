@@ -1,8 +1,8 @@
 // The engine's statement routines: what REPORT, VIEW, SET, OPEN/CLOSE DATABASE, CONNECT TO,
 // CALL/RUN/RETURN/EXIT, ECHO, old CREATE VIEW and SQL statements do to the engine state, the
-// session and the output devices. engine_init installs the one object; the FIELD routines refuse
-// with status 54 until FIELD definitions exist, and a routine not overridden here refuses as the
-// default does, so nothing is reported as done that was not done.
+// session and the output devices, and the old FIELD statement's definitions. engine_init installs
+// the one object; a routine not overridden here refuses as the default does, so nothing is
+// reported as done that was not done.
 //
 // Threads: single-threaded, like the parser that calls it; the object is process-wide.
 #pragma once
@@ -128,8 +128,9 @@ class EngineActions : public RefusingActions {
     void cview_set_desc(const char* text) override;
     int cview_exec() override;
 
-    // FIELD definitions do not exist yet: the setters keep nothing and the statement's end
-    // refuses with status 54 "FIELD definitions are not available".
+    // The old FIELD statement builds a definition (see field.h); the scanner finds the
+    // expressions of those in force.
+    const char* field_expr_lookup(const char* name) override;
     void field_set_qual_name(const char* qualifier, const char* name) override;
     void field_set_expr(const char* text) override;
     void field_set_desc(const char* text) override;

@@ -10,6 +10,7 @@
 #include "report/format/outdev.h"
 #include "report/mgmt/act_engine.h"
 #include "report/mgmt/engine_state.h"
+#include "report/mgmt/field.h"
 #include "report/mgmt/scansrc.h"
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
@@ -160,6 +161,8 @@ void engine_exit() {
     qstmt.reset();
     qdev_into.reset();
     qdev_out.reset();
+    // The definitions' formats live in the session's vector: they go first.
+    field_clear_all();
     g_session.reset();
     qsession = nullptr;
     printer_name.clear();
