@@ -123,7 +123,7 @@ void DbStmt::ClearResult() {
     }
     columns_.reset();
     formats_.reset();
-    flags_ &= ~(STMT_F_FETCHED | STMT_F_PUSHED_BACK);
+    flags_ &= ~(STMT_F_FETCHED | STMT_F_PUSHED_BACK | STMT_F_END);
     col_count_ = 0;
 }
 

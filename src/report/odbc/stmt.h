@@ -29,6 +29,7 @@ using ColNameFn = int (*)(int n, std::string& qualifier, std::string& identifier
 constexpr int STMT_F_LINEAR_LIST = 1; // USING LINEAR LIST
 constexpr int STMT_F_FETCHED = 2;     // a row of the current result has been fetched
 constexpr int STMT_F_PUSHED_BACK = 4; // the next Fetch delivers the current row again
+constexpr int STMT_F_END = 8;         // the end of the current result's data was reached
 
 class DbStmt {
   public:
@@ -61,14 +62,15 @@ class DbStmt {
     // map. 0, -1, or the failure of a rule's column resolution.
     int HandleResultSet(bool use_session_formats, ColNameFn naming = nullptr);
 
-    // 0 a row is current, 1 end of data, -1 failure.
+    // 0 a row is current, 1 end of data, -1 failure. Once the end is reached every further call
+    // answers 1 at once: the rules took the last row when the end was found, and only then.
     int Fetch();
 
     // Rows affected by the last execution; 0 or -1.
     int RowCount(int& count);
 
     // Releases the current result: the rules' formats of it, the statement's own formats, the
-    // columns; flags 2 and 4 cleared, no columns.
+    // columns; flags 2, 4 and 8 cleared, no columns.
     void ClearResult();
 
     int ColCount() const { return col_count_; }

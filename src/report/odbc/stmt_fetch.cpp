@@ -16,6 +16,8 @@ int DbStmt::Fetch() {
         flags_ &= ~STMT_F_PUSHED_BACK;
         return 0;
     }
+    if ((flags_ & STMT_F_END) != 0)
+        return 1;
     debug_print('O', 3, "DbStmt::Fetch");
     const bool had_row = (flags_ & STMT_F_FETCHED) != 0;
     if (had_row) {
@@ -46,6 +48,7 @@ int DbStmt::Fetch() {
     if (end_of_data) {
         for (auto& rule : rules_)
             rule->SetEndBreak();
+        flags_ |= STMT_F_END;
         return 1;
     }
 
