@@ -34,7 +34,10 @@ class RptApiLive : public ::testing::Test {
     }
 
     int exec(const std::string& text) { return rpt::api_exec(text.data(), static_cast<int>(text.size())); }
-    void open() { ASSERT_EQ(exec("OPEN DATABASE '" + stack_.db_name() + "';"), 0) << items(); }
+    // The host starts without a default user: the data source's own login is used.
+    void open() {
+        ASSERT_EQ(exec("CONNECT TO '" + stack_.dsn() + "', 'PWD=fredpw', 'UID=fred';"), 0) << items();
+    }
     std::string items() const { return rpt_test::items_of(*rpt::qsession); }
     static std::string explain() {
         char buf[1024];
@@ -88,7 +91,7 @@ TEST_F(RptApiLive, FailedStatementsAndOtherDevicesAreAnswered) {
     EXPECT_EQ(rpt::api_rowcount(&rows), -10);
 
     // A statement whose result went to the terminal (here: it failed there) is not the host's.
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_NE(exec("SET OUTPUT = TERMINAL; SELECT NOPE FROM NOWHERE;"), 0);
     EXPECT_EQ(reader_statuses(), std::vector<int>(6, 42));
     EXPECT_EQ(explain(), "Vrex operation failed: Status 42\nWrong output device\n");
@@ -104,7 +107,7 @@ TEST_F(RptApiLive, FailedStatementsAndOtherDevicesAreAnswered) {
 }
 
 TEST_F(RptApiLive, ColumnsValuesAndTheEndOfData) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(exec("SELECT CUSTNO, NAME, CREDIT, SINCE FROM CUSTOMERS WHERE CUSTNO <= 2 ORDER BY CUSTNO;"), 0)
         << items();
     int count = 0;
@@ -146,7 +149,7 @@ TEST_F(RptApiLive, ColumnsValuesAndTheEndOfData) {
     ASSERT_EQ(rpt::api_get_value(3, 'l', &v), 0);
     EXPECT_EQ(v.integer, 1500);
     EXPECT_EQ(value(1), "1");
-    EXPECT_EQ(value(2), "O'Brien & Sons      ");
+    EXPECT_EQ(value(2), "O'Brien & Sons");
     EXPECT_EQ(value(3), "1500.5");
     EXPECT_EQ(value(4), "19980314");
     EXPECT_EQ(rpt::api_get_value(2, 'l', &v), 99);
@@ -167,7 +170,7 @@ TEST_F(RptApiLive, ColumnsValuesAndTheEndOfData) {
 }
 
 TEST_F(RptApiLive, NullValuesReadAsEmptyAndZero) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(exec("SELECT C.CUSTNO, O.ORDNO, O.PRICE FROM CUSTOMERS C LEFT OUTER JOIN ORDERS O "
                    "ON C.CUSTNO = O.CUSTNO ORDER BY C.CUSTNO, O.ORDNO;"),
               0)
@@ -187,7 +190,7 @@ TEST_F(RptApiLive, NullValuesReadAsEmptyAndZero) {
 }
 
 TEST_F(RptApiLive, HeadingLinesAndRowsWithBreakLines) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(exec("REPORT SELECT CUSTNO, QTY FROM ORDERS ORDER BY CUSTNO, ORDNO "
                    "CALCULATE SUM (QTY) BREAK ON (CUSTNO) SKIP 1 TITLE AS 'Orders/by customer';"),
               0)
@@ -223,7 +226,7 @@ TEST_F(RptApiLive, HeadingLinesAndRowsWithBreakLines) {
 }
 
 TEST_F(RptApiLive, FetchAfterTheEndCountsNoRowTwice) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(exec("REPORT SELECT CUSTNO, QTY FROM ORDERS CALCULATE SUM (QTY) BREAK ON REPORT;"), 0)
         << items();
     for (int i = 0; i < 5; ++i)
@@ -236,7 +239,7 @@ TEST_F(RptApiLive, FetchAfterTheEndCountsNoRowTwice) {
 }
 
 TEST_F(RptApiLive, RowsOfAStatementWithoutTitleAndTheRowCount) {
-    open();
+    ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_EQ(exec("SELECT CUSTNO, QTY FROM ORDERS WHERE CUSTNO = 1 ORDER BY ORDNO;"), 0) << items();
     char line[128];
     // Without title lines the first heading line is the column heading line.
