@@ -36,16 +36,22 @@ void copy_cut(const char* text, char* buf, int size) {
     buf[n] = '\0';
 }
 
+// The caller's buffer, emptied; a caller without room still gets the status, the line then goes
+// to a one-byte scratch.
+struct LineOut {
+    LineOut(char* caller, int room)
+        : buf(caller != nullptr && room > 0 ? caller : none), size(caller != nullptr && room > 0 ? room : 1) {
+        buf[0] = '\0';
+    }
+    char none[1];
+    char* buf;
+    int size;
+};
+
 } // namespace
 
 int api_hdrline(int n, char* buf, int size) {
-    // A caller without room still gets the status; the line then goes nowhere.
-    char none[1];
-    if (buf == nullptr || size <= 0) {
-        buf = none;
-        size = 1;
-    }
-    buf[0] = '\0';
+    LineOut out(buf, size);
     DbStmt* stmt = api_current_stmt();
     if (stmt == nullptr)
         return q_status;
@@ -53,34 +59,29 @@ int api_hdrline(int n, char* buf, int size) {
     if (n <= 0 || n > titles + 1)
         return api_fail(API_NO_DATA, nullptr, __FILE__, __LINE__);
     if (n <= titles) {
-        copy_cut(stmt->TitleLine(n - 1), buf, size);
+        copy_cut(stmt->TitleLine(n - 1), out.buf, out.size);
         return q_status;
     }
     FDev_FIELD* fmt = line_format(*stmt);
     if (fmt != nullptr)
-        fmt->FormatTitleLine(*stmt, buf, size);
+        fmt->FormatTitleLine(*stmt, out.buf, out.size);
     return q_status;
 }
 
 int api_nextrow(char* buf, int size) {
-    char none[1];
-    if (buf == nullptr || size <= 0) {
-        buf = none;
-        size = 1;
-    }
-    buf[0] = '\0';
+    LineOut out(buf, size);
     DbStmt* stmt = api_current_stmt();
     FDev_FIELD* fmt = stmt != nullptr ? line_format(*stmt) : nullptr;
     if (fmt == nullptr)
         return q_status;
     int mode = NO_LINE;
-    const int rc = fmt->NextLine(*stmt, buf, size, &mode);
+    const int rc = fmt->NextLine(*stmt, out.buf, out.size, &mode);
     if (rc < 0)
         return q_status != 0 ? q_status : api_fail(97, nullptr, __FILE__, __LINE__);
     if (rc > 0)
         return api_fail(API_NO_DATA, nullptr, __FILE__, __LINE__);
     if (mode == SKIP_LINE || mode == PAGE_BREAK)
-        buf[0] = '\0';
+        out.buf[0] = '\0';
     q_status = mode == BREAK_LINE ? API_BREAK_LINE : 0;
     return 0;
 }
