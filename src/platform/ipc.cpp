@@ -106,6 +106,41 @@ int platform_wait_readable(int fd, int timeout_ms) {
     }
 }
 
+int platform_wait_any(const int* fds, int count) {
+    constexpr int kMax = 8;
+    if (fds == nullptr || count <= 0 || count > kMax) {
+        errno = EINVAL;
+        return -1;
+    }
+    struct pollfd p[kMax];
+    for (int i = 0; i < count; ++i) {
+        // poll skips a negative descriptor silently; a wait on it would never end.
+        if (fds[i] < 0) {
+            errno = EBADF;
+            return -1;
+        }
+        p[i] = {fds[i], POLLIN, 0};
+    }
+    for (;;) {
+        int n = poll(p, static_cast<nfds_t>(count), -1);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        for (int i = 0; i < count; ++i) {
+            if ((p[i].revents & POLLNVAL) != 0) {
+                errno = EBADF;
+                return -1;
+            }
+        }
+        for (int i = 0; i < count; ++i) {
+            if (p[i].revents != 0)
+                return i;
+        }
+    }
+}
+
 int platform_event_wait(int fd, int timeout_ms) {
     return platform_wait_readable(fd, timeout_ms);
 }

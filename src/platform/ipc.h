@@ -39,6 +39,11 @@ int platform_event_wait(int fd, int timeout_ms);
 // 1 readable, 0 timed out, -1 with errno set (EBADF for a descriptor that is not open).
 int platform_wait_readable(int fd, int timeout_ms);
 
+// Waits until one of count descriptors is readable, with no limit, going on after signals. Returns
+// the index of the first readable one (in the order given), or -1 with errno set: EBADF when one of
+// them is not an open descriptor (or is negative), EINVAL for a bad count.
+int platform_wait_any(const int* fds, int count);
+
 // Results of platform_mutex_lock besides an errno value.
 inline constexpr int PLATFORM_LOCK_OK = 0;
 inline constexpr int PLATFORM_LOCK_OWNER_DIED = -1;

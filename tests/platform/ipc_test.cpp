@@ -81,6 +81,38 @@ TEST(PlatformIpc, EventsStaySignalledUntilReset) {
     EXPECT_EQ(errno, EBADF);
 }
 
+TEST(PlatformIpc, WaitAnyNamesTheFirstReadyInOrderAndRefusesBadDescriptors) {
+    int a = platform_event_create();
+    int b = platform_event_create();
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    int fds[2] = {a, b};
+    ASSERT_EQ(platform_event_set(b), 0);
+    EXPECT_EQ(platform_wait_any(fds, 2), 1);
+    ASSERT_EQ(platform_event_set(a), 0);
+    EXPECT_EQ(platform_wait_any(fds, 2), 0);
+
+    // A descriptor set by another process wakes a wait that had nothing ready.
+    ASSERT_EQ(platform_event_reset(a), 0);
+    ASSERT_EQ(platform_event_reset(b), 0);
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(platform_event_set(b) == 0 ? 0 : 1);
+    EXPECT_EQ(platform_wait_any(fds, 2), 1);
+    waitpid(pid, nullptr, 0);
+
+    // A negative or closed descriptor fails instead of being skipped (the wait would never end).
+    int with_negative[2] = {a, -1};
+    EXPECT_EQ(platform_wait_any(with_negative, 2), -1);
+    EXPECT_EQ(errno, EBADF);
+    close(b);
+    EXPECT_EQ(platform_wait_any(fds, 2), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(platform_wait_any(fds, 0), -1);
+    EXPECT_EQ(errno, EINVAL);
+    close(a);
+}
+
 // Sends sig to the child behind pidfd, waits for its end and reaps it by the descriptor.
 void kill_and_reap(pid_t pid, int pidfd, int sig) {
     kill(pid, sig);
