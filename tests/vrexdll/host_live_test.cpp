@@ -177,7 +177,8 @@ TEST_P(HostLive, ValuesIntoIntegersRealsAndStrings) {
     ASSERT_EQ(call(), 0);
     EXPECT_EQ(int_at(status), 0) << explain();
     EXPECT_EQ(int_at(no), 1);
-    EXPECT_EQ(str_at(name), "O'Brien & Sons      ");
+    // The host's connection names its character set (HP Roman-8): texts come without their padding.
+    EXPECT_EQ(str_at(name), "O'Brien & Sons");
     EXPECT_EQ(real_at(credit), 1500.5);
     EXPECT_EQ(int_at(past_int), 0);
     EXPECT_EQ(real_at(past_real), 0.0);
@@ -252,7 +253,7 @@ TEST_P(HostLive, XNextvalPacksARowOrAnswers18) {
     ASSERT_EQ(call(), 0);
     EXPECT_EQ(int_at(status), 0);
     EXPECT_EQ(int_at(cols), 2);
-    EXPECT_EQ(str_at(xbuf), "XRow~1~1~5XRow~2~16~Oslo            $");
+    EXPECT_EQ(str_at(xbuf), "XRow~1~1~5XRow~2~4~Oslo$");
 
     // The end: status -9, nothing packed.
     block_.begin("XNextval");
