@@ -7,6 +7,19 @@ namespace rpt {
 
 DllHost dll_host;
 
+const char* dll_type_name(int type) {
+    switch (type) {
+    case DLL_INTEGER:
+        return "INTEGER";
+    case DLL_REAL:
+        return "REAL";
+    case DLL_STRING:
+        return "STRING";
+    default:
+        return "???";
+    }
+}
+
 void dll_attach(uint8_t* view, size_t size, int bits) {
     dll_host.view = view;
     dll_host.size = view == nullptr ? 0 : size;

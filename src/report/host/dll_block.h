@@ -18,6 +18,8 @@ namespace rpt {
 inline constexpr int DLL_INTEGER = 1;
 inline constexpr int DLL_REAL = 2;
 inline constexpr int DLL_STRING = 3;
+// "INTEGER", "REAL", "STRING", or "???" for any other code.
+const char* dll_type_name(int type);
 
 inline constexpr uint32_t DLL_VERSION = 0x101;
 inline constexpr char DLL_MAGIC[8] = {'Z', 'V', '.', 'D', 'L', 'L', 0, 0};

@@ -21,19 +21,6 @@ void dll_trace(int level, const char* format, ...) {
 
 namespace {
 
-const char* caller_type_name(int type) {
-    switch (type) {
-    case DLL_INTEGER:
-        return "DLL_INTEGER";
-    case DLL_REAL:
-        return "DLL_REAL";
-    case DLL_STRING:
-        return "DLL_STRING";
-    default:
-        return "DLL_???";
-    }
-}
-
 // The first element of a descriptor whose elements lie inside the block.
 void dump_first_element(const DllArg& a) {
     if (a.address == nullptr)
@@ -69,7 +56,7 @@ void dll_trace_dump() {
     for (int i = 0; i < shown && dll_descriptors_fit(i + 1); ++i) {
         DllArg a = dll_get_arg(i);
         fprintf(stderr, "# %d\r\n", i);
-        fprintf(stderr, "type   = %s\r\n", caller_type_name(a.type));
+        fprintf(stderr, "type   = DLL_%s\r\n", dll_type_name(a.type));
         fprintf(stderr, "ptr    = %p\r\n", reinterpret_cast<void*>(static_cast<uintptr_t>(a.ptr)));
         fprintf(stderr, "ofs    = %d\r\n", a.offset);
         fprintf(stderr, "maxlen = %d\r\n", static_cast<int>(a.maxlen));

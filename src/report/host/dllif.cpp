@@ -20,19 +20,6 @@ int current_argc = 0;
 // before the next.
 std::vector<DllConv> converted;
 
-const char* call_type_name(int type) {
-    switch (type) {
-    case DLL_INTEGER:
-        return "INTEGER";
-    case DLL_REAL:
-        return "REAL";
-    case DLL_STRING:
-        return "STRING";
-    default:
-        return "???";
-    }
-}
-
 Decimal read_decimal(const uint8_t* p) {
     Decimal d;
     memcpy(&d, p, sizeof d);
@@ -231,7 +218,7 @@ int convert_all(int* pending) {
         const DllProtoEntry& proto = dll_protos[f.first_proto + p];
         DllArg a = dll_get_arg(i);
         dll_trace(3, " arg = %s, %s, CALL = %s, elcnt = %d (%s)\n", proto.name, dll_proto_name(proto.type),
-                  call_type_name(a.type), static_cast<int>(a.elcnt), a.byref != 0 ? "ByRef" : "ByValue");
+                  dll_type_name(a.type), static_cast<int>(a.elcnt), a.byref != 0 ? "ByRef" : "ByValue");
         if (a.address == nullptr) {
             dll_trace(3, "argument %d lies outside the block or has no element\n", i);
             return DLL_ERR_TYPE;
