@@ -75,10 +75,12 @@ TEST_F(RptFieldDefLive, DisplayTypesInColumnsAndRaw) {
     const std::string gruesse = "Gr\xfc\xdf"
                                 "e";
     const Case cases[] = {
-        {"FIELD PRICE DISPLAY AS FIXED(9,3);", "PRICE", columns("   19.990", " 1000.000"), raw("19.990", "1000.000")},
-        {"FIELD PRICE DISPLAY AS MONEY(10,2) GROUP OPTION IS ON;", "PRICE", columns("     19.99", "   1000.00"),
-         raw("19.99", "1000.00")},
-        {"FIELD PRICE DISPLAY AS FLOAT(8,1);", "PRICE", columns("    20.0", "  1000.0"), raw("20.0", "1000.0")},
+        {"FIELD PRICE DISPLAY AS FIXED(9,3);", "PRICE", columns("   19.990", " 1000.000"),
+         raw("19.990", "1000.000")},
+        {"FIELD PRICE DISPLAY AS MONEY(10,2) GROUP OPTION IS ON;", "PRICE",
+         columns("     19.99", "   1000.00"), raw("19.99", "1000.00")},
+        {"FIELD PRICE DISPLAY AS FLOAT(8,1);", "PRICE", columns("    20.0", "  1000.0"),
+         raw("20.0", "1000.0")},
         {"FIELD PRICE DISPLAY AS DOUBLE(10,4);", "PRICE", columns("   19.9900", " 1000.0000"),
          raw("19.9900", "1000.0000")},
         {"FIELD PRICE DISPLAY AS (6,1);", "PRICE", columns("  20.0", "1000.0"), raw("20.0", "1000.0")},
@@ -89,12 +91,15 @@ TEST_F(RptFieldDefLive, DisplayTypesInColumnsAndRaw) {
         {"FIELD QTY DISPLAY AS CENTER INTEGER(6);", "QTY", columns("  3   ", "  0   "), raw("3", "0")},
         {"FIELD ODAY DISPLAY AS DATE('%d/%m/%Y');", "ODAY", columns("15/01/2024", "31/12/2023"),
          raw("15/01/2024", "31/12/2023")},
-        {"FIELD ODAY DISPLAY AS RIGHT DATE('%Y', 6);", "ODAY", columns("  2024", "  2023"), raw("2024", "2023")},
+        {"FIELD ODAY DISPLAY AS RIGHT DATE('%Y', 6);", "ODAY", columns("  2024", "  2023"),
+         raw("2024", "2023")},
         {"FIELD NOTE DISPLAY AS CHAR(6);", "NOTE", columns("first ", gruesse + " "),
          raw("\"first 'order'\"", "\"" + gruesse + "\"")},
-        {"FIELD NOTE DISPLAY AS RIGHT CHAR(16);", "NOTE", columns("   first 'order'", "           " + gruesse),
+        {"FIELD NOTE DISPLAY AS RIGHT CHAR(16);", "NOTE",
+         columns("   first 'order'", "           " + gruesse),
          raw("\"first 'order'\"", "\"" + gruesse + "\"")},
-        {"FIELD NOTE DISPLAY AS CENTER CHAR(16);", "NOTE", columns(" first 'order'  ", "     " + gruesse + "      "),
+        {"FIELD NOTE DISPLAY AS CENTER CHAR(16);", "NOTE",
+         columns(" first 'order'  ", "     " + gruesse + "      "),
          raw("\"first 'order'\"", "\"" + gruesse + "\"")},
     };
     for (const Case& c : cases) {
@@ -105,14 +110,16 @@ TEST_F(RptFieldDefLive, DisplayTypesInColumnsAndRaw) {
 }
 
 // Customers 3 to 5 with their quantities: customers 4 and 5 have no orders (NULL).
-constexpr const char* kOuter = "SELECT C.CUSTNO AS CUSTNO, O.QTY AS QTY FROM CUSTOMERS C LEFT OUTER JOIN ORDERS O "
-                               "ON C.CUSTNO = O.CUSTNO WHERE C.CUSTNO >= 3 ORDER BY C.CUSTNO, O.ORDNO";
+constexpr const char* kOuter =
+    "SELECT C.CUSTNO AS CUSTNO, O.QTY AS QTY FROM CUSTOMERS C LEFT OUTER JOIN ORDERS O "
+    "ON C.CUSTNO = O.CUSTNO WHERE C.CUSTNO >= 3 ORDER BY C.CUSTNO, O.ORDNO";
 
 TEST_F(RptFieldDefLive, CodedValuesAndNullTexts) {
-    EXPECT_EQ(report("SET LENGTH = 0; FIELD QTY DISPLAY AS (4) NULL IS 'none';"
-                     "FIELD CUSTNO VALUES ARE (3 = 'three', 4 = 'four', DEFAULT = 'other') DISPLAY AS CHAR(6);",
-                     kOuter),
-              "three     0\nthree     7\nfour   none\nother  none\n");
+    EXPECT_EQ(
+        report("SET LENGTH = 0; FIELD QTY DISPLAY AS (4) NULL IS 'none';"
+               "FIELD CUSTNO VALUES ARE (3 = 'three', 4 = 'four', DEFAULT = 'other') DISPLAY AS CHAR(6);",
+               kOuter),
+        "three     0\nthree     7\nfour   none\nother  none\n");
     // RAW writes NULL as its own form, whatever the definition says.
     EXPECT_EQ(report("", kOuter, "ASCII "), "\"three\",0\n\"three\",7\n\"four\",0\n\"other\",0\n");
     // Without a default, a value without text shows itself.
@@ -131,7 +138,9 @@ TEST_F(RptFieldDefLive, SuppressionUntilPageAndGroup) {
         {"", " CALCULATE BREAK ON (ORDNO)", {"     1", b, "     2", "     3", b}},
         {" UNTIL PAGE BREAK", "", {"     1", b, "     2", "     3", "     3"}},
         {" UNTIL GROUP BREAK", "", {"     1", b, "     2", "     3", b}},
-        {" UNTIL GROUP BREAK", " CALCULATE BREAK ON (ORDNO)", {"     1", "     1", "     2", "     3", "     3"}},
+        {" UNTIL GROUP BREAK",
+         " CALCULATE BREAK ON (ORDNO)",
+         {"     1", "     1", "     2", "     3", "     3"}},
         {" UNTIL PAGE OR GROUP BREAK", "", {"     1", b, "     2", "     3", "     3"}},
     };
     const char* ordno[5] = {"101", "102", "103", "104", "105"};
@@ -147,14 +156,17 @@ TEST_F(RptFieldDefLive, SuppressionUntilPageAndGroup) {
         const std::string fields = std::string("SET WIDTH = 12; SET LENGTH = 4; FIELD ORDNO DISPLAY AS (5);"
                                                "FIELD CUSTNO DISPLAY AS (6) SUPPRESS REPEATING VALUES") +
                                    c.until + ";";
-        EXPECT_EQ(report(fields, std::string("SELECT CUSTNO, ORDNO FROM ORDERS ORDER BY ORDNO") + c.calculate), want)
+        EXPECT_EQ(
+            report(fields, std::string("SELECT CUSTNO, ORDNO FROM ORDERS ORDER BY ORDNO") + c.calculate),
+            want)
             << c.until << c.calculate;
     }
 }
 
 TEST_F(RptFieldDefLive, ExpressionsAreSentInPlaceOfNames) {
     const std::string fields = "SET LENGTH = 0; FIELD TOTAL = QTY * 2; FIELD TWICE = TOTAL * 2;";
-    EXPECT_EQ(report(fields, "SELECT ORDNO, TOTAL, TWICE FROM ORDERS WHERE TOTAL > 5 GROUP BY ORDNO, TOTAL, TWICE ORDER BY TWICE DESC"),
+    EXPECT_EQ(report(fields, "SELECT ORDNO, TOTAL, TWICE FROM ORDERS WHERE TOTAL > 5 GROUP BY ORDNO, TOTAL, "
+                             "TWICE ORDER BY TWICE DESC"),
               "        103     24     48\n        105     14     28\n        101      6     12\n");
 }
 

@@ -59,9 +59,11 @@ class ZvcallLive : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(ZvcallLive, SelectPrintsHeadingAndReportLines) {
-    CommandRun r = run_zvcall({"-l", GetParam(), "-e",
-                               open_db() + "SET COLSEP = '|';\nSELECT custno, name FROM customers WHERE custno < 3 ORDER BY custno;\n"
-                                           "CLOSE DATABASE;\n"});
+    CommandRun r = run_zvcall(
+        {"-l", GetParam(), "-e",
+         open_db() +
+             "SET COLSEP = '|';\nSELECT custno, name FROM customers WHERE custno < 3 ORDER BY custno;\n"
+             "CLOSE DATABASE;\n"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     // The column heading line and the rows, as the columnar report prints them (no page line).
@@ -70,7 +72,8 @@ TEST_P(ZvcallLive, SelectPrintsHeadingAndReportLines) {
 }
 
 TEST_P(ZvcallLive, FailingStatementIsExplained) {
-    CommandRun r = run_zvcall({"-l", GetParam(), "-e", open_db() + "SELECT nothing FROM nowhere;\nSELECT 1;\n"});
+    CommandRun r =
+        run_zvcall({"-l", GetParam(), "-e", open_db() + "SELECT nothing FROM nowhere;\nSELECT 1;\n"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     // The run stops at the failing statement and explains it; the server's own text follows.
