@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,15 @@ TEST_F(RptApiLive, FailedStatementsAndOtherDevicesAreAnswered) {
         << items();
     EXPECT_EQ(reader_statuses(), std::vector<int>(6, 42));
     EXPECT_EQ(rpt::api_rowcount(&rows), 0) << "the row count needs no device";
+
+    // A form asked of the host's own device: nothing is written anywhere (there is no stream), the
+    // result stays, and its readers answer 42 for the form format.
+    std::ofstream(dir.file("form.txt")) << "%%\n@custno\n";
+    ASSERT_EQ(
+        exec("SET OUTPUT = NULL; REPORT SELECT CUSTNO FROM CUSTOMERS USING '" + dir.file("form.txt") + "';"),
+        0)
+        << items();
+    EXPECT_EQ(reader_statuses(), std::vector<int>(6, 42));
 }
 
 TEST_F(RptApiLive, ColumnsValuesAndTheEndOfData) {

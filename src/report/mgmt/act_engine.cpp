@@ -116,6 +116,11 @@ int EngineActions::write_result() {
         return q_status;
     if (qdev_into->FormatType() == FMT_API)
         return 0;
+    // The host's and the null device have no stream: their result stays for reading (whose readers
+    // answer 42 for any format but their own) instead of a form or data format writing to nowhere.
+    if (qdev_into->Stream() == nullptr)
+        return qdev_into->Kind() == DEV_API ? 0
+                                            : record_failure(42, __FILE__, __LINE__, "Wrong output device");
     FormatDev* fdev = qdev_into->FmtDev();
     if (fdev == nullptr)
         return q_status;
