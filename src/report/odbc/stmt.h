@@ -110,7 +110,12 @@ class DbStmt {
 
     // Rows a result may deliver (0 = no limit); the session's row limit at creation.
     int RowLimit() const { return row_limit_; }
-    void SetRowLimit(int limit) { row_limit_ = limit; }
+    // An end that only the old limit made lets a new limit read on (the driver still holds the rows).
+    void SetRowLimit(int limit) {
+        if (row_limit_ != 0 && rows_fetched_ >= row_limit_)
+            flags_ &= ~STMT_F_END;
+        row_limit_ = limit;
+    }
 
     int Flags() const { return flags_; }
     bool LinearList() const { return (flags_ & STMT_F_LINEAR_LIST) != 0; }
