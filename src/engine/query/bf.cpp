@@ -102,6 +102,10 @@ bool ensure_mapped(bf* f, uint64_t need) {
     gdebug_printf('V', 3, " . bf_write: %s: map file %llu > %llu [tmptbl:%d]", f->name,
                   static_cast<unsigned long long>(f->map_len), static_cast<unsigned long long>(len),
                   __LINE__);
+    // The new part's pages are set up in one call rather than by a fault at each first touch
+    // (each fault costs as much as several rows); refused by kernels without it, then the
+    // faults come as before.
+    madvise(p + f->map_len, len - f->map_len, MADV_POPULATE_WRITE);
     f->map = p;
     f->map_len = len;
     return true;
@@ -150,7 +154,7 @@ BfPtr bf_new(uint32_t reclen, uint64_t limit, const char* name) {
     return f;
 }
 
-const uint8_t* bf_peek(bf* f, uint64_t recno, int tag) {
+const uint8_t* bf_peek_checked(bf* f, uint64_t recno, int tag) {
     if (f == nullptr || recno == 0)
         PANIC("bf && recno && recbuf");
     uint64_t ofs = (recno - 1) * f->reclen;
@@ -179,20 +183,6 @@ int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag) {
         return -1;
     std::memcpy(buf, p, f->reclen);
     return 0;
-}
-
-void bf_prefetch(const bf* f, uint64_t recno) {
-    uint64_t ofs = (recno - 1) * f->reclen;
-    const uint8_t* base = nullptr;
-    if (f->map != nullptr && recno != 0 && ofs + f->reclen <= f->file_end)
-        base = f->map;
-    else if (f->data.data() != nullptr && recno != 0 && ofs + f->reclen <= f->used)
-        base = f->data.data();
-    if (base == nullptr)
-        return;
-    // A record may straddle two cache lines: both are asked for.
-    __builtin_prefetch(base + ofs);
-    __builtin_prefetch(base + ofs + f->reclen - 1);
 }
 
 int bf_write(bf* f, uint64_t recno, const uint8_t* buf, int tag) {
@@ -225,6 +215,27 @@ int bf_write(bf* f, uint64_t recno, const uint8_t* buf, int tag) {
     f->fpos = end;
     f->file_end = std::max(f->file_end, end);
     return 0;
+}
+
+uint8_t* bf_poke_checked(bf* f, uint64_t recno, int tag) {
+    if (f == nullptr || recno == 0)
+        PANIC("bf && recno");
+    uint64_t ofs = (recno - 1) * f->reclen;
+    uint64_t end = ofs + f->reclen;
+    if (f->file == nullptr) {
+        if (end > f->used)
+            PANIC("ofs + reclen <= bf->used");
+        return f->data.data() + ofs;
+    }
+    if (end > f->file_end)
+        PANIC("ofs + reclen <= bf->file_end");
+    if (tmpfile_injected(TmpOp::Write)) {
+        write_failed("fwrite", tag);
+        return nullptr;
+    }
+    f->last_op = OP_WRITE;
+    f->fpos = end;
+    return f->map + ofs;
 }
 
 bf::~bf() {

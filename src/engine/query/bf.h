@@ -42,11 +42,42 @@ using BfPtr = TmpPtr<bf>;
 BfPtr bf_new(uint32_t reclen, uint64_t limit, const char* name);
 // Reads record recno into buf; 0 or -1. tag is the caller's line for the trace.
 int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag);
+// bf_peek and bf_poke for records in a file, and every failure and broken invariant.
+const uint8_t* bf_peek_checked(bf* f, uint64_t recno, int tag);
+uint8_t* bf_poke_checked(bf* f, uint64_t recno, int tag);
+
+// Whether record recno is held in memory (the hot case of grouping: found without a call).
+inline bool bf_in_memory(const bf* f, uint64_t recno) {
+    return f != nullptr && f->file == nullptr && recno != 0 && recno * f->reclen <= f->used;
+}
 // Record recno where it lies, to read in place: valid until the next bf_write or bf_close (which
 // may move the records); null on a failure, reported as bf_read reports it.
-const uint8_t* bf_peek(bf* f, uint64_t recno, int tag);
+inline const uint8_t* bf_peek(bf* f, uint64_t recno, int tag) {
+    if (bf_in_memory(f, recno))
+        return f->data.data() + (recno - 1) * f->reclen;
+    return bf_peek_checked(f, recno, tag);
+}
+// Existing record recno where it lies, to rewrite in place (a write as bf_write counts it): valid
+// until the next bf_write or bf_close; null on a failure, reported as bf_write reports it.
+inline uint8_t* bf_poke(bf* f, uint64_t recno, int tag) {
+    if (bf_in_memory(f, recno))
+        return f->data.data() + (recno - 1) * f->reclen;
+    return bf_poke_checked(f, recno, tag);
+}
 // Asks the processor to fetch record recno ahead of its read (nothing for a record not written).
-void bf_prefetch(const bf* f, uint64_t recno);
+inline void bf_prefetch(const bf* f, uint64_t recno) {
+    uint64_t ofs = (recno - 1) * f->reclen;
+    const uint8_t* base = nullptr;
+    if (f->map != nullptr && recno != 0 && ofs + f->reclen <= f->file_end)
+        base = f->map;
+    else if (f->data.data() != nullptr && recno != 0 && ofs + f->reclen <= f->used)
+        base = f->data.data();
+    if (base == nullptr)
+        return;
+    // A record may straddle two cache lines: both are asked for.
+    __builtin_prefetch(base + ofs);
+    __builtin_prefetch(base + ofs + f->reclen - 1);
+}
 // Writes record recno (an existing one, or the next after the last); 0 or -1.
 int bf_write(bf* f, uint64_t recno, const uint8_t* buf, int tag);
 // Releases the records and closes the file (null afterwards; nothing for null).

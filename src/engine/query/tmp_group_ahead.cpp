@@ -72,17 +72,20 @@ uint8_t* TmpTable::QueueSlot(uint32_t nth) const {
 }
 
 int TmpTable::QueueRow(uint32_t keep) {
+    if (count < tmp_limits().ahead_min_groups)
+        keep = 0;
     uint8_t* slot = QueueSlot(queue_len_);
     uint8_t* key = slot + 8;
     uint32_t bucket = 0;
     int rc = HashKey(key, &bucket);
     // While the bucket is fetched, the row's own part of the group record: the aggregates'
     // operand values and the data fields.
-    for (size_t i = 0; rc == 0 && i < agg_slots_.size(); i++)
+    const size_t aggs = agg_slots_.size();
+    for (size_t i = 0; rc == 0 && i < aggs; i++)
         rc = agg_slots_[i].fold.node->EvalOperand(&row_values_[i]);
     if (rc != 0)
         return GroupFlushBefore(rc);
-    for (size_t i = 0; i < agg_slots_.size(); i++) {
+    for (size_t i = 0; i < aggs; i++) {
         if (!calc_fold_accepts(agg_slots_[i].fold, row_values_[i])) {
             // A value of another type than planned goes through the nodes, after the rows
             // before it (their slots are not this row's).
@@ -94,7 +97,7 @@ int TmpTable::QueueRow(uint32_t keep) {
     uint64_t off = 0;
     if (int build = BuildData(slot + slot_rec_, &off))
         return GroupFlushBefore(build);
-    for (size_t i = 0; i < agg_slots_.size(); i++) {
+    for (size_t i = 0; i < aggs; i++) {
         CalcFoldValue v = calc_fold_take(agg_slots_[i].fold, row_values_[i]);
         std::memcpy(slot + slot_val_ + i * sizeof v, &v, sizeof v);
     }
@@ -127,25 +130,33 @@ int TmpTable::TakeQueued() {
     uint32_t link_rec = 0;
     if (int rc = FindGroup(key, bucket, &found, &link_rec))
         return rc;
-    uint64_t recno = found;
     if (found != 0) {
-        // The data fields are the row's; the aggregates' states are the group's, folded.
-        const uint8_t* drec = bf_peek(data_file.get(), found, __LINE__);
+        // The group's record takes the row's data fields, and the row folds into its states where
+        // they lie.
+        uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
         if (drec == nullptr)
             return TMPTBL_FAIL(Q_FAILED);
-        std::memcpy(rec + data_len_, drec + data_len_, static_cast<size_t>(reclen) - data_len_);
-    } else {
-        if (int rc = AddGroupKey(key, bucket, link_rec, &recno))
-            return rc;
-        for (const AggSlot& a : agg_slots_)
-            calc_fold_empty(a.fold, rec + a.offset);
+        std::memcpy(drec, rec, data_len_);
+        FoldQueued(slot, drec);
+        return 0;
     }
-    for (size_t i = 0; i < agg_slots_.size(); i++) {
-        CalcFoldValue v;
-        std::memcpy(&v, slot + slot_val_ + i * sizeof v, sizeof v);
-        calc_fold_value(agg_slots_[i].fold, v, rec + agg_slots_[i].offset);
-    }
+    uint64_t recno = 0;
+    if (int rc = AddGroupKey(key, bucket, link_rec, &recno))
+        return rc;
+    for (const AggSlot& a : agg_slots_)
+        calc_fold_empty(a.fold, rec + a.offset);
+    FoldQueued(slot, rec);
     if (bf_write(data_file.get(), recno, rec, __LINE__) != 0)
         return TMPTBL_FAIL(Q_FAILED);
     return 0;
+}
+
+void TmpTable::FoldQueued(const uint8_t* slot, uint8_t* rec) {
+    const uint8_t* values = slot + slot_val_;
+    for (const AggSlot& a : agg_slots_) {
+        CalcFoldValue v;
+        std::memcpy(&v, values, sizeof v);
+        values += sizeof v;
+        calc_fold_value(a.fold, v, rec + a.offset);
+    }
 }

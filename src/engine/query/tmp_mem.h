@@ -22,6 +22,9 @@ struct TmpLimits {
     uint64_t record_file_bytes = 0x100000; // default memory limit of a record file
     uint64_t group_key_bytes = 0x200000;   // memory limit of the group key file
     uint64_t max_records = 0xFFFFFFFFu;    // records of one temporary table
+    // Groups from which grouped rows wait for theirs (fewer stay in the processor's caches, and
+    // asking for them ahead, or waiting, would only add work).
+    uint64_t ahead_min_groups = 4096;
 };
 
 // The bound that a temporary table's own allocations stay within at the default thresholds.

@@ -51,6 +51,22 @@ inline uint32_t tmp_load_u32(const uint8_t* p) {
 inline void tmp_store_u32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
+// Whether the n-byte keys a and b are equal; short keys (an Int's is five bytes) are compared
+// by two overlapping loads each rather than by a call.
+inline bool tmp_keys_equal(const uint8_t* a, const uint8_t* b, size_t n) {
+    if (n >= 4 && n <= 8) {
+        return tmp_load_u32(a) == tmp_load_u32(b) && tmp_load_u32(a + n - 4) == tmp_load_u32(b + n - 4);
+    }
+    if (n >= 8 && n <= 16) {
+        uint64_t a0, b0, a1, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return a0 == b0 && a1 == b1;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
 
 class TmpTable {
   public:
@@ -90,8 +106,9 @@ class TmpTable {
     int SetupRecBuf();
 
     int GroupInit(int sort);
-    // Takes the current row into its group. With ahead, a row whose aggregates fold may wait
-    // behind up to a few later rows (its own values copied) while the processor fetches its
+    // Takes the current row into its group. With ahead, once the table holds
+    // tmp_limits().ahead_min_groups groups, a row whose aggregates fold may wait behind up to a
+    // few later rows (its own values copied) while the processor fetches its
     // group's bucket and records; GroupFlush takes the waiting rows. Rows are taken in the order
     // given, so the table, count and failures come out as one row at a time gives them; a
     // waiting row's failure is returned by the call that takes it.
@@ -168,6 +185,8 @@ class TmpTable {
     int QueueRow(uint32_t keep);
     // Takes the oldest waiting row into its group.
     int TakeQueued();
+    // Folds a waiting row's values into the aggregates' states of the group record rec.
+    void FoldQueued(const uint8_t* slot, uint8_t* rec);
     uint8_t* QueueSlot(uint32_t nth) const;
     int NewRecordNumber();
     int ReadData(uint64_t recno, int line);

@@ -73,7 +73,8 @@ int TmpTable::HashKey(uint8_t* key, uint32_t* bucket) {
     if (off < static_cast<uint64_t>(idxlen))
         std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
     *bucket = bucket_of(h);
-    __builtin_prefetch(&g_ctx->bucket[*bucket]);
+    if (count >= tmp_limits().ahead_min_groups)
+        __builtin_prefetch(&g_ctx->bucket[*bucket]);
     return 0;
 }
 
@@ -89,7 +90,7 @@ int TmpTable::FindGroup(const uint8_t* key, uint32_t bucket, uint32_t* found, ui
         const uint8_t* krec = bf_peek(key_file.get(), rec, __LINE__);
         if (krec == nullptr)
             return TMPTBL_FAIL(Q_FAILED);
-        if (std::memcmp(krec, key, static_cast<size_t>(idxlen)) == 0) {
+        if (tmp_keys_equal(krec, key, static_cast<size_t>(idxlen))) {
             *found = rec;
             return 0;
         }

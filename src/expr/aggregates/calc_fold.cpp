@@ -134,5 +134,11 @@ void calc_fold_value(const CalcFold& plan, const CalcFoldValue& v, uint8_t* stat
         fold_number(plan.kind, v.d, ires);
     // The result is the intermediate value, as the per-row step sets it.
     result[0] = Expr_NOT_NULL;
-    std::memcpy(result + 1, ires + 1, plan.result_len);
+    // The result's storage is an Int's or a Double's: copied by its known size, not by a call.
+    if (plan.result_len == sizeof(int32_t))
+        std::memcpy(result + 1, ires + 1, sizeof(int32_t));
+    else if (plan.result_len == sizeof(double))
+        std::memcpy(result + 1, ires + 1, sizeof(double));
+    else
+        std::memcpy(result + 1, ires + 1, plan.result_len);
 }

@@ -1,5 +1,6 @@
 // Buffered record files: records in memory up to the limit, the move to a file at the first
 // appended record past it (never on a rewrite), access in any order afterwards, and failures.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,33 @@ TEST_F(BfTest, PeekShowsTheRecordInPlaceInMemoryAndInTheFile) {
     tmpfile_fail_nth(TmpOp::Read, 1);
     EXPECT_EQ(bf_peek(f.get(), 2, __LINE__), nullptr);
     EXPECT_EQ(peeked(2), record(2, 'a'));
+    bf_close(&f);
+}
+
+TEST_F(BfTest, PokeRewritesTheRecordInPlaceAndCountsAsAWrite) {
+    BfPtr f = bf_new(RECLEN, 4096, "gdat");
+    WriteRange(f.get(), 1, 40, 'a');
+    auto poke = [&](uint64_t n, char fill) {
+        uint8_t* p = bf_poke(f.get(), n, __LINE__);
+        ASSERT_NE(p, nullptr);
+        std::vector<uint8_t> r = record(n, fill);
+        std::memcpy(p, r.data(), RECLEN);
+    };
+    poke(40, 'x');
+    ExpectRecord(f.get(), 40, 'x');
+    WriteRange(f.get(), 41, 60, 'b'); // moves to the file
+    ASSERT_NE(f->file, nullptr);
+    poke(3, 'y');
+    poke(60, 'z');
+    ExpectRecord(f.get(), 3, 'y');
+    ExpectRecord(f.get(), 60, 'z');
+    ExpectRecord(f.get(), 40, 'x');
+    // An injected write failure fails a poke as it fails bf_write, and the record stays.
+    q_info[0] = '\0';
+    tmpfile_fail_nth(TmpOp::Write, 1);
+    EXPECT_EQ(bf_poke(f.get(), 3, __LINE__), nullptr);
+    EXPECT_EQ(std::string(q_info).rfind("fwrite: errno=5 (", 0), 0u) << q_info;
+    ExpectRecord(f.get(), 3, 'y');
     bf_close(&f);
 }
 

@@ -51,6 +51,8 @@ class GroupAheadTest : public TmpDirTest {
   protected:
     void SetUp() override {
         TmpDirTest::SetUp();
+        // Rows wait from the first group on, so small tables show the waiting.
+        tmp_limits().ahead_min_groups = 0;
         auto* star = new EXPR_CALC_COUNT();
         ValPtr zero;
         SetupINT_VAL(&zero, 0);
@@ -154,6 +156,7 @@ TEST_F(GroupAheadTest, RowsTakenAheadLeaveTheTableOneRowAtATimeLeaves) {
         SCOPED_TRACE(c.name);
         if (c.spill)
             tmp_test::lower_limits(4096, 4096, 8192);
+        tmp_limits().ahead_min_groups = 0;
         std::set<int> keys;
         for (const Row& r : c.rows)
             keys.insert(r.key);
@@ -181,6 +184,22 @@ TEST_F(GroupAheadTest, WaitingRowsAreTakenByTheFlush) {
     EXPECT_EQ(t.count, 3u);
 }
 
+TEST_F(GroupAheadTest, RowsWaitOnlyOnceTheTableHoldsEnoughGroups) {
+    tmp_limits().ahead_min_groups = 2;
+    TmpTable t;
+    Init(t);
+    for (int i = 0; i < 2; i++) {
+        Set({i, 1.0, false});
+        ASSERT_EQ(t.GroupRecord(true), 0);
+        EXPECT_EQ(t.count, static_cast<uint64_t>(i + 1));
+    }
+    Set({2, 1.0, false});
+    ASSERT_EQ(t.GroupRecord(true), 0);
+    EXPECT_EQ(t.count, 2u);
+    ASSERT_EQ(t.GroupFlush(), 0);
+    EXPECT_EQ(t.count, 3u);
+}
+
 TEST_F(GroupAheadTest, AWaitingRowsFailureComesBeforeALaterRowsFailure) {
     struct Case {
         const char* name;
@@ -199,6 +218,7 @@ TEST_F(GroupAheadTest, AWaitingRowsFailureComesBeforeALaterRowsFailure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tmp_limits().max_records = 2;
+        tmp_limits().ahead_min_groups = 0;
         TmpTable t;
         Init(t);
         for (int key : c.keys) {
