@@ -19,6 +19,7 @@
 
 #include "bench_rate.h"
 #include "big_table.h"
+#include "big_vrexodbcd.h"
 #include "report/mgmt/engine.h"
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/session.h"
@@ -39,16 +40,9 @@ class BigStack {
         write_big_table(dir_);
         if (!start_bench_zvdbsrv(dir_, database_, "0x10"))
             return;
-        const char* env = std::getenv("VREXODBCD");
-        vrex_test::VrexodbcdSetup setup;
-        setup.binary =
-            env ? env
-                : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../src/server/vrexodbcd")
-                      .string();
+        vrex_test::VrexodbcdSetup setup =
+            big_vrexodbcd_setup("127.0.0.1:" + std::to_string(database_.port()) + "/BENCH");
         setup.config = "[config]\nService = 0/4\nNoDns = 1\n";
-        setup.dsn = "[Big]\nDatabase = 127.0.0.1:" + std::to_string(database_.port()) +
-                    "/BENCH\nLogin = bench\nPassword = bench\n";
-        setup.users = "[bench]\nPassword = bench\n";
         int port = 0, http = 0;
         if (!vrex_test::start_vrexodbcd(odbc_dir_, setup, odbc_, &port, &http))
             return;

@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include "big_table.h"
+#include "big_vrexodbcd.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/vrex.h"
 #include "loopback_floor.h"
@@ -59,14 +60,7 @@ class Servers {
         nls_set_charset("ISO8859-1");
         std::string db = "127.0.0.1:" + std::to_string(database_.port()) + "/BENCH";
         opened_ = vrex_open_db("IMAGE6", db.c_str(), 0, 0, nullptr, nullptr, nullptr) == 0;
-        const char* env = std::getenv("VREXODBCD");
-        vrex_test::VrexodbcdSetup setup;
-        setup.binary =
-            env ? env
-                : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../src/server/vrexodbcd")
-                      .string();
-        setup.dsn = "[Big]\nDatabase = " + db + "\nLogin = bench\nPassword = bench\n";
-        setup.users = "[bench]\nPassword = bench\n";
+        vrex_test::VrexodbcdSetup setup = big_vrexodbcd_setup(db);
         int http = 0;
         for (int secure = 0; secure < 2; ++secure) {
             setup.config = std::string("[config]\nService = 0/4\nNoDns = 1\n") +

@@ -19,6 +19,7 @@
 #include "report/odbc/session.h"
 #include "report/odbc/stmt.h"
 #include "report/odbc/value.h"
+#include "report/support/repshop_reports.h"
 #include "support/german_locale.h"
 
 namespace {
@@ -134,15 +135,7 @@ TEST_F(RptRawLive, CalculateBreakLinesAreWrittenLikeData) {
     };
     const char* sql = "SELECT CUSTNO, QTY, NOTE FROM ORDERS ORDER BY CUSTNO, ORDNO";
     // No label, no rule, no spacing: the sum in its column, the empty form elsewhere.
-    EXPECT_EQ(report<rpt::FDev_RAW>(sql, rules), "1,3,\"first 'order'\"\n"
-                                                 "1,1,\"C:\\tmp\\x\"\n"
-                                                 ",4,\"\"\n"
-                                                 "2,12,\"\"\"quoted\"\"\"\n"
-                                                 ",12,\"\"\n"
-                                                 "3,0,\"Gr\xfc\xdf"
-                                                 "e\"\n"
-                                                 "3,7,\"\"\n"
-                                                 ",7,\"\"\n");
+    EXPECT_EQ(report<rpt::FDev_RAW>(sql, rules), rpt_test::kRawOrdersWithSums);
 }
 
 TEST_F(RptRawLive, DecimalCommaLocale) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "report/support/repshop_reports.h"
 #include "support/german_locale.h"
 #include "support/temp_dir.h"
 #include "vrexexec/vrexexec_live.h"
@@ -117,15 +118,7 @@ TEST_F(VrexexecDataFiles, RawAndExportInTheCLocale) {
                 {"raw_calc", "",
                  "REPORT SELECT custno, qty, note FROM orders ORDER BY custno, ordno "
                  "CALCULATE SUM(qty) 'sum' BREAK ON (custno) SKIP 2 INTO ASCII FILE '@F';",
-                 "1,3,\"first 'order'\"\n"
-                 "1,1,\"C:\\tmp\\x\"\n"
-                 ",4,\"\"\n"
-                 "2,12,\"\"\"quoted\"\"\"\n"
-                 ",12,\"\"\n"
-                 "3,0,\"Gr\xfc\xdf"
-                 "e\"\n"
-                 "3,7,\"\"\n"
-                 ",7,\"\"\n"},
+                 rpt_test::kRawOrdersWithSums},
             });
 }
 
