@@ -16,7 +16,8 @@ inline vrex_test::VrexodbcdSetup big_vrexodbcd_setup(const std::string& db_addre
     const char* env = std::getenv("VREXODBCD");
     setup.binary =
         env ? env
-            : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../src/server/vrexodbcd").string();
+            : (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../src/server/vrexodbcd")
+                  .string();
     setup.dsn = "[Big]\nDatabase = " + db_address + "\nLogin = bench\nPassword = bench\n";
     setup.users = "[bench]\nPassword = bench\n";
     return setup;

@@ -76,6 +76,40 @@ int sort_mbuf_grow(s_ctx* s, const uint8_t* key, uint32_t recno) {
     return 0;
 }
 
+namespace {
+
+struct PrefixedEntry {
+    uint64_t prefix;
+    uint8_t* entry;
+};
+
+// The chunk's list sorted through its entries' numbers: the keys are read only where the
+// numbers are equal, and the list comes out as the comparison alone orders it. 0 or -1.
+int sort_by_prefix(s_ctx* s, uint8_t** list) {
+    uint64_t bytes = static_cast<uint64_t>(s->mbuf_cnt) * sizeof(PrefixedEntry);
+    if (s->k_pairs.size() < bytes && !s->k_pairs.Resize(bytes)) {
+        tmp_alloc_failed(bytes, __LINE__);
+        return -1;
+    }
+    auto* pairs = reinterpret_cast<PrefixedEntry*>(s->k_pairs.data());
+    SortPrefix prefix = s->prefix;
+    SortCompare cmp = s->compare;
+    void* param = s->compare_param;
+    int len = s->len;
+    for (uint32_t i = 0; i < s->mbuf_cnt; i++)
+        pairs[i] = {prefix(list[i], param), list[i]};
+    std::sort(pairs, pairs + s->mbuf_cnt, [=](const PrefixedEntry& a, const PrefixedEntry& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        return cmp(a.entry, b.entry, len, param) < 0;
+    });
+    for (uint32_t i = 0; i < s->mbuf_cnt; i++)
+        list[i] = pairs[i].entry;
+    return 0;
+}
+
+} // namespace
+
 int sort_mem_chunk(s_ctx* s) {
     gdebug_printf('V', 3, " . sort_mem_chunk (n=%u) [tmptbl:%d]", s->mbuf_cnt, __LINE__);
     s->k_list_idx = 0;
@@ -99,6 +133,8 @@ int sort_mem_chunk(s_ctx* s) {
     SortCompare cmp = s->compare;
     void* param = s->compare_param;
     int len = s->len;
+    if (s->prefix != nullptr)
+        return sort_by_prefix(s, list);
     std::sort(list, list + s->mbuf_cnt,
               [=](const uint8_t* a, const uint8_t* b) { return cmp(a, b, len, param) < 0; });
     return 0;
@@ -156,6 +192,7 @@ void sort_ctx_reset(SortCtxPtr* sp) {
             tmp_close(&f, __LINE__);
     tmp_close(&s->final_fp, __LINE__);
     s->k_list.Free();
+    s->k_pairs.Free();
     s->prev_rec.Free();
     sp->reset();
 }

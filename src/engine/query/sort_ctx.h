@@ -23,6 +23,11 @@ inline constexpr int MAX_SORT_LVL = 5; // levels present from the start
 
 // Order of two keys of len bytes: negative, zero or positive.
 using SortCompare = int (*)(const uint8_t* a, const uint8_t* b, int len, void* param);
+// A number of a key's leading bytes that keeps the comparison's order: keys whose numbers differ
+// compare as the numbers do, keys of equal numbers are left to the comparison. With it the chunk
+// sort orders (number, entry) pairs and reads the keys themselves only for equal numbers; it
+// compares exactly as the comparison alone would, so the order comes out the same.
+using SortPrefix = uint64_t (*)(const uint8_t* key, void* param);
 
 struct s_ctx {
     std::vector<int> n;                                // run files on each level
@@ -35,15 +40,17 @@ struct s_ctx {
     TmpFilePtr final_fp;                               // the fully merged run
     SortCompare compare = nullptr;
     void* compare_param = nullptr;
-    TmpBuf k_list;           // pointers to the chunk's entries
-    uint32_t k_list_cap = 0; // pointers k_list holds
-    uint32_t k_list_idx = 0; // read position in k_list
-    int distinct_f = 0;      // duplicate removal requested (reader)
-    TmpBuf prev_rec;         // reader's copy of the last record
-    int k_status = 0;        // 1 keys in memory only, 2 run files written, 3 finished and being read
-    uint64_t rec_cnt = 0;    // records added (trace)
-    uint32_t rd_pos = 0;     // reading the final file: entries of the chunk delivered
-    uint32_t rd_cnt = 0;     // and read into it
+    SortPrefix prefix = nullptr; // optional; takes compare_param
+    TmpBuf k_list;               // pointers to the chunk's entries
+    TmpBuf k_pairs;              // the chunk's (number, entry) pairs while it is sorted by prefix
+    uint32_t k_list_cap = 0;     // pointers k_list holds
+    uint32_t k_list_idx = 0;     // read position in k_list
+    int distinct_f = 0;          // duplicate removal requested (reader)
+    TmpBuf prev_rec;             // reader's copy of the last record
+    int k_status = 0;            // 1 keys in memory only, 2 run files written, 3 finished and being read
+    uint64_t rec_cnt = 0;        // records added (trace)
+    uint32_t rd_pos = 0;         // reading the final file: entries of the chunk delivered
+    uint32_t rd_cnt = 0;         // and read into it
 };
 using SortCtxPtr = TmpPtr<s_ctx>;
 

@@ -153,6 +153,8 @@ int sort_finish(s_ctx* s) {
         if (s->k_status == 1) {
             if (sort_mem_chunk(s) != 0)
                 return -1;
+            // Reading goes by the key list alone.
+            s->k_pairs.Free();
         } else {
             if (sort_flush_chunk(s) != 0)
                 return -1;
@@ -161,6 +163,7 @@ int sort_finish(s_ctx* s) {
             // The key list is not needed for reading a file.
             s->k_list.Free();
             s->k_list_cap = 0;
+            s->k_pairs.Free();
             s->final_fp = sort_merge_finish(s);
             if (s->final_fp == nullptr)
                 return -1;

@@ -305,6 +305,24 @@ int TmpTable::CompareIndex(const uint8_t* a, const uint8_t* b, int length, void*
     return 0;
 }
 
+bool TmpTable::IndexPrefixes(int type) {
+    return type == FldType_Int || type == FldType_Date || type == FldType_Time || type == FldType_Timestamp;
+}
+
+uint64_t TmpTable::IndexPrefix(const uint8_t* key, void* param) {
+    const KeyPart& k = static_cast<const TmpTable*>(param)->key_parts.front();
+    // NULL first, then the values with their sign bit turned, so that unsigned order is theirs;
+    // the smallest 64-bit value meets NULL at 0, and the comparison parts them.
+    uint64_t p = 0;
+    if (key[0] != Expr_NULL_FLAG) {
+        if (k.type == FldType_Int)
+            p = (uint64_t{1} << 32) | (static_cast<uint32_t>(load<int32_t>(key + 1)) ^ 0x80000000u);
+        else
+            p = static_cast<uint64_t>(load<int64_t>(key + 1)) ^ (uint64_t{1} << 63);
+    }
+    return k.desc ? ~p : p;
+}
+
 void TmpTable::Close() {
     gdebug_printf('V', 3, "TmpTable::Close() %p idxbuf=%p idxtmp=%p recbuf=%p", static_cast<void*>(this),
                   static_cast<void*>(idxbuf.data()), static_cast<void*>(idxtmp.data()),

@@ -126,6 +126,10 @@ class TmpTable {
     // Writes recbuf back into the expressions after the first n data fields, then the aggregates.
     int LoadRecord(int n);
     static int CompareIndex(const uint8_t* a, const uint8_t* b, int length, void* param);
+    // CompareIndex's order of a key as a number, from its first key part (see SortPrefix); only
+    // for a first part of a type IndexPrefixes takes.
+    static uint64_t IndexPrefix(const uint8_t* key, void* param);
+    static bool IndexPrefixes(int type);
     void Close();
     // Whether this execution's rows of existing groups fold into their records in place.
     bool FoldsRows() const { return fold_rows_; }

@@ -92,6 +92,33 @@ class SortTest : public TmpDirTest {
     uint32_t added = 0;
 };
 
+TEST_F(SortTest, APrefixLeavesTheOrderAsTheComparisonAloneGivesIt) {
+    // Many equal keys, and numbers that tie for different keys (a key's eighth): the pairs sort
+    // must put every entry, equal keys included, where the pointer sort puts it.
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int32_t> dist(-60, 60);
+    std::vector<int32_t> keys(3000);
+    for (int32_t& k : keys)
+        k = dist(gen);
+    std::vector<std::vector<Entry>> orders;
+    for (bool with_prefix : {false, true}) {
+        Start();
+        added = 0;
+        if (with_prefix)
+            s->prefix = [](const uint8_t* key, void*) {
+                int32_t k;
+                std::memcpy(&k, key, 4);
+                return static_cast<uint64_t>((static_cast<int64_t>(k) + 1000) / 8);
+            };
+        Add(keys);
+        orders.push_back(Drain());
+    }
+    ExpectSorted(keys, orders[1]);
+    ASSERT_EQ(orders[0].size(), orders[1].size());
+    for (size_t i = 0; i < orders[0].size(); i++)
+        ASSERT_EQ(orders[0][i].recno, orders[1][i].recno) << "at " << i;
+}
+
 TEST_F(SortTest, EntriesThatFitTheChunkNeverMakeAFile) {
     Start();
     std::vector<int32_t> keys = RandomKeys(100000); // 800 KB of entries in the 1 MB chunk

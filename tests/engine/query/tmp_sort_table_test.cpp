@@ -49,15 +49,27 @@ TEST_F(SortTableTest, CompareIndexByTypeNullAndDirection) {
         int want;
     };
     const Case cases[] = {
-        {FldType_String, 0, "abc", "abd", -1},  {FldType_String, 0, "abc", "abc", 0},
-        {FldType_String, 0, "ab", "abc", -1},   {FldType_String, 1, "abc", "abd", 1},
-        {FldType_Int, 0, "-5", "3", -1},        {FldType_Int, 0, "-2147483648", "2147483647", -1},
-        {FldType_Int, 1, "-5", "3", 1},         {FldType_Double, 0, "2.5", "-1", 1},
-        {FldType_Double, 0, "nan", "1", 0},     {FldType_Date, 0, "86400", "172800", -1},
-        {FldType_Time, 0, "3600", "60", 1},     {FldType_Timestamp, 0, "-9999999999", "4102444800", -1},
-        {FldType_Int, 0, "null", "1", -1},      {FldType_Int, 1, "null", "1", 1},
-        {FldType_Int, 0, "1", "null", 1},       {FldType_String, 0, "null", "null", 0},
+        {FldType_String, 0, "abc", "abd", -1},
+        {FldType_String, 0, "abc", "abc", 0},
+        {FldType_String, 0, "ab", "abc", -1},
+        {FldType_String, 1, "abc", "abd", 1},
+        {FldType_Int, 0, "-5", "3", -1},
+        {FldType_Int, 0, "-2147483648", "2147483647", -1},
+        {FldType_Int, 1, "-5", "3", 1},
+        {FldType_Double, 0, "2.5", "-1", 1},
+        {FldType_Double, 0, "nan", "1", 0},
+        {FldType_Date, 0, "86400", "172800", -1},
+        {FldType_Time, 0, "3600", "60", 1},
+        {FldType_Timestamp, 0, "-9999999999", "4102444800", -1},
+        {FldType_Int, 0, "null", "1", -1},
+        {FldType_Int, 1, "null", "1", 1},
+        {FldType_Int, 0, "1", "null", 1},
+        {FldType_String, 0, "null", "null", 0},
         {FldType_Double, 1, "null", "null", 0},
+        {FldType_Timestamp, 0, "null", "-9223372036854775808", -1},
+        {FldType_Timestamp, 1, "-9223372036854775808", "null", -1},
+        {FldType_Int, 1, "-2147483648", "null", -1},
+        {FldType_Date, 1, "86400", "86400", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -82,6 +94,15 @@ TEST_F(SortTableTest, CompareIndexByTypeNullAndDirection) {
             VAL_ENTRY::PutValue(col.Result(), buf->data(), &off, static_cast<uint64_t>(size));
         }
         EXPECT_EQ(TmpTable::CompareIndex(a.data(), b.data(), size + 1, &t), c.want);
+        // The sort's numbers of the keys order them as the comparison does, or tie.
+        if (TmpTable::IndexPrefixes(c.type)) {
+            uint64_t pa = TmpTable::IndexPrefix(a.data(), &t);
+            uint64_t pb = TmpTable::IndexPrefix(b.data(), &t);
+            if (c.want == 0)
+                EXPECT_EQ(pa, pb);
+            else if (pa != pb)
+                EXPECT_EQ(pa < pb ? -1 : 1, c.want);
+        }
     }
 }
 
