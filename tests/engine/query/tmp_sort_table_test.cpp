@@ -98,10 +98,11 @@ TEST_F(SortTableTest, CompareIndexByTypeNullAndDirection) {
         if (TmpTable::IndexPrefixes(c.type)) {
             uint64_t pa = TmpTable::IndexPrefix(a.data(), &t);
             uint64_t pb = TmpTable::IndexPrefix(b.data(), &t);
-            if (c.want == 0)
+            if (c.want == 0) {
                 EXPECT_EQ(pa, pb);
-            else if (pa != pb)
+            } else if (pa != pb) {
                 EXPECT_EQ(pa < pb ? -1 : 1, c.want);
+            }
         }
     }
 }
