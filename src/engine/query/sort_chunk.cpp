@@ -130,11 +130,11 @@ int sort_mem_chunk(s_ctx* s) {
         list[i] = p;
     if (p != s->mbuf_p.data() + s->mbuf_used)
         PANIC("mbuf_p == s_ctx->mbuf_p + s_ctx->mbuf_used");
+    if (s->prefix != nullptr)
+        return sort_by_prefix(s, list);
     SortCompare cmp = s->compare;
     void* param = s->compare_param;
     int len = s->len;
-    if (s->prefix != nullptr)
-        return sort_by_prefix(s, list);
     std::sort(list, list + s->mbuf_cnt,
               [=](const uint8_t* a, const uint8_t* b) { return cmp(a, b, len, param) < 0; });
     return 0;

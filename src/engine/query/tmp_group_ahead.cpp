@@ -72,7 +72,7 @@ uint8_t* TmpTable::QueueSlot(uint32_t nth) const {
 }
 
 int TmpTable::QueueRow(uint32_t keep) {
-    if (count < tmp_limits().ahead_min_groups)
+    if (!RowsWait())
         keep = 0;
     uint8_t* slot = QueueSlot(queue_len_);
     uint8_t* key = slot + 8;

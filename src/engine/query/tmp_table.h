@@ -187,6 +187,8 @@ class TmpTable {
     int UpdateGroupByNodes(const uint8_t* drec, uint64_t recno);
     // A folding row: queued, then the oldest rows are taken until at most keep wait.
     int QueueRow(uint32_t keep);
+    // Whether rows wait for their groups by now (the table holds enough groups).
+    bool RowsWait() const { return count >= tmp_limits().ahead_min_groups; }
     // Takes the oldest waiting row into its group.
     int TakeQueued();
     // Folds a waiting row's values into the aggregates' states of the group record rec.

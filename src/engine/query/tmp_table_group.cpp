@@ -73,7 +73,7 @@ int TmpTable::HashKey(uint8_t* key, uint32_t* bucket) {
     if (off < static_cast<uint64_t>(idxlen))
         std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
     *bucket = bucket_of(h);
-    if (count >= tmp_limits().ahead_min_groups)
+    if (RowsWait())
         __builtin_prefetch(&g_ctx->bucket[*bucket]);
     return 0;
 }
