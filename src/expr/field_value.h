@@ -75,6 +75,9 @@ class FIELD_VALUE : public EXPR {
     VAL_ENTRY* SetInfo(const FieldInfo& info);
     // Readies the stored column for a new row's value; answers its result.
     VAL_ENTRY* PrepareResult();
+    // PrepareResult of a stored column whose own value is an Int that no forced type converts,
+    // inline (a fetch loads most columns so); null when the column is not one, nothing readied.
+    INT_VAL_ENTRY* PrepareOwnInt();
     // Whether a and b stand for the same column of the same FROM entry.
     static bool SameField(FIELD_VALUE* a, FIELD_VALUE* b);
     // Result and Eval of a stored column (no expr), inline: every link asks them on every row.
@@ -159,3 +162,16 @@ class FIELD_LINK : public EXPR {
   private:
     FIELD_VALUE& To();
 };
+
+inline INT_VAL_ENTRY* FIELD_VALUE::PrepareOwnInt() {
+    VAL_ENTRY* held = result.get();
+    if (!IsStored() || held == nullptr || held->ValType() != FldType_Int || fld_info.type != FldType_Int ||
+        (meta.info_type != FldType_Invalid && meta.info_type != FldType_Int))
+        return nullptr;
+    for (FIELD_LINK* link : links) {
+        link->link_evaluated = false;
+        link->link_converted = false;
+    }
+    value_loaded = false;
+    return static_cast<INT_VAL_ENTRY*>(held);
+}

@@ -57,26 +57,34 @@ bool holds_own(FIELD_VALUE* f, VAL_ENTRY* held, FieldType type) {
            (f->meta.info_type == FldType_Invalid || f->meta.info_type == type);
 }
 
+// The common integer column: a host integer item (it always reads, never NULL) into a column
+// whose own value is an Int, with no decoding through the general value. False leaves the
+// column to the general path, untouched.
+inline bool load_host_int(FIELD_VALUE* f, const ItemDesc& item, const char* src) {
+    if (!ImageConv::HostInt(item))
+        return false;
+    INT_VAL_ENTRY* n = f->PrepareOwnInt();
+    if (n == nullptr)
+        return false;
+    if (item.size == 2) {
+        int16_t v;
+        std::memcpy(&v, src, sizeof v);
+        n->value = v;
+    } else {
+        std::memcpy(&n->value, src, sizeof n->value);
+    }
+    n->null_flag = 0;
+    f->value_loaded = true;
+    return true;
+}
+
 } // namespace
 
 void ImageDb6::ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* src) {
+    if (load_host_int(f, *col.item, src))
+        return;
     const FieldInfo& fi = f->FldInfo();
     VAL_ENTRY* held = f->PrepareResult();
-    if (fi.type == FldType_Int && HostInt(*col.item) && holds_own(f, held, FldType_Int)) {
-        // The common integer column: a host integer always reads (never NULL), with no decoding
-        // through the general value.
-        auto* n = static_cast<INT_VAL_ENTRY*>(held);
-        if (col.item->size == 2) {
-            int16_t v;
-            std::memcpy(&v, src, sizeof v);
-            n->value = v;
-        } else {
-            std::memcpy(&n->value, src, sizeof n->value);
-        }
-        n->null_flag = 0;
-        f->value_loaded = true;
-        return;
-    }
     PlainValue v;
     DecodeField(*col.item, fi, src, &v);
     // A column without a forced type keeps a value of its own type from row to row: the string
@@ -169,7 +177,9 @@ void ImageDb6::LoadFields(const FieldList& fields, const IdxHdl& occ, int recno,
 }
 
 void ImageDb6::LoadSlots(const std::vector<LoadSlot>& plan, int recno, const char* record) {
-    for (const LoadSlot& s : plan)
-        ConvertField(s.field, *s.column,
-                     s.offset < 0 ? reinterpret_cast<const char*>(&recno) : record + s.offset);
+    for (const LoadSlot& s : plan) {
+        const char* src = s.offset < 0 ? reinterpret_cast<const char*>(&recno) : record + s.offset;
+        if (!load_host_int(s.field, *s.column->item, src))
+            ConvertField(s.field, *s.column, src);
+    }
 }

@@ -1,4 +1,5 @@
-// TmpTable grouping, rows taken ahead: a row whose aggregates fold waits in a small ring (its
+// TmpTable grouping of rows whose aggregates fold into their states in place: taken at once while
+// the table holds few groups; beyond, taken ahead: a row waits in a small ring (its
 // key, bucket, data fields and values copied) while later rows are read, so that its bucket word
 // and then its group's key and data records come from memory meanwhile; rows are taken in the
 // order given.
@@ -71,36 +72,86 @@ uint8_t* TmpTable::QueueSlot(uint32_t nth) const {
     return queue_.data() + static_cast<uint64_t>((queue_head_ + nth) & (queue_cap_ - 1)) * slot_len_;
 }
 
+int TmpTable::EvalOperands(bool* folds) {
+    bool all = true;
+    VAL_ENTRY** value = row_values_.data();
+    for (const AggSlot& a : agg_slots_) {
+        if (a.fold.fixed != nullptr)
+            *value = a.fold.fixed;
+        else if (int rc = a.fold.node->EvalOperand(value))
+            return rc;
+        all = all && calc_fold_accepts(a.fold, *value);
+        ++value;
+    }
+    *folds = all;
+    return 0;
+}
+
+void TmpTable::TakeValues(uint8_t* values) const {
+    VAL_ENTRY* const* value = row_values_.data();
+    for (const AggSlot& a : agg_slots_) {
+        CalcFoldValue v = calc_fold_take(a.fold, *value++);
+        std::memcpy(values, &v, sizeof v);
+        values += sizeof v;
+    }
+}
+
+int TmpTable::FoldRow() {
+    uint8_t* key = idxbuf.data();
+    uint32_t bucket = 0;
+    if (int rc = HashKey(key, &bucket))
+        return rc;
+    bool folds = false;
+    if (int rc = EvalOperands(&folds))
+        return rc;
+    if (!folds)
+        return TakeByNodes(key, bucket);
+    uint32_t found = 0;
+    uint32_t link_rec = 0;
+    if (int rc = FindGroup(key, bucket, &found, &link_rec))
+        return rc;
+    // Nothing waits, so the first slot holds the values for the moment.
+    uint8_t* values = QueueSlot(0) + slot_val_;
+    TakeValues(values);
+    uint64_t off = 0;
+    if (found == 0) {
+        if (int rc = BuildData(recbuf.data(), &off))
+            return rc;
+        return AddGroupRecord(key, bucket, link_rec, recbuf.data(), values);
+    }
+    // The row's data fields are encoded straight into its group's record.
+    uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
+    if (drec == nullptr)
+        return TMPTBL_FAIL(Q_FAILED);
+    if (int rc = BuildData(drec, &off))
+        return rc;
+    FoldValues(values, drec);
+    return 0;
+}
+
 int TmpTable::QueueRow(uint32_t keep) {
-    if (!RowsWait())
-        keep = 0;
     uint8_t* slot = QueueSlot(queue_len_);
     uint8_t* key = slot + 8;
     uint32_t bucket = 0;
-    int rc = HashKey(key, &bucket);
     // While the bucket is fetched, the row's own part of the group record: the aggregates'
     // operand values and the data fields.
-    const size_t aggs = agg_slots_.size();
-    for (size_t i = 0; rc == 0 && i < aggs; i++)
-        rc = agg_slots_[i].fold.node->EvalOperand(&row_values_[i]);
+    bool folds = false;
+    int rc = HashKey(key, &bucket);
+    if (rc == 0)
+        rc = EvalOperands(&folds);
     if (rc != 0)
         return GroupFlushBefore(rc);
-    for (size_t i = 0; i < aggs; i++) {
-        if (!calc_fold_accepts(agg_slots_[i].fold, row_values_[i])) {
-            // A value of another type than planned goes through the nodes, after the rows
-            // before it (their slots are not this row's).
-            if (int flush = GroupFlush())
-                return flush;
-            return TakeByNodes(key, bucket);
-        }
+    if (!folds) {
+        // A value of another type than planned goes through the nodes, after the rows before it
+        // (their slots are not this row's).
+        if (int flush = GroupFlush())
+            return flush;
+        return TakeByNodes(key, bucket);
     }
     uint64_t off = 0;
     if (int build = BuildData(slot + slot_rec_, &off))
         return GroupFlushBefore(build);
-    for (size_t i = 0; i < aggs; i++) {
-        CalcFoldValue v = calc_fold_take(agg_slots_[i].fold, row_values_[i]);
-        std::memcpy(slot + slot_val_ + i * sizeof v, &v, sizeof v);
-    }
+    TakeValues(slot + slot_val_);
     tmp_store_u32(slot, bucket);
     queue_len_ += 1;
     // The row half the queue back has its bucket word by now: its chain's first key record and
@@ -130,29 +181,32 @@ int TmpTable::TakeQueued() {
     uint32_t link_rec = 0;
     if (int rc = FindGroup(key, bucket, &found, &link_rec))
         return rc;
-    if (found != 0) {
-        // The group's record takes the row's data fields, and the row folds into its states where
-        // they lie.
-        uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
-        if (drec == nullptr)
-            return TMPTBL_FAIL(Q_FAILED);
-        std::memcpy(drec, rec, data_len_);
-        FoldQueued(slot, drec);
-        return 0;
-    }
+    if (found == 0)
+        return AddGroupRecord(key, bucket, link_rec, rec, slot + slot_val_);
+    // The group's record takes the row's data fields, and the row folds into its states where
+    // they lie.
+    uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
+    if (drec == nullptr)
+        return TMPTBL_FAIL(Q_FAILED);
+    std::memcpy(drec, rec, data_len_);
+    FoldValues(slot + slot_val_, drec);
+    return 0;
+}
+
+int TmpTable::AddGroupRecord(uint8_t* key, uint32_t bucket, uint32_t link_rec, uint8_t* rec,
+                             const uint8_t* values) {
     uint64_t recno = 0;
     if (int rc = AddGroupKey(key, bucket, link_rec, &recno))
         return rc;
     for (const AggSlot& a : agg_slots_)
         calc_fold_empty(a.fold, rec + a.offset);
-    FoldQueued(slot, rec);
+    FoldValues(values, rec);
     if (bf_write(data_file.get(), recno, rec, __LINE__) != 0)
         return TMPTBL_FAIL(Q_FAILED);
     return 0;
 }
 
-void TmpTable::FoldQueued(const uint8_t* slot, uint8_t* rec) {
-    const uint8_t* values = slot + slot_val_;
+void TmpTable::FoldValues(const uint8_t* values, uint8_t* rec) const {
     for (const AggSlot& a : agg_slots_) {
         CalcFoldValue v;
         std::memcpy(&v, values, sizeof v);

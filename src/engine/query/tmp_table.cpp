@@ -17,15 +17,6 @@ int tmptbl_fail(int status, const char* name, int line) {
     return status;
 }
 
-uint32_t tmp_fnv1a(const uint8_t* p, uint64_t n) {
-    uint32_t h = 2166136261u;
-    for (uint64_t i = 0; i < n; i++) {
-        h ^= p[i];
-        h *= 16777619u;
-    }
-    return h;
-}
-
 namespace {
 
 // Encodes val as a record field: an Int, most keys and data fields, inline as the general encoder

@@ -39,8 +39,21 @@ struct group_ctx {
     int sort_f;                     // deliver groups in key order
 };
 
-// The 32-bit FNV-1a hash of n bytes.
-uint32_t tmp_fnv1a(const uint8_t* p, uint64_t n);
+// The 32-bit FNV-1a hash of n bytes; inline and four bytes a step, as every grouped row hashes its
+// key (most are a few bytes).
+inline uint32_t tmp_fnv1a(const uint8_t* p, uint64_t n) {
+    constexpr uint32_t prime = 16777619u;
+    uint32_t h = 2166136261u;
+    for (; n >= 4; p += 4, n -= 4) {
+        h = (h ^ p[0]) * prime;
+        h = (h ^ p[1]) * prime;
+        h = (h ^ p[2]) * prime;
+        h = (h ^ p[3]) * prime;
+    }
+    for (; n > 0; p++, n--)
+        h = (h ^ *p) * prime;
+    return h;
+}
 
 // Record numbers and chain links in key records and queued rows, in host byte order.
 inline uint32_t tmp_load_u32(const uint8_t* p) {
@@ -107,8 +120,8 @@ class TmpTable {
 
     int GroupInit(int sort);
     // Takes the current row into its group. With ahead, once the table holds
-    // tmp_limits().ahead_min_groups groups, a row whose aggregates fold may wait behind up to a
-    // few later rows (its own values copied) while the processor fetches its
+    // tmp_limits().ahead_min_groups groups (as GroupInit read it), a row whose aggregates fold may
+    // wait behind up to a few later rows (its own values copied) while the processor fetches its
     // group's bucket and records; GroupFlush takes the waiting rows. Rows are taken in the order
     // given, so the table, count and failures come out as one row at a time gives them; a
     // waiting row's failure is returned by the call that takes it.
@@ -185,14 +198,27 @@ class TmpTable {
     int WriteGroup(uint64_t recno);
     // The same by the aggregates' own steps (on their row values, when folding evaluated them).
     int UpdateGroupByNodes(const uint8_t* drec, uint64_t recno);
+    // Evaluates the aggregates' operands of the current row into row_values_; *folds tells
+    // whether every value folds by its aggregate's plan. 0 or a failure.
+    int EvalOperands(bool* folds);
+    // What of row_values_ the folds take, stored at values (one CalcFoldValue per aggregate).
+    void TakeValues(uint8_t* values) const;
+    // A folding row taken at once (nothing waits): its data fields are encoded straight into its
+    // group's record and its values fold there.
+    int FoldRow();
     // A folding row: queued, then the oldest rows are taken until at most keep wait.
     int QueueRow(uint32_t keep);
     // Whether rows wait for their groups by now (the table holds enough groups).
-    bool RowsWait() const { return count >= tmp_limits().ahead_min_groups; }
+    bool RowsWait() const { return count >= wait_from_; }
     // Takes the oldest waiting row into its group.
     int TakeQueued();
-    // Folds a waiting row's values into the aggregates' states of the group record rec.
-    void FoldQueued(const uint8_t* slot, uint8_t* rec);
+    // A new group of key: its key record added at the end of the chain (see AddGroupKey), and rec,
+    // holding the data fields, written as its data record with the values folded into empty
+    // states; 0 or a failure.
+    int AddGroupRecord(uint8_t* key, uint32_t bucket, uint32_t link_rec, uint8_t* rec, const uint8_t* values);
+    // Folds taken values (as TakeValues stores them) into the aggregates' states of the group
+    // record rec.
+    void FoldValues(const uint8_t* values, uint8_t* rec) const;
     uint8_t* QueueSlot(uint32_t nth) const;
     int NewRecordNumber();
     int ReadData(uint64_t recno, int line);
@@ -225,6 +251,7 @@ class TmpTable {
     uint32_t queue_head_ = 0;
     uint32_t queue_len_ = 0;
     uint32_t queue_ahead_ = 0; // rows that may wait with ahead
+    uint64_t wait_from_ = 0;   // tmp_limits().ahead_min_groups when the grouping began
     TmpBuf prev_key_;
     TmpBuf scratch_;
     std::vector<uint32_t> run_recs_;

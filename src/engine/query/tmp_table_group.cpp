@@ -30,6 +30,7 @@ int TmpTable::GroupInit(int sort) {
     }
     if (int rc = SetupRecBuf())
         return rc < 0 ? TMPTBL_FAIL(Q_FAILED) : rc;
+    wait_from_ = tmp_limits().ahead_min_groups;
     if (int rc = PlanFolds())
         return rc;
     g_ctx = tmp_new<group_ctx>();
@@ -56,8 +57,10 @@ int TmpTable::GroupRecord(bool ahead) {
         PANIC("idxbuf");
     if (recbuf.data() == nullptr)
         PANIC("recbuf");
-    if (fold_rows_)
-        return QueueRow(ahead ? queue_ahead_ : 0);
+    if (fold_rows_) {
+        const uint32_t keep = ahead && RowsWait() ? queue_ahead_ : 0;
+        return keep == 0 && queue_len_ == 0 ? FoldRow() : QueueRow(keep);
+    }
     uint8_t* key = idxbuf.data();
     uint32_t bucket = 0;
     if (int rc = HashKey(key, &bucket))
