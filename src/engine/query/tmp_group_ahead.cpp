@@ -1,12 +1,12 @@
-// TmpTable grouping of rows whose aggregates fold into their states in place: taken at once while
-// the table holds few groups; beyond, taken ahead: a row waits in a small ring (its
-// key, bucket, data fields and values copied) while later rows are read, so that its bucket word
-// and then its group's key and data records come from memory meanwhile; rows are taken in the
-// order given.
+// TmpTable grouping, rows taken ahead: once the table holds many groups, a row whose aggregates
+// fold waits in a small ring (its key, bucket, data fields and values copied) while later rows
+// are read, so that its bucket word and then its group's key and data records come from memory
+// meanwhile; rows are taken in the order given.
 #include <algorithm>
 #include <cstring>
 
 #include "engine/query/tmp_table.h"
+#include "engine/query/tmp_table_fields.h"
 #include "engine/util/qstatus.h"
 #include "expr/aggregates/expr_calc.h"
 
@@ -72,21 +72,6 @@ uint8_t* TmpTable::QueueSlot(uint32_t nth) const {
     return queue_.data() + static_cast<uint64_t>((queue_head_ + nth) & (queue_cap_ - 1)) * slot_len_;
 }
 
-int TmpTable::EvalOperands(bool* folds) {
-    bool all = true;
-    VAL_ENTRY** value = row_values_.data();
-    for (const AggSlot& a : agg_slots_) {
-        if (a.fold.fixed != nullptr)
-            *value = a.fold.fixed;
-        else if (int rc = a.fold.node->EvalOperand(value))
-            return rc;
-        all = all && calc_fold_accepts(a.fold, *value);
-        ++value;
-    }
-    *folds = all;
-    return 0;
-}
-
 void TmpTable::TakeValues(uint8_t* values) const {
     VAL_ENTRY* const* value = row_values_.data();
     for (const AggSlot& a : agg_slots_) {
@@ -94,39 +79,6 @@ void TmpTable::TakeValues(uint8_t* values) const {
         std::memcpy(values, &v, sizeof v);
         values += sizeof v;
     }
-}
-
-int TmpTable::FoldRow() {
-    uint8_t* key = idxbuf.data();
-    uint32_t bucket = 0;
-    if (int rc = HashKey(key, &bucket))
-        return rc;
-    bool folds = false;
-    if (int rc = EvalOperands(&folds))
-        return rc;
-    if (!folds)
-        return TakeByNodes(key, bucket);
-    uint32_t found = 0;
-    uint32_t link_rec = 0;
-    if (int rc = FindGroup(key, bucket, &found, &link_rec))
-        return rc;
-    // Nothing waits, so the first slot holds the values for the moment.
-    uint8_t* values = QueueSlot(0) + slot_val_;
-    TakeValues(values);
-    uint64_t off = 0;
-    if (found == 0) {
-        if (int rc = BuildData(recbuf.data(), &off))
-            return rc;
-        return AddGroupRecord(key, bucket, link_rec, recbuf.data(), values);
-    }
-    // The row's data fields are encoded straight into its group's record.
-    uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
-    if (drec == nullptr)
-        return TMPTBL_FAIL(Q_FAILED);
-    if (int rc = BuildData(drec, &off))
-        return rc;
-    FoldValues(values, drec);
-    return 0;
 }
 
 int TmpTable::QueueRow(uint32_t keep) {
@@ -200,7 +152,10 @@ int TmpTable::AddGroupRecord(uint8_t* key, uint32_t bucket, uint32_t link_rec, u
         return rc;
     for (const AggSlot& a : agg_slots_)
         calc_fold_empty(a.fold, rec + a.offset);
-    FoldValues(values, rec);
+    if (values != nullptr)
+        FoldValues(values, rec);
+    else
+        FoldRowValues(rec);
     if (bf_write(data_file.get(), recno, rec, __LINE__) != 0)
         return TMPTBL_FAIL(Q_FAILED);
     return 0;

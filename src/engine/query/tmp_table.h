@@ -172,14 +172,14 @@ class TmpTable {
     };
 
     // Takes each key part's current result type and answers the bytes of a whole key (a NULL
-    // mark and the value per part).
+    // mark and the value per part). BuildKey and BuildData are defined in tmp_table_fields.h.
     uint64_t KeyLength();
     // Encodes the key parts' results into buf from *offset, never past limit; 0 or Q_TOOBIG.
-    int BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset);
+    inline int BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset);
     // Encodes the data fields (and, in a group table, the aggregates) into recbuf and fills it.
     int BuildRecord(uint8_t fill);
     // Encodes the data fields into rec from *offset.
-    int BuildData(uint8_t* rec, uint64_t* offset);
+    inline int BuildData(uint8_t* rec, uint64_t* offset);
     // Decides per execution whether rows of existing groups fold into their records in place,
     // and how many rows may wait for their group.
     int PlanFolds();
@@ -213,12 +213,14 @@ class TmpTable {
     // Takes the oldest waiting row into its group.
     int TakeQueued();
     // A new group of key: its key record added at the end of the chain (see AddGroupKey), and rec,
-    // holding the data fields, written as its data record with the values folded into empty
-    // states; 0 or a failure.
+    // holding the data fields, written as its data record with the values (row_values_ when
+    // null) folded into empty states; 0 or a failure.
     int AddGroupRecord(uint8_t* key, uint32_t bucket, uint32_t link_rec, uint8_t* rec, const uint8_t* values);
     // Folds taken values (as TakeValues stores them) into the aggregates' states of the group
     // record rec.
     void FoldValues(const uint8_t* values, uint8_t* rec) const;
+    // Folds the current row's row_values_ the same way.
+    void FoldRowValues(uint8_t* rec) const;
     uint8_t* QueueSlot(uint32_t nth) const;
     int NewRecordNumber();
     int ReadData(uint64_t recno, int line);

@@ -4,6 +4,7 @@
 
 #include "common/gdebug.h"
 #include "engine/query/tmp_table.h"
+#include "engine/query/tmp_table_fields.h"
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 #include "expr/aggregates/expr_calc.h"
@@ -66,6 +67,58 @@ int TmpTable::GroupRecord(bool ahead) {
     if (int rc = HashKey(key, &bucket))
         return rc;
     return TakeByNodes(key, bucket);
+}
+
+int TmpTable::EvalOperands(bool* folds) {
+    bool all = true;
+    VAL_ENTRY** value = row_values_.data();
+    for (const AggSlot& a : agg_slots_) {
+        if (a.fold.fixed != nullptr)
+            *value = a.fold.fixed;
+        else if (int rc = a.fold.node->EvalOperand(value))
+            return rc;
+        all = all && calc_fold_accepts(a.fold, *value);
+        ++value;
+    }
+    *folds = all;
+    return 0;
+}
+
+int TmpTable::FoldRow() {
+    uint8_t* key = idxbuf.data();
+    uint32_t bucket = 0;
+    if (int rc = HashKey(key, &bucket))
+        return rc;
+    bool folds = false;
+    if (int rc = EvalOperands(&folds))
+        return rc;
+    if (!folds)
+        return TakeByNodes(key, bucket);
+    uint32_t found = 0;
+    uint32_t link_rec = 0;
+    if (int rc = FindGroup(key, bucket, &found, &link_rec))
+        return rc;
+    uint64_t off = 0;
+    if (found == 0) {
+        if (int rc = BuildData(recbuf.data(), &off))
+            return rc;
+        return AddGroupRecord(key, bucket, link_rec, recbuf.data(), nullptr);
+    }
+    // The row's data fields are encoded straight into its group's record, and its values fold
+    // there.
+    uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
+    if (drec == nullptr)
+        return TMPTBL_FAIL(Q_FAILED);
+    if (int rc = BuildData(drec, &off))
+        return rc;
+    FoldRowValues(drec);
+    return 0;
+}
+
+void TmpTable::FoldRowValues(uint8_t* rec) const {
+    VAL_ENTRY* const* value = row_values_.data();
+    for (const AggSlot& a : agg_slots_)
+        calc_fold_value(a.fold, calc_fold_take(a.fold, *value++), rec + a.offset);
 }
 
 int TmpTable::HashKey(uint8_t* key, uint32_t* bucket) {

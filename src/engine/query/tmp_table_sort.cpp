@@ -4,6 +4,7 @@
 
 #include "common/gdebug.h"
 #include "engine/query/tmp_table.h"
+#include "engine/query/tmp_table_fields.h"
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 #include "expr/val_entry.h"

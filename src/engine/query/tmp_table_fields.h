@@ -1,0 +1,51 @@
+// TmpTable: encoding the current row's key parts and data fields into a key or a record. Inline,
+// as every grouped or sorted row does it, most often for a few Int columns; included by the
+// table's own sources only.
+//
+// Threads: as TmpTable.
+#pragma once
+
+#include <cstring>
+
+#include "engine/query/tmp_table.h"
+#include "engine/util/qstatus.h"
+#include "expr/expr.h"
+#include "expr/val_entry.h"
+
+// Encodes val as a record field: an Int, most keys and data fields, inline as the general encoder
+// writes it (a NULL as its flag and zeros); the other types by that encoder.
+inline void tmp_put_field(const VAL_ENTRY* val, uint8_t* buf, uint64_t* offset, uint64_t size) {
+    if (val == nullptr || val->ValType() != FldType_Int || size != sizeof(int32_t)) {
+        VAL_ENTRY::PutValue(val, buf, offset, size);
+        return;
+    }
+    const auto* n = static_cast<const INT_VAL_ENTRY*>(val);
+    uint8_t* field = buf + *offset;
+    if (n->null_flag != 0) {
+        field[0] = Expr_NULL_FLAG;
+        std::memset(field + 1, 0, sizeof(int32_t));
+    } else {
+        field[0] = Expr_NOT_NULL;
+        std::memcpy(field + 1, &n->value, sizeof(int32_t));
+    }
+    *offset += 1 + sizeof(int32_t);
+}
+
+inline int TmpTable::BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset) {
+    for (const KeyPart& k : key_parts) {
+        if (*offset + static_cast<uint64_t>(k.size) + 1 > limit)
+            return TMPTBL_FAIL(Q_TOOBIG);
+        tmp_put_field(k.expr->Result(), buf, offset, static_cast<uint64_t>(k.size));
+    }
+    return 0;
+}
+
+inline int TmpTable::BuildData(uint8_t* rec, uint64_t* offset) {
+    uint64_t limit = static_cast<uint64_t>(reclen);
+    for (const DataField& f : data_fields) {
+        if (*offset + static_cast<uint64_t>(f.size) + 1 > limit)
+            return TMPTBL_FAIL(Q_TOOBIG);
+        tmp_put_field(f.expr->Result(), rec, offset, static_cast<uint64_t>(f.size));
+    }
+    return 0;
+}
