@@ -16,8 +16,6 @@ namespace {
 
 constexpr int OP_READ = 1;
 constexpr int OP_WRITE = 2;
-// The size and alignment of a huge page.
-constexpr uint64_t LARGE_PAGE = 2u << 20;
 
 void set_info(const char* what, int e) {
     std::snprintf(q_info, Q_INFO_SIZE, "%s: errno=%d (%s)", what, e, std::strerror(e));
@@ -47,27 +45,12 @@ bool grow(bf* f, uint64_t end) {
     return true;
 }
 
-// An inaccessible reservation of len bytes at an address aligned to LARGE_PAGE, to place a
-// mapping of the file on; null with errno set.
-uint8_t* reserve_aligned(uint64_t len) {
-    void* r = mmap(nullptr, len + LARGE_PAGE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (r == MAP_FAILED)
-        return nullptr;
-    auto start = reinterpret_cast<uintptr_t>(r);
-    uintptr_t aligned = (start + LARGE_PAGE - 1) & ~static_cast<uintptr_t>(LARGE_PAGE - 1);
-    if (aligned > start)
-        munmap(r, aligned - start);
-    if (uintptr_t tail = start + LARGE_PAGE - aligned)
-        munmap(reinterpret_cast<void*>(aligned + len), tail);
-    return reinterpret_cast<uint8_t*>(aligned);
-}
-
 // The first len bytes of the file mapped shared (the old mapping of old_len bytes, when there is
-// one, moved and grown with the records it maps), at an address aligned to LARGE_PAGE and advised
-// for huge pages: records read at random then miss the address translation cache far less where
-// the page cache holds them in 2 MiB pages. Null with errno set.
+// one, moved and grown with the records it maps), at an address aligned to TMP_HUGE_PAGE and
+// advised for huge pages: records read at random then miss the address translation cache far less
+// where the page cache holds them in 2 MiB pages. Null with errno set.
 uint8_t* map_file(int fd, uint8_t* old, uint64_t old_len, uint64_t len) {
-    uint8_t* at = reserve_aligned(len);
+    uint8_t* at = tmp_map_aligned(len, true);
     if (at == nullptr)
         return nullptr;
     void* p = old != nullptr ? mremap(old, old_len, len, MREMAP_MAYMOVE | MREMAP_FIXED, at)

@@ -43,7 +43,26 @@ void tmp_mem_add(int64_t delta);
 // "malloc: errno=%d (%s)" (errno ENOMEM when the allocator left none).
 void tmp_alloc_failed(uint64_t nbytes, int line);
 
-// A counted, growable byte buffer (malloc/realloc underneath).
+// Buffers (and tmp_new objects) from TMP_LARGE_BYTES on lie in a mapping of their own, aligned
+// to and rounded up to a TMP_HUGE_PAGE and advised for huge pages: the bucket words and key
+// records of many groups, read at random, then miss the address translation cache far less. The
+// accounting counts the whole mapping.
+inline constexpr uint64_t TMP_LARGE_BYTES = 1u << 20;
+inline constexpr uint64_t TMP_HUGE_PAGE = 2u << 20;
+
+constexpr uint64_t tmp_large_size(uint64_t n) {
+    return (n + TMP_HUGE_PAGE - 1) & ~(TMP_HUGE_PAGE - 1);
+}
+// len bytes of address space at an address aligned to TMP_HUGE_PAGE: readable and writable
+// (zeroed pages), or with reserve_only inaccessible and not backed, to map a file over. Null with
+// errno set.
+uint8_t* tmp_map_aligned(uint64_t len, bool reserve_only);
+// A large buffer of len bytes (a multiple of TMP_HUGE_PAGE), zeroed and advised for huge pages;
+// not counted. Null with errno set.
+uint8_t* tmp_large_alloc(uint64_t len);
+void tmp_large_free(void* p, uint64_t len);
+
+// A counted, growable byte buffer (malloc/realloc underneath; a large one in its own mapping).
 class TmpBuf {
   public:
     TmpBuf() = default;
@@ -61,12 +80,23 @@ class TmpBuf {
   private:
     uint8_t* p_ = nullptr;
     uint64_t size_ = 0;
+    uint64_t mapped_ = 0; // bytes of a large buffer's own mapping; 0 when malloc holds it
 };
+
+template <class T> inline constexpr bool tmp_is_large = sizeof(T) >= TMP_LARGE_BYTES;
+// The bytes a tmp_new object is counted with.
+template <class T>
+inline constexpr uint64_t tmp_counted = tmp_is_large<T> ? tmp_large_size(sizeof(T)) : sizeof(T);
 
 template <class T> struct TmpDelete {
     void operator()(T* p) const {
-        tmp_mem_add(-static_cast<int64_t>(sizeof(T)));
-        delete p;
+        tmp_mem_add(-static_cast<int64_t>(tmp_counted<T>));
+        if constexpr (tmp_is_large<T>) {
+            p->~T();
+            tmp_large_free(p, tmp_counted<T>);
+        } else {
+            delete p;
+        }
     }
 };
 template <class T> using TmpPtr = std::unique_ptr<T, TmpDelete<T>>;
@@ -75,8 +105,14 @@ template <class T> using TmpPtr = std::unique_ptr<T, TmpDelete<T>>;
 template <class T> TmpPtr<T> tmp_new() {
     if (alloc_seam_fails())
         return nullptr;
-    T* p = new (std::nothrow) T{};
+    T* p = nullptr;
+    if constexpr (tmp_is_large<T>) {
+        if (uint8_t* m = tmp_large_alloc(tmp_counted<T>))
+            p = new (m) T{};
+    } else {
+        p = new (std::nothrow) T{};
+    }
     if (p != nullptr)
-        tmp_mem_add(static_cast<int64_t>(sizeof(T)));
+        tmp_mem_add(static_cast<int64_t>(tmp_counted<T>));
     return TmpPtr<T>(p);
 }

@@ -129,8 +129,9 @@ int TmpTable::HashKey(uint8_t* key, uint32_t* bucket) {
     if (off < static_cast<uint64_t>(idxlen))
         std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
     *bucket = bucket_of(h);
-    if (RowsWait())
-        __builtin_prefetch(&g_ctx->bucket[*bucket]);
+    // Asked for while the row's values are evaluated: each group's bucket word has a cache line
+    // of its own, which a few hundred groups already push out of the nearest cache.
+    __builtin_prefetch(&g_ctx->bucket[*bucket]);
     return 0;
 }
 
