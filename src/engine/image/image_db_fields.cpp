@@ -78,15 +78,12 @@ inline bool load_host_int(FIELD_VALUE* f, const ItemDesc& item, const char* src)
     return true;
 }
 
-} // namespace
-
-void ImageDb6::ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* src) {
-    if (load_host_int(f, *col.item, src))
-        return;
+// Every other column: the element decoded into a plain value, then set as the column's value.
+void load_decoded(FIELD_VALUE* f, const ItemDesc& item, const char* src) {
     const FieldInfo& fi = f->FldInfo();
     VAL_ENTRY* held = f->PrepareResult();
     PlainValue v;
-    DecodeField(*col.item, fi, src, &v);
+    ImageDb6::DecodeField(item, fi, src, &v);
     // A column without a forced type keeps a value of its own type from row to row: the string
     // and integer values, most of every row, are rewritten in place (as the setters would).
     bool in_place = holds_own(f, held, fi.type);
@@ -141,6 +138,13 @@ void ImageDb6::ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* 
     f->value_loaded = true;
 }
 
+} // namespace
+
+void ImageDb6::ConvertField(FIELD_VALUE* f, const ColumnEntry& col, const char* src) {
+    if (!load_host_int(f, *col.item, src))
+        load_decoded(f, *col.item, src);
+}
+
 const ColumnEntry& ImageDb6::CheckedColumn(FIELD_VALUE* f) {
     const FieldHdl& hdl = f->FieldId();
     if (!valid(hdl))
@@ -177,9 +181,7 @@ void ImageDb6::LoadFields(const FieldList& fields, const IdxHdl& occ, int recno,
 }
 
 void ImageDb6::LoadSlots(const std::vector<LoadSlot>& plan, int recno, const char* record) {
-    for (const LoadSlot& s : plan) {
-        const char* src = s.offset < 0 ? reinterpret_cast<const char*>(&recno) : record + s.offset;
-        if (!load_host_int(s.field, *s.column->item, src))
-            ConvertField(s.field, *s.column, src);
-    }
+    for (const LoadSlot& s : plan)
+        ConvertField(s.field, *s.column,
+                     s.offset < 0 ? reinterpret_cast<const char*>(&recno) : record + s.offset);
 }

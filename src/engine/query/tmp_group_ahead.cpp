@@ -152,10 +152,7 @@ int TmpTable::AddGroupRecord(uint8_t* key, uint32_t bucket, uint32_t link_rec, u
         return rc;
     for (const AggSlot& a : agg_slots_)
         calc_fold_empty(a.fold, rec + a.offset);
-    if (values != nullptr)
-        FoldValues(values, rec);
-    else
-        FoldRowValues(rec);
+    FoldValues(values, rec);
     if (bf_write(data_file.get(), recno, rec, __LINE__) != 0)
         return TMPTBL_FAIL(Q_FAILED);
     return 0;

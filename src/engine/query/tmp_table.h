@@ -39,19 +39,13 @@ struct group_ctx {
     int sort_f;                     // deliver groups in key order
 };
 
-// The 32-bit FNV-1a hash of n bytes; inline and four bytes a step, as every grouped row hashes its
-// key (most are a few bytes).
+// The 32-bit FNV-1a hash of n bytes (inline: every grouped row hashes its key).
 inline uint32_t tmp_fnv1a(const uint8_t* p, uint64_t n) {
-    constexpr uint32_t prime = 16777619u;
     uint32_t h = 2166136261u;
-    for (; n >= 4; p += 4, n -= 4) {
-        h = (h ^ p[0]) * prime;
-        h = (h ^ p[1]) * prime;
-        h = (h ^ p[2]) * prime;
-        h = (h ^ p[3]) * prime;
+    for (uint64_t i = 0; i < n; i++) {
+        h ^= p[i];
+        h *= 16777619u;
     }
-    for (; n > 0; p++, n--)
-        h = (h ^ *p) * prime;
     return h;
 }
 
@@ -172,9 +166,10 @@ class TmpTable {
     };
 
     // Takes each key part's current result type and answers the bytes of a whole key (a NULL
-    // mark and the value per part). BuildKey and BuildData are defined in tmp_table_fields.h.
+    // mark and the value per part).
     uint64_t KeyLength();
     // Encodes the key parts' results into buf from *offset, never past limit; 0 or Q_TOOBIG.
+    // BuildKey and BuildData are defined in tmp_table_fields.h.
     inline int BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset);
     // Encodes the data fields (and, in a group table, the aggregates) into recbuf and fills it.
     int BuildRecord(uint8_t fill);
@@ -213,13 +208,13 @@ class TmpTable {
     // Takes the oldest waiting row into its group.
     int TakeQueued();
     // A new group of key: its key record added at the end of the chain (see AddGroupKey), and rec,
-    // holding the data fields, written as its data record with the values (row_values_ when
-    // null) folded into empty states; 0 or a failure.
+    // holding the data fields, written as its data record with the values (as TakeValues stores
+    // them) folded into empty states; 0 or a failure.
     int AddGroupRecord(uint8_t* key, uint32_t bucket, uint32_t link_rec, uint8_t* rec, const uint8_t* values);
     // Folds taken values (as TakeValues stores them) into the aggregates' states of the group
     // record rec.
     void FoldValues(const uint8_t* values, uint8_t* rec) const;
-    // Folds the current row's row_values_ the same way.
+    // Folds the current row's row_values_ the same way, straight from the values.
     void FoldRowValues(uint8_t* rec) const;
     uint8_t* QueueSlot(uint32_t nth) const;
     int NewRecordNumber();

@@ -102,7 +102,10 @@ int TmpTable::FoldRow() {
     if (found == 0) {
         if (int rc = BuildData(recbuf.data(), &off))
             return rc;
-        return AddGroupRecord(key, bucket, link_rec, recbuf.data(), nullptr);
+        // Nothing waits, so the first slot holds the values of the new group's first row.
+        uint8_t* values = QueueSlot(0) + slot_val_;
+        TakeValues(values);
+        return AddGroupRecord(key, bucket, link_rec, recbuf.data(), values);
     }
     // The row's data fields are encoded straight into its group's record, and its values fold
     // there.

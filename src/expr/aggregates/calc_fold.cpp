@@ -44,11 +44,10 @@ bool EXPR_UNARY_CALC::FoldPlan(const FieldInfo& result_info, CalcFold* plan) {
     plan->kind = kind;
     plan->type = op.type;
     plan->result_len = static_cast<uint32_t>(result_info.storage_length);
-    plan->fixed = nullptr;
     VAL_ENTRY* fixed = nullptr;
-    if (expr->ExprType() == Expr_VAL && static_cast<VAL_ENTRY*>(expr.get())->ValType() != FldType_Param &&
-        EvalOperand(&fixed) == 0)
-        plan->fixed = fixed;
+    const bool literal =
+        expr->ExprType() == Expr_VAL && static_cast<VAL_ENTRY*>(expr.get())->ValType() != FldType_Param;
+    plan->fixed = literal && EvalOperand(&fixed) == 0 ? fixed : nullptr;
     return true;
 }
 

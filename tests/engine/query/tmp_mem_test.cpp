@@ -27,7 +27,7 @@ bool huge_aligned(const void* p) {
     return reinterpret_cast<uintptr_t>(p) % TMP_HUGE_PAGE == 0;
 }
 
-TEST(TmpBufTest, GrowsIntoALargeMappingAndBackKeepingItsContentAndCount) {
+TEST(TmpBufTest, GrowsIntoALargeMappingKeepingItsContentAndCount) {
     const uint64_t base = tmp_mem_in_use();
     TmpBuf b;
     ASSERT_TRUE(b.Resize(4096));
