@@ -1,6 +1,7 @@
 // The memory side of the external sort: collecting key entries in the chunk, sorting the chunk's
 // pointers and writing it out as a run.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -83,10 +84,51 @@ struct PrefixedEntry {
     uint8_t* entry;
 };
 
+// The chunk's order: by key, entries of equal keys as they were added (they lie in the chunk in
+// that order), so the order is one whether or not the keys have numbers, and whichever sort runs.
+bool entry_before(const uint8_t* a, const uint8_t* b, SortCompare cmp, int len, void* param) {
+    int r = cmp(a, b, len, param);
+    return r != 0 ? r < 0 : a < b;
+}
+
+// Below this many entries a comparison sort is as quick as counting.
+constexpr uint32_t RADIX_MIN = 1024;
+
+// Sorts the n pairs by number, a byte a pass from the lowest, skipping the bytes all numbers
+// share; pairs of equal numbers keep their order. The result lies in a or in tmp (n pairs of
+// room), whichever is returned.
+PrefixedEntry* radix_by_prefix(PrefixedEntry* a, PrefixedEntry* tmp, uint32_t n) {
+    std::array<std::array<uint32_t, 256>, 8> counts{};
+    for (uint32_t i = 0; i < n; i++) {
+        uint64_t p = a[i].prefix;
+        for (int b = 0; b < 8; b++)
+            counts[b][(p >> (8 * b)) & 0xFF] += 1;
+    }
+    PrefixedEntry* from = a;
+    PrefixedEntry* to = tmp;
+    for (int b = 0; b < 8; b++) {
+        std::array<uint32_t, 256>& at = counts[b];
+        if (at[(a[0].prefix >> (8 * b)) & 0xFF] == n)
+            continue;
+        uint32_t sum = 0;
+        for (uint32_t& c : at) {
+            uint32_t k = c;
+            c = sum;
+            sum += k;
+        }
+        for (uint32_t i = 0; i < n; i++)
+            to[at[(from[i].prefix >> (8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    return from;
+}
+
 // The chunk's list sorted through its entries' numbers: the keys are read only where the
-// numbers are equal, and the list comes out as the comparison alone orders it. 0 or -1.
+// numbers are equal, and the list comes out in the chunk's order. 0 or -1.
 int sort_by_prefix(s_ctx* s, uint8_t** list) {
-    uint64_t bytes = static_cast<uint64_t>(s->mbuf_cnt) * sizeof(PrefixedEntry);
+    const uint32_t n = s->mbuf_cnt;
+    const bool radix = n >= RADIX_MIN;
+    uint64_t bytes = static_cast<uint64_t>(n) * sizeof(PrefixedEntry) * (radix ? 2 : 1);
     if (s->k_pairs.size() < bytes && !s->k_pairs.Resize(bytes)) {
         tmp_alloc_failed(bytes, __LINE__);
         return -1;
@@ -96,14 +138,28 @@ int sort_by_prefix(s_ctx* s, uint8_t** list) {
     SortCompare cmp = s->compare;
     void* param = s->compare_param;
     int len = s->len;
-    for (uint32_t i = 0; i < s->mbuf_cnt; i++)
+    for (uint32_t i = 0; i < n; i++)
         pairs[i] = {prefix(list[i], param), list[i]};
-    std::sort(pairs, pairs + s->mbuf_cnt, [=](const PrefixedEntry& a, const PrefixedEntry& b) {
+    auto by_key = [=](const PrefixedEntry& a, const PrefixedEntry& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix;
-        return cmp(a.entry, b.entry, len, param) < 0;
-    });
-    for (uint32_t i = 0; i < s->mbuf_cnt; i++)
+        return entry_before(a.entry, b.entry, cmp, len, param);
+    };
+    if (!radix) {
+        std::sort(pairs, pairs + n, by_key);
+    } else {
+        pairs = radix_by_prefix(pairs, pairs + n, n);
+        // Runs of equal numbers are ordered by their keys.
+        for (uint32_t i = 0; i < n;) {
+            uint32_t j = i + 1;
+            while (j < n && pairs[j].prefix == pairs[i].prefix)
+                j++;
+            if (j - i > 1)
+                std::sort(pairs + i, pairs + j, by_key);
+            i = j;
+        }
+    }
+    for (uint32_t i = 0; i < n; i++)
         list[i] = pairs[i].entry;
     return 0;
 }
@@ -136,7 +192,7 @@ int sort_mem_chunk(s_ctx* s) {
     void* param = s->compare_param;
     int len = s->len;
     std::sort(list, list + s->mbuf_cnt,
-              [=](const uint8_t* a, const uint8_t* b) { return cmp(a, b, len, param) < 0; });
+              [=](const uint8_t* a, const uint8_t* b) { return entry_before(a, b, cmp, len, param); });
     return 0;
 }
 

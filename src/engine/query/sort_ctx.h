@@ -58,7 +58,7 @@ using SortCtxPtr = TmpPtr<s_ctx>;
 SortCtxPtr sort_ctx_new();
 // Adds a key (len bytes) with its record number; 0, or Q_FAILED.
 int sort_mbuf_grow(s_ctx* s, const uint8_t* key, uint32_t recno);
-// Sorts the chunk's key list; 0 or -1.
+// Sorts the chunk's key list by key, entries of equal keys in the order they were added; 0 or -1.
 int sort_mem_chunk(s_ctx* s);
 // Writes the sorted chunk as a run file and merges full levels; 0 or -1.
 int sort_flush_chunk(s_ctx* s);

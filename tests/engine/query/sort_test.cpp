@@ -93,30 +93,37 @@ class SortTest : public TmpDirTest {
 };
 
 TEST_F(SortTest, APrefixLeavesTheOrderAsTheComparisonAloneGivesIt) {
-    // Many equal keys, and numbers that tie for different keys (a key's eighth): the pairs sort
-    // must put every entry, equal keys included, where the pointer sort puts it.
-    std::mt19937 gen(7);
-    std::uniform_int_distribution<int32_t> dist(-60, 60);
-    std::vector<int32_t> keys(3000);
-    for (int32_t& k : keys)
-        k = dist(gen);
-    std::vector<std::vector<Entry>> orders;
-    for (bool with_prefix : {false, true}) {
-        Start();
-        added = 0;
-        if (with_prefix)
-            s->prefix = [](const uint8_t* key, void*) {
-                int32_t k;
-                std::memcpy(&k, key, 4);
-                return static_cast<uint64_t>((static_cast<int64_t>(k) + 1000) / 8);
-            };
-        Add(keys);
-        orders.push_back(Drain());
+    // Many equal keys, and numbers that tie for different keys (a key's eighth): with and without
+    // numbers every entry lands in one place, equal keys in the order they were added; a chunk of
+    // a few hundred entries and one of thousands (sorted by counting the numbers' bytes).
+    for (size_t n : {300u, 3000u}) {
+        std::mt19937 gen(7);
+        std::uniform_int_distribution<int32_t> dist(-60, 60);
+        std::vector<int32_t> keys(n);
+        for (int32_t& k : keys)
+            k = dist(gen);
+        std::vector<std::vector<Entry>> orders;
+        for (bool with_prefix : {false, true}) {
+            Start();
+            added = 0;
+            if (with_prefix)
+                s->prefix = [](const uint8_t* key, void*) {
+                    int32_t k;
+                    std::memcpy(&k, key, 4);
+                    return static_cast<uint64_t>((static_cast<int64_t>(k) + 1000) / 8);
+                };
+            Add(keys);
+            orders.push_back(Drain());
+        }
+        ExpectSorted(keys, orders[1]);
+        ASSERT_EQ(orders[0].size(), orders[1].size());
+        for (size_t i = 0; i < orders[0].size(); i++) {
+            ASSERT_EQ(orders[0][i].recno, orders[1][i].recno) << n << " at " << i;
+            if (i > 0 && orders[1][i - 1].key == orders[1][i].key) {
+                ASSERT_LT(orders[1][i - 1].recno, orders[1][i].recno) << n << " at " << i;
+            }
+        }
     }
-    ExpectSorted(keys, orders[1]);
-    ASSERT_EQ(orders[0].size(), orders[1].size());
-    for (size_t i = 0; i < orders[0].size(); i++)
-        ASSERT_EQ(orders[0][i].recno, orders[1][i].recno) << "at " << i;
 }
 
 TEST_F(SortTest, EntriesThatFitTheChunkNeverMakeAFile) {
