@@ -159,9 +159,33 @@ class FIELD_LINK : public EXPR {
     bool link_evaluated = false;
     bool link_converted = false;
 
+    // Eval then Result of a link to a stored column whose value is taken as it is (no conversion,
+    // no result of the link's own), inline: an aggregate's operand on every grouped row. Null,
+    // with nothing done, for any other link (the general calls then serve it).
+    VAL_ENTRY* EvalStoredValue();
+
   private:
     FIELD_VALUE& To();
 };
+
+inline VAL_ENTRY* FIELD_LINK::EvalStoredValue() {
+    FIELD_VALUE* col = link;
+    if (col == nullptr || col->expr != nullptr || result != nullptr || col->result == nullptr)
+        return nullptr;
+    VAL_ENTRY* value = col->result.get();
+    const auto forced = static_cast<FieldType>(meta.info_type);
+    if (forced != FldType_Invalid && value->ValType() != forced)
+        return nullptr;
+    // As IsResultConst and Eval leave the marks: a value loaded since the link's last Eval readies
+    // the column first.
+    if (!link_evaluated || !value->evaluated) {
+        if (link_evaluated)
+            col->PrepareResult();
+        value->evaluated = true;
+        link_evaluated = true;
+    }
+    return resolve_param(value);
+}
 
 inline INT_VAL_ENTRY* FIELD_VALUE::PrepareOwnInt() {
     VAL_ENTRY* held = result.get();

@@ -50,11 +50,22 @@ uint8_t* bf_poke_checked(bf* f, uint64_t recno, int tag);
 inline bool bf_in_memory(const bf* f, uint64_t recno) {
     return f != nullptr && f->file == nullptr && recno != 0 && recno * f->reclen <= f->used;
 }
+// Whether record recno has been written to the file, and no failure waits for an access of the
+// kind: the record is then used through the mapping without a call (a large grouping's case).
+inline bool bf_in_mapping(const bf* f, uint64_t recno, TmpOp op) {
+    return f != nullptr && f->map != nullptr && recno != 0 && recno * f->reclen <= f->file_end &&
+           !tmpfile_armed(op);
+}
 // Record recno where it lies, to read in place: valid until the next bf_write or bf_close (which
 // may move the records); null on a failure, reported as bf_read reports it.
 inline const uint8_t* bf_peek(bf* f, uint64_t recno, int tag) {
     if (bf_in_memory(f, recno))
         return f->data.data() + (recno - 1) * f->reclen;
+    if (bf_in_mapping(f, recno, TmpOp::Read)) {
+        f->last_op = 1;
+        f->fpos = recno * f->reclen;
+        return f->map + (recno - 1) * f->reclen;
+    }
     return bf_peek_checked(f, recno, tag);
 }
 // Existing record recno where it lies, to rewrite in place (a write as bf_write counts it): valid
@@ -62,6 +73,11 @@ inline const uint8_t* bf_peek(bf* f, uint64_t recno, int tag) {
 inline uint8_t* bf_poke(bf* f, uint64_t recno, int tag) {
     if (bf_in_memory(f, recno))
         return f->data.data() + (recno - 1) * f->reclen;
+    if (bf_in_mapping(f, recno, TmpOp::Write)) {
+        f->last_op = 2;
+        f->fpos = recno * f->reclen;
+        return f->map + (recno - 1) * f->reclen;
+    }
     return bf_poke_checked(f, recno, tag);
 }
 // Asks the processor to fetch record recno ahead of its read (nothing for a record not written).

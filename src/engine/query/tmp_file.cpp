@@ -14,6 +14,8 @@
 #include "engine/mgmt/settings.h"
 #include "engine/util/qstatus.h"
 
+uint32_t tmp_file_detail::fail_at[4];
+
 namespace {
 
 constexpr int STREAM_BUF = 8192;
@@ -27,8 +29,9 @@ struct Naming {
 };
 Naming naming;
 
-uint32_t fail_at[4];
 uint32_t seen[4];
+
+using tmp_file_detail::fail_at;
 
 bool injected(TmpOp op) {
     int i = static_cast<int>(op);

@@ -53,6 +53,14 @@ void tmpfile_fail_nth(TmpOp op, uint32_t n);
 // Counts one operation of a kind done outside the functions here (a record file's access through
 // its mapping); true when it must fail (errno is then EIO).
 bool tmpfile_injected(TmpOp op);
+namespace tmp_file_detail {
+extern uint32_t fail_at[4]; // per kind, the operation that fails (0: none waits)
+}
+// Whether a failure waits for an operation of the kind: while none does, an access through a
+// mapping need not be counted (asked on every record access, so inline).
+inline bool tmpfile_armed(TmpOp op) {
+    return tmp_file_detail::fail_at[static_cast<int>(op)] != 0;
+}
 // Forgets the directory and the counter, as in a new process.
 void tmpfile_reset_naming();
 // The directory prefix fixed by the first file ("" before it) and the last number used.

@@ -9,6 +9,7 @@
 #include "engine/query/tmp_table_fields.h"
 #include "engine/util/qstatus.h"
 #include "expr/aggregates/expr_calc.h"
+#include "expr/field_value.h"
 
 int TmpTable::GroupFlush() {
     while (queue_len_ > 0)
@@ -49,6 +50,7 @@ int TmpTable::PlanFolds() {
     for (size_t i = 0; fold_rows_ && i < agg_slots_.size(); i++)
         fold_rows_ = (*agg_expr_list)[i]->FoldPlan(agg_slots_[i].info, &agg_slots_[i].fold);
     row_values_.assign(fold_rows_ ? agg_slots_.size() : 0, nullptr);
+    PlanKeyCopies();
     queue_head_ = queue_len_ = 0;
     queue_cap_ = queue_ahead_ = 0;
     if (!fold_rows_)
@@ -101,8 +103,11 @@ int TmpTable::QueueRow(uint32_t keep) {
         return TakeByNodes(key, bucket);
     }
     uint64_t off = 0;
-    if (int build = BuildData(slot + slot_rec_, &off))
+    if (!key_copies_.empty()) {
+        BuildRowFields(slot + slot_rec_);
+    } else if (int build = BuildData(slot + slot_rec_, &off)) {
         return GroupFlushBefore(build);
+    }
     TakeValues(slot + slot_val_);
     tmp_store_u32(slot, bucket);
     queue_len_ += 1;
@@ -133,14 +138,19 @@ int TmpTable::TakeQueued() {
     uint32_t link_rec = 0;
     if (int rc = FindGroup(key, bucket, &found, &link_rec))
         return rc;
-    if (found == 0)
+    if (found == 0) {
+        CopyKeyData(key, rec);
         return AddGroupRecord(key, bucket, link_rec, rec, slot + slot_val_);
+    }
     // The group's record takes the row's data fields, and the row folds into its states where
     // they lie.
     uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
     if (drec == nullptr)
         return TMPTBL_FAIL(Q_FAILED);
-    std::memcpy(drec, rec, data_len_);
+    if (key_copies_.empty())
+        tmp_copy_bytes(drec, rec, data_len_);
+    else
+        CopyRowFields(drec, rec);
     FoldValues(slot + slot_val_, drec);
     return 0;
 }
@@ -165,4 +175,69 @@ void TmpTable::FoldValues(const uint8_t* values, uint8_t* rec) const {
         values += sizeof v;
         calc_fold_value(a.fold, v, rec + a.offset);
     }
+}
+
+namespace {
+
+// Whether two expressions give one value: the same node, links to one column alike, or a stored
+// column and a link to it that takes its value as it is.
+bool same_value(EXPR* a, EXPR* b) {
+    if (a == b)
+        return true;
+    auto* la = dynamic_cast<FIELD_LINK*>(a);
+    auto* lb = dynamic_cast<FIELD_LINK*>(b);
+    if (la == nullptr && lb == nullptr)
+        return false;
+    if (la != nullptr && lb != nullptr)
+        return la->link != nullptr && la->link == lb->link && !la->weak_link && !lb->weak_link &&
+               la->meta.info_type == lb->meta.info_type;
+    FIELD_LINK* l = la != nullptr ? la : lb;
+    EXPR* other = la != nullptr ? b : a;
+    auto* col = dynamic_cast<FIELD_VALUE*>(other);
+    return col != nullptr && col->expr == nullptr && col->ExprType() == Expr_FIELD && l->link == col &&
+           !l->weak_link && l->meta.info_type == FldType_Invalid && l->result == nullptr;
+}
+
+} // namespace
+
+void TmpTable::PlanKeyCopies() {
+    key_copies_.clear();
+    row_fields_.clear();
+    if (!fold_rows_)
+        return;
+    uint32_t data_off = 0;
+    for (const DataField& f : data_fields) {
+        uint32_t key_off = 0;
+        bool found = false;
+        for (const KeyPart& k : key_parts) {
+            if (k.size == f.size && same_value(k.expr, f.expr)) {
+                key_copies_.push_back({data_off, key_off, static_cast<uint32_t>(f.size) + 1});
+                found = true;
+                break;
+            }
+            key_off += static_cast<uint32_t>(k.size) + 1;
+        }
+        if (!found)
+            row_fields_.push_back({f.expr, f.size, data_off});
+        data_off += static_cast<uint32_t>(f.size) + 1;
+    }
+    if (key_copies_.empty())
+        row_fields_.clear();
+}
+
+void TmpTable::CopyKeyData(const uint8_t* key, uint8_t* rec) const {
+    for (const KeyCopy& c : key_copies_)
+        std::memcpy(rec + c.data_off, key + c.key_off, c.len);
+}
+
+void TmpTable::BuildRowFields(uint8_t* rec) {
+    for (const RowField& f : row_fields_) {
+        uint64_t off = f.data_off;
+        tmp_put_field(f.expr->Result(), rec, &off, static_cast<uint64_t>(f.size));
+    }
+}
+
+void TmpTable::CopyRowFields(uint8_t* drec, const uint8_t* rec) const {
+    for (const RowField& f : row_fields_)
+        tmp_copy_bytes(drec + f.data_off, rec + f.data_off, static_cast<size_t>(f.size) + 1);
 }

@@ -289,6 +289,8 @@ void TmpTable::Close() {
     key_parts.clear();
     agg_slots_.clear();
     fold_rows_ = false;
+    key_copies_.clear();
+    row_fields_.clear();
     row_values_.clear();
     queue_.Free();
     queue_head_ = queue_len_ = queue_cap_ = queue_ahead_ = 0;

@@ -74,6 +74,18 @@ inline bool tmp_keys_equal(const uint8_t* a, const uint8_t* b, size_t n) {
     }
     return std::memcmp(a, b, n) == 0;
 }
+// Copies n bytes; a few (a row's data fields, most often an Int's five) by two overlapping loads
+// and stores rather than by a call.
+inline void tmp_copy_bytes(uint8_t* dst, const uint8_t* src, size_t n) {
+    if (n >= 4 && n <= 8) {
+        uint32_t head = tmp_load_u32(src);
+        uint32_t tail = tmp_load_u32(src + n - 4);
+        tmp_store_u32(dst, head);
+        tmp_store_u32(dst + n - 4, tail);
+        return;
+    }
+    std::memcpy(dst, src, n);
+}
 
 class TmpTable {
   public:
@@ -233,8 +245,35 @@ class TmpTable {
     // Whether recbuf repeats a record already delivered in the current run of equal keys.
     int IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup);
 
+    // Plans the data fields that repeat a key part (GROUP BY g with g selected): key_copies_,
+    // and the others in row_fields_.
+    void PlanKeyCopies();
+    // Fills a new group's data fields that repeat a key part from its key.
+    void CopyKeyData(const uint8_t* key, uint8_t* rec) const;
+    // Encodes the current row's data fields that repeat no key part where they lie in rec.
+    void BuildRowFields(uint8_t* rec);
+    // Copies the data fields that repeat no key part from a waiting row's record to its group's.
+    void CopyRowFields(uint8_t* drec, const uint8_t* rec) const;
+
+    // A data field that repeats a key part: the same value encoded alike, so the same bytes.
+    struct KeyCopy {
+        uint32_t data_off; // the field's flag byte in a data record
+        uint32_t key_off;  // and in the key
+        uint32_t len;      // flag byte and value
+    };
+    // A data field that repeats no key part, where it lies in a data record.
+    struct RowField {
+        EXPR* expr;
+        int size;
+        uint32_t data_off;
+    };
     std::vector<AggSlot> agg_slots_;
-    bool fold_rows_ = false;             // every aggregate folds in place
+    bool fold_rows_ = false; // every aggregate folds in place
+    // Data fields that repeat a key part: a row of an existing group leaves them as they are
+    // (its key found the group, so they hold its bytes already), a new group takes them from its
+    // key. Only the row fields are encoded per row then. Empty when no data field repeats a key.
+    std::vector<KeyCopy> key_copies_;
+    std::vector<RowField> row_fields_;
     size_t data_len_ = 0;                // bytes of the data fields in a data record
     std::vector<VAL_ENTRY*> row_values_; // the aggregates' operand values of the current row
     // Folding rows waiting for their group: per slot the bucket (8 bytes), the key (idxlen + 8),

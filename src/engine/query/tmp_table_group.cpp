@@ -73,12 +73,15 @@ int TmpTable::EvalOperands(bool* folds) {
     bool all = true;
     VAL_ENTRY** value = row_values_.data();
     for (const AggSlot& a : agg_slots_) {
-        if (a.fold.fixed != nullptr)
-            *value = a.fold.fixed;
-        else if (int rc = a.fold.node->EvalOperand(value))
-            return rc;
-        all = all && calc_fold_accepts(a.fold, *value);
-        ++value;
+        VAL_ENTRY* v = a.fold.fixed;
+        if (v == nullptr && a.fold.link != nullptr)
+            v = a.fold.link->EvalStoredValue();
+        if (v == nullptr) {
+            if (int rc = a.fold.node->EvalOperand(&v))
+                return rc;
+        }
+        all = all && calc_fold_accepts(a.fold, v);
+        *value++ = v;
     }
     *folds = all;
     return 0;
@@ -112,8 +115,11 @@ int TmpTable::FoldRow() {
     uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
     if (drec == nullptr)
         return TMPTBL_FAIL(Q_FAILED);
-    if (int rc = BuildData(drec, &off))
+    if (!key_copies_.empty()) {
+        BuildRowFields(drec);
+    } else if (int rc = BuildData(drec, &off)) {
         return rc;
+    }
     FoldRowValues(drec);
     return 0;
 }

@@ -48,6 +48,7 @@ bool EXPR_UNARY_CALC::FoldPlan(const FieldInfo& result_info, CalcFold* plan) {
     const bool literal =
         expr->ExprType() == Expr_VAL && static_cast<VAL_ENTRY*>(expr.get())->ValType() != FldType_Param;
     plan->fixed = literal && EvalOperand(&fixed) == 0 ? fixed : nullptr;
+    plan->link = dynamic_cast<FIELD_LINK*>(expr.get());
     return true;
 }
 

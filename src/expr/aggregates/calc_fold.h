@@ -17,6 +17,7 @@
 
 #include "engine/util/field_info.h"
 #include "expr/aggregates/expr_calc.h"
+#include "expr/field_value.h"
 #include "expr/val_entry.h"
 
 struct CalcFold {
@@ -27,6 +28,8 @@ struct CalcFold {
     // The operand when it is a literal (COUNT(*) counts the literal 0): its value is the same on
     // every row, so it is not evaluated per row.
     VAL_ENTRY* fixed = nullptr;
+    // The operand when it links a column: its stored value is read inline where it can be.
+    FIELD_LINK* link = nullptr;
 };
 
 // An accepted row value as the fold takes it, kept apart from the node's value so the row can

@@ -3,6 +3,7 @@
 // memory or spilled, NULL keys and values, and values of another type among them; the failure of
 // a waiting row comes before a later row's own failure.
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,7 +75,10 @@ class GroupAheadTest : public TmpDirTest {
     }
 
     void Init(TmpTable& t) {
+        // The key column as a data field too (GROUP BY k with k selected), and a column whose
+        // value changes on every row: its group's record holds the value of the group's last row.
         ASSERT_EQ(t.AddDataField(&k), 0);
+        ASSERT_EQ(t.AddDataField(&row_no), 0);
         t.SetupExprList(&aggs);
         ASSERT_EQ(t.AddKeyPart(&k, 0), 0);
         ASSERT_EQ(t.GroupInit(0), 0);
@@ -83,6 +87,7 @@ class GroupAheadTest : public TmpDirTest {
 
     void Set(const Row& r) {
         r.key < 0 ? k.SetNull() : k.SetInt(r.key);
+        row_no.SetInt(++rows_set);
         for (Column* c : {static_cast<Column*>(v), max_operand}) {
             if (r.as_int)
                 SetupINT_VAL(c->ResultAddr(), static_cast<int32_t>(r.value));
@@ -96,6 +101,7 @@ class GroupAheadTest : public TmpDirTest {
     }
 
     Snapshot Run(const std::vector<Row>& rows, bool ahead) {
+        rows_set = 0;
         TmpTable t;
         Init(t);
         for (const Row& r : rows) {
@@ -117,6 +123,8 @@ class GroupAheadTest : public TmpDirTest {
     }
 
     Column k{FldType_Int};
+    Column row_no{FldType_Int}; // the row's number from 1 in its run
+    int32_t rows_set = 0;
     FailingColumn* v = nullptr;    // owned by the SUM
     Column* max_operand = nullptr; // owned by the MAX
     std::vector<ExprPtr> owners;
@@ -168,6 +176,19 @@ TEST_F(GroupAheadTest, RowsTakenAheadLeaveTheTableOneRowAtATimeLeaves) {
         EXPECT_EQ(ahead.collisions, one.collisions);
         EXPECT_TRUE(ahead.keys == one.keys);
         EXPECT_TRUE(ahead.records == one.records);
+        // Each record: the key's field, then the number of the group's last row.
+        std::map<int, int32_t> last_row;
+        for (size_t i = 0; i < c.rows.size(); i++)
+            last_row[c.rows[i].key] = static_cast<int32_t>(i + 1);
+        ASSERT_EQ(ahead.records.size(), last_row.size());
+        for (const std::string& rec : ahead.records) {
+            int32_t key = -1;
+            int32_t row = 0;
+            if (rec[0] != static_cast<char>(Expr_NULL_FLAG))
+                std::memcpy(&key, rec.data() + 1, 4);
+            std::memcpy(&row, rec.data() + 6, 4);
+            EXPECT_EQ(row, last_row[key]) << "key " << key;
+        }
         tmp_limits_restore();
     }
 }
