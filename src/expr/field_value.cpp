@@ -109,13 +109,6 @@ void FIELD_VALUE::SetOccIdx(IdxHdl occ) {
     Stored()->occ_idx = occ;
 }
 
-void FIELD_VALUE::ClearLinkMarks() {
-    for (FIELD_LINK* link : links) {
-        link->link_evaluated = false;
-        link->link_converted = false;
-    }
-}
-
 VAL_ENTRY* FIELD_VALUE::SetInfo(const FieldInfo& info) {
     FIELD_VALUE* col = Stored();
     col->fld_info = info;

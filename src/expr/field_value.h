@@ -187,15 +187,19 @@ inline VAL_ENTRY* FIELD_LINK::EvalStoredValue() {
     return resolve_param(value);
 }
 
+inline void FIELD_VALUE::ClearLinkMarks() {
+    for (FIELD_LINK* link : links) {
+        link->link_evaluated = false;
+        link->link_converted = false;
+    }
+}
+
 inline INT_VAL_ENTRY* FIELD_VALUE::PrepareOwnInt() {
     VAL_ENTRY* held = result.get();
     if (!IsStored() || held == nullptr || held->ValType() != FldType_Int || fld_info.type != FldType_Int ||
         (meta.info_type != FldType_Invalid && meta.info_type != FldType_Int))
         return nullptr;
-    for (FIELD_LINK* link : links) {
-        link->link_evaluated = false;
-        link->link_converted = false;
-    }
+    ClearLinkMarks();
     value_loaded = false;
     return static_cast<INT_VAL_ENTRY*>(held);
 }

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int OP_READ = 1;
-constexpr int OP_WRITE = 2;
-
 void set_info(const char* what, int e) {
     std::snprintf(q_info, Q_INFO_SIZE, "%s: errno=%d (%s)", what, e, std::strerror(e));
 }
@@ -113,7 +110,7 @@ int move_to_file(bf* f, uint64_t ofs, int tag) {
         std::memcpy(f->map, f->data.data(), ofs);
     f->data.Free();
     f->alloc = f->used = 0;
-    f->last_op = OP_WRITE;
+    f->last_op = BF_OP_WRITE;
     f->fpos = f->file_end = ofs;
     return 0;
 }
@@ -154,9 +151,7 @@ const uint8_t* bf_peek_checked(bf* f, uint64_t recno, int tag) {
                       static_cast<unsigned long long>(recno), f->reclen, e, std::strerror(e));
         return nullptr;
     }
-    f->last_op = OP_READ;
-    f->fpos = ofs + f->reclen;
-    return f->map + ofs;
+    return bf_mapped(f, recno, BF_OP_READ);
 }
 
 int bf_read(bf* f, uint64_t recno, uint8_t* buf, int tag) {
@@ -194,7 +189,7 @@ int bf_write(bf* f, uint64_t recno, const uint8_t* buf, int tag) {
     if (!ensure_mapped(f, end))
         return write_failed("fallocate", tag);
     std::memcpy(f->map + ofs, buf, f->reclen);
-    f->last_op = OP_WRITE;
+    f->last_op = BF_OP_WRITE;
     f->fpos = end;
     f->file_end = std::max(f->file_end, end);
     return 0;
@@ -216,9 +211,7 @@ uint8_t* bf_poke_checked(bf* f, uint64_t recno, int tag) {
         write_failed("fwrite", tag);
         return nullptr;
     }
-    f->last_op = OP_WRITE;
-    f->fpos = end;
-    return f->map + ofs;
+    return bf_mapped(f, recno, BF_OP_WRITE);
 }
 
 bf::~bf() {

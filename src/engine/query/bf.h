@@ -27,7 +27,7 @@ struct bf {
     uint32_t reclen = 0;
     const char* name = nullptr; // "gkey", "gdat", "sdat": traces and the file's tag (not owned)
     TmpFilePtr file;            // null while the records are in memory
-    int last_op = 0;            // 1 read, 2 write
+    int last_op = 0;            // BF_OP_READ or BF_OP_WRITE
     uint64_t fpos = 0;          // where the file stands after the last operation
     TmpBuf data;                // null once in a file
     uint64_t alloc = 0;         // size of data
@@ -37,6 +37,9 @@ struct bf {
     uint64_t file_end = 0;      // bytes of the file that hold records
 };
 using BfPtr = TmpPtr<bf>;
+
+inline constexpr int BF_OP_READ = 1;
+inline constexpr int BF_OP_WRITE = 2;
 
 // A new record file; limit 0 means the default record-file threshold. Null when memory is short.
 BfPtr bf_new(uint32_t reclen, uint64_t limit, const char* name);
@@ -56,16 +59,20 @@ inline bool bf_in_mapping(const bf* f, uint64_t recno, TmpOp op) {
     return f != nullptr && f->map != nullptr && recno != 0 && recno * f->reclen <= f->file_end &&
            !tmpfile_armed(op);
 }
+// Record recno in the file's mapping, the access noted as an operation op (BF_OP_READ or
+// BF_OP_WRITE) that leaves the file after the record.
+inline uint8_t* bf_mapped(bf* f, uint64_t recno, int op) {
+    f->last_op = op;
+    f->fpos = recno * f->reclen;
+    return f->map + (recno - 1) * f->reclen;
+}
 // Record recno where it lies, to read in place: valid until the next bf_write or bf_close (which
 // may move the records); null on a failure, reported as bf_read reports it.
 inline const uint8_t* bf_peek(bf* f, uint64_t recno, int tag) {
     if (bf_in_memory(f, recno))
         return f->data.data() + (recno - 1) * f->reclen;
-    if (bf_in_mapping(f, recno, TmpOp::Read)) {
-        f->last_op = 1;
-        f->fpos = recno * f->reclen;
-        return f->map + (recno - 1) * f->reclen;
-    }
+    if (bf_in_mapping(f, recno, TmpOp::Read))
+        return bf_mapped(f, recno, BF_OP_READ);
     return bf_peek_checked(f, recno, tag);
 }
 // Existing record recno where it lies, to rewrite in place (a write as bf_write counts it): valid
@@ -73,11 +80,8 @@ inline const uint8_t* bf_peek(bf* f, uint64_t recno, int tag) {
 inline uint8_t* bf_poke(bf* f, uint64_t recno, int tag) {
     if (bf_in_memory(f, recno))
         return f->data.data() + (recno - 1) * f->reclen;
-    if (bf_in_mapping(f, recno, TmpOp::Write)) {
-        f->last_op = 2;
-        f->fpos = recno * f->reclen;
-        return f->map + (recno - 1) * f->reclen;
-    }
+    if (bf_in_mapping(f, recno, TmpOp::Write))
+        return bf_mapped(f, recno, BF_OP_WRITE);
     return bf_poke_checked(f, recno, tag);
 }
 // Asks the processor to fetch record recno ahead of its read (nothing for a record not written).

@@ -102,12 +102,7 @@ int TmpTable::QueueRow(uint32_t keep) {
             return flush;
         return TakeByNodes(key, bucket);
     }
-    uint64_t off = 0;
-    if (!key_copies_.empty()) {
-        BuildRowFields(slot + slot_rec_);
-    } else if (int build = BuildData(slot + slot_rec_, &off)) {
-        return GroupFlushBefore(build);
-    }
+    BuildRowFields(slot + slot_rec_);
     TakeValues(slot + slot_val_);
     tmp_store_u32(slot, bucket);
     queue_len_ += 1;
@@ -147,10 +142,7 @@ int TmpTable::TakeQueued() {
     uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
     if (drec == nullptr)
         return TMPTBL_FAIL(Q_FAILED);
-    if (key_copies_.empty())
-        tmp_copy_bytes(drec, rec, data_len_);
-    else
-        CopyRowFields(drec, rec);
+    CopyRowFields(drec, rec);
     FoldValues(slot + slot_val_, drec);
     return 0;
 }
@@ -221,13 +213,11 @@ void TmpTable::PlanKeyCopies() {
             row_fields_.push_back({f.expr, f.size, data_off});
         data_off += static_cast<uint32_t>(f.size) + 1;
     }
-    if (key_copies_.empty())
-        row_fields_.clear();
 }
 
 void TmpTable::CopyKeyData(const uint8_t* key, uint8_t* rec) const {
     for (const KeyCopy& c : key_copies_)
-        std::memcpy(rec + c.data_off, key + c.key_off, c.len);
+        tmp_copy_bytes(rec + c.data_off, key + c.key_off, c.len);
 }
 
 void TmpTable::BuildRowFields(uint8_t* rec) {

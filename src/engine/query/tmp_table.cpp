@@ -97,7 +97,6 @@ int TmpTable::SetupRecBuf() {
     uint64_t len = 0;
     for (const DataField& f : data_fields)
         len += static_cast<uint64_t>(f.size) + 1;
-    data_len_ = static_cast<size_t>(len);
     agg_slots_.clear();
     if (agg_expr_list != nullptr) {
         for (EXPR_UNARY_CALC* agg : *agg_expr_list) {

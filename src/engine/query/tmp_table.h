@@ -245,14 +245,14 @@ class TmpTable {
     // Whether recbuf repeats a record already delivered in the current run of equal keys.
     int IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup);
 
-    // Plans the data fields that repeat a key part (GROUP BY g with g selected): key_copies_,
-    // and the others in row_fields_.
+    // Splits the data fields of folding rows into those that repeat a key part (GROUP BY g with
+    // g selected), key_copies_, and the others, row_fields_.
     void PlanKeyCopies();
     // Fills a new group's data fields that repeat a key part from its key.
     void CopyKeyData(const uint8_t* key, uint8_t* rec) const;
-    // Encodes the current row's data fields that repeat no key part where they lie in rec.
+    // Encodes the current row's row fields where they lie in rec.
     void BuildRowFields(uint8_t* rec);
-    // Copies the data fields that repeat no key part from a waiting row's record to its group's.
+    // Copies the row fields from a waiting row's record to its group's.
     void CopyRowFields(uint8_t* drec, const uint8_t* rec) const;
 
     // A data field that repeats a key part: the same value encoded alike, so the same bytes.
@@ -269,12 +269,11 @@ class TmpTable {
     };
     std::vector<AggSlot> agg_slots_;
     bool fold_rows_ = false; // every aggregate folds in place
-    // Data fields that repeat a key part: a row of an existing group leaves them as they are
-    // (its key found the group, so they hold its bytes already), a new group takes them from its
-    // key. Only the row fields are encoded per row then. Empty when no data field repeats a key.
+    // The data fields of folding rows. Those that repeat a key part are left as they are by a
+    // row of an existing group (its key found the group, so they hold its bytes already) and
+    // taken from its key by a new group; only the row fields are encoded per row.
     std::vector<KeyCopy> key_copies_;
     std::vector<RowField> row_fields_;
-    size_t data_len_ = 0;                // bytes of the data fields in a data record
     std::vector<VAL_ENTRY*> row_values_; // the aggregates' operand values of the current row
     // Folding rows waiting for their group: per slot the bucket (8 bytes), the key (idxlen + 8),
     // the data record (reclen) and the aggregates' values; a ring of queue_cap_ slots from

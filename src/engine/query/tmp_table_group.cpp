@@ -101,8 +101,8 @@ int TmpTable::FoldRow() {
     uint32_t link_rec = 0;
     if (int rc = FindGroup(key, bucket, &found, &link_rec))
         return rc;
-    uint64_t off = 0;
     if (found == 0) {
+        uint64_t off = 0;
         if (int rc = BuildData(recbuf.data(), &off))
             return rc;
         // Nothing waits, so the first slot holds the values of the new group's first row.
@@ -115,11 +115,7 @@ int TmpTable::FoldRow() {
     uint8_t* drec = bf_poke(data_file.get(), found, __LINE__);
     if (drec == nullptr)
         return TMPTBL_FAIL(Q_FAILED);
-    if (!key_copies_.empty()) {
-        BuildRowFields(drec);
-    } else if (int rc = BuildData(drec, &off)) {
-        return rc;
-    }
+    BuildRowFields(drec);
     FoldRowValues(drec);
     return 0;
 }
