@@ -70,7 +70,9 @@ bool ensure_mapped(bf* f, uint64_t need) {
     uint64_t len = std::max<uint64_t>(f->map_len + f->map_len / 2, 1u << 20);
     while (len < need)
         len += len / 2;
-    len = (len + 4095) & ~uint64_t{4095};
+    // Whole 2 MiB steps: the page cache then holds each step in one huge page mapped as one,
+    // where a step ending mid-page leaves the pages around its end small.
+    len = tmp_large_size(len);
     int fd = fileno(f->file->fp);
     if (int rc = posix_fallocate(fd, 0, static_cast<off_t>(len))) {
         errno = rc;

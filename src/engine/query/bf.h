@@ -2,10 +2,10 @@
 // moved once to a private temporary file when a record is appended past it; rewriting a record
 // never moves it. Record n lies at offset (n - 1) * reclen in memory and in the file alike. The
 // file is accessed through a shared mapping of it, its blocks reserved before they are mapped
-// (so a full disk is a failed write, never a fault) and grown by half its size at a time: a
-// record access in any order is a copy, not a system call. The mapping is aligned to 2 MiB and
-// advised for huge pages, so records read in key order from anywhere in a large file mostly
-// find their address translation cached.
+// (so a full disk is a failed write, never a fault) and grown by half its size at a time, in
+// whole 2 MiB steps: a record access in any order is a copy, not a system call. The mapping is
+// aligned to 2 MiB and advised for huge pages, so records read in key order from anywhere in a
+// large file mostly find their address translation cached.
 //
 // Failures trace under 'V' with the caller's line, write the info text and return -1.
 //
