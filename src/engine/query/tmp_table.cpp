@@ -170,6 +170,12 @@ int TmpTable::LoadFrom(const uint8_t* rec, int n) {
     for (size_t i = 0; i < agg_expr_list->size() && i < agg_slots_.size(); i++) {
         EXPR_UNARY_CALC* agg = (*agg_expr_list)[i];
         const AggSlot& slot = agg_slots_[i];
+        // A folded state whose node has its values set up already: decoded without the set-up.
+        if (fold_rows_ && agg->LoadFolded(slot.fold, rec + off)) {
+            off +=
+                static_cast<uint64_t>(slot.info.storage_length) + 1 + static_cast<uint64_t>(slot.state_size);
+            continue;
+        }
         if (int rc = agg->SetupResult(&slot.info))
             return rc;
         VAL_ENTRY::GetValue(agg->result.get(), rec, &off, static_cast<uint64_t>(slot.info.storage_length));

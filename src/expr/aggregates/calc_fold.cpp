@@ -18,6 +18,24 @@ bool countable_operand(FieldType t) {
            t == FldType_Timestamp;
 }
 
+bool is_flag(uint8_t b) {
+    return b == Expr_NULL_FLAG || b == Expr_NOT_NULL;
+}
+
+// A number field (a valid flag byte, then len bytes of an Int or a Double) decoded into v of that
+// type as the general decode does.
+void load_number(VAL_ENTRY* v, const uint8_t* field, uint32_t len) {
+    if (field[0] == Expr_NULL_FLAG) {
+        v->SetNull();
+        return;
+    }
+    if (len == sizeof(int32_t))
+        std::memcpy(&static_cast<INT_VAL_ENTRY*>(v)->value, field + 1, sizeof(int32_t));
+    else
+        std::memcpy(&static_cast<DOUBLE_VAL_ENTRY*>(v)->value, field + 1, sizeof(double));
+    v->null_flag = 0;
+}
+
 } // namespace
 
 bool EXPR_UNARY_CALC::FoldPlan(const FieldInfo& result_info, CalcFold* plan) {
@@ -60,4 +78,28 @@ void calc_fold_empty(const CalcFold& plan, uint8_t* state) {
     uint8_t* ires = state + 1 + plan.result_len + sizeof(int32_t);
     ires[0] = Expr_NULL_FLAG;
     std::memset(ires + 1, 0, plan.result_len);
+}
+
+bool EXPR_UNARY_CALC::LoadFolded(const CalcFold& plan, const uint8_t* state) {
+    if (plan.node != this || calc_state != 0 || distinct_count || !is_flag(state[0]))
+        return false;
+    const FieldType result_type = plan.kind == Expr_CALC_COUNT ? FldType_Int : plan.type;
+    VAL_ENTRY* res = result.get();
+    if (res == nullptr || res->ValType() != result_type)
+        return false;
+    const uint8_t* count_at = state + 1 + plan.result_len;
+    const uint8_t* ires_at = count_at + sizeof(int32_t);
+    // COUNT keeps no intermediate value; the others have theirs from the group pass.
+    VAL_ENTRY* ires = nullptr;
+    if (ValPtr* held = Intermediate()) {
+        ires = held->get();
+        if (ires == nullptr || ires->ValType() != plan.type || !is_flag(ires_at[0]))
+            return false;
+    }
+    load_number(res, state, plan.result_len);
+    std::memcpy(&calc_count, count_at, sizeof(int32_t));
+    calc_done = true;
+    if (ires != nullptr)
+        load_number(ires, ires_at, plan.type == FldType_Int ? sizeof(int32_t) : sizeof(double));
+    return true;
 }

@@ -43,6 +43,11 @@ class EXPR_UNARY_CALC : public EXPR_UNARY {
     // Whether rows can fold straight into this node's stored state this execution (see
     // calc_fold.h), given the node's result type; fills plan when so.
     bool FoldPlan(const FieldInfo& result_info, CalcFold* plan);
+    // Decodes a group's stored state (at `state`, as folds by plan keep it) into the node as the
+    // result's decode and GetData leave it, when the node is still accumulating and its values
+    // already have the plan's types; false, nothing changed, otherwise (the general decode then
+    // sets the values up).
+    bool LoadFolded(const CalcFold& plan, const uint8_t* state);
     // Takes a non-NULL row value into the state (when accumulating) and sets the result from it.
     virtual int Accumulate(VAL_ENTRY* val);
     // Bytes of the stored partial state: the count and (not COUNT) a value field of the

@@ -1,7 +1,8 @@
 // Rows of existing groups folded straight into their stored records: COUNT, SUM, MIN and MAX over
 // Int and Double operands give what the aggregates' own steps give (NULLs before and between
-// values, wrapping Int sums, NaN), a row whose value has another type than planned goes through
-// the nodes, and a table with an aggregate that cannot fold takes every row through the nodes.
+// values, wrapping Int sums, NaN) and leave the nodes in the same state when delivered, a row
+// whose value has another type than planned goes through the nodes, and a table with an
+// aggregate that cannot fold takes every row through the nodes.
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -67,9 +68,33 @@ class Aggregates {
         return s;
     }
 
+    // What a node keeps of a delivered record besides its result: "count,done,intermediate" of
+    // each of the five, so a decode that skips the values' set-up can be compared with one that
+    // does not.
+    std::string State() {
+        std::string s;
+        for (size_t i = 0; i < 5; i++) {
+            EXPR_UNARY_CALC* a = list[i];
+            s += (i ? "/" : "") + std::to_string(a->calc_count) + "," + (a->calc_done ? "done" : "open");
+            if (VAL_ENTRY* v = Intermediate(a))
+                s += "," + tmp_test::value_text(v);
+        }
+        return s;
+    }
+
     std::vector<EXPR_UNARY_CALC*> list;
 
   private:
+    static VAL_ENTRY* Intermediate(EXPR_UNARY_CALC* a) {
+        if (auto* n = dynamic_cast<EXPR_CALC_SUM*>(a))
+            return n->ires.get();
+        if (auto* n = dynamic_cast<EXPR_CALC_MIN*>(a))
+            return n->ires.get();
+        if (auto* n = dynamic_cast<EXPR_CALC_MAX*>(a))
+            return n->ires.get();
+        return nullptr;
+    }
+
     EXPR_UNARY_CALC* Operand(EXPR_UNARY_CALC* node, FieldType type) {
         auto* c = new Column(type);
         node->expr.reset(c);
@@ -87,8 +112,11 @@ class Aggregates {
 
 class GroupFoldTest : public TmpDirTest {
   protected:
-    // Every group, in key order, as "key:results", through a table with or without AVG.
-    std::vector<std::string> Run(FieldType type, bool with_avg, const std::vector<Row>& rows) {
+    // Every group, in key order, as "key:results", through a table with or without AVG (which
+    // cannot fold, so with it every record is decoded by the nodes' general steps); states gets
+    // each group's node states as loaded.
+    std::vector<std::string> Run(FieldType type, bool with_avg, const std::vector<Row>& rows,
+                                 std::vector<std::string>* states = nullptr) {
         Column k(FldType_Int);
         Aggregates aggs(type, with_avg);
         TmpTable t;
@@ -106,6 +134,8 @@ class GroupFoldTest : public TmpDirTest {
         while (t.NextRecord() == 0) {
             EXPECT_EQ(t.LoadRecord(0), 0);
             out.push_back(k.Text() + ":" + aggs.Text());
+            if (states != nullptr)
+                states->push_back(aggs.State());
         }
         return out;
     }
@@ -144,8 +174,11 @@ TEST_F(GroupFoldTest, FoldedRecordsMatchTheAggregatesOwnSteps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Run(c.type, false, c.rows), c.want);
-        EXPECT_EQ(Run(c.type, true, c.rows), c.want);
+        std::vector<std::string> folded;
+        std::vector<std::string> general;
+        EXPECT_EQ(Run(c.type, false, c.rows, &folded), c.want);
+        EXPECT_EQ(Run(c.type, true, c.rows, &general), c.want);
+        EXPECT_EQ(folded, general);
     }
 }
 
