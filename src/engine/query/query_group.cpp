@@ -181,6 +181,8 @@ int QuerySpec::FetchGroup() {
     for (;;) {
         if (group_tmp->NextRecord() != 0)
             return q_status == Q_NOTFOUND ? Q_NOTFOUND : -1;
+        if (group_direct)
+            return 0;
         if (LoadGroupRecord() != 0)
             return -1;
         int h = 1;

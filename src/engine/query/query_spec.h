@@ -185,6 +185,9 @@ class QuerySpec {
     int col_cnt = 0;
     std::vector<std::unique_ptr<QueryColumn>> columns;
     bool all_direct = false; // every column's direct mark is set: the plain fetch evaluates none
+    // Set by the consumer that writes every column from group_tmp's current record: FetchGroup
+    // then leaves the record undecoded and the columns unevaluated (no HAVING, no order).
+    bool group_direct = false;
     int table_cnt = 0;
     std::vector<std::unique_ptr<TableRef>> tables;
     ExprPtr join;

@@ -169,11 +169,7 @@ void TmpTable::FoldValues(const uint8_t* values, uint8_t* rec) const {
     }
 }
 
-namespace {
-
-// Whether two expressions give one value: the same node, links to one column alike, or a stored
-// column and a link to it that takes its value as it is.
-bool same_value(EXPR* a, EXPR* b) {
+bool TmpTable::SameValue(EXPR* a, EXPR* b) {
     if (a == b)
         return true;
     auto* la = dynamic_cast<FIELD_LINK*>(a);
@@ -190,8 +186,6 @@ bool same_value(EXPR* a, EXPR* b) {
            !l->weak_link && l->meta.info_type == FldType_Invalid && l->result == nullptr;
 }
 
-} // namespace
-
 void TmpTable::PlanKeyCopies() {
     key_copies_.clear();
     row_fields_.clear();
@@ -202,7 +196,7 @@ void TmpTable::PlanKeyCopies() {
         uint32_t key_off = 0;
         bool found = false;
         for (const KeyPart& k : key_parts) {
-            if (k.size == f.size && same_value(k.expr, f.expr)) {
+            if (k.size == f.size && SameValue(k.expr, f.expr)) {
                 key_copies_.push_back({data_off, key_off, static_cast<uint32_t>(f.size) + 1});
                 found = true;
                 break;

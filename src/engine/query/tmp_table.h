@@ -20,6 +20,7 @@
 #include "engine/query/sort_ctx.h"
 #include "engine/query/tmp_mem.h"
 #include "engine/util/field_info.h"
+#include "engine/util/plain_value.h"
 #include "expr/aggregates/calc_fold.h"
 
 class EXPR;
@@ -144,6 +145,18 @@ class TmpTable {
     int SortNext();
     // Writes recbuf back into the expressions after the first n data fields, then the aggregates.
     int LoadRecord(int n);
+    // Where a group record read by NextRecord holds the value that result expression e shows once
+    // LoadRecord(0) decoded the record and e was evaluated: a data field e reads as it is, or the
+    // result field of one of the aggregates (COUNT's NULL showing as 0). Only Int and Double
+    // values; false for any other expression.
+    struct ResultField {
+        uint32_t offset = 0; // of the field's flag byte in the record
+        FieldType type = FldType_Invalid;
+        bool count = false;
+    };
+    bool GroupResultField(EXPR* e, ResultField* out) const;
+    // The value of field f in recbuf, as that expression shows it.
+    PlainValue GroupResultValue(const ResultField& f) const;
     static int CompareIndex(const uint8_t* a, const uint8_t* b, int length, void* param);
     // CompareIndex's order of a key as a number, from its first key part (see SortPrefix); only
     // for a first part of a type IndexPrefixes takes.
@@ -248,6 +261,9 @@ class TmpTable {
     // Splits the data fields of folding rows into those that repeat a key part (GROUP BY g with
     // g selected), key_copies_, and the others, row_fields_.
     void PlanKeyCopies();
+    // Whether two expressions give one value: the same node, links to one column alike, or a
+    // stored column and a link to it that takes its value as it is.
+    static bool SameValue(EXPR* a, EXPR* b);
     // Fills a new group's data fields that repeat a key part from its key.
     void CopyKeyData(const uint8_t* key, uint8_t* rec) const;
     // Encodes the current row's row fields where they lie in rec.

@@ -44,6 +44,7 @@ SelectStmt::~SelectStmt() {
 int SelectStmt::close() {
     fetched = 0;
     executed = false;
+    grouped.Drop(*select);
     select->Close();
     return 0;
 }
@@ -57,10 +58,13 @@ int SelectStmt::execute(ParamList* p) {
     executed = rc >= 0;
     if (executed && values.empty())
         values.resize(static_cast<size_t>(select->col_cnt));
-    if (executed)
+    if (executed) {
         direct.Plan(*select);
-    else
+        grouped.Plan(*select);
+    } else {
         direct.Drop(*select);
+        grouped.Drop(*select);
+    }
     return rc;
 }
 
@@ -78,6 +82,7 @@ int SelectStmt::fetch() {
     }
     int rc = select->Fetch();
     direct.Fetched(rc == 0);
+    grouped.Fetched(rc == 0);
     return rc;
 }
 
@@ -142,6 +147,8 @@ int SelectStmt::get_result(int i, ResultValue* value) {
     ValueHolder& h = values[static_cast<size_t>(i)];
     if (direct.Serves(i))
         direct.Write(i, value, &h.buffer, &h.size);
+    else if (grouped.Serves(i))
+        grouped.Write(i, value, &h.buffer, &h.size);
     else
         conv_column(select->ColumnResult(i), value, FldType_Invalid, &h.buffer, &h.size);
     return 0;

@@ -10,6 +10,7 @@
 
 #include "engine/query/query_spec.h"
 #include "engine/stmt/direct_results.h"
+#include "engine/stmt/group_results.h"
 #include "engine/stmt/sql_stmt.h"
 #include "engine/vrex.h"
 
@@ -51,4 +52,5 @@ class SelectStmt : public SQLStmt {
     int fetched = 0;
     bool executed = false; // since the last successful execute, until close
     DirectResults direct;  // the columns written straight from the fetched record
+    GroupResults grouped;  // the columns written straight from the fetched group record
 };

@@ -110,6 +110,18 @@ class Aggregates {
     std::vector<Column*> operands; // owned by their nodes
 };
 
+// Expression e's value as the group record read last holds it, written as value_text writes the
+// decoded value; "unserved" when the record cannot tell.
+std::string record_text(const TmpTable& t, EXPR* e) {
+    TmpTable::ResultField f;
+    if (!t.GroupResultField(e, &f))
+        return "unserved";
+    PlainValue v = t.GroupResultValue(f);
+    if (v.null)
+        return "NULL";
+    return v.type == FldType_Int ? std::to_string(v.i) : std::to_string(v.d);
+}
+
 class GroupFoldTest : public TmpDirTest {
   protected:
     // Every group, in key order, as "key:results", through a table with or without AVG (which
@@ -132,8 +144,13 @@ class GroupFoldTest : public TmpDirTest {
         }
         std::vector<std::string> out;
         while (t.NextRecord() == 0) {
+            // The key and the five common aggregates read from the record before it is decoded.
+            std::string undecoded = record_text(t, &k);
+            for (size_t i = 0; i < 5; i++)
+                undecoded += (i ? "/" : ":") + record_text(t, aggs.list[i]);
             EXPECT_EQ(t.LoadRecord(0), 0);
             out.push_back(k.Text() + ":" + aggs.Text());
+            EXPECT_EQ(undecoded, out.back());
             if (states != nullptr)
                 states->push_back(aggs.State());
         }
@@ -169,8 +186,13 @@ TEST_F(GroupFoldTest, FoldedRecordsMatchTheAggregatesOwnSteps) {
          {"1:4/3/3.250000/-0.250000/2.000000", "2:2/2/nan/nan/nan"}},
         {"an Int value among Doubles",
          FldType_Double,
-         {{1, false, 1}, {1, false, 3}, {1, false, 2, true}, {1, true, 0, true}, {1, false, 0.5}},
-         {"1:5/4/6.500000/0.500000/3.000000"}},
+         {{1, false, 1},
+          {1, false, 3},
+          {1, false, 2, true},
+          {1, true, 0, true},
+          {1, false, 0.5},
+          {2, true, 0, true}},
+         {"1:5/4/6.500000/0.500000/3.000000", "2:1/0/NULL/NULL/NULL"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
