@@ -54,19 +54,19 @@ bool TmpTable::GroupResultField(EXPR* e, ResultField* out) const {
     return false;
 }
 
-PlainValue TmpTable::GroupResultValue(const ResultField& f) const {
-    PlainValue v;
-    v.type = f.type;
+void TmpTable::GroupResultValue(const ResultField& f, PlainValue* v) const {
+    v->type = f.type;
     const uint8_t* field = recbuf.data() + f.offset;
-    if (field[0] == Expr_NOT_NULL) {
-        v.null = false;
-        if (f.type == FldType_Int)
-            std::memcpy(&v.i, field + 1, sizeof v.i);
-        else
-            std::memcpy(&v.d, field + 1, sizeof v.d);
-    } else if (f.count) {
+    v->null = field[0] != Expr_NOT_NULL;
+    if (v->null) {
         // COUNT shows no value as 0.
-        v.null = false;
+        if (f.count) {
+            v->null = false;
+            v->i = 0;
+        }
+    } else if (f.type == FldType_Int) {
+        std::memcpy(&v->i, field + 1, sizeof v->i);
+    } else {
+        std::memcpy(&v->d, field + 1, sizeof v->d);
     }
-    return v;
 }

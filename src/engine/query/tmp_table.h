@@ -155,8 +155,8 @@ class TmpTable {
         bool count = false;
     };
     bool GroupResultField(EXPR* e, ResultField* out) const;
-    // The value of field f in recbuf, as that expression shows it.
-    PlainValue GroupResultValue(const ResultField& f) const;
+    // The value of field f in recbuf, as that expression shows it, into v (its type set).
+    void GroupResultValue(const ResultField& f, PlainValue* v) const;
     static int CompareIndex(const uint8_t* a, const uint8_t* b, int length, void* param);
     // CompareIndex's order of a key as a number, from its first key part (see SortPrefix); only
     // for a first part of a type IndexPrefixes takes.

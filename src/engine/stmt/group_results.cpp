@@ -41,7 +41,7 @@ void GroupResults::Write(int i, ResultValue* out, std::unique_ptr<char[]>* buffe
     const TmpTable::ResultField& f = fields_[static_cast<size_t>(i)];
     PlainValue v;
     if (row_)
-        v = table_->GroupResultValue(f);
+        table_->GroupResultValue(f, &v);
     else
         v.type = f.type;
     conv_plain(v, out, buffer, buffer_size);

@@ -116,7 +116,8 @@ std::string record_text(const TmpTable& t, EXPR* e) {
     TmpTable::ResultField f;
     if (!t.GroupResultField(e, &f))
         return "unserved";
-    PlainValue v = t.GroupResultValue(f);
+    PlainValue v;
+    t.GroupResultValue(f, &v);
     if (v.null)
         return "NULL";
     return v.type == FldType_Int ? std::to_string(v.i) : std::to_string(v.d);
