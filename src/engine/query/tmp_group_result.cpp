@@ -26,8 +26,10 @@ bool TmpTable::GroupResultField(EXPR* e, ResultField* out) const {
     uint32_t offset = 0;
     for (const DataField& f : data_fields) {
         // The data field's value is decoded into its expression's result, which e then shows.
-        VAL_ENTRY* held = f.expr->Result();
-        if (SameValue(f.expr, e) && held != nullptr && number_width(held->ValType()) == f.size) {
+        if (SameValue(f.expr, e)) {
+            VAL_ENTRY* held = f.expr->Result();
+            if (held == nullptr || number_width(held->ValType()) != f.size)
+                return false;
             *out = ResultField{offset, held->ValType(), false};
             return true;
         }
@@ -44,8 +46,9 @@ bool TmpTable::GroupResultField(EXPR* e, ResultField* out) const {
         // DISTINCT ones, and aggregates combining states, are left to the nodes.
         const uint16_t kind = agg->ExprType();
         const FieldInfo& info = agg_slots_[i].info;
+        const int width = number_width(info.type);
         if (agg->distinct || agg->distinct_count || agg->calc_state != 0 || kind == Expr_CALC_AVG ||
-            number_width(info.type) == 0 || number_width(info.type) != info.storage_length ||
+            width == 0 || width != info.storage_length ||
             (kind == Expr_CALC_COUNT && info.type != FldType_Int))
             return false;
         *out = ResultField{agg_slots_[i].offset, info.type, kind == Expr_CALC_COUNT};

@@ -22,14 +22,14 @@ bool is_flag(uint8_t b) {
     return b == Expr_NULL_FLAG || b == Expr_NOT_NULL;
 }
 
-// A number field (a valid flag byte, then len bytes of an Int or a Double) decoded into v of that
-// type as the general decode does.
-void load_number(VAL_ENTRY* v, const uint8_t* field, uint32_t len) {
+// A number field (a valid flag byte, then the value) decoded into v, an Int or a Double, as the
+// general decode does.
+void load_number(VAL_ENTRY* v, const uint8_t* field) {
     if (field[0] == Expr_NULL_FLAG) {
         v->SetNull();
         return;
     }
-    if (len == sizeof(int32_t))
+    if (v->ValType() == FldType_Int)
         std::memcpy(&static_cast<INT_VAL_ENTRY*>(v)->value, field + 1, sizeof(int32_t));
     else
         std::memcpy(&static_cast<DOUBLE_VAL_ENTRY*>(v)->value, field + 1, sizeof(double));
@@ -96,10 +96,10 @@ bool EXPR_UNARY_CALC::LoadFolded(const CalcFold& plan, const uint8_t* state) {
         if (ires == nullptr || ires->ValType() != plan.type || !is_flag(ires_at[0]))
             return false;
     }
-    load_number(res, state, plan.result_len);
+    load_number(res, state);
     std::memcpy(&calc_count, count_at, sizeof(int32_t));
     calc_done = true;
     if (ires != nullptr)
-        load_number(ires, ires_at, plan.type == FldType_Int ? sizeof(int32_t) : sizeof(double));
+        load_number(ires, ires_at);
     return true;
 }
