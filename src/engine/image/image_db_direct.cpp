@@ -90,6 +90,9 @@ bool ImageDb6::PlanDirect(VAccess* access, FIELD_VALUE* f, bool load, DirectColu
         out->info = &f->FldInfo();
         out->offset = s.offset;
         out->size = s.column->item->size;
+        const ItemDesc& item = *s.column->item;
+        out->host_int =
+            s.offset >= 0 && f->FldInfo().type == FldType_Int && ImageConv::HostInt(item) ? item.size : 0;
         out->write = choose_writer(*s.column->item, f->FldInfo().type);
         ctx.ChooseLoading();
         return true;

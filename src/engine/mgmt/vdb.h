@@ -44,6 +44,9 @@ struct DirectColumn {
     const FieldInfo* info = nullptr; // the column reference's description (type, date format)
     int offset = -1;                 // in the fetched record; -1: the record number
     int size = 0;                    // bytes of the stored element
+    // 2 or 4: an Int column whose element is a host integer of that many bytes, its value as it
+    // is (signed, never NULL); 0 for any other column and for the record number.
+    int host_int = 0;
     DirectWriter write = nullptr;
 };
 

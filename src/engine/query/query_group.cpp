@@ -123,25 +123,11 @@ int QuerySpec::GroupPass() {
         return SortCurrentRow(true);
     }
     int rows = 0;
-    for (; r != Q_NOTFOUND; r = PassRow()) {
-        if (r != 0 || q_status != 0)
-            return later_row_failed(group_tmp.get());
-        for (auto& g : groups)
-            if (query_item_expr(*this, *g, "group[i]->expr != NULL")->Eval() != 0)
-                return later_row_failed(group_tmp.get());
-        if (rows == 0 && SetupGrouping() != 0)
-            return -1;
-        // The key takes the DISTINCT argument's value before its aggregate evaluates it.
-        if (Has(kCalcDist) && group_tmp->key_parts.back().expr->Eval() != 0)
-            return later_row_failed(group_tmp.get());
-        // A row may wait for its group while later rows are read, so fetching the group from
-        // memory overlaps their work.
-        if (group_tmp->GroupRecord(true) != 0)
-            return group_table_failed();
-        rows++;
-    }
-    if (group_tmp->GroupFlush() != 0)
-        return group_table_failed();
+    int rc = GroupRows(r, &rows);
+    // The paths load every column again, whatever ended the pass.
+    DropRawGroup();
+    if (rc != 0)
+        return rc;
     q_status = 0;
     Clear(kGroupStartPending);
     Clear(kGroupEndPending);
@@ -170,6 +156,33 @@ int QuerySpec::GroupPass() {
         return 0;
     }
     number_result_rows = Has(kDistinct) ? -1 : n;
+    return 0;
+}
+
+int QuerySpec::GroupRows(int r, int* rows) {
+    for (; r != Q_NOTFOUND; r = PassRow()) {
+        if (r != 0 || q_status != 0)
+            return later_row_failed(group_tmp.get());
+        // Rows read from the records evaluate nothing (the key is the group table's own).
+        for (size_t i = 0; !raw_group_ && i < groups.size(); i++)
+            if (query_item_expr(*this, *groups[i], "group[i]->expr != NULL")->Eval() != 0)
+                return later_row_failed(group_tmp.get());
+        if (*rows == 0) {
+            if (SetupGrouping() != 0)
+                return -1;
+            PlanRawGroup();
+        }
+        // The key takes the DISTINCT argument's value before its aggregate evaluates it.
+        if (Has(kCalcDist) && group_tmp->key_parts.back().expr->Eval() != 0)
+            return later_row_failed(group_tmp.get());
+        // A row may wait for its group while later rows are read, so fetching the group from
+        // memory overlaps their work.
+        if (group_tmp->GroupRecord(true) != 0)
+            return group_table_failed();
+        *rows += 1;
+    }
+    if (group_tmp->GroupFlush() != 0)
+        return group_table_failed();
     return 0;
 }
 

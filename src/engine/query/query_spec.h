@@ -146,6 +146,13 @@ class QuerySpec {
     VAL_ENTRY* ColumnResult(int i);
     // Reads the rows into the group table; the sort table.
     int GroupPass();
+    // The group pass's rows after the first (r, its status): each into the group table, then the
+    // waiting rows; 0 or -1.
+    int GroupRows(int r, int* rows);
+    // Once the group table is set up: whether its rows are read straight from the records the
+    // lone path fetches (the path then stops loading the columns read so); DropRawGroup ends it.
+    void PlanRawGroup();
+    void DropRawGroup();
     int SortPass();
     // The next row of the sort table; of the group table (0, Q_NOTFOUND at the end, -1 or a
     // status on failure); the aggregate row over the distinct values of the group table.
@@ -269,4 +276,5 @@ class QuerySpec {
     std::vector<EXPR*> where_conj_;         // the AND-conjuncts of where (not owned)
     std::vector<std::vector<EXPR*>> on_at_; // per join position: its ON conjuncts (not owned)
     bool lone_path_ = false;                // NextLoneRow serves this execution (InitiateAccess)
+    bool raw_group_ = false;                // the group pass reads its rows from the records
 };

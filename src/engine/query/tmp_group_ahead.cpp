@@ -51,6 +51,7 @@ int TmpTable::PlanFolds() {
         fold_rows_ = (*agg_expr_list)[i]->FoldPlan(agg_slots_[i].info, &agg_slots_[i].fold);
     row_values_.assign(fold_rows_ ? agg_slots_.size() : 0, nullptr);
     PlanKeyCopies();
+    DropRawRows();
     queue_head_ = queue_len_ = 0;
     queue_cap_ = queue_ahead_ = 0;
     if (!fold_rows_)
@@ -104,6 +105,10 @@ int TmpTable::QueueRow(uint32_t keep) {
     }
     BuildRowFields(slot + slot_rec_);
     TakeValues(slot + slot_val_);
+    return EnqueueSlot(slot, bucket, keep);
+}
+
+int TmpTable::EnqueueSlot(uint8_t* slot, uint32_t bucket, uint32_t keep) {
     tmp_store_u32(slot, bucket);
     queue_len_ += 1;
     // The row half the queue back has its bucket word by now: its chain's first key record and

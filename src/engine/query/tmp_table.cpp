@@ -297,6 +297,7 @@ void TmpTable::Close() {
     key_copies_.clear();
     row_fields_.clear();
     row_values_.clear();
+    DropRawRows();
     queue_.Free();
     queue_head_ = queue_len_ = queue_cap_ = queue_ahead_ = 0;
     DetachAggregates();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "engine/query/bf.h"
@@ -166,6 +167,23 @@ class TmpTable {
     // Whether this execution's rows of existing groups fold into their records in place.
     bool FoldsRows() const { return fold_rows_; }
 
+    // Where a row's value lies in the record an access path fetched: a host integer of size (2 or
+    // 4) bytes at offset, read as it is (signed, never NULL).
+    struct RawInt {
+        int offset = 0;
+        int size = 0;
+    };
+    // Finds where the value of e lies in the fetched record; false when e is not such a value.
+    using RawSource = std::function<bool(EXPR* e, RawInt* out)>;
+    // Once the grouping is set up: whether GroupRecord takes each row straight from the record at
+    // *record (as the path holds it after each fetch), evaluating nothing. Only when the rows
+    // fold and every key part, row field and aggregate operand (a literal aside) is an Int that
+    // source finds there; then the key, fields and values come out as the expressions give them.
+    // False leaves the rows to the expressions.
+    bool PlanRawRows(const char* const* record, const RawSource& source);
+    // Back to the expressions (at the end of the pass, before the paths load another row).
+    void DropRawRows();
+
     TmpBuf idxbuf;
     TmpBuf idxtmp;
     TmpBuf recbuf;
@@ -228,6 +246,13 @@ class TmpTable {
     int FoldRow();
     // A folding row: queued, then the oldest rows are taken until at most keep wait.
     int QueueRow(uint32_t keep);
+    // The same for a row read from the record (see PlanRawRows).
+    int QueueRawRow(uint32_t keep);
+    // Slot (key, row fields and values filled, bucket asked for) joins the waiting rows, then the
+    // oldest are taken until at most keep wait.
+    int EnqueueSlot(uint8_t* slot, uint32_t bucket, uint32_t keep);
+    // Pads the key's len encoded bytes to idxlen, asks for its bucket word; the bucket.
+    uint32_t KeyBucket(uint8_t* key, uint64_t len);
     // Whether rows wait for their groups by now (the table holds enough groups).
     bool RowsWait() const { return count >= wait_from_; }
     // Takes the oldest waiting row into its group.
@@ -291,6 +316,20 @@ class TmpTable {
     std::vector<KeyCopy> key_copies_;
     std::vector<RowField> row_fields_;
     std::vector<VAL_ENTRY*> row_values_; // the aggregates' operand values of the current row
+    // Rows read from the record (PlanRawRows): the key parts in order, the row fields (data_off as
+    // in row_fields_) and per aggregate its operand (size 0: the literal's value, fixed).
+    struct RawField {
+        RawInt src;
+        uint32_t data_off;
+    };
+    struct RawValue {
+        RawInt src;
+        CalcFoldValue fixed;
+    };
+    const char* const* raw_record_ = nullptr; // null: rows come from the expressions
+    std::vector<RawInt> raw_keys_;
+    std::vector<RawField> raw_fields_;
+    std::vector<RawValue> raw_values_;
     // Folding rows waiting for their group: per slot the bucket (8 bytes), the key (idxlen + 8),
     // the data record (reclen) and the aggregates' values; a ring of queue_cap_ slots from
     // queue_head_.

@@ -60,6 +60,8 @@ int TmpTable::GroupRecord(bool ahead) {
         PANIC("recbuf");
     if (fold_rows_) {
         const uint32_t keep = ahead && RowsWait() ? queue_ahead_ : 0;
+        if (raw_record_ != nullptr)
+            return QueueRawRow(keep);
         return keep == 0 && queue_len_ == 0 ? FoldRow() : QueueRow(keep);
     }
     uint8_t* key = idxbuf.data();
@@ -130,14 +132,19 @@ int TmpTable::HashKey(uint8_t* key, uint32_t* bucket) {
     uint64_t off = 0;
     if (int rc = BuildKey(key, static_cast<uint64_t>(idxlen), &off))
         return rc;
-    uint32_t h = tmp_fnv1a(key, off);
-    if (off < static_cast<uint64_t>(idxlen))
-        std::memset(key + off, 'G', static_cast<uint64_t>(idxlen) - off);
-    *bucket = bucket_of(h);
+    *bucket = KeyBucket(key, off);
+    return 0;
+}
+
+uint32_t TmpTable::KeyBucket(uint8_t* key, uint64_t len) {
+    uint32_t h = tmp_fnv1a(key, len);
+    if (len < static_cast<uint64_t>(idxlen))
+        std::memset(key + len, 'G', static_cast<uint64_t>(idxlen) - len);
+    uint32_t bucket = bucket_of(h);
     // Asked for while the row's values are evaluated: each group's bucket word has a cache line
     // of its own, which a few hundred groups already push out of the nearest cache.
-    __builtin_prefetch(&g_ctx->bucket[*bucket]);
-    return 0;
+    __builtin_prefetch(&g_ctx->bucket[bucket]);
+    return bucket;
 }
 
 int TmpTable::FindGroup(const uint8_t* key, uint32_t bucket, uint32_t* found, uint32_t* link_rec) {

@@ -4,31 +4,17 @@
 
 #include <algorithm>
 
+#include "engine/query/direct_column.h"
 #include "engine/query/query_spec.h"
 #include "engine/stmt/value_conv.h"
 #include "expr/field_value.h"
 
 namespace {
 
-// The stored column behind result expression e when its value is the record's as it is: a strong
-// link without a converted copy of its own, to a stored column (no alias, no expression), neither
-// forcing another type.
+// The stored column behind result expression e when its value is the record's as it is: a link
+// (the column itself is not a result expression) to a column direct_column takes.
 FIELD_VALUE* direct_target(EXPR* e) {
-    if (e == nullptr || e->ExprType() != Expr_FIELD_LINK)
-        return nullptr;
-    auto* link = static_cast<FIELD_LINK*>(e);
-    FIELD_VALUE* col = link->link;
-    if (link->weak_link || link->result != nullptr || col == nullptr)
-        return nullptr;
-    if (col->expr != nullptr || col->ExprType() != Expr_FIELD || col->result == nullptr)
-        return nullptr;
-    FieldType type = col->FldInfo().type;
-    if (type < FldType_String || type > FldType_Timestamp || col->result->ValType() != type)
-        return nullptr;
-    auto own = [type](const EXPR* x) {
-        return x->meta.info_type == FldType_Invalid || x->meta.info_type == type;
-    };
-    return own(link) && own(col) ? col : nullptr;
+    return e != nullptr && e->ExprType() == Expr_FIELD_LINK ? direct_column(e) : nullptr;
 }
 
 // Plain rows of one FROM entry that is a table: no pass over a temporary table, no UNION.

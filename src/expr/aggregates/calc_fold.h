@@ -41,11 +41,14 @@ struct CalcFoldValue {
     double d = 0;
 };
 
-// Whether the row value val (from the node's EvalOperand) folds by the plan: the planned type, the
-// node accumulating.
-inline bool calc_fold_accepts(const CalcFold& plan, VAL_ENTRY* val) {
+// Whether the row value val (from the node's EvalOperand), or a value of type, folds by the plan:
+// the planned type, the node accumulating.
+inline bool calc_fold_accepts_type(const CalcFold& plan, FieldType type) {
     const EXPR_UNARY_CALC* n = plan.node;
-    return val->ValType() == plan.type && n->calc_state == 0 && !n->distinct_count;
+    return type == plan.type && n->calc_state == 0 && !n->distinct_count;
+}
+inline bool calc_fold_accepts(const CalcFold& plan, VAL_ENTRY* val) {
+    return calc_fold_accepts_type(plan, val->ValType());
 }
 // What of an accepted value the fold takes.
 inline CalcFoldValue calc_fold_take(const CalcFold& plan, VAL_ENTRY* val) {
