@@ -86,7 +86,7 @@ bool TmpTable::PlanRawRows(const char* const* record, const RawSource& source) {
 int TmpTable::QueueRawRow(uint32_t keep) {
     const char* record = *raw_record_;
     if (record == nullptr)
-        return TMPTBL_FAIL(Q_FAILED);
+        return GroupFlushBefore(TMPTBL_FAIL(Q_FAILED));
     uint8_t* slot = QueueSlot(queue_len_);
     uint8_t* key = slot + 8;
     uint8_t* at = key;
