@@ -24,9 +24,7 @@ void write_chars(const DirectColumn& c, const char* src, ResultValue* out, std::
 template <typename HostInt>
 void write_host_int(const DirectColumn&, const char* src, ResultValue* out, std::unique_ptr<char[]>* buffer,
                     int* buffer_size) {
-    HostInt v;
-    std::memcpy(&v, src, sizeof v);
-    conv_int(static_cast<int32_t>(v), out, buffer, buffer_size);
+    conv_int(direct_host_int(src, static_cast<int>(sizeof(HostInt))), out, buffer, buffer_size);
 }
 
 void write_text(const DirectColumn& c, const char* src, ResultValue* out, std::unique_ptr<char[]>* buffer,

@@ -66,13 +66,7 @@ inline bool load_host_int(FIELD_VALUE* f, const ItemDesc& item, const char* src)
     INT_VAL_ENTRY* n = f->PrepareOwnInt();
     if (n == nullptr)
         return false;
-    if (item.size == 2) {
-        int16_t v;
-        std::memcpy(&v, src, sizeof v);
-        n->value = v;
-    } else {
-        std::memcpy(&n->value, src, sizeof n->value);
-    }
+    n->value = direct_host_int(src, item.size);
     n->null_flag = 0;
     f->value_loaded = true;
     return true;

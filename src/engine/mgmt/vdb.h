@@ -8,6 +8,8 @@
 // Threads: a database belongs to the process's one engine thread.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +51,19 @@ struct DirectColumn {
     int host_int = 0;
     DirectWriter write = nullptr;
 };
+
+// The value of a host integer of size (2 or 4) bytes at src, as host_int means it: signed, in the
+// host's order.
+inline int32_t direct_host_int(const char* src, int size) {
+    if (size == 2) {
+        int16_t v;
+        std::memcpy(&v, src, sizeof v);
+        return v;
+    }
+    int32_t v;
+    std::memcpy(&v, src, sizeof v);
+    return v;
+}
 
 // Where a path keeps the record it holds since its last fetch (null when none) and its number:
 // read after each fetch, valid while the path exists and is not started again.

@@ -5,27 +5,14 @@
 // evaluated per row.
 #include <cstring>
 
+#include "engine/mgmt/vdb.h"
 #include "engine/query/tmp_table.h"
-#include "expr/val_entry.h"
+#include "engine/query/tmp_table_fields.h"
 
 namespace {
 
 int32_t raw_int(const char* record, const TmpTable::RawInt& r) {
-    // A host integer as the column's load reads it: signed, in the host's order.
-    if (r.size == 2) {
-        int16_t v;
-        std::memcpy(&v, record + r.offset, sizeof v);
-        return v;
-    }
-    int32_t v;
-    std::memcpy(&v, record + r.offset, sizeof v);
-    return v;
-}
-
-// An Int field as the record encoder writes a value that is never NULL: its flag, then the value.
-void put_raw_int(uint8_t* field, int32_t v) {
-    field[0] = Expr_NOT_NULL;
-    std::memcpy(field + 1, &v, sizeof v);
+    return direct_host_int(record + r.offset, r.size);
 }
 
 constexpr uint32_t kIntField = 1 + sizeof(int32_t);
@@ -91,13 +78,13 @@ int TmpTable::QueueRawRow(uint32_t keep) {
     uint8_t* key = slot + 8;
     uint8_t* at = key;
     for (const RawInt& r : raw_keys_) {
-        put_raw_int(at, raw_int(record, r));
+        tmp_put_int(at, raw_int(record, r));
         at += kIntField;
     }
     uint32_t bucket = KeyBucket(key, static_cast<uint64_t>(at - key));
     uint8_t* rec = slot + slot_rec_;
     for (const RawField& f : raw_fields_)
-        put_raw_int(rec + f.data_off, raw_int(record, f.src));
+        tmp_put_int(rec + f.data_off, raw_int(record, f.src));
     uint8_t* values = slot + slot_val_;
     for (const RawValue& v : raw_values_) {
         CalcFoldValue taken = v.fixed;

@@ -12,6 +12,12 @@
 #include "expr/expr.h"
 #include "expr/val_entry.h"
 
+// Encodes a non-NULL Int v as a record field at field: its flag, then the value.
+inline void tmp_put_int(uint8_t* field, int32_t v) {
+    field[0] = Expr_NOT_NULL;
+    std::memcpy(field + 1, &v, sizeof v);
+}
+
 // Encodes val as a record field: an Int, most keys and data fields, inline as the general encoder
 // writes it (a NULL as its flag and zeros); the other types by that encoder.
 inline void tmp_put_field(const VAL_ENTRY* val, uint8_t* buf, uint64_t* offset, uint64_t size) {
@@ -25,8 +31,7 @@ inline void tmp_put_field(const VAL_ENTRY* val, uint8_t* buf, uint64_t* offset, 
         field[0] = Expr_NULL_FLAG;
         std::memset(field + 1, 0, sizeof(int32_t));
     } else {
-        field[0] = Expr_NOT_NULL;
-        std::memcpy(field + 1, &n->value, sizeof(int32_t));
+        tmp_put_int(field, n->value);
     }
     *offset += 1 + sizeof(int32_t);
 }
