@@ -69,8 +69,8 @@ int QuerySpec::SetupGrouping() {
 int QuerySpec::EmptyAggregates() {
     // Over no rows an aggregate shows its empty-set value, not what an earlier execution left.
     for (EXPR_UNARY_CALC* calc : calc_list)
-        if (calc->result != nullptr)
-            calc->result->SetNull();
+        if (calc->SetEmptyResult() != 0)
+            return -1;
     if (EvalColumns(false) != 0 || EvalOrderExprs() != 0)
         return -1;
     return 0;

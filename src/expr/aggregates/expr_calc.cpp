@@ -145,6 +145,21 @@ VAL_ENTRY* EXPR_UNARY_CALC::Result() {
     return result.get();
 }
 
+int EXPR_UNARY_CALC::SetEmptyResult() {
+    if (!calc_kind(ExprType()).zero_start) {
+        if (result != nullptr)
+            result->SetNull();
+        return 0;
+    }
+    FieldInfo info;
+    if (int rc = OperandInfo(&info))
+        return rc;
+    ValPtr zero;
+    if (int rc = SetupVAL_Convert(&zero, &info, nullptr))
+        return rc;
+    return zero->AssignTo(&result, Forced());
+}
+
 VAL_ENTRY* EXPR_CALC_COUNT::Result() {
     if (result == nullptr || result->Null())
         SetValue(0);

@@ -29,6 +29,9 @@ class EXPR_UNARY_CALC : public EXPR_UNARY {
     void ClearCalcDone() override;
     // COUNT: a missing or NULL result becomes 0; the others: a missing one becomes a NULL.
     VAL_ENTRY* Result() override;
+    // Sets the result a set of no rows gives, whatever an earlier execution left: SUM the zero of
+    // its operand's type (COUNT shows 0 through Result), the others NULL.
+    int SetEmptyResult();
     int DeriveInfo(FieldInfo* info) override;
     bool IsConstExpr() override;
     bool IsResultConst() override;
