@@ -27,11 +27,12 @@ void QuerySpec::AddOrder(std::unique_ptr<OrderItem> item) {
 }
 
 void QuerySpec::AddSubquery(std::unique_ptr<QuerySpec> query) {
-    // Every subquery of a statement hangs off the query that the statement runs.
-    QuerySpec* holder = query_up != nullptr ? query_up : this;
+    // A subquery hangs off the query it stands in, so the subqueries of a statement form a tree
+    // at any depth: each query is finished and checked after every query inside it, when their
+    // column types are known.
     QuerySpec* q = query.get();
-    holder->subqueries.push_back(std::move(query));
-    holder->subquery_cnt = static_cast<int>(holder->subqueries.size());
+    subqueries.push_back(std::move(query));
+    subquery_cnt = static_cast<int>(subqueries.size());
     gdebug_printf('Y', 2, "AddSubquery %p up=%p [%d] q=%p [qrspec:%d]", static_cast<void*>(this),
-                  static_cast<void*>(query_up), holder->subquery_cnt, static_cast<void*>(q), __LINE__);
+                  static_cast<void*>(query_up), subquery_cnt, static_cast<void*>(q), __LINE__);
 }

@@ -92,7 +92,7 @@ class QuerySpec {
     void AddTable(std::unique_ptr<TableRef> table);
     void AddGroup(std::unique_ptr<GroupItem> item);
     void AddOrder(std::unique_ptr<OrderItem> item);
-    // Registers a subquery with the enclosing query when there is one, else with this query.
+    // Registers a subquery of this query (one that stands in its clauses or its FROM list).
     void AddSubquery(std::unique_ptr<QuerySpec> query);
 
     // --- Execution (the statements and the subquery hooks). ---

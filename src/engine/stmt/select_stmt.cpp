@@ -8,7 +8,6 @@
 #include "engine/mgmt/mgmt.h"
 #include "engine/mgmt/settings.h"
 #include "engine/stmt/value_conv.h"
-#include "engine/util/panic.h"
 #include "engine/util/qfail.h"
 #include "engine/util/value_codes.h"
 
@@ -123,7 +122,10 @@ int SelectStmt::result_column(int i, ResultColumnDesc* desc) {
         std::snprintf(q_info, Q_INFO_SIZE, "Result column %d is a parameter of unknown type", i + 1);
         return QFAIL(Q_INVEXPR, "select");
     default:
-        PANIC("SelectStmt::result_column(): unexpcted col->info.type");
+        // A column whose type was never derived is the client's question answered, not a reason
+        // to stop the process that serves it.
+        std::snprintf(q_info, Q_INFO_SIZE, "Result column %d is of unknown type", i + 1);
+        return QFAIL(Q_INVEXPR, "select");
     }
     desc->length = col.info.storage_length - (col.info.type == FldType_String ? 1 : 0);
     desc->precision = col.info.display_width;
