@@ -60,7 +60,7 @@ int UpdateStmt::execute(ParamList* p) {
             std::snprintf(q_info, sizeof q_info, "Unable to resolve %.40s", name.c_str());
             return q_status = QERR(Q_INVREL);
         }
-        if (is_rowid_column(info)) {
+        if (is_rowid_column(hdl)) {
             std::snprintf(q_info, sizeof q_info, "Can't update column %s", info.name);
             return q_status = QERR(Q_INVREL);
         }

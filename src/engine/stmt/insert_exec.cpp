@@ -28,7 +28,7 @@ int InsertStmt::Targets(const std::vector<Source>& sources, std::vector<ColumnVa
             FieldInfo info;
             if (mgmt().GetFieldInfo(columns[i].hdl, &info) != 0)
                 return q_status = QERR(Q_INVREL);
-            if (is_rowid_column(info)) {
+            if (is_rowid_column(columns[i].hdl)) {
                 std::snprintf(q_info, sizeof q_info, "Can't insert column %s", info.name);
                 return q_status = QERR(Q_INVREL);
             }
@@ -46,7 +46,7 @@ int InsertStmt::Targets(const std::vector<Source>& sources, std::vector<ColumnVa
             FieldInfo info;
             if (mgmt().GetFieldInfo(f, &info) != 0)
                 return q_status = QERR(Q_INVREL);
-            if (is_rowid_column(info)) {
+            if (is_rowid_column(f)) {
                 if (!(n == field_cnt - 1 && e == 0 && element_cnt == 1))
                     PANIC("n == field_cnt-1 && e == 0 && element_cnt == 1");
                 continue;

@@ -1,11 +1,8 @@
 // The shared steps of the writing statements' execution.
 #include "engine/stmt/write_exec.h"
 
-#include <string_view>
-
 #include "common/gdebug.h"
 #include "engine/mgmt/mgmt.h"
-#include "engine/mgmt/settings.h"
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 
@@ -90,9 +87,9 @@ bool query_reads_table(const QuerySpec& select, const VDb* db, const TableHdl& h
     return reads_table(&select, db, hdl, 0);
 }
 
-bool is_rowid_column(const FieldInfo& info) {
-    const char* rowid = settings::rowid_name();
-    return info.name != nullptr && rowid != nullptr && std::string_view(info.name) == rowid;
+bool is_rowid_column(const FieldHdl& hdl) {
+    int count = mgmt().FieldCount(TableHdl{hdl.db_idx, hdl.table_idx});
+    return count > 0 && hdl.field_idx == count - 1;
 }
 
 ColumnValue make_target(const FieldHdl& hdl, const FieldInfo& info, EXPR* value,

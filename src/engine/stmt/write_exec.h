@@ -49,8 +49,9 @@ int write_spooled(RowSpool& spool, std::vector<ColumnValue>* targets, int* row_c
 // Whether any query of the tree of select reads db's table hdl.
 bool query_reads_table(const QuerySpec& select, const VDb* db, const TableHdl& hdl);
 
-// Whether info describes the record-number column.
-bool is_rowid_column(const FieldInfo& info);
+// Whether hdl is the record-number column: the last field of its table, known by its place and
+// not by the name setting, which may have changed since the database opened.
+bool is_rowid_column(const FieldHdl& hdl);
 
 // A target column for hdl, its value from value (described by value_info).
 ColumnValue make_target(const FieldHdl& hdl, const FieldInfo& info, EXPR* value, const FieldInfo& value_info);
