@@ -95,9 +95,11 @@ class ImageConv {
 
     // --- Text classification for numeric items. ---
     static ClassifiedText ClassifyText(const char* text);
-    // The non-NULL value val as it is stored into an element of item: a string stays a string
-    // for a character item and is classified for a numeric one.
-    static StoreValue ValueForStore(const ItemDesc& item, VAL_ENTRY* val);
+    // The non-NULL value val as it is stored into an element of item (def: the column's FIELD
+    // definition or null): a string stays a string for a character item and is classified for a
+    // numeric one; a number bound for a date column is a count of days as date arithmetic gives
+    // it (from 1970-01-01), stored as that date in the column's own form.
+    static StoreValue ValueForStore(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val);
 
   protected:
     // The integer v into the element: the range of an integer item, the digits of a packed or

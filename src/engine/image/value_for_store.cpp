@@ -1,9 +1,29 @@
 // value_for_store: the type an engine value is stored by in an item element, a text bound for a
-// numeric item classified first; shared by the key conversion and the record writes.
+// numeric item classified first, a number bound for a date column taken as a day count; shared by
+// the key conversion and the record writes.
+#include <cmath>
+
 #include "engine/image/image_conv.h"
 #include "expr/val_entry.h"
 
-StoreValue ImageConv::ValueForStore(const ItemDesc& item, VAL_ENTRY* val) {
+namespace {
+
+constexpr xtime_t kSecondsPerDay = 86400;
+
+// The date `days` days after 1970-01-01, as a date less or plus a number counts them; a fraction of
+// a day is dropped toward zero as the day count drops it. A count beyond any date (or not a
+// number) gives seconds outside the calendar, which the date store refuses.
+StoreValue day_count_date(double days) {
+    StoreValue out;
+    out.type = FldType_Date;
+    double whole = std::trunc(days);
+    out.v.t = std::fabs(whole) <= 1e12 ? static_cast<xtime_t>(whole) * kSecondsPerDay : XTIME_MAX + 1;
+    return out;
+}
+
+} // namespace
+
+StoreValue ImageConv::ValueForStore(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val) {
     StoreValue out;
     out.type = val->ValType();
     if (out.type == FldType_String) {
@@ -19,12 +39,17 @@ StoreValue ImageConv::ValueForStore(const ItemDesc& item, VAL_ENTRY* val) {
         out.type = by_class[out.v.cls];
         return out;
     }
+    bool date_column = def != nullptr ? def->type == FldType_Date : item.is_date_item();
     switch (out.type) {
     case FldType_Int:
         val->GetInt(&out.v.i);
+        if (date_column)
+            out = day_count_date(out.v.i);
         break;
     case FldType_Double:
         val->GetDouble(&out.v.d);
+        if (date_column)
+            out = day_count_date(out.v.d);
         break;
     case FldType_Date:
         val->GetDate(&out.v.t);
