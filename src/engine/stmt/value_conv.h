@@ -80,6 +80,10 @@ inline void conv_text(const char* text, int length, ResultValue* out, std::uniqu
 int conv_date(const char* text, xtime_t* out);
 int conv_time(const char* text, xtime_t* out);
 int conv_timestamp(const char* text, xtime_t* out);
+// The calendar checks of those texts, also made of the parameters' parts: a day that the month
+// of that (full) year has; an hour 0-24, a minute and a second 0-59.
+bool conv_valid_day(int year, int month, int day);
+bool conv_valid_time(int hour, int minute, int second);
 
 // The type two operands are compared in (or a UNION column is built in); FldType_Invalid when
 // there is none.

@@ -16,18 +16,18 @@ int full_year(int y) {
     return y;
 }
 
-bool valid_day(int year, int month, int day) {
+} // namespace
+
+bool conv_valid_day(int year, int month, int day) {
     static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12 || day < 1 || day > days[month - 1])
         return false;
     return month != 2 || day <= 28 || is_leap_year(year);
 }
 
-bool valid_time(int h, int m, int s) {
+bool conv_valid_time(int h, int m, int s) {
     return static_cast<unsigned>(h) <= 24 && static_cast<unsigned>(m) <= 59 && static_cast<unsigned>(s) <= 59;
 }
-
-} // namespace
 
 int conv_date(const char* text, xtime_t* out) {
     *out = XTIME_NULL;
@@ -35,7 +35,7 @@ int conv_date(const char* text, xtime_t* out) {
     if (std::sscanf(text, "%d-%d-%d", &y, &m, &d) != 3)
         return QERR(Q_INVVAL);
     y = full_year(y);
-    if (!valid_day(y, m, d))
+    if (!conv_valid_day(y, m, d))
         return QERR(Q_INVVAL);
     if (!make_time(out, y, m, d, 0, 0, 0))
         return QERR(Q_INVVAL);
@@ -47,7 +47,7 @@ int conv_time(const char* text, xtime_t* out) {
     int h, m, s = 0;
     if (std::sscanf(text, "%d:%d:%d", &h, &m, &s) < 2)
         return QERR(Q_INVVAL);
-    if (!valid_time(h, m, s))
+    if (!conv_valid_time(h, m, s))
         return QERR(Q_INVVAL);
     *out = static_cast<xtime_t>(h) * 3600 + m * 60 + s;
     return 0;
@@ -59,9 +59,9 @@ int conv_timestamp(const char* text, xtime_t* out) {
     if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6)
         return QERR(Q_INVVAL);
     y = full_year(y);
-    if (!valid_day(y, mo, d))
+    if (!conv_valid_day(y, mo, d))
         return QERR(Q_INVVAL);
-    if (!valid_time(h, mi, s))
+    if (!conv_valid_time(h, mi, s))
         return QERR(Q_INVVAL);
     if (!make_time(out, y, mo, d, h, mi, s))
         return QERR(Q_INVVAL);

@@ -1,4 +1,5 @@
 // value_conv_param: a client's parameter value into a typed value.
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -17,9 +18,13 @@ template <typename T> T read_as(const void* data) {
 
 // Only years 0-99 are two-digit years (1900 + y); every other year is taken as given, so that
 // 1900 stays 1900 and year 1000 is refused by the calendar instead of becoming 2900.
+int full_year(int year) {
+    return year >= 0 && year <= 99 ? 1900 + year : year;
+}
+
 xtime_t calendar_seconds(int year, int month, int day, int hour, int minute, int second) {
     struct tm tm = {};
-    tm.tm_year = year >= 0 && year <= 99 ? year : year - 1900;
+    tm.tm_year = full_year(year) - 1900;
     tm.tm_mon = month - 1;
     tm.tm_mday = day;
     tm.tm_hour = hour;
@@ -93,6 +98,11 @@ int conv_param(int n, int null_flag, int type, const void* data, int size, ValPt
     case VREX_TIME: {
         int h = read_as<uint16_t>(bytes), m = read_as<uint16_t>(bytes + 2), s = read_as<uint16_t>(bytes + 4);
         gdebug_printf('K', 3, "Vrex: conv_param(%d): Time %02d:%02d:%02d", n, h, m, s);
+        // The parts are not added up into another time of day: one that is no time is refused.
+        if (!conv_valid_time(h, m, s)) {
+            std::snprintf(q_info, Q_INFO_SIZE, "Parameter %d: no such time %02d:%02d:%02d", n, h, m, s);
+            return QERR(Q_INVVAL);
+        }
         return SetupTIME_VAL(value, static_cast<xtime_t>(h) * 3600 + m * 60 + s);
     }
     default: { // DATE, TIMESTAMP
@@ -101,9 +111,21 @@ int conv_param(int n, int null_flag, int type, const void* data, int size, ValPt
         if (type == VREX_TIMESTAMP)
             h = read_as<uint16_t>(bytes + 6), mi = read_as<uint16_t>(bytes + 8),
             s = read_as<uint16_t>(bytes + 10);
+        const char* kind = type == VREX_DATE ? "Date" : "Timestamp";
+        gdebug_printf('K', 3, "Vrex: conv_param(%d): %s %d-%02d-%02d %02d:%02d:%02d", n, kind, y, mo, d, h,
+                      mi, s);
+        // The calendar would move a day that the month lacks (or a 25th hour) to a later one; a
+        // parameter that names no moment is refused instead.
+        if (!conv_valid_day(full_year(y), mo, d) || !conv_valid_time(h, mi, s)) {
+            if (type == VREX_DATE)
+                std::snprintf(q_info, Q_INFO_SIZE, "Parameter %d: no such date %d-%02d-%02d", n, y, mo, d);
+            else
+                std::snprintf(q_info, Q_INFO_SIZE,
+                              "Parameter %d: no such timestamp %d-%02d-%02d %02d:%02d:%02d", n, y, mo, d, h,
+                              mi, s);
+            return QERR(Q_INVVAL);
+        }
         xtime_t t = calendar_seconds(y, mo, d, h, mi, s);
-        gdebug_printf('K', 3, "Vrex: conv_param(%d): %s %d-%02d-%02d %02d:%02d:%02d", n,
-                      type == VREX_DATE ? "Date" : "Timestamp", y, mo, d, h, mi, s);
         if (t == XTIME_NULL)
             return QERR(Q_INVVAL);
         return type == VREX_DATE ? SetupDATE_VAL(value, t) : SetupTIMESTAMP_VAL(value, t);

@@ -235,6 +235,88 @@ TEST_F(LiveParams, RefusedValuesFailTheStatementAndWriteNothing) {
     EXPECT_EQ(count, 0);
 }
 
+SQL_TIMESTAMP_STRUCT Moment(SQLSMALLINT y, SQLUSMALLINT mo, SQLUSMALLINT d, SQLUSMALLINT h, SQLUSMALLINT mi,
+                            SQLUSMALLINT s) {
+    SQL_TIMESTAMP_STRUCT v = Midnight(y, mo, d);
+    v.hour = h;
+    v.minute = mi;
+    v.second = s;
+    return v;
+}
+
+SQL_TIME_STRUCT Clock(SQLUSMALLINT h, SQLUSMALLINT m, SQLUSMALLINT s) {
+    SQL_TIME_STRUCT v{};
+    v.hour = h;
+    v.minute = m;
+    v.second = s;
+    return v;
+}
+
+// The driver passes date and time parts on as bound; the server refuses a part the calendar or
+// the clock does not have instead of moving it to a later day or hour.
+TEST_F(LiveParams, ImpossibleDatesAndTimesFailTheStatementAndStoreNothing) {
+    struct Impossible {
+        const char* column;
+        SQLSMALLINT c_type;
+        SQLSMALLINT sql_type;
+        std::vector<uint8_t> value;
+        const char* text;
+    };
+    const Impossible rows[] = {
+        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2023, 2, 29)), "no such date 2023-02-29"},
+        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 1, 0)), "no such date 2024-01-00"},
+        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 1, 32)), "no such date 2024-01-32"},
+        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 13, 1)), "no such date 2024-13-01"},
+        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 0, 10)), "no such date 2024-00-10"},
+        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2100, 2, 29)), "no such date 2100-02-29"},
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2023, 2, 29, 10, 0, 0)),
+         "no such timestamp 2023-02-29 10:00:00"},
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2024, 4, 31, 0, 0, 0)),
+         "no such timestamp 2024-04-31 00:00:00"},
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2024, 1, 5, 25, 0, 0)),
+         "no such timestamp 2024-01-05 25:00:00"},
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2024, 1, 5, 10, 60, 0)),
+         "no such timestamp 2024-01-05 10:60:00"},
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2024, 1, 5, 10, 0, 60)),
+         "no such timestamp 2024-01-05 10:00:60"},
+        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(Clock(25, 0, 0)), "no such time 25:00:00"},
+        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(Clock(10, 60, 0)), "no such time 10:60:00"},
+        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(Clock(10, 0, 60)), "no such time 10:00:60"},
+    };
+    const auto expect_refused = [&](const std::string& what, const char* text) {
+        const vrex_test::DiagText d = vrex_test::first_diag(SQL_HANDLE_STMT, stmt_);
+        EXPECT_EQ(d.sqlstate, "37000") << what;
+        const std::string tail = std::string("Parameter 2: ") + text;
+        EXPECT_TRUE(d.message.size() >= tail.size() &&
+                    d.message.compare(d.message.size() - tail.size(), std::string::npos, tail) == 0)
+            << what << ": " << d.message;
+    };
+    SQLINTEGER id = 200;
+    for (const Impossible& r : rows) {
+        ++id;
+        SCOPED_TRACE(r.text);
+        std::vector<uint8_t> value = r.value;
+        SQLLEN indicator = 0;
+        ASSERT_NO_FATAL_FAILURE(BindIdAndValue(&id, r.c_type, r.sql_type, 0, value, &indicator));
+        const std::string insert = std::string("INSERT INTO SAMPLES (ID, ") + r.column + ") VALUES (?, ?)";
+        ASSERT_EQ(SQLExecDirect(stmt_, (SQLCHAR*)insert.c_str(), SQL_NTS), SQL_ERROR);
+        expect_refused("insert", r.text);
+        // A query with the value as its condition is refused as well, not run with a moved value.
+        ASSERT_EQ(SQLPrepare(stmt_, (SQLCHAR*)"SELECT ID FROM SAMPLES WHERE ID = ? AND DAYV <> ?", SQL_NTS),
+                  SQL_SUCCESS)
+            << Diag(stmt_);
+        ASSERT_EQ(SQLExecute(stmt_), SQL_ERROR);
+        expect_refused("select", r.text);
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_CLOSE), SQL_SUCCESS);
+    }
+    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+    const SQLRETURN rc = SQLExecDirect(stmt_, (SQLCHAR*)"DELETE FROM SAMPLES WHERE ID > 200", SQL_NTS);
+    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << Diag(stmt_);
+    SQLLEN count = -5;
+    ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
+    EXPECT_EQ(count, 0);
+}
+
 TEST_F(LiveParams, NullByIndicator) {
     SQLINTEGER id = 7;
     SQLINTEGER value = 5;
