@@ -70,6 +70,19 @@ class LiveParams : public ::testing::Test {
                   SQL_SUCCESS);
     }
 
+    // Deletes the rows whose ID is above id and expects there were none: refused writes left
+    // nothing behind.
+    void ExpectNoRowAbove(SQLINTEGER id) {
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+        const std::string sql = "DELETE FROM SAMPLES WHERE ID > " + std::to_string(id);
+        const SQLRETURN rc = SQLExecDirect(stmt_, (SQLCHAR*)sql.c_str(), SQL_NTS);
+        ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+            << vrex_test::first_diag(SQL_HANDLE_STMT, stmt_).message;
+        SQLLEN count = -5;
+        ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
+        EXPECT_EQ(count, 0);
+    }
+
     vrex_test::OdbcSetup setup_;
     vrex_test::ZvdbsrvProcess db_;
     vrex_test::LiveHost host_;
@@ -227,29 +240,7 @@ TEST_F(LiveParams, RefusedValuesFailTheStatementAndWriteNothing) {
                     d.message.compare(d.message.size() - std::strlen(r.text), std::string::npos, r.text) == 0)
             << d.message;
     }
-    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
-    const SQLRETURN rc = SQLExecDirect(stmt_, (SQLCHAR*)"DELETE FROM SAMPLES WHERE ID > 100", SQL_NTS);
-    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << Diag(stmt_);
-    SQLLEN count = -5;
-    ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
-    EXPECT_EQ(count, 0);
-}
-
-SQL_TIMESTAMP_STRUCT Moment(SQLSMALLINT y, SQLUSMALLINT mo, SQLUSMALLINT d, SQLUSMALLINT h, SQLUSMALLINT mi,
-                            SQLUSMALLINT s) {
-    SQL_TIMESTAMP_STRUCT v = Midnight(y, mo, d);
-    v.hour = h;
-    v.minute = mi;
-    v.second = s;
-    return v;
-}
-
-SQL_TIME_STRUCT Clock(SQLUSMALLINT h, SQLUSMALLINT m, SQLUSMALLINT s) {
-    SQL_TIME_STRUCT v{};
-    v.hour = h;
-    v.minute = m;
-    v.second = s;
-    return v;
+    ExpectNoRowAbove(100);
 }
 
 // The driver passes date and time parts on as bound; the server refuses a part the calendar or
@@ -269,27 +260,28 @@ TEST_F(LiveParams, ImpossibleDatesAndTimesFailTheStatementAndStoreNothing) {
         {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 13, 1)), "no such date 2024-13-01"},
         {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 0, 10)), "no such date 2024-00-10"},
         {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2100, 2, 29)), "no such date 2100-02-29"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2023, 2, 29, 10, 0, 0)),
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2023, 2, 29, 10, 0, 0, 0}),
          "no such timestamp 2023-02-29 10:00:00"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2024, 4, 31, 0, 0, 0)),
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 4, 31, 0, 0, 0, 0}),
          "no such timestamp 2024-04-31 00:00:00"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2024, 1, 5, 25, 0, 0)),
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 1, 5, 25, 0, 0, 0}),
          "no such timestamp 2024-01-05 25:00:00"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2024, 1, 5, 10, 60, 0)),
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 1, 5, 10, 60, 0, 0}),
          "no such timestamp 2024-01-05 10:60:00"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(Moment(2024, 1, 5, 10, 0, 60)),
+        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 1, 5, 10, 0, 60, 0}),
          "no such timestamp 2024-01-05 10:00:60"},
-        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(Clock(25, 0, 0)), "no such time 25:00:00"},
-        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(Clock(10, 60, 0)), "no such time 10:60:00"},
-        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(Clock(10, 0, 60)), "no such time 10:00:60"},
+        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{25, 0, 0}), "no such time 25:00:00"},
+        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{10, 60, 0}), "no such time 10:60:00"},
+        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{10, 0, 60}), "no such time 10:00:60"},
     };
     const auto expect_refused = [&](const std::string& what, const char* text) {
+        // The server's refusal (its 37000, which the ODBC 3 level reports as 42000): its status
+        // text, then the info line that names the parameter.
         const vrex_test::DiagText d = vrex_test::first_diag(SQL_HANDLE_STMT, stmt_);
-        EXPECT_EQ(d.sqlstate, "37000") << what;
-        const std::string tail = std::string("Parameter 2: ") + text;
-        EXPECT_TRUE(d.message.size() >= tail.size() &&
-                    d.message.compare(d.message.size() - tail.size(), std::string::npos, tail) == 0)
-            << what << ": " << d.message;
+        EXPECT_EQ(d.sqlstate, "42000") << what;
+        const std::string info =
+            std::string("37000 - invalid literal value (#54)\nParameter 2: ") + text + "\n";
+        EXPECT_NE(d.message.find(info), std::string::npos) << what << ": " << d.message;
     };
     SQLINTEGER id = 200;
     for (const Impossible& r : rows) {
@@ -309,12 +301,7 @@ TEST_F(LiveParams, ImpossibleDatesAndTimesFailTheStatementAndStoreNothing) {
         expect_refused("select", r.text);
         ASSERT_EQ(SQLFreeStmt(stmt_, SQL_CLOSE), SQL_SUCCESS);
     }
-    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
-    const SQLRETURN rc = SQLExecDirect(stmt_, (SQLCHAR*)"DELETE FROM SAMPLES WHERE ID > 200", SQL_NTS);
-    ASSERT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << Diag(stmt_);
-    SQLLEN count = -5;
-    ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
-    EXPECT_EQ(count, 0);
+    ExpectNoRowAbove(200);
 }
 
 TEST_F(LiveParams, NullByIndicator) {
