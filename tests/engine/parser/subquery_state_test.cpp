@@ -61,21 +61,25 @@ TEST(SubqueryState, TenSubqueriesNestAndAnEleventhIsRefusedBeforeItOpens) {
     EXPECT_EQ(p.max_open, 10u);
 }
 
-TEST(SubqueryState, SubqueriesAreRegisteredWithTheQueryAboveTheirs) {
+TEST(SubqueryState, SubqueriesAreRegisteredWithTheQueryTheyStandIn) {
     BuildingParser p;
     ASSERT_EQ(parse_with(p, "SELECT a FROM t WHERE a IN (SELECT b FROM u WHERE EXISTS (SELECT c FROM v)) "
                             "AND a = (SELECT d FROM w)"),
               0)
         << q_info;
     QuerySpec* top = p.cur_spec.get();
-    // The first subquery and the second registered with the top query; the nested one with the
-    // query above its enclosing one, which is the top query as well.
-    ASSERT_EQ(top->subquery_cnt, 3);
-    ASSERT_EQ(top->subqueries.size(), 3u);
-    EXPECT_EQ(top->subqueries[0]->query_up, top->subqueries[1].get());
+    // The IN subquery and the scalar one stand in the top query; the EXISTS subquery in the IN
+    // subquery, which holds it, so the queries form a tree as deep as they nest.
+    ASSERT_EQ(top->subquery_cnt, 2);
+    ASSERT_EQ(top->subqueries.size(), 2u);
+    QuerySpec* in = top->subqueries[0].get();
+    EXPECT_EQ(in->query_up, top);
     EXPECT_EQ(top->subqueries[1]->query_up, top);
-    EXPECT_EQ(top->subqueries[2]->query_up, top);
-    EXPECT_EQ(top->subqueries[0]->subquery_cnt, 0);
+    EXPECT_EQ(top->subqueries[1]->subquery_cnt, 0);
+    ASSERT_EQ(in->subquery_cnt, 1);
+    ASSERT_EQ(in->subqueries.size(), 1u);
+    EXPECT_EQ(in->subqueries[0]->query_up, in);
+    EXPECT_EQ(in->subqueries[0]->subquery_cnt, 0);
     EXPECT_EQ(top->query_up, nullptr);
 }
 

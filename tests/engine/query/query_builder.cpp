@@ -97,7 +97,7 @@ void QueryBuilder::Select(ExprPtr expr, const char* title) {
 QuerySpec* QueryBuilder::Subquery(std::unique_ptr<QueryBuilder>* out) {
     auto sub = std::make_unique<QuerySpec>();
     QuerySpec* s = sub.get();
-    s->query_up = q_->query_up != nullptr ? q_->query_up : q_;
+    s->query_up = q_; // as the parser links a subquery to the query it stands in
     q_->AddSubquery(std::move(sub));
     *out = std::make_unique<QueryBuilder>(s, this);
     return s;

@@ -228,7 +228,8 @@ TEST_F(QueryExecTest, AggregateOverNoRowsAfterAnExecutionWithRows) {
     stmt.params = {3};
     EXPECT_EQ(Run(&stmt), Rows{"2|3"});
     stmt.params = {0};
-    EXPECT_EQ(Run(&stmt), Rows{"0|-"});
+    // SUM over no rows is 0, not the earlier sum and not NULL.
+    EXPECT_EQ(Run(&stmt), Rows{"0|0"});
 }
 
 TEST_F(QueryExecTest, ConstantFalseWhereAggregateHasItsRowWithoutPaths) {

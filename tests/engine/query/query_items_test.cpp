@@ -61,17 +61,20 @@ TEST(QueryItems, TablesNumberedByFromPosition) {
         EXPECT_EQ(q.tables[static_cast<size_t>(i)]->from_idx, i);
 }
 
-TEST(QueryItems, SubqueriesRegisterWithTheStatementsQuery) {
+TEST(QueryItems, SubqueriesRegisterWithTheQueryTheyStandIn) {
     QuerySpec top;
     QueryBuilder b{&top};
     std::unique_ptr<QueryBuilder> sb;
     QuerySpec* sub = b.Subquery(&sb);
     std::unique_ptr<QueryBuilder> ssb;
     QuerySpec* subsub = sb->Subquery(&ssb);
-    EXPECT_EQ(top.subquery_cnt, 2);
-    EXPECT_EQ(sub->subquery_cnt, 0);
+    EXPECT_EQ(top.subquery_cnt, 1);
+    ASSERT_EQ(top.subqueries.size(), 1u);
     EXPECT_EQ(top.subqueries[0].get(), sub);
-    EXPECT_EQ(top.subqueries[1].get(), subsub);
+    EXPECT_EQ(sub->subquery_cnt, 1);
+    ASSERT_EQ(sub->subqueries.size(), 1u);
+    EXPECT_EQ(sub->subqueries[0].get(), subsub);
+    EXPECT_EQ(subsub->subquery_cnt, 0);
 }
 
 class CountedPath : public VAccess {

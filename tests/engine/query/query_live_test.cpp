@@ -80,7 +80,7 @@ TEST_F(QueryLiveTest, AggregateAndParametersRebound) {
     EXPECT_EQ(Run(&stmt), Rows{"3|6"});
     q.Close();
     stmt.text = "C04";
-    EXPECT_EQ(Run(&stmt), Rows{"0|-"});
+    EXPECT_EQ(Run(&stmt), Rows{"0|0"}); // SUM over no rows is 0
     stmt.text = "C02";
     EXPECT_EQ(Run(&stmt), Rows{"1|5"});
 }

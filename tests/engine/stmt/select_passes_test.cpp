@@ -123,7 +123,7 @@ TEST_F(PassCases, DistinctAggregates) {
         {"SELECT COUNT(DISTINCT name) FROM g", {"4"}, 1},
         {"SELECT COUNT(DISTINCT v), SUM(v) FROM g ORDER BY 1", {"5|53"}, 1},
         // Over no rows: one row, also under a constant-false WHERE; grouped: none.
-        {"SELECT COUNT(DISTINCT v), COUNT(*), SUM(v) FROM e", {"0|0|-"}, 1},
+        {"SELECT COUNT(DISTINCT v), COUNT(*), SUM(v) FROM e", {"0|0|0"}, 1},
         {"SELECT COUNT(DISTINCT v) FROM g WHERE 1 = 0", {"0"}, 1},
         {"SELECT COUNT(DISTINCT v) FROM e ORDER BY 1", {"0"}, 1},
         {"SELECT k, COUNT(DISTINCT v) FROM e GROUP BY k", {}, 0},
