@@ -149,6 +149,19 @@ TEST_F(SqlTest, ResultColumnsDescribeTitlesTypesAndUpdatability) {
     EXPECT_STREQ(d.name, "MAX(k)");
 }
 
+TEST_F(SqlTest, AColumnWithoutATypeIsRefusedWhenDescribed) {
+    // No statement text leaves a column untyped; should one, describing it answers the client
+    // with a status instead of stopping the process that serves it.
+    std::unique_ptr<SQLStmt> s = Prepare("SELECT k, name FROM t");
+    ASSERT_NE(s, nullptr) << q_info;
+    static_cast<SelectStmt*>(s.get())->select->columns[1]->info.type = FldType_Invalid;
+    ResultColumnDesc d;
+    ASSERT_EQ(s->result_column(0, &d), 0);
+    EXPECT_EQ(s->result_column(1, &d), -1);
+    EXPECT_EQ(q_status, Q_INVEXPR);
+    EXPECT_STREQ(q_info, "Result column 2 is of unknown type");
+}
+
 TEST_F(SqlTest, UnionColumnsTakeOneTypeAndTheLongerString) {
     std::unique_ptr<SQLStmt> s = Prepare("SELECT k FROM t UNION SELECT name FROM t");
     ASSERT_NE(s, nullptr) << q_info;
