@@ -29,7 +29,8 @@ bool has(const std::string& text, const std::string& part) {
 std::vector<pid_t> children_of(pid_t pid) {
     std::vector<pid_t> pids;
     std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
         std::ifstream in(task.path() / "children");
         for (pid_t child; in >> child;)
             pids.push_back(child);
@@ -68,9 +69,10 @@ TEST(Service, HangupDuringASessionKeepsServing) {
 TEST(Service, DefaultLevelLogsRefusedDataSources) {
     OdbcServer server;
     // Private is offered to anne only; Sealed needs an encrypted session, which ours is not.
-    ASSERT_TRUE(server.start(kDefaultLevel, {},
-                             "[Private]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = dbpass\nUserList = anne\n"
-                             "[Sealed]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = dbpass\nEncryption = 1\n"));
+    ASSERT_TRUE(
+        server.start(kDefaultLevel, {},
+                     "[Private]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = dbpass\nUserList = anne\n"
+                     "[Sealed]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = dbpass\nEncryption = 1\n"));
     EXPECT_TRUE(has(server.log(), "Vrex ODBCD A.04.20 started"));
     struct Case {
         std::string dsn;
@@ -122,8 +124,9 @@ TEST(Service, DefaultLevelLogsALostDatabaseAndTheStop) {
 TEST(Service, VrexqDoubleDashHelpPrintsTheUsage) {
     vrex_test::TempDir dir("vrexq-help");
     vrex_test::ChildProcess vrexq;
-    ASSERT_TRUE(vrexq.start(VREXQ_PATH, {"--help"}, dir.file("out"),
-                            {"VREX_REGISTRY_USER=" + dir.file("none"), "VREX_REGISTRY_MACHINE=" + dir.file("none")}));
+    ASSERT_TRUE(
+        vrexq.start(VREXQ_PATH, {"--help"}, dir.file("out"),
+                    {"VREX_REGISTRY_USER=" + dir.file("none"), "VREX_REGISTRY_MACHINE=" + dir.file("none")}));
     int status = vrexq.wait_exit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(vrex_test::read_file(dir.file("out")),

@@ -15,6 +15,7 @@ std::string log_safe_text(const char* text, std::size_t max) {
 
 void log_dsn_refused(const char* dsn, const char* user, const char* reason) {
     const char* peer = child_peer_address();
-    gdebug_printf(GDEBUG_SESSION, 9, "Data source '%s' refused for user '%s' from %s: %s", log_safe_text(dsn).c_str(),
-                  log_safe_text(user).c_str(), *peer != '\0' ? peer : "an unregistered peer", reason);
+    gdebug_printf(GDEBUG_SESSION, 9, "Data source '%s' refused for user '%s' from %s: %s",
+                  log_safe_text(dsn).c_str(), log_safe_text(user).c_str(),
+                  *peer != '\0' ? peer : "an unregistered peer", reason);
 }
