@@ -43,6 +43,20 @@ std::string quoted(const char* text) {
     return out + "\"";
 }
 
+// A text of at least one character, each a letter, a digit or one of extra.
+bool word_of(const char* text, const char* extra) {
+    if (*text == '\0')
+        return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        char c = *p;
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  std::strchr(extra, c) != nullptr;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 bool one_line(const char* text) {
     return std::strpbrk(text, "\r\n") == nullptr;
 }
@@ -69,29 +83,11 @@ std::string platform_unit_dir() {
 }
 
 bool platform_unit_name_valid(const char* name) {
-    if (name == nullptr || *name == '\0' || *name == '.' || std::strlen(name) > 79)
-        return false;
-    for (const char* p = name; *p != '\0'; ++p) {
-        char c = *p;
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  std::strchr("_-.:@", c) != nullptr;
-        if (!ok)
-            return false;
-    }
-    return true;
+    return name != nullptr && *name != '.' && std::strlen(name) <= 79 && word_of(name, "_-.:@");
 }
 
 bool platform_unit_user_valid(const char* user) {
-    if (user == nullptr || *user == '\0' || *user == '-' || std::strlen(user) > 32)
-        return false;
-    for (const char* p = user; *p != '\0'; ++p) {
-        char c = *p;
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  std::strchr("_-.", c) != nullptr;
-        if (!ok)
-            return false;
-    }
-    return true;
+    return user != nullptr && *user != '-' && std::strlen(user) <= 32 && word_of(user, "_-.");
 }
 
 int platform_unit_write(const char* name, const char* description, const char* program, const char* env_name,

@@ -79,9 +79,9 @@ class InstallWalkthrough : public ::testing::Test {
         root_ = fs::canonical(dir_.path()).string();
         prefix_ = root_ + "/prefix";
         std::string out;
-        ASSERT_TRUE(run(dir_, std::string("\"") + CMAKE_COMMAND_PATH + "\" --install \"" VREX_BINARY_DIR
-                                                                 "\" --prefix \"" +
-                            prefix_ + "\"",
+        ASSERT_TRUE(run(dir_,
+                        std::string("\"") + CMAKE_COMMAND_PATH +
+                            "\" --install \"" VREX_BINARY_DIR "\" --prefix \"" + prefix_ + "\"",
                         &out))
             << out;
     }
@@ -95,9 +95,9 @@ class InstallWalkthrough : public ::testing::Test {
 };
 
 TEST_F(InstallWalkthrough, PrefixHoldsServerSamplesUnitAndDrivers) {
-    for (const std::string& path : {std::string("bin/vrexodbcd"), std::string("bin/vrex-register-driver"),
-                                    std::string("bin/vrexexec"), std::string(INSTALL_LIBDIR) + "/libvrex3o64.so",
-                                    std::string(INSTALL_LIBDIR) + "/libvrexo64.so"})
+    for (const std::string& path :
+         {std::string("bin/vrexodbcd"), std::string("bin/vrex-register-driver"), std::string("bin/vrexexec"),
+          std::string(INSTALL_LIBDIR) + "/libvrex3o64.so", std::string(INSTALL_LIBDIR) + "/libvrexo64.so"})
         EXPECT_TRUE(fs::is_regular_file(in_prefix(path))) << path;
     // The samples are etc/'s files, under share/ only: nothing lands where a configuration lives.
     for (const char* name : {"odbc.cfg", "odbc.dsn", "odbc.user", "odbc.pswd"})
@@ -114,7 +114,8 @@ TEST_F(InstallWalkthrough, PrefixHoldsServerSamplesUnitAndDrivers) {
     env_.set("VREX_SYSTEMD_DIR", dir_.file("units").c_str());
     env_.set("VREX_REGISTRY_USER", dir_.file("no-user-settings").c_str());
     env_.set("VREX_REGISTRY_MACHINE",
-             dir_.write("machine", "[SOFTWARE\\Brannholt\\VREX\\4.2\\Service]\nUser = " SERVICE_USER "\n").c_str());
+             dir_.write("machine", "[SOFTWARE\\Brannholt\\VREX\\4.2\\Service]\nUser = " SERVICE_USER "\n")
+                 .c_str());
     std::string out;
     ASSERT_TRUE(run(dir_, "\"" + in_prefix("bin/vrexodbcd") + "\" -install", &out)) << out;
     EXPECT_EQ(out, "VREXODBC successfully installed at " + in_prefix("bin/vrexodbcd") + "\n");
@@ -127,8 +128,8 @@ TEST_F(InstallWalkthrough, ReadmeStepsGiveADataSourceThatConnects) {
     vrex_test::ZvdbsrvProcess database;
     std::string users = dir_.write("db.users", "orders password orders-secret\n");
     // Capabilities: 0x2 transactions, 0x8 logons, 0x10 scans, 0x4000 full-text words.
-    ASSERT_TRUE(database.start(ZVDBSRV_PATH, {"--root", VREX_SOURCE_DIR "/demo", "--users", users,
-                                              "--capabilities", "0x401a"}));
+    ASSERT_TRUE(database.start(
+        ZVDBSRV_PATH, {"--root", VREX_SOURCE_DIR "/demo", "--users", users, "--capabilities", "0x401a"}));
 
     // The README's files, with its folders moved into the temporary folder and the servers on
     // their free ports.
@@ -163,7 +164,8 @@ TEST_F(InstallWalkthrough, ReadmeStepsGiveADataSourceThatConnects) {
     std::string joe_file = recipe;
     replace_all(joe_file, "id=orders_db\n", "id=joe_user\n");
     joe_file = dir_.write("joe.sh", joe_file);
-    ASSERT_TRUE(run(dir_, "echo orders-secret | bash " + recipe_file + " && echo joe-secret | bash " + joe_file, &out))
+    ASSERT_TRUE(run(
+        dir_, "echo orders-secret | bash " + recipe_file + " && echo joe-secret | bash " + joe_file, &out))
         << out;
     std::string passwords = vrex_test::read_file(etc + "/odbc.pswd");
     EXPECT_TRUE(has(passwords, "orders_db: $b1|")) << passwords;
@@ -182,7 +184,9 @@ TEST_F(InstallWalkthrough, ReadmeStepsGiveADataSourceThatConnects) {
 
     // The client: the installed driver registered privately, the README's odbc.ini, isql.
     std::string odbc = root_ + "/odbc";
-    ASSERT_TRUE(run(dir_, "\"" + in_prefix("bin/vrex-register-driver") + "\" --ini-dir \"" + odbc + "\"", &out)) << out;
+    ASSERT_TRUE(
+        run(dir_, "\"" + in_prefix("bin/vrex-register-driver") + "\" --ini-dir \"" + odbc + "\"", &out))
+        << out;
     std::string client = from_readme("# ~/.odbc.ini");
     ASSERT_TRUE(has(client, "Server = dbserver.example.com\nService = vrexodbc\n")) << client;
     replace_all(client, "Server = dbserver.example.com\nService = vrexodbc\n",
@@ -200,7 +204,8 @@ TEST_F(InstallWalkthrough, ReadmeStepsGiveADataSourceThatConnects) {
                 ";Server=127.0.0.1;Service=" + std::to_string(port) + ";");
 #if defined(__SANITIZE_ADDRESS__)
     // The instrumented driver needs its runtime loaded first in a program that is not instrumented.
-    replace_all(query, "isql ", "LD_PRELOAD=\"$(gcc -print-file-name=libasan.so)\" ASAN_OPTIONS=detect_leaks=0 isql ");
+    replace_all(query, "isql ",
+                "LD_PRELOAD=\"$(gcc -print-file-name=libasan.so)\" ASAN_OPTIONS=detect_leaks=0 isql ");
 #endif
     std::string query_file = dir_.write("query.sh", query);
     bool ok = run(dir_, "bash " + query_file, &out);
