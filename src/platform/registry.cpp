@@ -104,24 +104,42 @@ bool storable(const char* key, const char* name, const char* value) {
     return !has_any(key, "\n]") && !has_any(name, "\n=") && !has_any(value, "\n");
 }
 
-// Creates the folder that holds path when it is missing (one level, private).
-void make_parent(const std::string& path) {
+// Creates the folder that holds path when it is missing (one level; private in the user scope).
+void make_parent(const std::string& path, RegistryScope scope) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos || slash == 0)
         return;
     std::string dir = path.substr(0, slash);
-    mkdir(dir.c_str(), 0700);
+    mkdir(dir.c_str(), scope == RegistryScope::Machine ? 0755 : 0700);
+}
+
+// The mode a rewritten file keeps: the old file's, or for a new one private in the user scope and
+// readable by every user in the machine scope, whose directories a service's own user must read
+// after an administrator saved its command line.
+mode_t file_mode(const std::string& path, RegistryScope scope) {
+    struct stat st = {};
+    if (::stat(path.c_str(), &st) == 0)
+        return st.st_mode & 07777;
+    return scope == RegistryScope::Machine ? 0644 : 0600;
 }
 
 // Writes the lines to a temporary file next to path and renames it into place.
-int store(const std::string& path, const std::vector<Line>& lines) {
-    make_parent(path);
+int store(const std::string& path, RegistryScope scope, const std::vector<Line>& lines) {
+    make_parent(path, scope);
+    mode_t mode = file_mode(path, scope);
     std::string tmp = path + ".XXXXXX";
     std::vector<char> tmpl(tmp.begin(), tmp.end());
     tmpl.push_back('\0');
     int fd = mkstemp(tmpl.data());
     if (fd < 0)
         return -1;
+    if (::fchmod(fd, mode) != 0) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(tmpl.data());
+        errno = err;
+        return -1;
+    }
     std::string text;
     for (const Line& l : lines)
         text += l.text + "\n";
@@ -216,7 +234,7 @@ int registry_write(RegistryScope scope, const char* key, const char* name, const
         lines.push_back(classify("[" + trim(key) + "]"));
         lines.push_back(entry);
     }
-    return store(path, lines);
+    return store(path, scope, lines);
 }
 
 int registry_delete(RegistryScope scope, const char* key, const char* name) {
@@ -234,5 +252,5 @@ int registry_delete(RegistryScope scope, const char* key, const char* name) {
     if (at < 0)
         return 1;
     lines.erase(lines.begin() + at);
-    return store(path, lines);
+    return store(path, scope, lines);
 }

@@ -43,6 +43,20 @@ std::string quoted(const char* text) {
     return out + "\"";
 }
 
+// A text of at least one character, each a letter, a digit or one of extra.
+bool word_of(const char* text, const char* extra) {
+    if (*text == '\0')
+        return false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        char c = *p;
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  std::strchr(extra, c) != nullptr;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 bool one_line(const char* text) {
     return std::strpbrk(text, "\r\n") == nullptr;
 }
@@ -69,29 +83,29 @@ std::string platform_unit_dir() {
 }
 
 bool platform_unit_name_valid(const char* name) {
-    if (name == nullptr || *name == '\0' || *name == '.' || std::strlen(name) > 79)
-        return false;
-    for (const char* p = name; *p != '\0'; ++p) {
-        char c = *p;
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  std::strchr("_-.:@", c) != nullptr;
-        if (!ok)
-            return false;
-    }
-    return true;
+    return name != nullptr && *name != '.' && std::strlen(name) <= 79 && word_of(name, "_-.:@");
 }
 
-int platform_unit_write(const char* name, const char* description, const char* program,
-                        const char* env_name) {
-    if (!platform_unit_name_valid(name) || description == nullptr || program == nullptr ||
-        env_name == nullptr || !one_line(description) || !one_line(program) || !one_line(env_name)) {
+bool platform_unit_user_valid(const char* user) {
+    return user != nullptr && *user != '-' && std::strlen(user) <= 32 && word_of(user, "_-.");
+}
+
+int platform_unit_write(const char* name, const char* description, const char* program, const char* env_name,
+                        const char* user) {
+    if (!platform_unit_name_valid(name) || !platform_unit_user_valid(user) || description == nullptr ||
+        program == nullptr || env_name == nullptr || !one_line(description) || !one_line(program) ||
+        !one_line(env_name)) {
         errno = EINVAL;
         return -1;
     }
-    std::string text = "[Unit]\nDescription=" + std::string(description) +
-                       "\n\n[Service]\nType=notify\nExecStart=" + quoted(program) +
-                       "\nEnvironment=" + quoted((std::string(env_name) + "=" + name).c_str()) +
-                       "\n\n[Install]\nWantedBy=multi-user.target\n";
+    // After the network is up (the listener binds its services then), restarted when it fails,
+    // and stopped by signalling the listener alone: its client handlers end with it on their own.
+    std::string text =
+        "[Unit]\nDescription=" + std::string(description) +
+        "\nAfter=network-online.target\nWants=network-online.target\n\n[Service]\nType=notify\n"
+        "ExecStart=" +
+        quoted(program) + "\nEnvironment=" + quoted((std::string(env_name) + "=" + name).c_str()) +
+        "\nUser=" + user + "\nRestart=on-failure\nKillMode=mixed\n\n[Install]\nWantedBy=multi-user.target\n";
     std::string path = unit_path(name);
     std::string tmp = path + ".tmp";
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

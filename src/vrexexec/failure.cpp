@@ -29,10 +29,14 @@ constexpr int kLineBuf = 256;
 
 } // namespace
 
-void usage() {
+void print_usage(std::FILE* out) {
     for (const char* line : kUsage)
-        std::fprintf(stderr, "%s\n", line);
-    std::fputc('\n', stderr);
+        std::fprintf(out, "%s\n", line);
+    std::fputc('\n', out);
+}
+
+void usage() {
+    print_usage(stderr);
     std::exit(2);
 }
 

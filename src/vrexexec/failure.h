@@ -4,10 +4,14 @@
 // Threads: the program's one thread.
 #pragma once
 
+#include <cstdio>
+
 namespace vrexexec {
 
 // The usage lines and an empty line on standard error, then exit code 2.
 [[noreturn]] void usage();
+// The usage lines and an empty line on out ("--help" writes them to standard output).
+void print_usage(std::FILE* out);
 
 // "vrexexec A.04.20 WIN64 (<build date>)" on standard error.
 void print_version();

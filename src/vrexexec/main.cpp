@@ -1,7 +1,7 @@
 // vrexexec: runs report scripts from the command line. Options, the engine's start, then a script
 // file with its arguments or the statements of standard input line by line; each failed step's
 // failure record goes to standard error. Exit codes: 0 ran (standard-input mode always, and
-// -version), 1 the engine could not start or the character set is unknown, 2 -help or bad options,
+// -version and --help), 1 the engine could not start or the character set is unknown, 2 -help or bad options,
 // 3 the script file could not be run.
 //
 // Threads: one.
@@ -123,6 +123,11 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         if (std::strcmp(argv[1], "-help") == 0)
             vrexexec::usage();
+        // "--help" is a request, not a mistake: the usage on standard output and success.
+        if (std::strcmp(argv[1], "--help") == 0) {
+            vrexexec::print_usage(stdout);
+            return 0;
+        }
         if (std::strcmp(argv[1], "-version") == 0) {
             vrexexec::print_version();
             return 0;

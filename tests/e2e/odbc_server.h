@@ -29,6 +29,8 @@ class OdbcServer {
     int port() const { return port_; }
     int http_port() const { return http_port_; }
     ChildProcess& process() { return server_; }
+    // The stand-in database server behind it (a test may stop it under a running session).
+    ZvdbsrvProcess& database() { return database_; }
     std::string log() const { return read_file(dir_.file("server.log")); }
 
     // Process ids of the client handlers started so far, in their order.

@@ -104,6 +104,30 @@ TEST(Registry, WriteAndDeleteThroughRename) {
     EXPECT_EQ(registry_delete(RegistryScope::User, kDirs, "lib"), 1);
 }
 
+// Modes: a new user file is private, a new machine file readable by every user,
+// and a rewrite keeps whatever mode the administrator gave the file.
+TEST(Registry, NewFilesByScopeAndRewritesKeepTheirMode) {
+    vrex_test::TempDir dir("reg");
+    EnvGuard env;
+    env.set("VREX_REGISTRY_USER", dir.file("user/registry").c_str());
+    env.set("VREX_REGISTRY_MACHINE", dir.file("machine/registry").c_str());
+    auto mode = [&](const std::string& name) {
+        struct stat st = {};
+        EXPECT_EQ(stat(dir.file(name).c_str(), &st), 0) << name;
+        return st.st_mode & 0777;
+    };
+    ASSERT_EQ(registry_write(RegistryScope::User, kDirs, "etc", "/u"), 0);
+    ASSERT_EQ(registry_write(RegistryScope::Machine, kDirs, "etc", "/m"), 0);
+    EXPECT_EQ(mode("user/registry"), 0600u);
+    EXPECT_EQ(mode("machine/registry"), 0644u);
+    ASSERT_EQ(chmod(dir.file("machine/registry").c_str(), 0640), 0);
+    ASSERT_EQ(chmod(dir.file("user/registry").c_str(), 0644), 0);
+    ASSERT_EQ(registry_write(RegistryScope::Machine, "Services\\x", "CommandLine", "\"-d\""), 0);
+    ASSERT_EQ(registry_delete(RegistryScope::User, kDirs, "etc"), 0);
+    EXPECT_EQ(mode("machine/registry"), 0640u);
+    EXPECT_EQ(mode("user/registry"), 0644u);
+}
+
 TEST(Registry, RefusesTextsTheFileCannotHold) {
     vrex_test::TempDir dir("reg");
     EnvGuard env;

@@ -22,16 +22,21 @@ TEST(PlatformServiceUnit, WriteReplaceRemove) {
     EXPECT_EQ(platform_unit_dir(), dir.path());
 
     const char* program = "/opt/my dir/a\"b\\c%d$e/vrexodbcd";
-    ASSERT_EQ(platform_unit_write("my_svc", "Vrex Server", program, "VREXODBCD_SERVICE"), 0);
+    ASSERT_EQ(platform_unit_write("my_svc", "Vrex Server", program, "VREXODBCD_SERVICE", "vrex"), 0);
     std::string text = vrex_test::read_file(dir.file("my_svc.service"));
-    EXPECT_EQ(text, "[Unit]\nDescription=Vrex Server\n\n[Service]\nType=notify\n"
-                    "ExecStart=\"/opt/my dir/a\\\"b\\\\c%%d$$e/vrexodbcd\"\n"
-                    "Environment=\"VREXODBCD_SERVICE=my_svc\"\n\n[Install]\nWantedBy=multi-user.target\n");
+    EXPECT_EQ(text,
+              "[Unit]\nDescription=Vrex Server\nAfter=network-online.target\n"
+              "Wants=network-online.target\n\n[Service]\nType=notify\n"
+              "ExecStart=\"/opt/my dir/a\\\"b\\\\c%%d$$e/vrexodbcd\"\n"
+              "Environment=\"VREXODBCD_SERVICE=my_svc\"\nUser=vrex\nRestart=on-failure\nKillMode=mixed\n\n"
+              "[Install]\nWantedBy=multi-user.target\n");
     struct stat st = {};
     ASSERT_EQ(stat(dir.file("my_svc.service").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 
-    EXPECT_EQ(platform_unit_write("my_svc", "Vrex Server", "/usr/bin/vrexodbcd", "VREXODBCD_SERVICE"), 1);
+    EXPECT_EQ(
+        platform_unit_write("my_svc", "Vrex Server", "/usr/bin/vrexodbcd", "VREXODBCD_SERVICE", "db-svc.1"),
+        1);
     EXPECT_NE(vrex_test::read_file(dir.file("my_svc.service")).find("ExecStart=\"/usr/bin/vrexodbcd\""),
               std::string::npos);
     EXPECT_EQ(access(dir.file("my_svc.service.tmp").c_str(), F_OK), -1);
@@ -49,18 +54,27 @@ TEST(PlatformServiceUnit, NamesAndTextsThatCannotBeUnits) {
     const char* bad[] = {"", ".hidden", "a/b", "../up", "with blank", long_name.c_str(), nullptr};
     for (const char* name : bad) {
         EXPECT_FALSE(platform_unit_name_valid(name)) << (name ? name : "(null)");
-        EXPECT_EQ(platform_unit_write(name, "d", "/p", "E"), -1);
+        EXPECT_EQ(platform_unit_write(name, "d", "/p", "E", "u"), -1);
         EXPECT_EQ(errno, EINVAL);
         EXPECT_EQ(platform_unit_remove(name), -1);
     }
     EXPECT_TRUE(platform_unit_name_valid("VREXODBC"));
     EXPECT_TRUE(platform_unit_name_valid(std::string(79, 'x').c_str()));
-    EXPECT_EQ(platform_unit_write("ok", "two\nlines", "/p", "E"), -1);
-    EXPECT_EQ(platform_unit_write("ok", "d", "/p\n[Service]", "E"), -1);
+    EXPECT_EQ(platform_unit_write("ok", "two\nlines", "/p", "E", "u"), -1);
+    EXPECT_EQ(platform_unit_write("ok", "d", "/p\n[Service]", "E", "u"), -1);
+    // A user line that could carry another setting, or no user at all, is refused too.
+    std::string long_user(33, 'u');
+    const char* bad_users[] = {"", "-opt", "a b", "root\nExecStartPre=/x", "a=b", long_user.c_str(), nullptr};
+    for (const char* user : bad_users) {
+        EXPECT_FALSE(platform_unit_user_valid(user)) << (user ? user : "(null)");
+        EXPECT_EQ(platform_unit_write("ok", "d", "/p", "E", user), -1);
+        EXPECT_EQ(errno, EINVAL);
+    }
+    EXPECT_TRUE(platform_unit_user_valid(std::string(32, 'u').c_str()));
     EXPECT_EQ(access(dir.file("ok.service").c_str(), F_OK), -1);
     // A folder that does not exist.
     env.set("VREX_SYSTEMD_DIR", dir.file("none").c_str());
-    EXPECT_EQ(platform_unit_write("ok", "d", "/p", "E"), -1);
+    EXPECT_EQ(platform_unit_write("ok", "d", "/p", "E", "u"), -1);
     EXPECT_EQ(errno, ENOENT);
 }
 

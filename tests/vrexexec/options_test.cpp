@@ -140,6 +140,19 @@ TEST(Vrexexec, VersionNamesProgramPlatformAndBuildDate) {
                            "vrexexec A\\.04\\.20 WIN64 \\([A-Z][a-z][a-z] [ 0-9][0-9] [0-9]+\\)\n"));
 }
 
+// "--help" asks for the usage: standard output, exit 0, nothing of the settings or the engine.
+TEST(Vrexexec, DoubleDashHelpPrintsTheUsage) {
+    vrex_test::TempDir dir("help");
+    vrex_test::EnvGuard env;
+    env.set("VREX_REGISTRY_USER", dir.file("none").c_str());
+    env.set("VREX_REGISTRY_MACHINE", dir.file("none").c_str());
+    env.set("VREXODBC_INI", dir.file("none").c_str());
+    vrex_test::ExecResult r = run_vrexexec({"--help", "-x"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(Vrexexec, VersionLaterIsAGroup) {
     vrex_test::ExecResult r = run_vrexexec({"-n", "-version"});
     EXPECT_EQ(r.code, 2);

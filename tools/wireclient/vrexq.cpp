@@ -6,7 +6,8 @@
 // (lines starting with "#" or "--" are comments; a last statement needs no ";"). The password may also come
 // from VREXQ_PASSWORD, so that it does not stand on a command line. -f fetches row by row instead of in bulk.
 // Rows are printed with their columns separated by tabs, under a line of column names. Exit code 0, or 1
-// after the first failed statement (its diagnostic on standard error), 2 for a usage error.
+// after the first failed statement (its diagnostic on standard error), 2 for a usage error; --help prints
+// the usage on standard output and ends with 0.
 #include <unistd.h>
 
 #include <cstdio>
@@ -25,8 +26,10 @@ struct Options {
     std::vector<std::string> statements;
 };
 
+const char* const kUsage = "usage: vrexq -s HOST:PORT -d DSN -u USER [-p PASSWORD] [-f] [-e SQL]...\n";
+
 int usage() {
-    std::fprintf(stderr, "usage: vrexq -s HOST:PORT -d DSN -u USER [-p PASSWORD] [-f] [-e SQL]...\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -138,6 +141,11 @@ bool parse(int argc, char** argv, Options* o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // "--help" asks for the usage: standard output and success, before any option is looked at.
+    if (argc > 1 && std::string(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     Options options;
     if (!parse(argc, argv, &options))
         return usage();

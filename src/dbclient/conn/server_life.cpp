@@ -16,6 +16,11 @@ int idb__server_is_dead(const idb_server* server) {
 
 void idb__connection_is_dead(idb_server* server, bool socket_closed) {
     gdebug_printf('P', 2, "idb__connection_is_dead()");
+    // The one line of a lost database that reaches the default log level: the program goes on
+    // with a connection that every later request refuses.
+    if (!server->dead)
+        gdebug_printf(GDEBUG_DBSTATUS, 0, "Database connection lost: server %s:%s (connection %u)",
+                      server->host.c_str(), server->service.c_str(), server->server_id);
     server->dead = true;
     if (!socket_closed)
         net_disconnect(server->socket);

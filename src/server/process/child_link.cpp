@@ -16,6 +16,8 @@ bool g_segment_mapped = false;
 SegmentHeader* g_header = nullptr;
 pthread_mutex_t* g_mutex = nullptr;
 uint32_t g_child_id = 0;
+// The session's peer as registered, for the log lines of a session (empty before the handshake).
+char g_peer_address[IPC_PEER_ADDR_SIZE] = "";
 
 void put_text(unsigned char* payload, int offset, int size, const char* text) {
     if (text == nullptr)
@@ -67,6 +69,7 @@ int register_child(const char* peer_address, const char* peer_name, const char* 
                   platform ? platform : "");
     unsigned char payload[IPC_PAYLOAD_SIZE];
     ipc_child_payload(payload, peer_address, peer_name, platform);
+    std::memcpy(g_peer_address, payload + IPC_PEER_ADDR_OFFSET, IPC_PEER_ADDR_SIZE);
     return ipc_request(IPC_REGISTER_CHILD, payload);
 }
 
@@ -74,6 +77,10 @@ int register_login(const char* login) {
     unsigned char payload[IPC_PAYLOAD_SIZE] = {};
     put_text(payload, IPC_LOGIN_OFFSET, IPC_LOGIN_SIZE, login);
     return ipc_request(IPC_REGISTER_LOGIN, payload);
+}
+
+const char* child_peer_address() {
+    return g_peer_address;
 }
 
 void* child_key_area() {

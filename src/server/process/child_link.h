@@ -34,6 +34,8 @@ void ipc_child_payload(unsigned char payload[IPC_PAYLOAD_SIZE], const char* peer
 int register_child(const char* peer_address, const char* peer_name, const char* platform);
 // Tells the listener the session's login name after a successful connect (request type 1).
 int register_login(const char* login);
+// The peer address the session registered (cut like the payload's), or "" before registering.
+const char* child_peer_address();
 
 // The key area of the shared segment, or null (no segment, or no crypto layer at listener start).
 void* child_key_area();

@@ -68,3 +68,8 @@ void remove_child(int process_handle) {
     std::lock_guard<std::mutex> guard(list_lock());
     children().remove_if([&](const ChildRecord& c) { return c.process_handle == process_handle; });
 }
+
+int child_count() {
+    std::lock_guard<std::mutex> guard(list_lock());
+    return static_cast<int>(children().size());
+}

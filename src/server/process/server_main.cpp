@@ -33,7 +33,7 @@ const char* const kUsage[] = {
     " -install[:name] = install Windows service, default name: VREXODBC",
     " -remove[:name]  = remove Windows service, default name: VREXODBC",
     " -c name         = configuration file",
-    " -d              = debug mode",
+    " -d flags        = debug mode: trace flags, e.g. *1 or D2S1",
     " -l name         = log file name",
     " -f              = run in foreground",
     " -s name         = service name",
@@ -183,10 +183,14 @@ FILE* srv_open_log(const char* name) {
     return f;
 }
 
-void srv_usage() {
+void srv_print_usage(FILE* out) {
     for (const char* line : kUsage)
-        std::fprintf(stderr, "%s\n", line);
-    std::fprintf(stderr, "\n");
+        std::fprintf(out, "%s\n", line);
+    std::fprintf(out, "\n");
+}
+
+void srv_usage() {
+    srv_print_usage(stderr);
     ExitServerThread(2);
 }
 
@@ -196,6 +200,11 @@ int server_main(int argc, char** argv, int console) {
     std::setlocale(LC_ALL, "C");
     if (argc > 1 && std::strcmp(argv[1], "-version") == 0) {
         std::fprintf(stderr, "%s (%s)\n", SRV_VERSION_TEXT, __DATE__);
+        return 0;
+    }
+    // "--help" asks for the usage, not an option error: it needs neither banner nor settings.
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        srv_print_usage(stdout);
         return 0;
     }
     if (console)
@@ -248,7 +257,9 @@ int server_main(int argc, char** argv, int console) {
     http_set_server(config.get(), product_dir_lookup("lib"));
     if (!g_server.https_service.empty())
         http_tls_setup();
-    if (g_server.log != nullptr && g_server.log != stderr)
+    // The start stands in every log but the console's own, which has the banner: a file, or the
+    // event log of a service run without one.
+    if (g_server.log != stderr)
         gdebug_printf(GDEBUG_PROCESS, 0, "Vrex ODBCD %s started", SRV_VERSION);
     return run_listener(g_server.service.c_str(), g_server.http_service.c_str(),
                         g_server.https_service.c_str(), g_server.foreground);

@@ -3,7 +3,7 @@
 // the start of the trace output, the configuration and the crypto layer. Their options are kept
 // for the listener and the status page.
 //
-// Exit codes: 0 normal end, 1 start-up failure, 2 usage, 6 panic.
+// Exit codes: 0 normal end (also "--help"), 1 start-up failure, 2 usage, 6 panic.
 //
 // Threads: one role main per process, on the role's thread; the options are written before the
 // listener starts its threads and only read afterwards.
@@ -52,6 +52,8 @@ int server_main(int argc, char** argv, int console);
 int child_main(int argc, char** argv);
 // Prints the usage text to standard error and ends the thread with exit code 2.
 [[noreturn]] void srv_usage();
+// The usage text alone (its lines and an empty line), for "--help" on standard output.
+void srv_print_usage(FILE* out);
 
 // A hexadecimal number that makes up the whole text (at least one digit, no sign, no blanks).
 bool ParseHex(const char* text, unsigned long long* value);

@@ -15,6 +15,7 @@
 
 #include "common/gdebug.h"
 #include "platform/service_unit.h"
+#include "server/config/product_dirs.h"
 #include "server/process/server_main.h"
 
 namespace {
@@ -102,9 +103,17 @@ int install_service(int argc, const char* const* argv) {
 
 } // namespace
 
+std::string ServiceUser() {
+    char user[256];
+    if (product_registry_value("Service", "User", user, sizeof user) > 0)
+        return user;
+    return SERVICE_DEFAULT_USER;
+}
+
 int InstallService(const char* program) {
-    int rc =
-        platform_unit_write(ServiceName(), ServiceString(IDS_SERVICE_DESCRIPTION), program, SERVICE_ENV_NAME);
+    std::string user = ServiceUser();
+    int rc = platform_unit_write(ServiceName(), ServiceString(IDS_SERVICE_DESCRIPTION), program,
+                                 SERVICE_ENV_NAME, user.c_str());
     if (rc < 0)
         return install_failed(program, errno);
     if (rc == 1) {

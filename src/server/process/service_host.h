@@ -6,7 +6,8 @@
 //
 // A service run is a run with VREXODBCD_SERVICE=<name> in the environment (the unit sets it); any
 // other run without client-handler arguments is a console run. SIGTERM and SIGINT stop both (a
-// signal thread signals the done event); SIGPIPE is ignored.
+// signal thread logs the stop with the sessions running and signals the done event); SIGHUP is
+// logged and changes nothing; SIGPIPE is ignored, and a client handler ignores SIGHUP.
 //
 // Threads: ServiceEntry runs on the main thread; the role main on the server or child thread;
 // ExitServerThread may be called from the role's thread; the rest is the host's own.
@@ -35,6 +36,11 @@ const char* ServiceName();
 void SetServiceName(const char* name);
 // Names the trace's event-log source after the service.
 void BindServiceEventSource();
+
+// The user the service's unit names: the value "User" under the product key's subkey "Service" in
+// the settings store, else SERVICE_DEFAULT_USER (also the installed unit's default).
+inline constexpr const char* SERVICE_DEFAULT_USER = "vrex";
+std::string ServiceUser();
 
 // Writes the service's unit; prints what happened. 0, or 1 (failure, printed).
 int InstallService(const char* program);

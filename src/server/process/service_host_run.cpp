@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "server/process/listener.h"
 #include "server/process/panic.h"
 #include "server/process/server_main.h"
+#include "server/process/service_events.h"
 #include "server/process/service_host.h"
 #include "server/process/wait_list.h"
 
@@ -100,13 +102,22 @@ void ServiceFatal(const char* what) {
     SignalServiceDone();
 }
 
-// SIGTERM and SIGINT are blocked in every thread and taken here: a stop request.
+// The stop signal taken (0 while none), for the stop line after the main wait.
+std::atomic<int> g_stop_signal{0};
+
+// SIGTERM and SIGINT are blocked in every thread and taken here: a stop request. SIGHUP too, so
+// that it never ends the server: it is logged and the server keeps serving.
 void* signal_thread(void* arg) {
     auto* set = static_cast<sigset_t*>(arg);
     for (;;) {
         int sig = 0;
         if (sigwait(set, &sig) != 0)
             continue;
+        if (sig == SIGHUP) {
+            log_hangup();
+            continue;
+        }
+        g_stop_signal = sig;
         if (g_service_run)
             ServiceCtrlHandler(SERVICE_CONTROL_STOP);
         else
@@ -115,12 +126,20 @@ void* signal_thread(void* arg) {
     return nullptr;
 }
 
+// After the main wait: a stop that a signal asked for is logged while the client handlers it
+// ends are still counted (closing the wait lists forgets them).
+void log_stop_if_requested() {
+    if (int sig = g_stop_signal.load())
+        log_stop_request(sig);
+}
+
 // Sets up the stop signals before any other thread starts, so that every thread inherits the mask.
 int start_signal_thread() {
     static sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return -1;
     pthread_t thread;
@@ -249,6 +268,7 @@ int ServiceMain(std::vector<std::string> args) {
     }
     if (ok)
         wait_main(list, -1);
+    log_stop_if_requested();
     CloseWaitLists();
     listener_cleanup();
     ReportStatusToSCMgr(SERVICE_STOPPED, g_last_error, 0, 0);
@@ -272,6 +292,7 @@ int RunConsole(std::vector<std::string> args) {
         return 1;
     }
     wait_main(list, -1);
+    log_stop_if_requested();
     CloseWaitLists();
     listener_cleanup();
     return ServerExitCode();
@@ -282,6 +303,8 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
     // session to serve.
     if (fcntl(parent_pidfd, F_GETFD) < 0)
         return 0;
+    // A hangup meant for the listener (a terminal closing, a reload) must not end a session.
+    signal(SIGHUP, SIG_IGN);
     WaitList* list = make_main_list(&parent_pidfd, 1, 3, "setting up service failed on CreateEvent()");
     if (list == nullptr)
         return 1;

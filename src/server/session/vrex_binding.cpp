@@ -18,6 +18,7 @@
 #include "server/config/tmp_dsn.h"
 #include "server/proto/cql_error.h"
 #include "server/proto/element.h"
+#include "server/session/session_log.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ DsnEntry* take_tmp_dsn() {
     DsnEntry* dsn = cfg.CurrentDsn(nullptr);
     if (cfg.tmp_dsn() == CFG_TMPDSN_NO || cfg.tmp_dsn_databases().empty()) {
         gdebug_printf('S', 1, "%s: Invalid DSN", "~$");
+        log_dsn_refused("~$", "", "no temporary data source");
         VREX_REFUSE("08001", "Invalid DSN");
         return nullptr;
     }
@@ -129,6 +131,7 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
         vrex_set_default_qual(dsn->qualifier.empty() ? dsn->name.c_str() : dsn->qualifier.c_str());
     if (known && (dsn->flags & DSN_ENCRYPTION) != 0 && !secure) {
         gdebug_printf('S', 1, "%s: Secure connection required", name.c_str());
+        log_dsn_refused(name.c_str(), user.c_str(), "secure connection required");
         VREX_REFUSE("08001", "Secure connection required");
         return nullptr;
     }
@@ -144,6 +147,7 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
             if (access == 3) {
                 gdebug_printf('S', 1, "%s: Access denied, user='%s', group='%s'", name.c_str(), user.c_str(),
                               groups.c_str());
+                log_dsn_refused(name.c_str(), user.c_str(), "access denied");
                 VREX_REFUSE("28000", "Access denied");
                 return nullptr;
             }
@@ -153,6 +157,8 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
     }
     if (!known) {
         gdebug_printf('S', 1, "%s: Invalid DSN", name.c_str());
+        log_dsn_refused(name.c_str(), user.c_str(),
+                        result == 2 ? "unknown data source" : "not offered to this user");
         VREX_REFUSE("08001", "Invalid DSN");
         return nullptr;
     }

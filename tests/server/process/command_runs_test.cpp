@@ -34,7 +34,7 @@ const char* const kUsage = "usage: vrexodbcd [options]\n"
                            " -install[:name] = install Windows service, default name: VREXODBC\n"
                            " -remove[:name]  = remove Windows service, default name: VREXODBC\n"
                            " -c name         = configuration file\n"
-                           " -d              = debug mode\n"
+                           " -d flags        = debug mode: trace flags, e.g. *1 or D2S1\n"
                            " -l name         = log file name\n"
                            " -f              = run in foreground\n"
                            " -s name         = service name\n"
@@ -109,6 +109,23 @@ TEST_F(CommandRuns, VersionAndUsage) {
         EXPECT_TRUE(has(r.err, c.message)) << r.err;
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST_F(CommandRuns, DoubleDashHelpNeedsNoSettingsStore) {
+    env_.set("VREX_REGISTRY_USER", dir_.file("no-user-settings").c_str());
+    env_.set("VREX_REGISTRY_MACHINE", dir_.file("no-machine-settings").c_str());
+    // Without a settings store a run stops at the product directories...
+    RunResult r = run_vrexodbcd({"-f"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(has(r.err, "Unable to obtain VREX\\Directories\\BaseDirectory")) << r.err;
+    // ...but "--help" is the usage on standard output and success; "-help" keeps its usage error.
+    r = run_vrexodbcd({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.err, "");
+    r = run_vrexodbcd({"-help"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(has(r.err, kUsage)) << r.err;
 }
 
 TEST_F(CommandRuns, OutputToAReaderThatLeftIsNoSignal) {
@@ -204,6 +221,10 @@ TEST_F(CommandRuns, InstallAndRemove) {
     EXPECT_TRUE(has(unit, "Description=Vrex Server\n")) << unit;
     EXPECT_TRUE(has(unit, "Environment=\"VREXODBCD_SERVICE=my\"\n")) << unit;
     EXPECT_TRUE(has(unit, "ExecStart=\"/")) << unit;
+    // Started once the network is up, restarted on failure, run as the default service user.
+    for (const char* line : {"After=network-online.target\n", "Wants=network-online.target\n",
+                             "Type=notify\n", "Restart=on-failure\n", "User=vrex\n"})
+        EXPECT_TRUE(has(unit, line)) << line << unit;
     EXPECT_EQ(saved_args("my"), (std::vector<std::string>{"p", "service", "-c", "/a b/odbc.cfg", "say \"hi\"",
                                                           "it's", "back\\slash"}));
 
@@ -211,6 +232,19 @@ TEST_F(CommandRuns, InstallAndRemove) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("my successfully updated at /", 0), 0u) << r.out;
     EXPECT_EQ(saved_args("my"), (std::vector<std::string>{"p", "-d", "D3"}));
+
+    // The settings store names another service user; one no unit line can hold fails the install.
+    const char* service_key = "SOFTWARE\\Brannholt\\VREX\\4.2\\Service";
+    ASSERT_EQ(registry_write(RegistryScope::User, service_key, "User", "dbsvc"), 0);
+    r = run_vrexodbcd({"-install:my", "-d", "D3"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(has(vrex_test::read_file(dir_.file("units/my.service")), "\nUser=dbsvc\n"));
+    ASSERT_EQ(registry_write(RegistryScope::User, service_key, "User", "a b"), 0);
+    r = run_vrexodbcd({"-install:other"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.out, "\n22: ")) << r.out;
+    EXPECT_EQ(access(dir_.file("units/other.service").c_str(), F_OK), -1);
+    ASSERT_EQ(registry_delete(RegistryScope::User, service_key, "User"), 0);
 
     r = run_vrexodbcd({"-install:with blank"});
     EXPECT_EQ(r.code, 0);

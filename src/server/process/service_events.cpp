@@ -1,0 +1,42 @@
+// The listener's own life in the log (see service_events.h).
+#include "server/process/service_events.h"
+
+#include <signal.h>
+
+#include "common/gdebug.h"
+#include "server/process/child_list.h"
+#include "server/process/server_main.h"
+
+const char* const SRV_READ_AT_START =
+    "every new connection reads the configuration, data-source, user and passwords files and the "
+    "[Access] and [Encryption] rules afresh; read only at start (restart to change): the command "
+    "line, Service, HttpService, HttpsService, UseKeepAlive, RsaExchangeKeySize, KeyRefreshInterval, "
+    "LogFile, LogFlags, Panic, TLSCertChainFile, TLSCertKeyFile and what the status page shows and "
+    "admits";
+
+namespace {
+
+const char* signal_name(int sig) {
+    switch (sig) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
+}
+
+} // namespace
+
+void log_hangup() {
+    gdebug_printf(GDEBUG_PROCESS, 9, "SIGHUP received - still serving; %s", SRV_READ_AT_START);
+}
+
+void log_stop_request(int sig) {
+    gdebug_printf(GDEBUG_PROCESS, 0,
+                  "Vrex ODBCD %s stopping on %s with %d client session(s) running; they end with it",
+                  SRV_VERSION, signal_name(sig), child_count());
+}

@@ -1,0 +1,16 @@
+// The listener's log lines about its own life that an administrator reads at the default level:
+// a hangup (the server keeps serving, and the line says what only a restart changes) and a stop
+// requested by a signal or the service manager, with the client sessions that were running.
+//
+// Threads: any; the lines go through the trace facility, which serialises them.
+#pragma once
+
+// What a new connection reads afresh and what the listener read once at its start; the hangup
+// line carries it and the README repeats it.
+extern const char* const SRV_READ_AT_START;
+
+// Logs the hangup signal (D, warning); nothing else changes.
+void log_hangup();
+
+// Logs the stop requested by signal sig, with the number of client handlers still running (D, 0).
+void log_stop_request(int sig);
