@@ -9,7 +9,8 @@
 
 void http_failed_logins_table() {
     const Config* cfg = http_state().config;
-    const LoginThrottleSettings settings = cfg != nullptr ? login_throttle_settings(*cfg) : LoginThrottleSettings{};
+    const LoginThrottleSettings settings =
+        cfg != nullptr ? login_throttle_settings(*cfg) : LoginThrottleSettings{};
     const int64_t now = login_throttle_now_ms();
     const std::vector<LoginThrottle::Entry> peers = login_throttle().List(now, settings);
     http_append("<h3>Failed Logins</h3>\n");

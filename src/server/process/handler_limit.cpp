@@ -28,9 +28,10 @@ bool handler_admitted(int socket, int running, int limit) {
     if (running < limit)
         return true;
     char address[64] = "";
-    if (net_peer_addr(socket, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, nullptr, address, sizeof address) == nullptr)
+    if (net_peer_addr(socket, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, nullptr, address, sizeof address) ==
+        nullptr)
         address[0] = '\0';
-    gdebug_printf(GDEBUG_PROCESS, 0, "Too many client handlers (limit %d) - dropping connection from %s", limit,
-                  address[0] != '\0' ? address : "unknown peer");
+    gdebug_printf(GDEBUG_PROCESS, 0, "Too many client handlers (limit %d) - dropping connection from %s",
+                  limit, address[0] != '\0' ? address : "unknown peer");
     return false;
 }

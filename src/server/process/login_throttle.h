@@ -17,10 +17,10 @@
 #include <vector>
 
 struct LoginThrottleSettings {
-    int free_failures = 3;         // failures refused at once
-    int64_t first_delay_ms = 500;  // the delay of the first failure after those
-    int64_t max_delay_ms = 15000;  // the longest delay
-    int64_t forget_ms = 600000;    // quiet time after which a peer's failures are forgotten
+    int free_failures = 3;        // failures refused at once
+    int64_t first_delay_ms = 500; // the delay of the first failure after those
+    int64_t max_delay_ms = 15000; // the longest delay
+    int64_t forget_ms = 600000;   // quiet time after which a peer's failures are forgotten
 };
 
 class LoginThrottle {

@@ -28,7 +28,8 @@ std::string login_refusal_text(std::string_view user, std::string_view peer, std
            "': " + shown(reason);
 }
 
-void login_refused(std::string_view user, std::string_view peer, std::string_view dsn, std::string_view reason) {
+void login_refused(std::string_view user, std::string_view peer, std::string_view dsn,
+                   std::string_view reason) {
     gdebug_printf(GDEBUG_PROCESS, 0, "%s", login_refusal_text(user, peer, dsn, reason).c_str());
     const std::string address(peer);
     const int64_t delay = report_failed_login(address.c_str());

@@ -13,4 +13,5 @@ std::string login_refusal_text(std::string_view user, std::string_view peer, std
                                std::string_view reason);
 
 // Logs the refusal and waits its delay.
-void login_refused(std::string_view user, std::string_view peer, std::string_view dsn, std::string_view reason);
+void login_refused(std::string_view user, std::string_view peer, std::string_view dsn,
+                   std::string_view reason);

@@ -81,7 +81,8 @@ TEST(HandlerLimit, TheConnectionOverTheLimitIsLogged) {
     EXPECT_TRUE(handler_admitted(pair[0], 1, 2));
     EXPECT_FALSE(trace.contains("Too many client handlers"));
     EXPECT_FALSE(handler_admitted(pair[0], 2, 2));
-    EXPECT_TRUE(trace.contains("Too many client handlers (limit 2) - dropping connection from")) << trace.text();
+    EXPECT_TRUE(trace.contains("Too many client handlers (limit 2) - dropping connection from"))
+        << trace.text();
     close(pair[0]);
     close(pair[1]);
 }
@@ -150,7 +151,7 @@ TEST_F(LimitSettings, DefaultsValuesAndBadValues) {
     ASSERT_EQ(cfg.Setup(main_file("[config]\nLoginTimeout = 5\nMaxClients = 40\nLoginFailuresFree = 0\n"
                                   "LoginDelay = 250\nLoginDelayMax = 4000\nLoginFailureForget = 60\n"
                                   "LOGINTIMEOUT = -1\nMaxClients = x\n")
-                              .c_str()),
+                            .c_str()),
               0)
         << trace.text();
     EXPECT_EQ(cfg.login_timeout(), 5);
@@ -160,7 +161,8 @@ TEST_F(LimitSettings, DefaultsValuesAndBadValues) {
     EXPECT_EQ(s.first_delay_ms, 250);
     EXPECT_EQ(s.max_delay_ms, 4000);
     EXPECT_EQ(s.forget_ms, 60000);
-    EXPECT_TRUE(trace.contains("Bad configuration value: [config].LOGINTIMEOUT='-1' (ignored)")) << trace.text();
+    EXPECT_TRUE(trace.contains("Bad configuration value: [config].LOGINTIMEOUT='-1' (ignored)"))
+        << trace.text();
     EXPECT_FALSE(trace.contains("Unsupported configuration item")) << trace.text();
 }
 

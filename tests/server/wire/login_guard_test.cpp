@@ -26,7 +26,8 @@ TEST_F(LoginGuard, LargeFramesOnlyAfterLogin) {
         ASSERT_TRUE(conn.send(w.bytes()));
         EXPECT_TRUE(conn.wait_closed());
     }
-    EXPECT_NE(HostLog().find("SqlAbstractMessage::ReadMessage(): bad frame length 16777216"), std::string::npos)
+    EXPECT_NE(HostLog().find("SqlAbstractMessage::ReadMessage(): bad frame length 16777216"),
+              std::string::npos)
         << HostLog();
     // After login a statement far longer than any login is served.
     WireConn conn;
@@ -55,8 +56,9 @@ TEST_F(LoginGuard, FailedLoginsAreLoggedWithoutThePassword) {
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("Wrong-Secret-31"), std::string::npos);
-    EXPECT_EQ(log.find("Login failed: user 'fred' from 127.0.0.1, data source 'Sales': ", log.find("Nowhere")),
-              std::string::npos)
+    EXPECT_EQ(
+        log.find("Login failed: user 'fred' from 127.0.0.1, data source 'Sales': ", log.find("Nowhere")),
+        std::string::npos)
         << "the good login is no failure";
 }
 
