@@ -299,7 +299,10 @@ int32_t ZvStore::add_free_slot(int set) {
 
 uint64_t ZvStore::slots_within(uint64_t bytes) const {
     constexpr uint64_t kBlockOverhead = 32; // what an allocation costs beyond its bytes
-    uint64_t worst = 3 * sizeof(ZvSlot);
+    // A free slot is in the free list twice over (by reuse order and by number): two tree and hash
+    // nodes with their allocations.
+    constexpr uint64_t kFreeListEntry = 128;
+    uint64_t worst = 3 * sizeof(ZvSlot) + kFreeListEntry;
     for (size_t i = 0; i < impl_->sets.size(); ++i) {
         const ZvSet& set = impl_->def(static_cast<int>(i));
         const uint64_t per_path = std::max(sizeof(ZvLink), sizeof(ZvChain));

@@ -120,8 +120,9 @@ class ZvStore {
     // that needs more gives 16.
     void set_slot_limit(uint64_t slots);
     // The most slots that bytes of memory hold for this database when every slot is of its most
-    // costly set: the slot itself three times over (the table's old and grown copies while it
-    // grows), its record, its links or chains, and their allocations' overhead. At least 1.
+    // costly set, or of the free list: the slot itself three times over (the table's old and grown
+    // copies while it grows), its record, its links or chains, or its free-list entries, and their
+    // allocations' overhead. At least 1.
     uint64_t slots_within(uint64_t bytes) const;
     // Called after every record that is added, changed or removed (rec null), automatic master
     // entries included, so indexes over the records can follow.
