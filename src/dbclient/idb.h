@@ -104,6 +104,13 @@ int idb_capabilities(uint32_t dbid, int number);
 // database open on each logs on again. 0, or -1 when initialisation or the credentials fail (the
 // previous credentials stay).
 int idb_logon(const char* user, const char* password);
+// How idb_logon (and the start-up choice) takes a user and password: resolved (the default: the
+// environment's values for empty ones, the "file:" forms, the encrypted form read from a file) or
+// as written, for credentials a remote peer sent, which must never name a file of this host. Sets
+// the form (another value: none is set) and returns the one in force before.
+inline constexpr int IDB_CREDENTIALS_RESOLVED = 0;
+inline constexpr int IDB_CREDENTIALS_AS_WRITTEN = 1;
+int idb_credential_form(int form);
 
 // ---- databases ----------------------------------------------------------------------------------
 

@@ -56,8 +56,13 @@ void close_span(unsigned low, unsigned high, unsigned fd_limit) {
     for (int i = 0; i < 3; ++i) {
         int src = std_fds[i] >= 0 ? std_fds[i] : null_fd;
         moved[i] = fcntl(src, F_DUPFD, floor_fd);
-        if (moved[i] < 0)
+        if (moved[i] < 0) {
+            // A floor at or above the file limit is refused as EINVAL; what it means is that no
+            // descriptor is left.
+            if (errno == EINVAL)
+                errno = EMFILE;
             child_fail(status_fd);
+        }
         floor_fd = moved[i] + 1;
     }
     for (int i = 0; i < 3; ++i)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "dbclient/logon/cred_choose.h"
 #include "passwd_testkey.h"
@@ -97,6 +98,9 @@ TEST_F(CredChoose, Table) {
         {"password of 256", "bob", "@pw256", "", "", -1, "", ""},
         {"direct password of 256", "bob", std::string(256, 'q'), "", "", -1, "", ""},
         {"user line too long", "@user256", "", "", "", -1, "", ""},
+        // A file that never ends is read only as far as its lines' limits: the call returns.
+        {"endless user file", "file:/dev/zero", "pw", "", "", -1, "", ""},
+        {"endless password file", "bob", "file:/dev/zero", "", "", -1, "", ""},
     };
     for (const ChooseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,6 +121,29 @@ TEST_F(CredChoose, Table) {
             EXPECT_EQ(out.password.view(), "old-pw");
         }
     }
+}
+
+TEST_F(CredChoose, AsWrittenTakesEveryFormLiterally) {
+    // No environment value, file or encrypted form stands in for what a remote peer wrote.
+    const std::pair<std::string, std::string> cases[] = {
+        {expand("@lf"), "given"},
+        {"bob", expand("@pw")},
+        {"FiLe:" + dir_.file("chain"), expand("@enc")},
+        {"", ""},
+        {"bob", "$b1|3cb33289aba42a3a13c28174b29dde10"},
+        {"file:/dev/zero", "file:/dev/zero"},
+    };
+    for (const auto& [user, password] : cases) {
+        SCOPED_TRACE(user + " / " + password);
+        IdbCredentials out;
+        ASSERT_EQ(idb__take_credentials_as_written(user.c_str(), password.c_str(), &out), 0);
+        EXPECT_EQ(out.user.view(), user);
+        EXPECT_EQ(out.password.view(), password);
+    }
+    IdbCredentials out;
+    out.user.assign("old-user");
+    EXPECT_EQ(idb__take_credentials_as_written("bob", std::string(256, 'q').c_str(), &out), -1);
+    EXPECT_EQ(out.user.view(), "old-user");
 }
 
 TEST_F(CredChoose, TwoColonsSplitAtTheLast) {

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -137,6 +139,35 @@ TEST(PlatformSpawn, RefusedRequestsAndFailedStarts) {
     bad_dir.workdir = "/nonexistent/folder";
     EXPECT_EQ(platform_spawn("/bin/sleep", bad_dir, &pid), -1);
     EXPECT_EQ(errno, ENOENT);
+}
+
+// A descriptor to keep that sits just below the file limit leaves no room above it for the
+// standard sources: the start fails as "too many open files", the truth, not as a bad argument.
+TEST(PlatformSpawn, NoDescriptorLeftIsReportedAsEmfile) {
+    pid_t tester = fork();
+    ASSERT_GE(tester, 0);
+    if (tester == 0) {
+        // In a child of its own, so the lowered limit stays there.
+        int highest = 2;
+        for (const auto& [fd, target] : open_fds(getpid()))
+            highest = std::max(highest, fd);
+        const int limit = highest + 8;
+        struct rlimit lim {};
+        getrlimit(RLIMIT_NOFILE, &lim);
+        lim.rlim_cur = static_cast<rlim_t>(limit);
+        if (setrlimit(RLIMIT_NOFILE, &lim) != 0 || dup2(0, limit - 1) != limit - 1)
+            _exit(100);
+        SpawnRequest request;
+        request.args = {"true"};
+        request.keep_fds = {limit - 1};
+        pid_t pid = -1;
+        const int rc = platform_spawn("/bin/true", request, &pid);
+        _exit(rc == 0 ? 101 : errno);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(tester, &status, 0), tester);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), EMFILE);
 }
 
 TEST(PlatformSpawn, SelfRunsThisProgram) {

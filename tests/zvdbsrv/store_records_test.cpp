@@ -1,6 +1,8 @@
 // Record store: numbering and slot reuse, serial and directed reads, master keys, conditions of
-// put, update and delete, and independent cursors.
+// put, update and delete, independent cursors, and the memory bound on slots.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "store_test_util.h"
 
@@ -81,6 +83,27 @@ TEST_F(StoreRecords, PutConditions) {
     for (int i = 0; i < 3; ++i)
         put_ok(kCustomers, std::string("S") + char('0' + i));
     EXPECT_EQ(put(kCustomers, "T0"), ZV_COND_SET_FULL);
+}
+
+TEST_F(StoreRecords, AMemoryBoundCapsTheSlotsAndTheirRecords) {
+    // The bound is met by the slots a full database holds, whatever its sets.
+    constexpr uint64_t kBytes = 64 * 1024;
+    const uint64_t limit = store->slots_within(kBytes);
+    ASSERT_GT(limit, 10u);
+    store->set_slot_limit(limit);
+    uint64_t made = 0;
+    int32_t cond = 0;
+    for (int i = 0; i < 100000 && cond == 0; ++i) {
+        cond = put(kOrdNos, std::to_string(i));
+        made += cond == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(cond, ZV_COND_SET_FULL);
+    EXPECT_EQ(made, limit);
+    int record = 0;
+    for (const ZvSet& set : schema.sets)
+        record = std::max(record, set.record_length);
+    EXPECT_LE(made * (sizeof(void*) * 3 + static_cast<uint64_t>(record)), kBytes);
+    EXPECT_GE(store->slots_within(0), 1u);
 }
 
 TEST_F(StoreRecords, KeyReadFindsMasterAndChecksKeyLength) {

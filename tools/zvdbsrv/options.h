@@ -29,6 +29,7 @@ struct ZvOptions {
     uint32_t max_request = 4u * 1024 * 1024;   // largest request body accepted
     uint32_t max_buffered = 64u * 1024 * 1024; // request bytes held for all connections together
     uint32_t max_slots = ZV_MAX_SLOTS;         // record slots of one database, all its sets together
+    uint32_t max_memory = 512;                 // MiB the record slots of one database may take
     std::vector<ZvFault> faults;
     std::string trace_flags = "*0";
     std::string log_file;     // trace output (default standard error)

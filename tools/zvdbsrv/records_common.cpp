@@ -1,5 +1,7 @@
 // zvdbsrv database requests: loading the stores and the handlers' shared steps (see
 // records_internal.h).
+#include <algorithm>
+
 #include "zvdbsrv/dataload.h"
 #include "zvdbsrv/records_internal.h"
 #include "zvdbsrv/wire.h"
@@ -8,7 +10,9 @@ bool zv_records_load(ZvShared& shared, std::string& err) {
     auto records = std::make_shared<ZvRecordsShared>();
     for (const ZvDatabase& db : shared.catalog.databases) {
         auto store = std::make_unique<ZvStore>(db.schema);
-        store->set_slot_limit(shared.options.max_slots);
+        // The slots are bounded by number and by the memory they may take, whichever is less.
+        const uint64_t memory = uint64_t{shared.options.max_memory} << 20;
+        store->set_slot_limit(std::min<uint64_t>(shared.options.max_slots, store->slots_within(memory)));
         if (!zv_load_data(db.dir, db.schema, *store, err))
             return false;
         records->stores.push_back(std::move(store));

@@ -297,6 +297,26 @@ int32_t ZvStore::add_free_slot(int set) {
     return 0;
 }
 
+uint64_t ZvStore::slots_within(uint64_t bytes) const {
+    constexpr uint64_t kBlockOverhead = 32; // what an allocation costs beyond its bytes
+    // A free slot is in the free list twice over (by reuse order and by number): two tree and hash
+    // nodes with their allocations.
+    constexpr uint64_t kFreeListEntry = 128;
+    uint64_t worst = 3 * sizeof(ZvSlot) + kFreeListEntry;
+    for (size_t i = 0; i < impl_->sets.size(); ++i) {
+        const ZvSet& set = impl_->def(static_cast<int>(i));
+        const uint64_t per_path = std::max(sizeof(ZvLink), sizeof(ZvChain));
+        // A master's slot also has its key (at most its record) in the key table.
+        const uint64_t record = static_cast<uint64_t>(set.record_length);
+        const uint64_t key =
+            set.type == 'D' ? 0 : sizeof(std::string) + sizeof(uint32_t) + record + 2 * kBlockOverhead;
+        const uint64_t cost =
+            3 * sizeof(ZvSlot) + record + kBlockOverhead + set.paths.size() * per_path + kBlockOverhead + key;
+        worst = std::max(worst, cost);
+    }
+    return std::max<uint64_t>(1, bytes / worst);
+}
+
 void ZvStore::set_slot_limit(uint64_t slots) {
     impl_->slot_limit = slots;
 }

@@ -119,6 +119,11 @@ class ZvStore {
     // Bounds the slots, live and free, of all sets together (ZV_MAX_SLOTS until set): a write
     // that needs more gives 16.
     void set_slot_limit(uint64_t slots);
+    // The most slots that bytes of memory hold for this database when every slot is of its most
+    // costly set, or of the free list: the slot itself three times over (the table's old and grown
+    // copies while it grows), its record, its links or chains, or its free-list entries, and their
+    // allocations' overhead. At least 1.
+    uint64_t slots_within(uint64_t bytes) const;
     // Called after every record that is added, changed or removed (rec null), automatic master
     // entries included, so indexes over the records can follow.
     using Observer = std::function<void(int set, uint32_t recno, const uint8_t* rec)>;

@@ -40,6 +40,17 @@ int open_encrypted(const std::string& path, SecretText* password) {
     return password->assign(text.substr(0, colon)) ? 0 : -1;
 }
 
+// Moves the chosen values into out unless either is too long: 0, or -1 with out unchanged.
+int take_if_short(IdbCredentials& work, IdbCredentials* out) {
+    if (work.user.size() >= IDB_CRED_MAX || work.password.size() >= IDB_CRED_MAX) {
+        gdebug_printf('P', 2, "user or password exceed max. length");
+        return -1;
+    }
+    out->user.swap(work.user);
+    out->password.swap(work.password);
+    return 0;
+}
+
 } // namespace
 
 int idb__choose_credentials(const char* user, const char* password, const char* env_user,
@@ -79,11 +90,13 @@ int idb__choose_credentials(const char* user, const char* password, const char* 
     if (!password_path.empty() && open_encrypted(password_path, &work.password) != 0)
         return -1;
 
-    if (work.user.size() >= IDB_CRED_MAX || work.password.size() >= IDB_CRED_MAX) {
-        gdebug_printf('P', 2, "user or password exceed max. length");
+    return take_if_short(work, out);
+}
+
+int idb__take_credentials_as_written(const char* user, const char* password, IdbCredentials* out) {
+    IdbCredentials work;
+    if (!work.user.assign(user != nullptr ? user : "") ||
+        !work.password.assign(password != nullptr ? password : ""))
         return -1;
-    }
-    out->user.swap(work.user);
-    out->password.swap(work.password);
-    return 0;
+    return take_if_short(work, out);
 }

@@ -1,5 +1,6 @@
 // Choosing the user and password of the logons: the caller's values, else the environment's,
-// then the "file:" forms, then the encrypted password form with its restriction options.
+// then the "file:" forms, then the encrypted password form with its restriction options; or the
+// values exactly as written when they came from a remote peer.
 // Threads: any (touches only its arguments, the named files, the clock and the environment
 // through its arguments).
 #pragma once
@@ -22,3 +23,7 @@ struct IdbCredentials {
 // Every working area that held a password or a plaintext is overwritten with 0xFF.
 int idb__choose_credentials(const char* user, const char* password, const char* env_user,
                             const char* env_password, IdbCredentials* out);
+// Takes user and password exactly as written (null: the empty text), for credentials that a
+// remote peer chose: no environment value, no file and no encrypted form stands in for them.
+// Returns 0, or -1 with out unchanged when either is too long (traced as above) or memory is short.
+int idb__take_credentials_as_written(const char* user, const char* password, IdbCredentials* out);

@@ -19,5 +19,6 @@ std::string_view cred_file_path(std::string_view text);
 // Reads up to `count` (1 or 2) lines of the file into lines[0..]. A line longer than its limit
 // keeps limit+1 characters, so callers that check lengths see it as too long rather than cut.
 // Returns the number of lines read (0 for an empty file), or -1 when the file cannot be opened.
-// The read areas are wiped before return.
+// The file is read in blocks and no further than the lines' limits need (each limit plus its
+// extra character and a CR LF), whatever its size. The read areas are wiped before return.
 int cred_read_lines(const char* path, SecretText* lines, int count, const std::size_t* limits);

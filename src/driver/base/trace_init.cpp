@@ -1,7 +1,8 @@
 // Trace start-up: the environment first, then the settings file; the TCP layer's lines go to the
-// driver's trace under letter N.
+// driver's trace under letter N. A trace file made here is readable by its owner only.
 #include <cstdlib>
 
+#include "common/log_file.h"
 #include "common/tcputil.h"
 #include "driver/base/settings_file.h"
 #include "driver/base/trace.h"
@@ -27,7 +28,7 @@ void dbg_init() {
     const char* file = std::getenv("VREX_LOG_FILE");
     const char* flags = std::getenv("VREX_LOG_FLAGS");
     if (flags) {
-        std::FILE* f = file ? std::fopen(file, "a") : nullptr;
+        std::FILE* f = file ? open_log_file(file) : nullptr;
         dbg_open(flags, f ? f : stderr);
         return;
     }
@@ -37,7 +38,7 @@ void dbg_init() {
     char path[1024];
     std::FILE* f = nullptr;
     if (SettingString("Debug", "LogFile", "", path, sizeof path) > 0)
-        f = std::fopen(path, "a");
+        f = open_log_file(path);
     dbg_open(mode, f);
 }
 

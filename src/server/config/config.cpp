@@ -129,7 +129,7 @@ int Config::Setup(const char* path) {
         gdebug_printf('C', 3, "Config::Setup(): item='%s', value='%s'", key, value);
         if (first_group(key))
             FirstGroupItem(key, value);
-        else
+        else if (!LimitItem(key, value))
             SetItem("config", key, value);
     }
     if (SetupAccess(h) != 0)

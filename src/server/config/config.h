@@ -159,6 +159,15 @@ class Config {
     int aes_session_key_size() const { return aes_session_key_size_; }
     int key_refresh_interval() const { return key_refresh_interval_; }
     int tmp_dsn() const { return tmp_dsn_; }
+    // Limits before login (config_limits.cpp): seconds for the handshake and login (0: none),
+    // client handlers at once (0: as many as the file limit holds), and the slowing of failed
+    // logins per peer (failures refused at once, first and longest delay in ms, quiet seconds).
+    int login_timeout() const { return login_timeout_; }
+    int max_clients() const { return max_clients_; }
+    int login_failures_free() const { return login_failures_free_; }
+    int login_delay() const { return login_delay_; }
+    int login_delay_max() const { return login_delay_max_; }
+    int login_failure_forget() const { return login_failure_forget_; }
 
     // Records of the connection (filled by the data-source and user reading).
     std::unique_ptr<DsnEntry>& dsn() { return dsn_; }
@@ -171,6 +180,8 @@ class Config {
 
   private:
     void FirstGroupItem(const char* key, const char* value);
+    // A limit of config_limits.cpp: true when key is one (its value set or reported bad).
+    bool LimitItem(const char* key, const char* value);
     bool SetPath(const char* section, const char* key, const char* value, std::string& setting);
     void SetTmpDir(const char* section, const char* key, const char* value);
     void SetService(const char* key, const char* value, CfgService& service);
@@ -218,6 +229,12 @@ class Config {
     int aes_session_key_size_ = 128;
     int key_refresh_interval_ = 60;
     int tmp_dsn_ = CFG_TMPDSN_YES;
+    int login_timeout_ = 30;
+    int max_clients_ = 0;
+    int login_failures_free_ = 3;
+    int login_delay_ = 500;
+    int login_delay_max_ = 15000;
+    int login_failure_forget_ = 600;
 };
 
 // The leading decimal number of a text (optional sign; none counts as 0), clamped to the range of

@@ -1,31 +1,13 @@
 // Config::SwitchLog: a data source's own log file and trace flags for the rest of the connection.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 
 #include "common/gdebug.h"
+#include "common/log_file.h"
 #include "server/config/config.h"
-
-namespace {
-
-// Opens a log file for append; a file made here is readable by its owner only (traces can hold
-// statement texts), an existing one keeps its mode.
-std::FILE* open_log(const char* path) {
-    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
-    std::FILE* f = fdopen(fd, "a");
-    if (f == nullptr)
-        close(fd);
-    return f;
-}
-
-} // namespace
 
 void Config::SwitchLog(const char* dsn, bool announce) {
     if (log_file_mark_ && !log_file_.empty()) {
-        std::FILE* f = open_log(log_file_.c_str());
+        std::FILE* f = open_log_file(log_file_.c_str());
         if (f == nullptr) {
             gdebug_printf('S', 0, "%s: Unable to open log file '%s'", dsn, log_file_.c_str());
         } else {

@@ -125,6 +125,21 @@ std::string ldap_escape_filter(const std::string& text) {
     return out;
 }
 
+std::string ldap_bind_user(const std::string& tmpl, const std::string& user) {
+    if (tmpl == "%U") {
+        // The whole bind DN is the user's: a DN given whole binds as itself (binding still needs
+        // its password), where escaping would make it one value that names nobody.
+        LDAPDN dn = nullptr;
+        const bool parsed =
+            ldap_str2dn(user.c_str(), &dn, LDAP_DN_FORMAT_LDAPV3) == LDAP_SUCCESS && dn != nullptr;
+        if (dn != nullptr)
+            ldap_dnfree(dn);
+        if (parsed)
+            return user;
+    }
+    return ldap_escape_dn(user);
+}
+
 bool ldap_expand(const std::string& tmpl, const std::string& user, std::string* out) {
     out->clear();
     for (std::size_t i = 0; i < tmpl.size(); ++i) {
@@ -204,7 +219,7 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
 
     std::string bind_dn;
     const std::string& bind_tmpl = cfg.ldap_bind_dn().empty() ? std::string("%U") : cfg.ldap_bind_dn();
-    if (!ldap_expand(bind_tmpl, ldap_escape_dn(user), &bind_dn)) {
+    if (!ldap_expand(bind_tmpl, ldap_bind_user(bind_tmpl, user), &bind_dn)) {
         gdebug_printf('L', 0, "LDAP user authentication failed: LdapBindDn expression exceeds max. size");
         return -1;
     }

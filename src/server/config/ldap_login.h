@@ -1,7 +1,8 @@
 // LDAP login (Security ldap): a simple bind with the user's DN built from LdapBindDn and, when
 // LdapBase is set, a subtree search for the user (LdapUserMatch, LdapFilter) that also collects
-// the user's groups from LdapGroupAttr. The user name is escaped for where it goes (DN or filter);
-// the templates are the administrator's and stay as written. The password is never traced. Trace
+// the user's groups from LdapGroupAttr. The user name is escaped for where it goes (DN or filter),
+// except that under the default bind-DN template "%U" a name that is a DN binds as that DN; the
+// templates are the administrator's and stay as written. The password is never traced. Trace
 // letter L.
 //
 // Threads: one login at a time per handle; each login opens and unbinds its own handle.
@@ -28,6 +29,10 @@ LdapTarget ldap_target(const std::string& ldap_uri);
 // Escapings of a user name: for a DN attribute value and for a filter assertion value.
 std::string ldap_escape_dn(const std::string& text);
 std::string ldap_escape_filter(const std::string& text);
+// The user name as it goes into the bind-DN template: under the template "%U" alone (the
+// default) a name that the LDAP library parses as a DN is that DN, as written; any other name, and
+// a name in any other template, is escaped as one attribute value.
+std::string ldap_bind_user(const std::string& tmpl, const std::string& user);
 // Copies the template with "%U" replaced by user (already escaped); false when the result does
 // not fit 1023 characters.
 bool ldap_expand(const std::string& tmpl, const std::string& user, std::string* out);

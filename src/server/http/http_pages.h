@@ -14,6 +14,8 @@ int http_config_page();
 int http_user_page();
 int http_dsn_page();
 int http_session_page();
+// The session page's table of failed logins per peer (http_failed_logins.cpp).
+void http_failed_logins_table();
 int http_style_sheet();
 int http_logo();
 

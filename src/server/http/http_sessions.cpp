@@ -1,4 +1,5 @@
-// The session page: the registered client handlers with their peers and how long they have run.
+// The session page: the registered client handlers with their peers and how long they have run,
+// then the failed logins per peer.
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -67,6 +68,7 @@ int http_session_page() {
     }
     unlock_child_list();
     http_table_end();
+    http_failed_logins_table();
     http_page_end();
     return 0;
 }

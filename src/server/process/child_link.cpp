@@ -7,7 +7,10 @@
 
 #include "common/gdebug.h"
 #include "platform/ipc.h"
+#include "server/config/config.h"
+#include "server/process/login_throttle.h"
 #include "server/process/shared_segment.h"
+#include "server/session/vrex_binding.h"
 
 namespace {
 
@@ -77,6 +80,21 @@ int register_login(const char* login) {
     unsigned char payload[IPC_PAYLOAD_SIZE] = {};
     put_text(payload, IPC_LOGIN_OFFSET, IPC_LOGIN_SIZE, login);
     return ipc_request(IPC_REGISTER_LOGIN, payload);
+}
+
+int64_t report_failed_login(const char* peer_address) {
+    if (!g_segment_mapped) {
+        // Sessions served in this process count their peers' failures here.
+        const Config* config = Vrex::GetConfig();
+        if (config == nullptr)
+            return 0;
+        return login_throttle().Failed(peer_address != nullptr ? peer_address : "", login_throttle_now_ms(),
+                                       login_throttle_settings(*config));
+    }
+    unsigned char payload[IPC_PAYLOAD_SIZE];
+    ipc_child_payload(payload, peer_address, nullptr, nullptr);
+    const int delay = ipc_request(IPC_LOGIN_FAILED, payload);
+    return delay > 0 ? delay : 0;
 }
 
 const char* child_peer_address() {

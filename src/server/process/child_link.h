@@ -23,6 +23,9 @@ inline constexpr int IPC_LOGIN_SIZE = 80;
 // Request types.
 inline constexpr int IPC_REGISTER_CHILD = 0;
 inline constexpr int IPC_REGISTER_LOGIN = 1;
+// A failed login: the payload carries the peer address as a registration does; the result is the
+// delay in milliseconds before the refusal goes out.
+inline constexpr int IPC_LOGIN_FAILED = 2;
 
 // The request's result: 0 done (always so while no segment is mapped), -1 failure.
 int ipc_request(int type, const unsigned char payload[IPC_PAYLOAD_SIZE]);
@@ -36,6 +39,11 @@ int register_child(const char* peer_address, const char* peer_name, const char* 
 int register_login(const char* login);
 // The peer address the session registered (cut like the payload's), or "" before registering.
 const char* child_peer_address();
+
+// Tells the listener that a login of the peer failed and returns the delay its refusal is to wait
+// (ms): from the listener's table of all its handlers' peers, or without a listener from this
+// process's own. 0 when the listener cannot be asked.
+int64_t report_failed_login(const char* peer_address);
 
 // The key area of the shared segment, or null (no segment, or no crypto layer at listener start).
 void* child_key_area();

@@ -36,6 +36,8 @@ ChildRecord* find_child(uint32_t child_id);
 
 // Inserts an unregistered record at the head, stamped now; returns it (valid while in the list).
 ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id);
+// The number of records, registered or not (takes the lock).
+int child_count();
 // Removes and frees the record of a process handle; none: nothing.
 void remove_child(int process_handle);
 // The number of records, registered or not (takes the lock).

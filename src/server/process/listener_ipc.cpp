@@ -6,8 +6,11 @@
 
 #include "common/gdebug.h"
 #include "platform/ipc.h"
+#include "server/config/config.h"
 #include "server/process/child_list.h"
 #include "server/process/listener_state.h"
+#include "server/process/login_throttle.h"
+#include "server/session/vrex_binding.h"
 
 namespace {
 
@@ -23,6 +26,18 @@ void copy_text(char* dest, size_t dest_size, const unsigned char* payload, int o
         n = dest_size - 1;
     std::memcpy(dest, text, n);
     dest[n] = '\0';
+}
+
+// Counts a failed login of the payload's peer and gives the delay its refusal waits (ms).
+int32_t failed_login_delay(const unsigned char* payload) {
+    const Config* config = Vrex::GetConfig();
+    if (config == nullptr)
+        return 0;
+    char peer[IPC_PEER_ADDR_SIZE];
+    copy_text(peer, sizeof peer, payload, IPC_PEER_ADDR_OFFSET, IPC_PEER_ADDR_SIZE);
+    const int64_t delay =
+        login_throttle().Failed(peer, login_throttle_now_ms(), login_throttle_settings(*config));
+    return static_cast<int32_t>(delay);
 }
 
 void answer(SegmentHeader* header) {
@@ -53,6 +68,8 @@ void answer(SegmentHeader* header) {
     } else if (type == IPC_REGISTER_LOGIN) {
         copy_text(child->user, sizeof child->user, payload, IPC_LOGIN_OFFSET, IPC_LOGIN_SIZE);
         header->result = 0;
+    } else if (type == IPC_LOGIN_FAILED) {
+        header->result = failed_login_delay(payload);
     } else {
         gdebug_printf(GDEBUG_PROCESS, 0, "Inter-process-communication failed: unknown request type %d", type);
     }

@@ -17,6 +17,7 @@
 #include "platform/spawn.h"
 #include "server/config/config.h"
 #include "server/process/child_list.h"
+#include "server/process/handler_limit.h"
 #include "server/process/listener.h"
 #include "server/process/listener_state.h"
 #include "server/process/wait_list.h"
@@ -146,12 +147,14 @@ void start_handler(int socket, FILE* log, const std::vector<std::string>& comman
     close(output[1]);
     close(parent);
     int pidfd = started ? platform_pidfd_open(pid) : -1;
+    // The failing step's own errno, before the clean-up's calls replace it.
+    const int start_errno = started ? errno : spawn_errno;
     if (pidfd < 0) {
         // A process we cannot watch is one we cannot forget: it is ended at once.
         if (started)
             kill(pid, SIGKILL);
         remove_child(-1);
-        trace_errno("Unable to start client handler, errno %u: %s", started ? errno : spawn_errno);
+        trace_errno("Unable to start client handler, errno %u: %s", start_errno);
         return;
     }
     lock_child_list();
@@ -183,6 +186,12 @@ void spawn_client_handler(int listen_socket, int foreground, FILE* log,
     int socket = net_accept(listen_socket);
     if (socket < 0) {
         gdebug_printf(GDEBUG_PROCESS, 0, "accept failed - ignoring connection request");
+        return;
+    }
+    const Config* config = Vrex::GetConfig();
+    if (!handler_admitted(socket, child_count(),
+                          handler_limit(config != nullptr ? config->max_clients() : 0))) {
+        net_disconnect(socket);
         return;
     }
     if (foreground >= 2) {

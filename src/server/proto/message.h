@@ -30,6 +30,10 @@ class SqlAbstractMessage : public SqlServerIdentifiers, public ErrorConstants {
     static constexpr int READ_CLOSED = 4;
     // The largest request body a frame may announce.
     static constexpr int32_t MAX_BODY = 16 * 1024 * 1024;
+    // The largest before login: the connect request and the temporary data source's entries (each
+    // at most about 1.4 KiB of text) with room to spare. A peer that has not logged in never makes
+    // the session hold more than this for it.
+    static constexpr int32_t MAX_LOGIN_BODY = 16 * 1024;
 
     virtual ~SqlAbstractMessage() = default;
     SqlAbstractMessage(const SqlAbstractMessage&) = delete;

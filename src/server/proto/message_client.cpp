@@ -4,7 +4,9 @@
 #include "server/session/client.h"
 
 int SqlAbstractMessage::ReadMessage(Client& session, std::unique_ptr<SqlAbstractMessage>& out) {
-    return ReadRequestFrame(session, session.codec, session.secure != 0, out);
+    const bool logged_in = session.server.HasFlag(SqlServer::FLAG_LOGGED_IN);
+    return ReadRequestFrame(session, session.codec, session.secure != 0, out,
+                            logged_in ? MAX_BODY : MAX_LOGIN_BODY);
 }
 
 bool SqlAbstractMessage::WriteMessage(Client& session) {

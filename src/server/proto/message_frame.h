@@ -22,9 +22,12 @@
 #include "common/gdebug.h"
 #include "server/proto/message.h"
 
+// max_body: the largest body length the header may announce (less than MAX_BODY before login); a
+// longer one is refused before anything is allocated for it.
 template <class Session>
 int ReadRequestFrame(Session& session, const ClientCodec& codec, bool secure,
-                     std::unique_ptr<SqlAbstractMessage>& out) {
+                     std::unique_ptr<SqlAbstractMessage>& out,
+                     int32_t max_body = SqlAbstractMessage::MAX_BODY) {
     uint8_t head[8];
     const int headSize = secure ? 8 : 6;
     const int got = session.Recv(head, headSize, true);
@@ -54,7 +57,7 @@ int ReadRequestFrame(Session& session, const ClientCodec& codec, bool secure,
     WireGet32(cur, end, codec, n);
     WireGet16(cur, end, codec, id);
     const int32_t length = static_cast<int32_t>(n);
-    if (length < 0 || length > SqlAbstractMessage::MAX_BODY) {
+    if (length < 0 || length > max_body) {
         gdebug_printf('P', 0, "SqlAbstractMessage::ReadMessage(): bad frame length %d", length);
         return SqlAbstractMessage::READ_FAILED;
     }

@@ -38,6 +38,10 @@ void Client::Run(const char* peer_address, const char* peer_name) {
     } else {
         peerName = peer_name;
         peerAddress = peer_address;
+        server.peerAddress = peerAddress;
+        const Config* cfg = Vrex::GetConfig();
+        if (cfg != nullptr && cfg->login_timeout() > 0)
+            loginDeadline_ = std::make_unique<LoginDeadline>(socket, cfg->login_timeout(), peerName);
         if (gdebug_enabled(GDEBUG_DBCALL, 2))
             LogStartup();
         vrex_clear_audit();

@@ -15,6 +15,7 @@
 #include "common/tcputil.h"
 #include "server/crypto/vrex_enc.h"
 #include "server/proto/codec.h"
+#include "server/session/login_deadline.h"
 #include "server/session/sql_server.h"
 
 // Growable byte buffer of the A03 reply and refusal; the capacity grows to the next multiple of
@@ -73,6 +74,8 @@ class Client {
     int SetSessionKey(const unsigned char* block, int k);
     // Switches the log for the current data source and writes the startup line once.
     void LogStartup();
+    // The session has logged in: the handshake and login deadline no longer applies.
+    void LoginDone() { loginDeadline_.reset(); }
 
     // The handshakes, after the two opening bytes (revision is the second one). A03 sends its own
     // reply or refusal: 0 when the reply went out, -1 otherwise. A02 returns the status that the
@@ -118,6 +121,8 @@ class Client {
     int A03_Append(HandshakeBuffer& buffer, int tag, const void* value, size_t length);
 
     int result_ = -1;
+    // Watches the handshake and login until LoginDone (none when the configuration sets none).
+    std::unique_ptr<LoginDeadline> loginDeadline_;
     // Request bytes read ahead of the one being decoded (none when it could not be allocated:
     // every read then goes to the socket).
     std::unique_ptr<NetInbox> inbox_;

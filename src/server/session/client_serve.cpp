@@ -26,6 +26,8 @@ int ServeRequests(Client& client) {
             gdebug_printf(GDEBUG_DBCALL, 0, "SqlAbstractMessage::ServerExecute(): failed");
             return -1;
         }
+        if (client.server.HasFlag(SqlServer::FLAG_LOGGED_IN))
+            client.LoginDone();
         if (!message->WriteMessage(client)) {
             gdebug_printf(GDEBUG_DBCALL, 0, "SqlAbstractMessage::WriteMessage(): failed");
             return -1;

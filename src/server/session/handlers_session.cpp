@@ -5,8 +5,10 @@
 #include "engine/vrex.h"
 #include "server/config/tmp_dsn.h"
 #include "server/process/child_link.h"
+#include "server/proto/cql_error.h"
 #include "server/proto/message_session.h"
 #include "server/session/handlers.h"
+#include "server/session/login_refusal.h"
 #include "server/session/vrex_binding.h"
 
 namespace {
@@ -58,9 +60,15 @@ bool ConnectMessage::ServerExecute(SqlServer& server) {
     }
     const int connected = Vrex::Connect(view_of(*dataSource), view_of(*userName), view_of(*password),
                                         server.HasFlag(SqlServer::FLAG_SECURE));
+    if (connected == 0) {
+        const char* reason = CqlError::Pending().Message().Data();
+        login_refused(view_of(*userName), server.peerAddress, view_of(*dataSource),
+                      reason != nullptr ? reason : "");
+    }
     SetReturnCode(session_return_code(connected, server.errors));
     if (connected == 0)
         return true;
+    server.flags |= SqlServer::FLAG_LOGGED_IN;
     // The status page shows the session's user from now on (nothing to do without a listener).
     register_login(Vrex::LoginName().c_str());
     version->value = "A.04.20";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "server/proto/lists.h"
 #include "server/session/error_data.h"
@@ -20,6 +21,8 @@ class SqlServer {
     static constexpr uint32_t FLAG_READ_ONLY = 4;
     static constexpr uint32_t FLAG_SECURE = 8;
     static constexpr uint32_t FLAG_A03 = 16;
+    // Set by the first successful connect: from then on requests may be as large as a frame allows.
+    static constexpr uint32_t FLAG_LOGGED_IN = 32;
 
     SqlServer() = default;
     SqlServer(const SqlServer&) = delete;
@@ -48,4 +51,6 @@ class SqlServer {
     StatementList statements;
     int32_t isolationLevel = 8; // serializable
     uint32_t flags = FLAG_AUTOCOMMIT | FLAG_READ_ONLY;
+    // The client's numeric address, for the log line of a failed login.
+    std::string peerAddress;
 };

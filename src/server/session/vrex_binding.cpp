@@ -43,8 +43,27 @@ bool has_nul(std::string_view s) {
     return s.find('\0') != std::string_view::npos;
 }
 
+// While it lives, the client library takes logon credentials exactly as written: they came from
+// the client, and only the server's own configuration may name files or the environment's values.
+class CredentialsAsWritten {
+  public:
+    explicit CredentialsAsWritten(bool on)
+        : previous_(on ? idb_credential_form(IDB_CREDENTIALS_AS_WRITTEN) : -1) {}
+    ~CredentialsAsWritten() {
+        if (previous_ >= 0)
+            idb_credential_form(previous_);
+    }
+    CredentialsAsWritten(const CredentialsAsWritten&) = delete;
+    CredentialsAsWritten& operator=(const CredentialsAsWritten&) = delete;
+
+  private:
+    int previous_;
+};
+
 // Reaches the data source's databases: 1, or 0 with the error recorded and the databases closed.
 int open_databases(DsnEntry& dsn, bool db_security, const std::string& user, const std::string& password) {
+    // A temporary data source's logins and the user's own (Security = db) are the client's texts.
+    CredentialsAsWritten literal(db_security || dsn.temporary);
     int lock_mode = (dsn.flags & DSN_LOCKS_DB) != 0 ? 1 : (dsn.flags & DSN_LOCKS_SET) != 0 ? 3 : 0;
     for (const DsnDatabase& db : dsn.databases) {
         const std::string& login = db_security ? user : db.login;

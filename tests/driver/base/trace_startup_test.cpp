@@ -1,9 +1,10 @@
 // Where the driver's trace comes from when the library starts: VREX_LOG_FLAGS with VREX_LOG_FILE
 // or standard error, else [Debug] LogMode and LogFile of the settings file. Each case loads its own
-// copy of the library, so the once-per-process set-up runs for it.
+// copy of the library, so the once-per-process set-up runs for it. A trace file it makes is 0600.
 #include <gtest/gtest.h>
 
 #include <sqlext.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -75,6 +76,11 @@ TEST(DriverTraceStartup, Sources) {
         }
         if (!c.to_file) {
             EXPECT_EQ(file, "");
+        } else {
+            // Traces hold statements and data: a file the driver makes is its owner's alone.
+            struct stat st {};
+            ASSERT_EQ(stat(log.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
         }
         if (!c.to_stderr) {
             EXPECT_EQ(err.find("START"), std::string::npos) << err;

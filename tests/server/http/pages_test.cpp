@@ -10,6 +10,7 @@
 #include "server/http/http_pages.h"
 #include "server/http/http_state.h"
 #include "server/process/child_list.h"
+#include "server/process/login_throttle.h"
 
 namespace {
 
@@ -164,6 +165,23 @@ TEST_F(Pages, SessionsOfRegisteredChildren) {
 
     page = Page("/session");
     EXPECT_TRUE(Has(page, "Number of active sessions: 0<p>"));
+}
+
+TEST_F(Pages, FailedLoginsArePerPeer) {
+    Serve();
+    login_throttle().Clear();
+    const int64_t now = login_throttle_now_ms();
+    const LoginThrottleSettings settings;
+    for (int i = 0; i < 4; ++i)
+        login_throttle().Failed("10.0.0.9", now, settings);
+    login_throttle().Failed("<b>", now, settings);
+    login_throttle().Failed("10.0.0.7", now - settings.forget_ms, settings); // forgotten already
+    std::string page = Page("/session");
+    login_throttle().Clear();
+    EXPECT_TRUE(Has(page, "<th>IP ADDR</th><th>Failed logins</th><th>Last failure</th>")) << page;
+    EXPECT_TRUE(Has(page, "<tr class=\"o\"><td>10.0.0.9</td><td>4</td><td>00:00:")) << page;
+    EXPECT_TRUE(Has(page, "<tr class=\"e\"><td>&lt;b&gt;</td><td>1</td>")) << page;
+    EXPECT_FALSE(Has(page, "10.0.0.7"));
 }
 
 TEST(PageBuffer, FormattedPiecesAreCut) {

@@ -143,6 +143,33 @@ TEST_F(Ldap, UserNamesCannotChangeTheBindDnOrWidenTheSearch) {
         EXPECT_EQ(Login(user, "fredpw"), 1) << user;
 }
 
+TEST_F(Ldap, DefaultBindTemplateTakesADnAsWritten) {
+    Use(""); // LdapBindDn unset: "%U"
+    EXPECT_EQ(Login("uid=fred,ou=People,dc=test", "fredpw"), 0);
+    EXPECT_EQ(Login("uid=a\\,b,ou=People,dc=test", "abpw"), 0);
+    EXPECT_EQ(Login("uid=fred,ou=People,dc=test", "wrong"), 1);
+    EXPECT_EQ(Login("fred", "fredpw"), 1); // not a DN: escaped, it names nobody
+}
+
+TEST(LdapTexts, BindUserIsADnOnlyUnderTheBareTemplate) {
+    struct {
+        const char* tmpl;
+        const char* user;
+        const char* want;
+    } cases[] = {
+        {"%U", "uid=fred,ou=People,dc=test", "uid=fred,ou=People,dc=test"},
+        {"%U", "uid=a\\,b,dc=test", "uid=a\\,b,dc=test"},
+        {"%U", "fred", "fred"},
+        {"%U", "fred,ou=x", "fred\\2cou\\3dx"}, // no attribute type: not a DN
+        {"%U", "=fred", "\\3dfred"},
+        {"%U", "uid=fred,", "uid\\3dfred\\2c"},
+        {"uid=%U,ou=People", "uid=fred,ou=x", "uid\\3dfred\\2cou\\3dx"},
+        {"%U,dc=test", "uid=fred", "uid\\3dfred"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ldap_bind_user(c.tmpl, c.user), c.want) << c.tmpl << " " << c.user;
+}
+
 TEST(LdapTexts, TargetsTemplatesEscapesAndGroups) {
     struct Target {
         const char* uri;

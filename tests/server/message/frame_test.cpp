@@ -138,6 +138,34 @@ TEST(Frame, NegativeOrOversizedBodyLengthsAreRefused) {
     }
 }
 
+TEST(Frame, BeforeLoginABodyIsCappedAndRefusedWithoutItsAllocation) {
+    const int32_t cap = SqlAbstractMessage::MAX_LOGIN_BODY;
+    ASSERT_LT(MessageBufferCapacity(), static_cast<size_t>(SqlAbstractMessage::MAX_BODY));
+    const size_t before = MessageBufferCapacity();
+    // A header announcing the largest body, or one byte over the cap, is refused as it arrives.
+    for (int32_t n : {SqlAbstractMessage::MAX_BODY, cap + 1}) {
+        SCOPED_TRACE(n);
+        TraceCapture trace("P0");
+        FakeSession s;
+        ByteWriter w(ByteOrder::Little);
+        w.i32(n).u16(10);
+        s.input = w.bytes();
+        std::unique_ptr<SqlAbstractMessage> m;
+        EXPECT_EQ(ReadRequestFrame(s, ClientCodec{'L'}, false, m, cap), SqlAbstractMessage::READ_FAILED);
+        EXPECT_EQ(m, nullptr);
+        EXPECT_EQ(s.events.size(), 1u) << "nothing read behind the header";
+        EXPECT_EQ(MessageBufferCapacity(), before) << "nothing allocated for the body";
+        EXPECT_TRUE(trace.contains("bad frame length " + std::to_string(n))) << trace.text();
+    }
+    // A body of exactly the cap is read whole.
+    Bytes body = exec_direct_body('L', 7, "SELECT 1");
+    body.resize(static_cast<size_t>(cap), 0x20);
+    FakeSession s;
+    s.input = plain_request('L', 10, body);
+    std::unique_ptr<SqlAbstractMessage> m;
+    EXPECT_EQ(ReadRequestFrame(s, ClientCodec{'L'}, false, m, cap), SqlAbstractMessage::READ_OK);
+}
+
 TEST(Frame, ElementsRunningPastTheBodyFailTheRead) {
     // The text claims 40 bytes, the body holds 3 of them; the bytes that follow the body in the
     // stream must not be taken for the rest.

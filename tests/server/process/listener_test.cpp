@@ -18,8 +18,10 @@
 #include "server/process/key_area.h"
 #include "server/process/listener.h"
 #include "server/process/listener_state.h"
+#include "server/process/login_throttle.h"
 #include "server/session/vrex_binding.h"
 #include "support/file_wait.h"
+#include "support/trace_capture.h"
 #include "support/zvdbsrv_process.h"
 #include "wireclient/wire_session.h"
 
@@ -131,6 +133,55 @@ TEST_F(ListenerInProcess, DeniedPeerIsDroppedBeforeAnyByte) {
     net_disconnect(socket);
 }
 
+// Waits for the listener to end a connection: true when recv saw the end within the bound.
+bool closed_by_server(int socket) {
+    timeval bound{20, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    char byte;
+    return recv(socket, &byte, 1, 0) == 0;
+}
+
+TEST_F(ListenerInProcess, IdleAndHalfSentHandshakesEndAtTheLoginDeadline) {
+    vrex_test::TraceCapture trace("D0");
+    Start("LoginTimeout = 1\n");
+    for (const char* sent : {"", "L"}) {
+        SCOPED_TRACE(sent);
+        int socket = net_connect(Address().c_str(), "vrexodbc");
+        ASSERT_GE(socket, 0);
+        if (*sent != '\0') {
+            ASSERT_EQ(send(socket, sent, 1, 0), 1);
+        }
+        EXPECT_TRUE(closed_by_server(socket));
+        net_disconnect(socket);
+    }
+    EXPECT_TRUE(trace.contains("No login from 127.0.0.1 within 1 seconds - closing connection"))
+        << trace.text();
+}
+
+TEST_F(ListenerInProcess, ConnectionsOverTheHandlerLimitAreClosedAtOnce) {
+    vrex_test::TraceCapture trace("D0");
+    Start("MaxClients = 2\n");
+    // One handler runs: a real login inside the limit still works.
+    insert_child(-7, 7007, 7);
+    {
+        wire::Session session;
+        ASSERT_TRUE(session.open(Address(), {})) << session.error();
+        EXPECT_EQ(Names(session), kNames);
+        EXPECT_EQ(session.disconnect(), wire::RC_SUCCESS);
+    }
+    EXPECT_FALSE(trace.contains("Too many client handlers"));
+    // Two run: the next connection is closed before it is served.
+    insert_child(-8, 7008, 8);
+    int socket = net_connect(Address().c_str(), "vrexodbc");
+    ASSERT_GE(socket, 0);
+    EXPECT_TRUE(closed_by_server(socket));
+    net_disconnect(socket);
+    remove_child(-7);
+    remove_child(-8);
+    EXPECT_TRUE(trace.contains("Too many client handlers (limit 2) - dropping connection from 127.0.0.1"))
+        << trace.text();
+}
+
 // A client handler's side of the channel, played in this process with its own mapping of the
 // listener's segment.
 TEST_F(ListenerInProcess, ChannelRegistersPeersAndLogins) {
@@ -183,6 +234,29 @@ TEST(SharedSegment, AttachChecksTheHeaderAgainstTheSegment) {
         owner.header->semaphore = offset;
     }
     segment_release(&owner);
+}
+
+// A handler's failed logins go to the listener, which counts them per peer and answers the delay.
+TEST_F(ListenerInProcess, ChannelCountsFailedLoginsPerPeer) {
+    Start("LoginFailuresFree = 1\nLoginDelay = 40\nLoginDelayMax = 100\n");
+    login_throttle().Clear();
+    SharedSegment mapped;
+    ASSERT_EQ(segment_attach(&mapped, dup(listener_state().segment.fd)), 0);
+    insert_child(-1, 4242, 77);
+    child_set_channel(&mapped, 77);
+    EXPECT_EQ(report_failed_login("10.0.0.5"), 0);
+    EXPECT_EQ(report_failed_login("10.0.0.5"), 40);
+    EXPECT_EQ(report_failed_login("10.0.0.5"), 80);
+    EXPECT_EQ(report_failed_login("10.0.0.5"), 100);
+    EXPECT_EQ(report_failed_login("10.0.0.6"), 0); // another peer waits for nothing
+    child_set_channel(nullptr, 0);
+    const auto peers = login_throttle().List(login_throttle_now_ms(), login_throttle_settings(*cfg_));
+    ASSERT_EQ(peers.size(), 2u);
+    EXPECT_EQ(peers[0].peer, "10.0.0.5");
+    EXPECT_EQ(peers[0].failures, 4);
+    login_throttle().Clear();
+    remove_child(-1);
+    segment_release(&mapped);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // and passwords files of tests/fixtures/server in their real formats.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "engine/util/qstatus.h"
@@ -45,10 +48,10 @@ class VrexConnect : public vrex_test::LoginFiles {
         vrex_enc__cleanup();
     }
     // The fixture files with this server's address, and a configuration over them.
-    void LoadFixtures(const std::string& extra = "") {
+    void LoadFixtures(const std::string& extra = "", const std::string& more_dsns = "") {
         for (const char* name : {"views.sql", "bad.sql"})
             dir_.write(std::string("etc/") + name, fixture(name, server_.address()));
-        Load(fixture("odbc.dsn", server_.address()), fixture("odbc.user", ""),
+        Load(fixture("odbc.dsn", server_.address()) + more_dsns, fixture("odbc.user", ""),
              "sales_pw: " + vrex_test::encrypt_b1("dbpass") + "\n", extra);
         Vrex::SetConfig(cfg_.get());
     }
@@ -82,6 +85,33 @@ class VrexConnect : public vrex_test::LoginFiles {
     }
 
     vrex_test::ZvdbsrvProcess server_;
+};
+
+// Tells whether anything opened a file since it was made: the kernel reports each open of it.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        watch_ = fd_ >= 0 ? inotify_add_watch(fd_, path.c_str(), IN_OPEN) : -1;
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool ready() const { return watch_ >= 0; }
+    // True when an open was reported since the last call.
+    bool opened() {
+        alignas(inotify_event) char events[4096];
+        bool any = false;
+        while (read(fd_, events, sizeof events) > 0)
+            any = true;
+        return any;
+    }
+
+  private:
+    int fd_;
+    int watch_;
 };
 
 TEST_F(VrexConnect, OutcomesAndModes) {
@@ -229,6 +259,44 @@ TEST_F(VrexConnect, TemporaryDataSource) {
         EXPECT_FALSE(trace.contains("dbpass"));
         cfg_->ClearTmpDsn();
     }
+}
+
+TEST_F(VrexConnect, CredentialsFromTheClientNeverNameAFile) {
+    // A login file that the stand-in would accept: any open of it would be the fault.
+    const std::string creds = dir_.write("creds", "dbuser\ndbpass\n");
+    const std::string pw = dir_.write("pw", "dbpass\n");
+    LoadFixtures("", "[FromFile]\nDatabase = " + server_.address() + "/SALES\nLogin = file:" + creds + "\n");
+    OpenWatch creds_watch(creds), pw_watch(pw);
+    ASSERT_TRUE(creds_watch.ready() && pw_watch.ready());
+    const std::string db = "[" + server_.address() + "/SALES]";
+    // The temporary data source's login and password fields, each form of a file name.
+    for (const std::string& spec : {db + "[file:" + creds + "][x][]", db + "[FILE:" + creds + "][][]",
+                                    db + "[dbuser][file:" + pw + "][]", db + "[dbuser][fIlE:" + pw + "][]"}) {
+        SCOPED_TRACE(spec);
+        ASSERT_EQ(Vrex::AddTmpDsn(spec.c_str(), true), 1);
+        Expect("~$", "", "", false, "08004", "Unable to open database");
+        EXPECT_FALSE(creds_watch.opened());
+        EXPECT_FALSE(pw_watch.opened());
+        cfg_->ClearTmpDsn();
+    }
+    // The server's own data source may name a file: the same process still reads it there.
+    Expect("FromFile", "fred", "fredpw", false, "", "");
+    EXPECT_TRUE(creds_watch.opened());
+    Vrex::Disconnect();
+}
+
+TEST_F(VrexConnect, SecurityDbTakesTheClientsLoginAsWritten) {
+    const std::string creds = dir_.write("creds", "dbuser\ndbpass\n");
+    const std::string pw = dir_.write("pw", "fredpw\n");
+    LoadFixtures("Security = db\n");
+    OpenWatch creds_watch(creds), pw_watch(pw);
+    ASSERT_TRUE(creds_watch.ready() && pw_watch.ready());
+    Expect("Sales", "file:" + creds, "x", false, "08004", "Unable to open database");
+    Expect("Sales", "fred", "file:" + pw, false, "08004", "Unable to open database");
+    EXPECT_FALSE(creds_watch.opened());
+    EXPECT_FALSE(pw_watch.opened());
+    // Nothing changes for a client that sends its real login.
+    Expect("Sales", "fred", "fredpw", false, "", "");
 }
 
 } // namespace

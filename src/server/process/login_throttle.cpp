@@ -1,0 +1,83 @@
+// Slowing repeated failed logins per peer (see login_throttle.h).
+#include "server/process/login_throttle.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "server/config/config.h"
+
+int64_t LoginThrottle::DelayFor(const LoginThrottleSettings& settings, int failures) {
+    const int over = failures - settings.free_failures;
+    if (over <= 0 || settings.first_delay_ms <= 0)
+        return 0;
+    int64_t delay = settings.first_delay_ms;
+    // Doubling stops at the cap, so the shift never overflows.
+    for (int i = 1; i < over && delay < settings.max_delay_ms; ++i)
+        delay *= 2;
+    return std::min(delay, settings.max_delay_ms);
+}
+
+int64_t LoginThrottle::Failed(std::string_view peer, int64_t now_ms, const LoginThrottleSettings& settings) {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::string key(peer);
+    auto it = peers_.find(key);
+    if (it == peers_.end()) {
+        if (peers_.size() >= max_peers_)
+            EvictQuietest();
+        it = peers_.emplace(std::move(key), Record{}).first;
+    } else if (now_ms - it->second.last_ms >= settings.forget_ms) {
+        it->second.failures = 0;
+    }
+    Record& record = it->second;
+    if (record.failures < 1000000)
+        ++record.failures;
+    record.last_ms = now_ms;
+    return DelayFor(settings, record.failures);
+}
+
+std::vector<LoginThrottle::Entry> LoginThrottle::List(int64_t now_ms,
+                                                      const LoginThrottleSettings& settings) const {
+    std::vector<Entry> out;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (const auto& [peer, record] : peers_)
+            if (now_ms - record.last_ms < settings.forget_ms)
+                out.push_back(Entry{peer, record.failures, record.last_ms});
+    }
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        return a.failures != b.failures ? a.failures > b.failures : a.peer < b.peer;
+    });
+    return out;
+}
+
+void LoginThrottle::Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    peers_.clear();
+}
+
+void LoginThrottle::EvictQuietest() {
+    auto quietest = std::min_element(peers_.begin(), peers_.end(), [](const auto& a, const auto& b) {
+        return a.second.last_ms < b.second.last_ms;
+    });
+    if (quietest != peers_.end())
+        peers_.erase(quietest);
+}
+
+LoginThrottleSettings login_throttle_settings(const Config& config) {
+    LoginThrottleSettings settings;
+    settings.free_failures = config.login_failures_free();
+    settings.first_delay_ms = config.login_delay();
+    settings.max_delay_ms = config.login_delay_max();
+    settings.forget_ms = int64_t{config.login_failure_forget()} * 1000;
+    return settings;
+}
+
+LoginThrottle& login_throttle() {
+    static LoginThrottle throttle;
+    return throttle;
+}
+
+int64_t login_throttle_now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}

@@ -1,0 +1,44 @@
+// The deadline of the handshake and login (see login_deadline.h).
+#include "server/session/login_deadline.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+
+#include "common/gdebug.h"
+
+LoginDeadline::LoginDeadline(int socket, int seconds, std::string peer)
+    : socket_(socket), peer_(std::move(peer)) {
+    if (seconds > 0 && socket >= 0)
+        watcher_ = std::thread([this, seconds] { Watch(seconds); });
+}
+
+LoginDeadline::~LoginDeadline() {
+    Disarm();
+}
+
+void LoginDeadline::Disarm() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        disarmed_ = true;
+    }
+    wake_.notify_all();
+    if (watcher_.joinable())
+        watcher_.join();
+}
+
+bool LoginDeadline::Expired() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return expired_;
+}
+
+void LoginDeadline::Watch(int seconds) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (wake_.wait_for(hold, std::chrono::seconds(seconds), [this] { return disarmed_; }))
+        return;
+    expired_ = true;
+    gdebug_printf(GDEBUG_PROCESS, 0, "No login from %s within %d seconds - closing connection", peer_.c_str(),
+                  seconds);
+    // The session's blocked read returns; it ends as for a peer that closed.
+    shutdown(socket_, SHUT_RDWR);
+}
