@@ -6,7 +6,16 @@
 #include <atomic>
 #include <cstddef>
 
+// The address sanitizer's allocator must stay the process's own (GCC and Clang say so differently).
 #if defined(__SANITIZE_ADDRESS__)
+#define VREX_BENCH_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VREX_BENCH_OWN_ALLOCATOR 1
+#endif
+#endif
+
+#if defined(VREX_BENCH_OWN_ALLOCATOR)
 
 int64_t heap_allocations() {
     return -1;
