@@ -6,11 +6,12 @@
 //   number of rows), L_PARTKEY, L_SUPPKEY, L_LINENUMBER, the packed decimals L_QUANTITY,
 //   L_EXTENDEDPRICE, L_DISCOUNT and L_TAX with two places, the one-character L_RETURNFLAG and
 //   L_LINESTATUS, the dates L_SHIPDATE, L_COMMITDATE and L_RECEIPTDATE, L_SHIPINSTRUCT (25
-//   characters), L_SHIPMODE (10) and L_COMMENT (10 to 44 characters of words).
+//   characters), L_SHIPMODE (10) and L_COMMENT (10 to 44 characters of words);
+// - M1: the rows of T1 again in a manual master keyed by K, for the key lookups.
 //
 //   bench_odbc_data --root DIR [--rows N]      (N from 1 to 16,000,000; default 1,000,000)
 //
-// Writes DIR/BENCH/schema, T1.data and T16.data (DIR is created when missing).
+// Writes DIR/BENCH/schema, T1.data, T16.data and M1.data (DIR is created when missing).
 //
 // Threads: one.
 #include <cerrno>
@@ -51,7 +52,10 @@ constexpr const char* kSchema =
     "set T16 detail\n"
     "  items L_ORDERKEY L_PARTKEY L_SUPPKEY L_LINENUMBER L_QUANTITY L_EXTENDEDPRICE\n"
     "  items L_DISCOUNT L_TAX L_RETURNFLAG L_LINESTATUS L_SHIPDATE L_COMMITDATE\n"
-    "  items L_RECEIPTDATE L_SHIPINSTRUCT L_SHIPMODE L_COMMENT\n";
+    "  items L_RECEIPTDATE L_SHIPINSTRUCT L_SHIPMODE L_COMMENT\n"
+    "set M1 manual\n"
+    "  items K A B C\n"
+    "  key K\n";
 
 constexpr long kMaxRows = 16000000;
 
@@ -219,8 +223,9 @@ int main(int argc, char** argv) {
     }
     if (!write_file(database / "schema", rows, write_schema) ||
         !write_file(database / "T1.data", rows, write_t1) ||
-        !write_file(database / "T16.data", rows, write_t16))
+        !write_file(database / "T16.data", rows, write_t16) ||
+        !write_file(database / "M1.data", rows, write_t1))
         return 1;
-    std::printf("BENCH with %ld rows in T1 and T16 under %s\n", rows, root);
+    std::printf("BENCH with %ld rows in T1, T16 and M1 under %s\n", rows, root);
     return 0;
 }

@@ -3,21 +3,31 @@
 // into columns all bound as SQL_C_CHAR (mode bind; each buffer as wide as SQLDescribeCol's column
 // size, at least 32 for numbers, whose text may be longer than their precision) or with
 // SQLGetData per cell (mode getdata, pieces joined). Every value's text goes into the checksum;
-// prints the line of scan_line.h. A truncated bound value is a failure, not a checksum.
+// prints the line of scan_line.h. A truncated bound value is a failure, not a checksum. The heap
+// allocations of the whole process (alloc_count.h) are counted over the steady-state rows.
+//
+// Mode lookup (table M1) times prepared key lookups as an application makes them: SQLExecute with
+// a new key, SQLFetch until no data, SQLFreeStmt(SQL_CLOSE); every lookup must find its one row.
+// Its line adds the median and 99th percentile of the lookups and, measured in the same run, the
+// bare loopback round trip of loopback_floor.h.
 //
 //   VREX_BENCH_PASSWORD=... bench_odbc_scan --dsn NAME --user NAME --table T1|T16 [--upto KEY]
 //                                           [--mode bind|getdata]
+//   VREX_BENCH_PASSWORD=... bench_odbc_scan --dsn NAME --user NAME --table M1 --upto ROWS --mode lookup
 //
 // Threads: one.
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
+#include "loopback_floor.h"
 #include "scan_line.h"
 
 namespace {
@@ -95,8 +105,32 @@ bool bind_columns(SQLHSTMT stmt, int cols, std::vector<Bound>& bound) {
     return true;
 }
 
+// The heap allocations of the rows after the first kSteadyFrom: Row() after each row is taken.
+class SteadyCount {
+  public:
+    explicit SteadyCount(ScanTimes& times) : times_(times) {}
+    void Row() {
+        if (times_.rows == kSteadyFrom)
+            start_ = heap_allocations();
+        else if (times_.rows > kSteadyFrom)
+            last_ = heap_allocations();
+    }
+    ~SteadyCount() {
+        if (start_ >= 0 && times_.rows > kSteadyFrom) {
+            times_.allocations = last_ - start_;
+            times_.counted_rows = times_.rows - kSteadyFrom;
+        }
+    }
+
+  private:
+    ScanTimes& times_;
+    int64_t start_ = -1;
+    int64_t last_ = -1;
+};
+
 // Each row's bound values into the checksum.
 bool fetch_bound(SQLHSTMT stmt, std::vector<Bound>& bound, ScanTimes& times, ScanChecksum& sum) {
+    SteadyCount steady(times);
     SQLRETURN rc;
     while ((rc = SQLFetch(stmt)) == SQL_SUCCESS) {
         for (size_t c = 0; c < bound.size(); ++c) {
@@ -114,6 +148,7 @@ bool fetch_bound(SQLHSTMT stmt, std::vector<Bound>& bound, ScanTimes& times, Sca
             sum.value(b.buffer.data(), static_cast<uint32_t>(b.indicator));
         }
         ++times.rows;
+        steady.Row();
     }
     return rc == SQL_NO_DATA || report(SQL_HANDLE_STMT, stmt, "SQLFetch");
 }
@@ -148,6 +183,7 @@ bool get_cell(SQLHSTMT stmt, int col, std::string& value, bool* null) {
 }
 
 bool fetch_getdata(SQLHSTMT stmt, ScanTimes& times, ScanChecksum& sum) {
+    SteadyCount steady(times);
     std::string value;
     SQLRETURN rc;
     while ((rc = SQLFetch(stmt)) == SQL_SUCCESS) {
@@ -161,16 +197,98 @@ bool fetch_getdata(SQLHSTMT stmt, ScanTimes& times, ScanChecksum& sum) {
                 sum.value(value.data(), static_cast<uint32_t>(value.size()));
         }
         ++times.rows;
+        steady.Row();
     }
     return rc == SQL_NO_DATA || report(SQL_HANDLE_STMT, stmt, "SQLFetch");
 }
 
+constexpr int kWarmLookups = 200;
+constexpr int kTimedLookups = 10000;
+constexpr size_t kLoopbackReply = 128; // about a one-row lookup's reply
+constexpr int kLoopbackTrips = 10000;
+
+// The key of the i-th lookup: spread over 1 to highest, every one present.
+SQLINTEGER lookup_key(int i, long long highest) {
+    return static_cast<SQLINTEGER>(static_cast<long long>(i) * 7919 % highest + 1);
+}
+
+// One lookup of the prepared statement with *key bound: exactly one row into the checksum.
+bool lookup_once(SQLHSTMT stmt, std::vector<Bound>& bound, ScanTimes& times, ScanChecksum& sum) {
+    if (!SQL_SUCCEEDED(SQLExecute(stmt)))
+        return report(SQL_HANDLE_STMT, stmt, "SQLExecute");
+    const uint64_t before = times.rows;
+    if (!fetch_bound(stmt, bound, times, sum))
+        return false;
+    if (!SQL_SUCCEEDED(SQLFreeStmt(stmt, SQL_CLOSE)))
+        return report(SQL_HANDLE_STMT, stmt, "SQLFreeStmt");
+    if (times.rows != before + 1) {
+        std::fprintf(stderr, "a lookup found %llu rows, not one\n",
+                     static_cast<unsigned long long>(times.rows - before));
+        return false;
+    }
+    return true;
+}
+
+// Prepared key lookups: warm-up ones, then timed ones; their median and 99th percentile.
+bool lookups(SQLHSTMT stmt, const ScanOptions& options, const char* statement, ScanTimes& times,
+             ScanChecksum& sum) {
+    if (options.upto < 1) {
+        std::fprintf(stderr, "lookups need --upto, the highest key\n");
+        return false;
+    }
+    auto start = Clock::now();
+    SQLINTEGER key = 0;
+    SQLLEN key_length = sizeof key;
+    if (!SQL_SUCCEEDED(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(statement)), SQL_NTS)) ||
+        !SQL_SUCCEEDED(
+            SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &key, 0, &key_length)))
+        return report(SQL_HANDLE_STMT, stmt, "SQLPrepare");
+    SQLSMALLINT cols = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &cols)))
+        return report(SQL_HANDLE_STMT, stmt, "SQLNumResultCols");
+    times.cols = cols;
+    std::vector<Bound> bound;
+    if (!bind_columns(stmt, cols, bound))
+        return false;
+    times.execute_s = seconds_since(start);
+
+    std::vector<double> us;
+    us.reserve(kTimedLookups);
+    start = Clock::now();
+    for (int i = 0; i < kWarmLookups + kTimedLookups; ++i) {
+        key = lookup_key(i, options.upto);
+        const auto begin = Clock::now();
+        if (!lookup_once(stmt, bound, times, sum))
+            return false;
+        if (i >= kWarmLookups)
+            us.push_back(seconds_since(begin) * 1e6);
+    }
+    times.fetch_s = seconds_since(start);
+    times.allocations = -1; // counted per scan, not per lookup
+    std::sort(us.begin(), us.end());
+    times.lookups = us.size();
+    times.p50_us = us[us.size() / 2];
+    times.p99_us = us[us.size() * 99 / 100];
+    return true;
+}
+
 bool scan(const ScanOptions& options, const char* statement, ScanTimes& times, ScanChecksum& sum) {
+    const bool lookup = std::strcmp(options.mode, "lookup") == 0;
+    if (lookup &&
+        (times.loopback_us = loopback_floor::loopback_round_trip_us(kLoopbackReply, kLoopbackTrips)) <= 0) {
+        std::fprintf(stderr, "the loopback round trip failed\n");
+        return false;
+    }
     Handles h;
     auto start = Clock::now();
     if (!connect(h, options))
         return false;
     times.connect_s = seconds_since(start);
+    if (lookup) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.stmt)))
+            return report(SQL_HANDLE_DBC, h.dbc, "allocating the statement");
+        return lookups(h.stmt, options, statement, times, sum);
+    }
 
     start = Clock::now();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, h.dbc, &h.stmt)))

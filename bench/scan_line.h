@@ -4,7 +4,9 @@
 // byte (0 a value, 1 NULL), then for a value its length as four bytes, least significant first,
 // and its bytes; so it depends on the order, and a NULL differs from an empty text. The line is
 // key=value pairs separated by blanks; the timings come from the caller, the CPU time from the
-// process's own getrusage, the peak resident size from its own high-water mark (peak_rss_kib).
+// process's own getrusage, the peak resident size from its own high-water mark (peak_rss_kib), the
+// one-minute load average from /proc/loadavg when the line is written; the heap allocations per
+// row and the lookups' figures only when the caller counted them.
 //
 // Threads: the program's one thread.
 #pragma once
@@ -46,7 +48,32 @@ struct ScanTimes {
     double connect_s = 0; // opening the session and logging in
     double execute_s = 0; // the statement's execution and its description
     double fetch_s = 0;   // every row to the end
+    // Heap allocations of the steady-state rows (those after the first kSteadyFrom), counted_rows
+    // of them; allocations -1 when not counted.
+    int64_t allocations = -1;
+    uint64_t counted_rows = 0;
+    // Key lookups: how many were timed, their median and 99th percentile, and the bare loopback
+    // round trip measured in the same run (microseconds).
+    uint64_t lookups = 0;
+    double p50_us = 0;
+    double p99_us = 0;
+    double loopback_us = 0;
 };
+
+// Where a scan's steady state begins: well past the first batch of any fetch size.
+inline constexpr uint64_t kSteadyFrom = 1000;
+
+// The one-minute load average, -1 when it cannot be read.
+inline double load_average() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    double load = -1;
+    if (f) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
 
 // The process's own peak resident size in KiB. getrusage's ru_maxrss keeps the peak of the image
 // that ran before exec (the shell or script that started the program), so the kernel's high-water
@@ -73,15 +100,27 @@ inline void print_scan_line(const ScanTimes& t, const ScanChecksum& sum) {
     const double rows = static_cast<double>(t.rows);
     std::printf(
         "rows=%llu cols=%d connect_s=%.6f execute_s=%.6f fetch_s=%.6f rows_per_s=%.0f us_per_row=%.4f "
-        "client_cpu_s=%.3f peak_rss_mib=%.1f checksum=%016llx\n",
+        "client_cpu_s=%.3f peak_rss_mib=%.1f checksum=%016llx",
         static_cast<unsigned long long>(t.rows), t.cols, t.connect_s, t.execute_s, t.fetch_s,
         busy > 0 ? rows / busy : 0.0, rows > 0 ? busy * 1e6 / rows : 0.0, cpu,
         static_cast<double>(peak_rss_kib(usage)) / 1024.0, static_cast<unsigned long long>(sum.result()));
+    if (t.allocations >= 0)
+        std::printf(" allocations=%lld allocs_per_row=%.6f", static_cast<long long>(t.allocations),
+                    t.counted_rows > 0
+                        ? static_cast<double>(t.allocations) / static_cast<double>(t.counted_rows)
+                        : 0.0);
+    if (t.lookups > 0)
+        std::printf(" lookups=%llu p50_us=%.1f p99_us=%.1f loopback_us=%.1f",
+                    static_cast<unsigned long long>(t.lookups), t.p50_us, t.p99_us, t.loopback_us);
+    std::printf(" load1=%.2f\n", load_average());
 }
 
-// The statement both programs run: every column of T1 or T16, all rows or those whose first
-// column (the key) is at most upto (0: all). Null for any other table name.
+// The statement the programs run: every column of T1 or T16, all rows or those whose first
+// column (the key) is at most upto (0: all); for M1 the key lookup with its one parameter. Null for
+// any other table name.
 inline const char* scan_statement(const char* table, long long upto, char* text, size_t size) {
+    if (std::strcmp(table, "M1") == 0)
+        return "SELECT * FROM M1 WHERE K = ?";
     const char* key = nullptr;
     if (table[0] == 'T' && table[1] == '1' && table[2] == '\0')
         key = "K";
@@ -96,8 +135,9 @@ inline const char* scan_statement(const char* table, long long upto, char* text,
     return text;
 }
 
-// The options of both programs: --dsn NAME --user NAME --table T1|T16 [--upto N] [--mode bind|getdata]
-// (mode only where with_mode); the password comes from VREX_BENCH_PASSWORD, never the command line.
+// The options of the programs: --dsn NAME --user NAME --table T1|T16|M1 [--upto N]
+// [--mode bind|getdata|lookup] (mode only where with_mode); the password comes from
+// VREX_BENCH_PASSWORD, never the command line. For lookups upto is the highest key.
 struct ScanOptions {
     const char* dsn = nullptr;
     const char* user = "";
@@ -124,7 +164,8 @@ inline bool parse_scan_options(int argc, char** argv, bool with_mode, ScanOption
         else if (std::strcmp(name, "--table") == 0)
             out.table = value;
         else if (with_mode && std::strcmp(name, "--mode") == 0 &&
-                 (std::strcmp(value, "bind") == 0 || std::strcmp(value, "getdata") == 0))
+                 (std::strcmp(value, "bind") == 0 || std::strcmp(value, "getdata") == 0 ||
+                  std::strcmp(value, "lookup") == 0))
             out.mode = value;
         else if (std::strcmp(name, "--upto") == 0) {
             char* end = nullptr;
@@ -139,8 +180,8 @@ inline bool parse_scan_options(int argc, char** argv, bool with_mode, ScanOption
         }
     }
     if (!out.dsn || !out.table) {
-        std::fprintf(stderr, "usage: %s --dsn NAME --user NAME --table T1|T16 [--upto KEY]%s\n", argv[0],
-                     with_mode ? " [--mode bind|getdata]" : "");
+        std::fprintf(stderr, "usage: %s --dsn NAME --user NAME --table T1|T16|M1 [--upto KEY]%s\n", argv[0],
+                     with_mode ? " [--mode bind|getdata|lookup]" : "");
         return false;
     }
     const char* password = std::getenv("VREX_BENCH_PASSWORD");
@@ -159,7 +200,7 @@ int scan_main(int argc, char** argv, bool with_mode, Prepare prepare, Scan scan)
     char text[128];
     const char* statement = scan_statement(options.table, options.upto, text, sizeof text);
     if (!statement) {
-        std::fprintf(stderr, "%s: --table is T1 or T16\n", argv[0]);
+        std::fprintf(stderr, "%s: --table is T1, T16 or M1\n", argv[0]);
         return 2;
     }
     prepare();

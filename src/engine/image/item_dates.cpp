@@ -80,9 +80,11 @@ xtime_t db_to_date(int kind, int base, int64_t n) {
     if (kind == DateKind_UNIX)
         return n >= XTIME_MIN && n <= XTIME_MAX ? n : XTIME_NULL;
     if (kind == DateKind_GREG) {
+        // Every row of a set with date items comes through here: the day number goes straight
+        // to seconds, with no broken-down time between.
         if (n < -kMaxDayOffset || n > kMaxDayOffset)
             return XTIME_NULL;
-        return midnight(base, 1, static_cast<int>(n));
+        return xtime_of_year_day(base, n);
     }
     int64_t y = n / 10000;
     int month = static_cast<int>((n / 100) % 100), day = static_cast<int>(n % 100);

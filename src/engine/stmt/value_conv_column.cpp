@@ -119,29 +119,30 @@ xtime_t seconds_for(VAL_ENTRY* v, FieldType target) {
     }
 }
 
-// Seconds t (XTIME_NULL: none) as a date, time or timestamp target.
+// Seconds t (XTIME_NULL: none) as a date, time or timestamp target. Every row of a result with
+// dates comes through here, so the fields come straight from the seconds (xtime_fields).
 void encode_dated(xtime_t t, FieldType target, Encoded* e) {
     e->type = target == FldType_Date ? VREX_DATE : target == FldType_Time ? VREX_TIME : VREX_TIMESTAMP;
-    const struct tm* tm = t == XTIME_NULL ? nullptr : time_to_tm(&t);
-    if (tm == nullptr) {
+    XtimeFields f;
+    if (t == XTIME_NULL || !xtime_fields(t, &f)) {
         e->null = true;
         return;
     }
     char* b = e->bytes;
     if (target == FldType_Time) {
-        put<uint16_t>(b, static_cast<uint16_t>(tm->tm_hour));
-        put<uint16_t>(b + 2, static_cast<uint16_t>(tm->tm_min));
-        put<uint16_t>(b + 4, static_cast<uint16_t>(tm->tm_sec));
+        put<uint16_t>(b, static_cast<uint16_t>(f.hour));
+        put<uint16_t>(b + 2, static_cast<uint16_t>(f.minute));
+        put<uint16_t>(b + 4, static_cast<uint16_t>(f.second));
         e->size = 6;
     } else {
-        put<int16_t>(b, static_cast<int16_t>(tm->tm_year + 1900));
-        put<uint16_t>(b + 2, static_cast<uint16_t>(tm->tm_mon + 1));
-        put<uint16_t>(b + 4, static_cast<uint16_t>(tm->tm_mday));
+        put<int16_t>(b, static_cast<int16_t>(f.year));
+        put<uint16_t>(b + 2, static_cast<uint16_t>(f.month));
+        put<uint16_t>(b + 4, static_cast<uint16_t>(f.day));
         e->size = 6;
         if (target == FldType_Timestamp) {
-            put<uint16_t>(b + 6, static_cast<uint16_t>(tm->tm_hour));
-            put<uint16_t>(b + 8, static_cast<uint16_t>(tm->tm_min));
-            put<uint16_t>(b + 10, static_cast<uint16_t>(tm->tm_sec));
+            put<uint16_t>(b + 6, static_cast<uint16_t>(f.hour));
+            put<uint16_t>(b + 8, static_cast<uint16_t>(f.minute));
+            put<uint16_t>(b + 10, static_cast<uint16_t>(f.second));
             put<uint32_t>(b + 12, 0);
             e->size = 16;
         }

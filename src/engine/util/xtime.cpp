@@ -80,3 +80,31 @@ xtime_t tm_to_time(struct tm* tm) {
                    (int64_t{tm->tm_mday} - 1) + days_to_year(full_year);
     return ((days * 24 + tm->tm_hour) * 60 + tm->tm_min) * 60 + tm->tm_sec;
 }
+
+bool xtime_fields(xtime_t t, XtimeFields* out) {
+    if (t < XTIME_MIN || t > XTIME_MAX)
+        return false;
+    const int64_t days = floor_div(t, kSecondsPerDay);
+    const int64_t secs = t - days * kSecondsPerDay;
+    // Days counted from 0000-03-01 in 400-year eras of 146097 days, with years starting in March
+    // so that the leap day ends the year; the range is after that date, so no era is negative.
+    const int64_t z = days + 719468;
+    const int64_t era = z / 146097;
+    const int64_t doe = z - era * 146097;                                      // 0..146096
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // 0..399
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // 0..365, from March 1st
+    const int64_t mp = (5 * doy + 2) / 153;                                    // 0..11, March first
+    out->day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    out->month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    out->year = static_cast<int>(yoe + era * 400 + (out->month <= 2 ? 1 : 0));
+    out->hour = static_cast<int>(secs / 3600);
+    out->minute = static_cast<int>(secs / 60 % 60);
+    out->second = static_cast<int>(secs % 60);
+    return true;
+}
+
+xtime_t xtime_of_year_day(int year, int64_t day) {
+    if (year < 1900 || year > 3000 || day < -1000000 || day > 1000000)
+        return XTIME_NULL;
+    return (days_to_year(year) + day - 1) * kSecondsPerDay;
+}

@@ -4,7 +4,8 @@
 // zone applied; the C library's time-zone functions are never involved. The range is 1900-01-01
 // 00:00:00 to 3001-01-01 07:59:59.
 //
-// Threads: time_to_tm returns one static object; one thread at a time uses the engine.
+// Threads: time_to_tm returns one static object; one thread at a time uses the engine. The other
+// functions keep no state.
 #pragma once
 
 #include <cstdint>
@@ -28,3 +29,22 @@ struct tm* time_to_tm(const xtime_t* t);
 // week, day of year and the daylight-saving flag are ignored. XTIME_NULL with errno EINVAL on
 // failure; errno is untouched on success.
 xtime_t tm_to_time(struct tm* tm);
+
+// The calendar fields of a value, as result values of dates, times and timestamps carry them.
+struct XtimeFields {
+    int year = 0;  // full year
+    int month = 0; // 1-12
+    int day = 0;   // 1-31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// The fields of t computed straight from its day number and its seconds of the day, without a
+// broken-down time: the same fields as time_to_tm. False for a value outside XTIME_MIN..XTIME_MAX.
+bool xtime_fields(xtime_t t, XtimeFields* out);
+
+// Midnight of the day-th day of year (1 is January 1st; other numbers carry over into the years
+// around it), the same seconds as tm_to_time of that day: XTIME_NULL when year lies outside
+// 1900..3000 or day outside +-1,000,000.
+xtime_t xtime_of_year_day(int year, int64_t day);
