@@ -112,15 +112,15 @@ OdbcRoad::~OdbcRoad() {
 
 const char* OdbcRoad::cannot_run(const vrex_test::SqlRecord& r) const {
     if (r.kind == vrex_test::SqlRecordKind::Describe)
-        return "a driver describes columns in ODBC's terms (SQLDescribeCol), not in the engine's seven fields";
+        return "a driver describes columns in ODBC's terms (SQLDescribeCol), not in the engine's seven "
+               "fields";
     return nullptr;
 }
 
 bool OdbcRoad::autocommit(bool on, std::string* error) {
-    SQLRETURN rc = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
-                                     reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(on ? SQL_AUTOCOMMIT_ON
-                                                                                          : SQL_AUTOCOMMIT_OFF)),
-                                     0);
+    SQLRETURN rc = SQLSetConnectAttr(
+        dbc_, SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)), 0);
     return ok(rc) || (*error = "autocommit: " + diagnostic(SQL_HANDLE_DBC, dbc_), false);
 }
 
@@ -139,8 +139,9 @@ bool OdbcRoad::open(const RoadSetup& setup, std::string* error) {
     if (!server_.start(setup, setup.file_number % 2 == 1, error))
         return false;
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                  reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(level_ == 3 ? SQL_OV_ODBC3 : SQL_OV_ODBC2)), 0);
+    SQLSetEnvAttr(
+        env_, SQL_ATTR_ODBC_VERSION,
+        reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(level_ == 3 ? SQL_OV_ODBC3 : SQL_OV_ODBC2)), 0);
     if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
         *error = "no connection handle";
         return false;
@@ -152,7 +153,8 @@ bool OdbcRoad::connect(std::string* error) {
     if (connected_)
         SQLDisconnect(dbc_);
     connected_ = false;
-    std::string text = "DRIVER={" + driver_path_ + "};Server=127.0.0.1;Service=" + std::to_string(server_.port()) +
+    std::string text = "DRIVER={" + driver_path_ +
+                       "};Server=127.0.0.1;Service=" + std::to_string(server_.port()) +
                        ";ServerDSN=" + kCaseDsn + ";UID=" + kCaseUser + ";PWD=" + kCasePassword;
     if (server_.quote() != 0)
         text += ";Quoting=" + std::to_string(static_cast<unsigned char>(server_.quote()));
@@ -236,7 +238,8 @@ std::vector<std::string> OdbcRoad::describe() {
 bool OdbcRoad::bind(const std::vector<ParamDesc>& descs, std::string* failure) {
     bool rebind = bound_.size() != descs.size();
     for (size_t i = 0; i < descs.size() && !rebind; ++i)
-        rebind = bound_[i].type != descs[i].type || bound_[i].buffer.size() <= static_cast<size_t>(descs[i].size);
+        rebind =
+            bound_[i].type != descs[i].type || bound_[i].buffer.size() <= static_cast<size_t>(descs[i].size);
     if (rebind) {
         SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
         bound_.assign(descs.size(), Bound{});
@@ -244,11 +247,13 @@ bool OdbcRoad::bind(const std::vector<ParamDesc>& descs, std::string* failure) {
             Bound& b = bound_[i];
             b.type = descs[i].type;
             size_t fixed = c_size(b.type);
-            b.buffer.assign(fixed != 0 ? fixed : std::max<size_t>(256, static_cast<size_t>(descs[i].size) + 1), 0);
+            b.buffer.assign(
+                fixed != 0 ? fixed : std::max<size_t>(256, static_cast<size_t>(descs[i].size) + 1), 0);
             SQLULEN column_size = fixed != 0 ? 0 : b.buffer.size() - 1;
-            SQLRETURN rc = SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                            c_type(b.type, level_), bound_sql_type(b.type, level_), column_size, 0,
-                                            b.buffer.data(), static_cast<SQLLEN>(b.buffer.size()), &b.indicator);
+            SQLRETURN rc =
+                SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                 c_type(b.type, level_), bound_sql_type(b.type, level_), column_size, 0,
+                                 b.buffer.data(), static_cast<SQLLEN>(b.buffer.size()), &b.indicator);
             if (!ok(rc)) {
                 *failure = diagnostic(SQL_HANDLE_STMT, stmt_);
                 return false;

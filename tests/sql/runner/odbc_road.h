@@ -61,7 +61,7 @@ class OdbcRoad : public Road {
     bool connected_ = false;
     int autocommit_ = -1; // a "set autocommit" made before the start, -1 none
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
-    int transact_ = -1; // the record is a COMMIT (0) or ROLLBACK (1) sent through SQLEndTran
+    int transact_ = -1;             // the record is a COMMIT (0) or ROLLBACK (1) sent through SQLEndTran
     std::vector<int> column_types_; // engine value types of the result columns
     std::vector<std::string> column_names_;
     std::vector<Bound> bound_;

@@ -15,9 +15,9 @@ struct Place {
     const char* key;
     bool dsn; // a key of the data source, else of [config]
 };
-const Place kPlaces[] = {{"rowid", "RowidName", true}, {"escape", "EscapeChar", true},
+const Place kPlaces[] = {{"rowid", "RowidName", true},     {"escape", "EscapeChar", true},
                          {"qualifier", "Qualifier", true}, {"options", "Options", true},
-                         {"arraysep", "ArraySep", false}, {"tmpdir", "TmpDir", false}};
+                         {"arraysep", "ArraySep", false},  {"tmpdir", "TmpDir", false}};
 
 // The lines "Key = value" of the settings that belong in one file, the last value of each; NULL
 // leaves a key out (its default), except the escape, where it is the empty value (no escape).
@@ -76,13 +76,18 @@ std::string RemoteServer::dsn_text() const {
     }
     const DatabaseOpen& first = setup_.databases.front();
     dsn += "EnableWrite = " + std::string(kWrite[first.rw_mode]) + "\n";
-    dsn += "UseLocks = " + std::string(first.lock_mode == 3 ? "set" : first.lock_mode == 1 ? "db" : "no") + "\n";
+    dsn += "UseLocks = " +
+           std::string(first.lock_mode == 3   ? "set"
+                       : first.lock_mode == 1 ? "db"
+                                              : "no") +
+           "\n";
     return dsn + keys(settings_, true);
 }
 
 std::string RemoteServer::config_text() const {
     return "[config]\nService = 0/4\nHttpService = 0/4\nNoDns = 1\nCharset = ISO8859-1\nLogFile = " +
-           dir_.file("server.log") + "\n" + keys(settings_, false) + (secure_ ? "[Encryption]\nOn = ALL\n" : "");
+           dir_.file("server.log") + "\n" + keys(settings_, false) +
+           (secure_ ? "[Encryption]\nOn = ALL\n" : "");
 }
 
 bool RemoteServer::start(const RoadSetup& setup, bool secure, std::string* error) {
@@ -93,7 +98,8 @@ bool RemoteServer::start(const RoadSetup& setup, bool secure, std::string* error
             *error = "databases in different modes or locks cannot share a data source";
             return false;
         }
-    if (first.rw_mode < 0 || first.rw_mode > 2 || (first.lock_mode != 0 && first.lock_mode != 1 && first.lock_mode != 3)) {
+    if (first.rw_mode < 0 || first.rw_mode > 2 ||
+        (first.lock_mode != 0 && first.lock_mode != 1 && first.lock_mode != 3)) {
         *error = "a data source has no such mode or lock";
         return false;
     }

@@ -35,6 +35,7 @@ class RemoteServer {
     // Starts the server; false with the reason in *error.
     bool start(const RoadSetup& setup, bool secure, std::string* error);
     int port() const { return port_; }
+    bool secure() const { return secure_; }
     // The qualifier the server names a session's results by: the data source's Qualifier, else
     // its name.
     std::string default_qualifier() const;

@@ -28,7 +28,7 @@ struct RoadSetup {
     std::string server_address; // the database server's "host:port"
     std::vector<DatabaseOpen> databases;
     std::vector<std::pair<std::string, std::string>> settings; // "set NAME VALUE" before the start
-    int file_number = 0;        // decides the plain or secure session of a remote road
+    int file_number = 0; // decides the plain or secure session of a remote road
 };
 
 class Road {
@@ -56,7 +56,8 @@ class Road {
     // One line per column as a "describe" record writes it (only the engine interface has them).
     virtual std::vector<std::string> describe() = 0;
     // Executes with the run's parameters; false with the outcome in *failure.
-    virtual bool execute(const vrex_test::SqlRecord& r, const vrex_test::SqlRun& run, std::string* failure) = 0;
+    virtual bool execute(const vrex_test::SqlRecord& r, const vrex_test::SqlRun& run,
+                         std::string* failure) = 0;
     // Rows of the result or rows changed, right after execute.
     virtual long row_count() = 0;
     // The next row in written form: 1 a row, 0 the end, -1 a refusal (its outcome in *failure).

@@ -45,6 +45,11 @@ bool WireRoad::connect(std::string* error) {
         *error = "open: " + session_.error();
         return false;
     }
+    if (session_.secure() != server_.secure()) {
+        *error =
+            std::string("the session is ") + (session_.secure() ? "secure" : "plain") + ", not as configured";
+        return false;
+    }
     if (session_.connect(kCaseDsn, kCaseUser, kCasePassword) != wire::RC_SUCCESS) {
         *error = "connect: " + diagnostic(wire::RC_ERROR, 0);
         return false;
@@ -110,8 +115,8 @@ std::vector<std::string> WireRoad::describe() {
         // the default qualifier: the engine's "-".
         bool no_table = c.table == "SQL_RESULT" && c.owner == server_.default_qualifier();
         std::string table = no_table ? "-" : c.owner + "." + c.table;
-        out.push_back(c.name + "|" + type_letter(type_of_sql(c.sql_type)) + "|" + std::to_string(c.length) + "|" +
-                      std::to_string(c.precision) + "|" + std::to_string(c.scale) + "|" +
+        out.push_back(c.name + "|" + type_letter(type_of_sql(c.sql_type)) + "|" + std::to_string(c.length) +
+                      "|" + std::to_string(c.precision) + "|" + std::to_string(c.scale) + "|" +
                       std::to_string(c.updatable) + "|" + table);
     }
     return out;
