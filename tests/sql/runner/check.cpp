@@ -33,6 +33,7 @@ bool Checker::skipped(const vrex_test::SqlRecord& r) const {
     if (reason == nullptr)
         return false;
     std::printf("%s:%d: skipped on the %s road: %s\n", file_.c_str(), r.line, road_.name(), reason);
+    std::fflush(stdout); // in order with the failures on standard error
     return true;
 }
 
