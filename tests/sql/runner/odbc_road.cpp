@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "runner/values.h"
-#include "runner/wire_road.h"
 
 namespace sql_runner {
 
@@ -138,12 +137,12 @@ bool OdbcRoad::set(const std::string& name, const std::string& value, bool start
 bool OdbcRoad::open(const RoadSetup& setup, std::string* error) {
     if (!server_.start(setup, setup.file_number % 2 == 1, error))
         return false;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
-    SQLSetEnvAttr(
-        env_, SQL_ATTR_ODBC_VERSION,
-        reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(level_ == 3 ? SQL_OV_ODBC3 : SQL_OV_ODBC2)), 0);
-    if (!ok(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
-        *error = "no connection handle";
+    SQLPOINTER version =
+        reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(level_ == 3 ? SQL_OV_ODBC3 : SQL_OV_ODBC2));
+    if (!ok(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_)) ||
+        !ok(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, version, 0)) ||
+        !ok(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_))) {
+        *error = "the driver manager gave no environment or connection";
         return false;
     }
     return connect(error);

@@ -1,6 +1,8 @@
 // The server of the remote roads (see remote_server.h).
 #include "runner/remote_server.h"
 
+#include <cctype>
+
 #include "engine/util/msgcat.h"
 #include "engine/util/qstatus.h"
 #include "support/vrexodbcd_process.h"
@@ -117,6 +119,17 @@ bool RemoteServer::start(const RoadSetup& setup, bool secure, std::string* error
     }
     started_ = true;
     return true;
+}
+
+int transaction_end(const std::string& text) {
+    std::string words;
+    for (char c : text)
+        words += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (words == "COMMIT" || words == "COMMIT WORK")
+        return 0;
+    if (words == "ROLLBACK" || words == "ROLLBACK WORK")
+        return 1;
+    return -1;
 }
 
 std::string server_error_text(int status, const std::string& sqlstate, const std::string& info) {

@@ -58,6 +58,10 @@ class RemoteServer {
     int port_ = 0;
 };
 
+// A record that ends the transaction, which the remote roads send as the client's commit or
+// rollback request: 0 for COMMIT [WORK], 1 for ROLLBACK [WORK], -1 for any other statement.
+int transaction_end(const std::string& text);
+
 // The text of a refusal as the server composes it: "SQLSTATE - message", the info text on a line
 // of its own, then the status's detail lines after an empty line.
 std::string server_error_text(int status, const std::string& sqlstate, const std::string& info);

@@ -1,23 +1,10 @@
 // The wire road (see wire_road.h).
 #include "runner/wire_road.h"
 
-#include <cctype>
-
 #include "engine/vrex.h"
 #include "runner/values.h"
 
 namespace sql_runner {
-
-int transaction_end(const std::string& text) {
-    std::string words;
-    for (char c : text)
-        words += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (words == "COMMIT" || words == "COMMIT WORK")
-        return 0;
-    if (words == "ROLLBACK" || words == "ROLLBACK WORK")
-        return 1;
-    return -1;
-}
 
 bool WireRoad::set(const std::string& name, const std::string& value, bool started, std::string* error) {
     if (name == "autocommit" && (value == "on" || value == "off")) {

@@ -47,7 +47,4 @@ class WireRoad : public Road {
     bool more_ = false;
 };
 
-// 0 for COMMIT [WORK], 1 for ROLLBACK [WORK], -1 for any other statement.
-int transaction_end(const std::string& text);
-
 } // namespace sql_runner
