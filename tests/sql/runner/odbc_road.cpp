@@ -3,6 +3,7 @@
 
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -232,27 +233,55 @@ std::vector<std::string> OdbcRoad::describe() {
     return {};
 }
 
+namespace {
+
+// How a parameter of a letter is bound: C type, SQL type, and the bytes of a fixed-size C value
+// (0 for text). NUMERIC and DECIMAL go as their text, REAL as a float and BIGINT as a 64-bit
+// integer, as applications bind them; the driver sends all four as a DOUBLE.
+struct Binding {
+    SQLSMALLINT c_type;
+    SQLSMALLINT sql_type;
+    size_t size;
+};
+
+Binding binding(char letter, int type, int level) {
+    switch (driver_sql_type(letter)) {
+    case SQL_NUMERIC:
+        return {SQL_C_CHAR, SQL_NUMERIC, 0};
+    case SQL_DECIMAL:
+        return {SQL_C_CHAR, SQL_DECIMAL, 0};
+    case SQL_REAL:
+        return {SQL_C_FLOAT, SQL_REAL, sizeof(float)};
+    case SQL_BIGINT:
+        return {SQL_C_SBIGINT, SQL_BIGINT, sizeof(int64_t)};
+    default:
+        return {c_type(type, level), bound_sql_type(type, level), c_size(type)};
+    }
+}
+
+} // namespace
+
 // Binds the run's parameters: once per record, again only when a run brings other types or a
 // value larger than its buffer. Every run then only writes its values into the bound buffers.
-bool OdbcRoad::bind(const std::vector<ParamDesc>& descs, std::string* failure) {
+bool OdbcRoad::bind(const vrex_test::SqlRun& run, const std::vector<ParamDesc>& descs, std::string* failure) {
+    auto letter = [&](size_t i) { return run.param_types[i]; };
     bool rebind = bound_.size() != descs.size();
     for (size_t i = 0; i < descs.size() && !rebind; ++i)
-        rebind =
-            bound_[i].type != descs[i].type || bound_[i].buffer.size() <= static_cast<size_t>(descs[i].size);
+        rebind = bound_[i].letter != letter(i) || bound_[i].buffer.size() <= run.params[i].size() ||
+                 bound_[i].buffer.size() <= static_cast<size_t>(descs[i].size);
     if (rebind) {
         SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
         bound_.assign(descs.size(), Bound{});
         for (size_t i = 0; i < descs.size(); ++i) {
             Bound& b = bound_[i];
-            b.type = descs[i].type;
-            size_t fixed = c_size(b.type);
-            b.buffer.assign(
-                fixed != 0 ? fixed : std::max<size_t>(256, static_cast<size_t>(descs[i].size) + 1), 0);
-            SQLULEN column_size = fixed != 0 ? 0 : b.buffer.size() - 1;
-            SQLRETURN rc =
-                SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
-                                 c_type(b.type, level_), bound_sql_type(b.type, level_), column_size, 0,
-                                 b.buffer.data(), static_cast<SQLLEN>(b.buffer.size()), &b.indicator);
+            b.letter = letter(i);
+            Binding how = binding(b.letter, descs[i].type, level_);
+            size_t text = std::max(run.params[i].size(), static_cast<size_t>(descs[i].size));
+            b.buffer.assign(how.size != 0 ? how.size : std::max<size_t>(256, text + 1), 0);
+            SQLULEN column_size = how.size != 0 ? 0 : b.buffer.size() - 1;
+            SQLRETURN rc = SQLBindParameter(stmt_, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                            how.c_type, how.sql_type, column_size, 0, b.buffer.data(),
+                                            static_cast<SQLLEN>(b.buffer.size()), &b.indicator);
             if (!ok(rc)) {
                 *failure = diagnostic(SQL_HANDLE_STMT, stmt_);
                 return false;
@@ -261,13 +290,34 @@ bool OdbcRoad::bind(const std::vector<ParamDesc>& descs, std::string* failure) {
     }
     for (size_t i = 0; i < descs.size(); ++i) {
         Bound& b = bound_[i];
+        const std::string& written = run.params[i];
         if (descs[i].null != 0) {
             b.indicator = SQL_NULL_DATA;
             continue;
         }
-        if (descs[i].size > 0)
-            std::memcpy(b.buffer.data(), descs[i].data, static_cast<size_t>(descs[i].size));
-        b.indicator = descs[i].size;
+        switch (driver_sql_type(b.letter)) {
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+            std::memcpy(b.buffer.data(), written.data(), written.size());
+            b.indicator = static_cast<SQLLEN>(written.size());
+            continue;
+        case SQL_REAL: {
+            float v = std::strtof(written.c_str(), nullptr);
+            std::memcpy(b.buffer.data(), &v, sizeof v);
+            b.indicator = sizeof v;
+            continue;
+        }
+        case SQL_BIGINT: {
+            int64_t v = std::strtoll(written.c_str(), nullptr, 10);
+            std::memcpy(b.buffer.data(), &v, sizeof v);
+            b.indicator = sizeof v;
+            continue;
+        }
+        default:
+            if (descs[i].size > 0)
+                std::memcpy(b.buffer.data(), descs[i].data, static_cast<size_t>(descs[i].size));
+            b.indicator = descs[i].size;
+        }
     }
     return true;
 }
@@ -280,7 +330,7 @@ bool OdbcRoad::execute(const vrex_test::SqlRecord&, const vrex_test::SqlRun& run
     ParamValues values;
     if (run.has_params && !values.set(run.param_types, run.params, failure))
         return false;
-    if (!bind(values.descs(), failure))
+    if (!bind(run, values.descs(), failure))
         return false;
     SQLRETURN rc = SQLExecute(stmt_);
     return ok(rc) || rc == SQL_NO_DATA || (*failure = diagnostic(SQL_HANDLE_STMT, stmt_), false);

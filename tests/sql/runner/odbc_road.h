@@ -39,16 +39,16 @@ class OdbcRoad : public Road {
     void drop() override;
 
   private:
-    // One bound parameter: its engine type, and the buffer and indicator the driver reads.
+    // One bound parameter: its type letter, and the buffer and indicator the driver reads.
     struct Bound {
-        int type = 0;
+        char letter = 0;
         std::vector<char> buffer;
         SQLLEN indicator = 0;
     };
 
     // Connects (after disconnecting the connection before).
     bool connect(std::string* error);
-    bool bind(const std::vector<ParamDesc>& descs, std::string* failure);
+    bool bind(const vrex_test::SqlRun& run, const std::vector<ParamDesc>& descs, std::string* failure);
     std::string diagnostic(SQLSMALLINT type, SQLHANDLE handle) const;
     bool autocommit(bool on, std::string* error);
 

@@ -179,6 +179,21 @@ int letter_type(char letter) {
     return 0;
 }
 
+int driver_sql_type(char letter) {
+    switch (letter) {
+    case 'N':
+        return 2; // NUMERIC
+    case 'P':
+        return 3; // DECIMAL
+    case 'A':
+        return 7; // REAL
+    case 'G':
+        return -5; // BIGINT
+    default:
+        return 0;
+    }
+}
+
 int sql_type_of(int type) {
     return type >= 1 && type <= 12 ? kSqlTypes[type - 1] : 0;
 }
@@ -198,7 +213,8 @@ bool ParamValues::set(const std::string& types, const std::vector<std::string>& 
     for (size_t i = 0; i < values.size(); ++i) {
         ParamDesc& d = descs_[i];
         d.number = static_cast<int>(i) + 1;
-        d.type = letter_type(i < types.size() ? types[i] : '?');
+        char letter = i < types.size() ? types[i] : '?';
+        d.type = driver_sql_type(letter) != 0 ? VREX_DOUBLE : letter_type(letter);
         if (d.type == 0) {
             *error = "parameter " + std::to_string(i + 1) + ": unknown type letter";
             return false;

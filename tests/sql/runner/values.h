@@ -25,6 +25,11 @@ int letter_type(char letter);
 int sql_type_of(int type);
 int type_of_sql(int sql_type);
 
+// The SQL type of a parameter letter that names no engine type but a type the ODBC driver binds
+// and sends as a DOUBLE (N NUMERIC, P DECIMAL, A REAL, G BIGINT), else 0. The engine and the wire
+// get such a parameter as the DOUBLE the driver sends.
+int driver_sql_type(char letter);
+
 // The parameter values of one execution, numbered from 1, owning their bytes.
 class ParamValues {
   public:
