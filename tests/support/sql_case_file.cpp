@@ -1,6 +1,7 @@
 // Reader of the SQL case files (see sql_case_file.h).
 #include "support/sql_case_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -51,7 +52,15 @@ bool parse_header(const std::string& line, SqlRecord& r) {
         std::string rest = line.substr(error_prefix.size());
         size_t blank = rest.find(' ');
         r.kind = SqlRecordKind::StatementError;
-        r.status = sql_status_code(rest.substr(0, blank));
+        // "Q_NAME/SQLSTATE": the status with the SQLSTATE the server maps it to.
+        std::string status = rest.substr(0, blank);
+        if (size_t slash = status.find('/'); slash != std::string::npos) {
+            r.sqlstate = status.substr(slash + 1);
+            status.resize(slash);
+            if (r.sqlstate.size() != 5)
+                return false;
+        }
+        r.status = sql_status_code(status);
         r.info = blank == std::string::npos ? "" : rest.substr(blank + 1);
         return r.status != -1;
     }
@@ -171,6 +180,9 @@ std::vector<SqlRecord> read_sql_file(const std::string& path) {
     int number = 0;
     bool open = false;
     BodyPart part = BodyPart::Text;
+    // A "skipif ROAD[,ROAD] REASON" line waiting for the record it marks.
+    std::vector<std::string> skip_roads;
+    std::string skip_reason;
     while (std::getline(in, line)) {
         ++number;
         if (!open) {
@@ -180,8 +192,25 @@ std::vector<SqlRecord> read_sql_file(const std::string& path) {
             r.file = name;
             r.line = number;
             r.header = line;
+            if (line.compare(0, 7, "skipif ") == 0) {
+                std::vector<std::string> w = split_words(line);
+                std::string roads = w.size() >= 3 ? w[1] : "";
+                std::replace(roads.begin(), roads.end(), ',', ' ');
+                skip_roads = split_words(roads);
+                size_t reason = line.find(' ', line.find_first_not_of(' ', 7));
+                skip_reason = reason == std::string::npos ? "" : line.substr(reason + 1);
+                if (skip_roads.empty() || skip_reason.empty()) {
+                    r.error = "skipif needs ROADS and a reason: " + line;
+                    out.push_back(r);
+                }
+                continue;
+            }
             if (!parse_header(line, r))
                 r.error = "malformed header: " + line;
+            r.skip_roads = std::move(skip_roads);
+            r.skip_reason = std::move(skip_reason);
+            skip_roads.clear();
+            skip_reason.clear();
             out.push_back(r);
             // A malformed header's own lines up to the blank line belong to it.
             open = r.kind != SqlRecordKind::Directive || !r.error.empty();

@@ -12,6 +12,7 @@ namespace vrex_test {
 
 enum class SqlRecordKind {
     Directive,      // database, server, generate, set: words holds the line's words
+                    // ("skipif" lines are not records: they mark the record that follows)
     StatementOk,    // statement ok
     StatementError, // statement error STATUS TEXT
     StatementCount, // statement count N
@@ -33,14 +34,17 @@ struct SqlRecord {
     std::string file; // file name, for messages
     int line = 0;     // line of the header
     SqlRecordKind kind = SqlRecordKind::Directive;
-    std::string header;             // the header line as written
-    std::vector<std::string> words; // the header's words
-    std::string text;               // the statement
-    int status = 0;                 // StatementError: expected status code
-    std::string info;               // StatementError: expected info text
-    bool has_count = false;         // statement count N, or a query's count N
-    long count = 0;                 // expected vrex_num_rows after execution
-    std::string types;              // Query: one letter per column
+    std::string header;                  // the header line as written
+    std::vector<std::string> words;      // the header's words
+    std::string text;                    // the statement
+    int status = 0;                      // StatementError: expected status code
+    std::string sqlstate;                // StatementError: the SQLSTATE the server gives it ("" unstated)
+    std::string info;                    // StatementError: expected info text
+    std::vector<std::string> skip_roads; // roads a "skipif" line before the record names
+    std::string skip_reason;             // and why the record cannot run there
+    bool has_count = false;              // statement count N, or a query's count N
+    long count = 0;                      // expected vrex_num_rows after execution
+    std::string types;                   // Query: one letter per column
     bool rowsort = false;
     bool titles = false;
     std::vector<SqlRun> runs; // at least one for statements and queries

@@ -152,16 +152,27 @@ bool read_description(Reader& reader, std::vector<Column>* columns) {
         Column c;
         c.name = reader.str();
         c.length = reader.u32();
-        reader.u16(); // nullability
-        reader.str(); // owner
-        reader.u32(); // precision
+        c.nullable = reader.u16();
+        c.owner = reader.str();
+        c.precision = reader.u32();
         c.scale = reader.i16();
-        reader.str(); // table
+        c.table = reader.str();
         c.sql_type = reader.i16();
-        reader.u16(); // updatable
+        c.updatable = reader.u16();
         columns->push_back(c);
     }
     return reader.ok();
+}
+
+bool read_raw_value(Reader& reader, Value* value) {
+    reader.u16(); // column number
+    value->null = reader.u8() != 0;
+    uint32_t length = reader.u32();
+    const uint8_t* bytes = reader.take(value->null ? 0 : length);
+    if (!reader.ok())
+        return false;
+    value->bytes.assign(reinterpret_cast<const char*>(bytes), value->null ? 0 : length);
+    return true;
 }
 
 bool read_value(Reader& reader, const std::vector<Column>& columns, std::string* text) {

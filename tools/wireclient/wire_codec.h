@@ -52,10 +52,31 @@ struct Column {
     uint32_t length = 0;
     int16_t sql_type = 0;
     int16_t scale = 0;
+    uint16_t nullable = 0;
+    std::string owner;
+    uint32_t precision = 0;
+    std::string table;
+    uint16_t updatable = 0;
+};
+
+// One column value as it came: NULL, or its bytes (in the client's byte order).
+struct Value {
+    bool null = true;
+    std::string bytes;
+};
+
+// One parameter of an execution: its SQL type code, and its value in the wire layout of the type.
+struct Parameter {
+    int16_t sql_type = 0;
+    bool null = true;
+    std::string bytes;
 };
 
 // Reads a result description: false when malformed.
 bool read_description(Reader& reader, std::vector<Column>* columns);
+
+// Reads one FetchData element as its bytes.
+bool read_raw_value(Reader& reader, Value* value);
 
 // Reads one FetchData element as text ("NULL" for a null value) by the column's SQL type.
 bool read_value(Reader& reader, const std::vector<Column>& columns, std::string* text);

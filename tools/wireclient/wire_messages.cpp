@@ -84,6 +84,71 @@ int Session::exec_direct(uint32_t statement, const std::string& sql, std::vector
     return rc;
 }
 
+int Session::prepare(uint32_t statement, const std::string& sql, std::vector<Column>* columns,
+                     int* parameters) {
+    Writer w;
+    w.u32(statement);
+    w.str(sql);
+    std::vector<uint8_t> reply;
+    const int rc = exchange(*this, MSG_PREPARE, w.bytes(), &reply);
+    columns->clear();
+    *parameters = 0;
+    if (rc == RC_SUCCESS) {
+        Reader r = body_of(reply);
+        if (!read_description(r, columns))
+            return fail("malformed result description"), EXCHANGE_FAILED;
+        *parameters = r.i16();
+    }
+    return rc;
+}
+
+int Session::execute(uint32_t statement, const std::vector<Parameter>& parameters) {
+    Writer w;
+    w.u32(statement);
+    w.u16(static_cast<uint16_t>(parameters.size()));
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const Parameter& p = parameters[i];
+        w.u16(static_cast<uint16_t>(i + 1));
+        w.u16(static_cast<uint16_t>(p.sql_type));
+        w.u8(p.null ? 1 : 0);
+        w.u32(p.null ? 0 : static_cast<uint32_t>(p.bytes.size()));
+        if (!p.null)
+            w.raw(p.bytes.data(), p.bytes.size());
+    }
+    return exchange(*this, MSG_EXECUTE, w.bytes());
+}
+
+int Session::row_count(uint32_t statement, long* rows) {
+    std::vector<uint8_t> reply;
+    const int rc = exchange(*this, MSG_ROW_COUNT, statement_body(statement), &reply);
+    Reader r = body_of(reply);
+    *rows = rc == RC_SUCCESS ? static_cast<int32_t>(r.u32()) : 0;
+    return rc;
+}
+
+int Session::bulk_fetch_values(uint32_t statement, std::vector<std::vector<Value>>* rows, bool* more) {
+    std::vector<uint8_t> reply;
+    const int rc = exchange(*this, MSG_BULK_FETCH, statement_body(statement), &reply);
+    rows->clear();
+    *more = false;
+    if (rc != RC_SUCCESS)
+        return rc;
+    Reader r = body_of(reply);
+    uint16_t status = r.u16();
+    uint16_t count = r.u16();
+    for (uint16_t i = 0; i < count; ++i) {
+        std::vector<Value> row(r.u16());
+        for (Value& v : row)
+            if (!read_raw_value(r, &v))
+                return fail("malformed row"), EXCHANGE_FAILED;
+        rows->push_back(std::move(row));
+    }
+    if (!r.ok())
+        return fail("malformed row"), EXCHANGE_FAILED;
+    *more = status != RC_NO_DATA;
+    return rc;
+}
+
 int Session::bulk_fetch(uint32_t statement, const std::vector<Column>& columns,
                         std::vector<std::vector<std::string>>* rows, bool* more) {
     std::vector<uint8_t> reply;

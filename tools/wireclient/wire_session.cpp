@@ -87,6 +87,8 @@ bool Session::handshake(const HandshakeItems& items) {
     item(w, 'U', items.user_name);
     item(w, 'p', std::to_string(getpid()));
     item(w, 'P', items.process_name);
+    if (items.quote != 0)
+        item(w, 'Q', std::string(1, items.quote));
     // Short blocks are padded to exactly 80 bytes behind the terminator and its count byte.
     size_t used = w.bytes().size();
     size_t pad = used <= LOGIN_BLOCK - 3 ? LOGIN_BLOCK - 2 - used : 0;

@@ -1,7 +1,8 @@
 // A small wire client of the ODBC server: it opens a TCP session, performs the A03 handshake,
 // exchanges plain or secure frames (the server decides by sending its public key), and offers the
-// few messages a command-line client needs: Connect, AllocStmt, ExecDirect, BulkFetch, Fetch,
-// Error, SetAutocommit, Transact, FreeStmt and Disconnect. It is a tool and a test helper, not the
+// messages a command-line client and the tests need: Connect, AllocStmt, ExecDirect, Prepare,
+// Execute with parameters, RowCount, BulkFetch, Fetch, Error, SetAutocommit, Transact, FreeStmt
+// and Disconnect. It is a tool and a test helper, not the
 // driver; failures are results, with a text in error().
 //
 // Threads: one object per thread.
@@ -25,7 +26,10 @@ inline constexpr uint16_t MSG_DISCONNECT = 8;
 inline constexpr uint16_t MSG_ERROR = 9;
 inline constexpr uint16_t MSG_EXEC_DIRECT = 10;
 inline constexpr uint16_t MSG_FETCH = 13;
+inline constexpr uint16_t MSG_EXECUTE = 11;
 inline constexpr uint16_t MSG_FREE_STMT = 15;
+inline constexpr uint16_t MSG_PREPARE = 23;
+inline constexpr uint16_t MSG_ROW_COUNT = 25;
 inline constexpr uint16_t MSG_SET_AUTOCOMMIT = 27;
 inline constexpr uint16_t MSG_TRANSACT = 44;
 inline constexpr uint16_t MSG_BULK_FETCH = 47;
@@ -46,6 +50,7 @@ struct HandshakeItems {
     std::string platform = "LINUX"; // o item
     std::string user_name = "vrexq";
     std::string process_name = "vrexq";
+    char quote = 0; // Q item: the identifier quote character, left out when 0
 };
 
 class Session {
@@ -81,6 +86,14 @@ class Session {
     // Up to 20 rows; *more is false once the server says the result ended.
     int bulk_fetch(uint32_t statement, const std::vector<Column>& columns,
                    std::vector<std::vector<std::string>>* rows, bool* more);
+    // Prepares a statement: its result description and its number of parameters.
+    int prepare(uint32_t statement, const std::string& sql, std::vector<Column>* columns, int* parameters);
+    // Executes the prepared statement with these parameters (numbered from 1 in list order).
+    int execute(uint32_t statement, const std::vector<Parameter>& parameters);
+    // Rows of the result or rows changed (-1 when unknown).
+    int row_count(uint32_t statement, long* rows);
+    // Up to 20 rows as their values' bytes; *more as in bulk_fetch.
+    int bulk_fetch_values(uint32_t statement, std::vector<std::vector<Value>>* rows, bool* more);
     // One row of all columns.
     int fetch(uint32_t statement, const std::vector<Column>& columns, std::vector<std::string>* row);
     // The same exchanges with the values left undecoded (for measuring the server): a bulk's row

@@ -4,43 +4,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/util/qstatus.h"
-#include "engine/vrex.h"
-#include "runner/values.h"
-
 namespace sql_runner {
 
 namespace {
-
-std::string outcome(int status, const std::string& info) {
-    return status == 0 ? "success" : vrex_test::sql_status_name(status) + " " + info;
-}
 
 std::string lines(const std::vector<std::string>& rows) {
     std::string out;
     for (const std::string& row : rows)
         out += "\n    " + row;
     return out.empty() ? " (no rows)" : out;
-}
-
-// One line per result column: name|type letter|length|precision|scale|updatable|owner.table
-// ("-" without a table); a column that cannot be described gives its status and info instead.
-std::vector<std::string> describe_columns(int hdl) {
-    std::vector<std::string> out;
-    int n = vrex_num_result_columns(hdl);
-    for (int i = 0; i < n; ++i) {
-        ResultColumnDesc d;
-        if (vrex_result_column(hdl, i, &d) != 0) {
-            out.push_back(outcome(q_status, q_info));
-            continue;
-        }
-        std::string table =
-            d.table != nullptr ? std::string(d.owner != nullptr ? d.owner : "") + "." + d.table : "-";
-        out.push_back(std::string(d.name != nullptr ? d.name : "(null)") + "|" + type_letter(d.type) + "|" +
-                      std::to_string(d.length) + "|" + std::to_string(d.precision) + "|" +
-                      std::to_string(d.scale) + "|" + std::to_string(d.updatable) + "|" + table);
-    }
-    return out;
 }
 
 } // namespace
@@ -53,96 +25,72 @@ void Checker::fail(int line, const std::string& what, const std::string& expecte
         std::fprintf(stderr, "  expected: %s\n  actual:   %s\n", expected.c_str(), actual.c_str());
 }
 
-bool Checker::check_types(int hdl, const vrex_test::SqlRecord& r) {
-    int n = vrex_num_result_columns(hdl);
-    std::string actual;
-    for (int i = 0; i < n; ++i) {
-        ResultColumnDesc d;
-        actual += vrex_result_column(hdl, i, &d) == 0 ? type_letter(d.type) : '!';
-    }
-    if (actual == r.types)
-        return true;
-    fail(r.line, "result column types differ", r.types, actual);
-    return false;
+bool Checker::skipped(const vrex_test::SqlRecord& r) const {
+    const char* reason = road_.cannot_run(r);
+    if (reason == nullptr &&
+        std::find(r.skip_roads.begin(), r.skip_roads.end(), road_.name()) != r.skip_roads.end())
+        reason = r.skip_reason.c_str();
+    if (reason == nullptr)
+        return false;
+    std::printf("%s:%d: skipped on the %s road: %s\n", file_.c_str(), r.line, road_.name(), reason);
+    std::fflush(stdout); // in order with the failures on standard error
+    return true;
 }
 
-void Checker::execute(int hdl, const vrex_test::SqlRecord& r, const vrex_test::SqlRun& run, int* status,
-                      std::string* info, std::vector<std::string>* rows) {
-    *status = 0;
-    info->clear();
+void Checker::execute(const vrex_test::SqlRecord& r, const vrex_test::SqlRun& run, std::string* outcome,
+                      std::vector<std::string>* rows) {
+    *outcome = "success";
     rows->clear();
-    ParamValues params;
-    std::string error;
-    if (run.has_params && !params.set(run.param_types, run.params, &error)) {
-        *status = -1;
-        *info = error;
+    if (!road_.execute(r, run, outcome))
         return;
-    }
-    if (vrex_execute(hdl, run.has_params ? params.list() : nullptr) != 0) {
-        *status = q_status;
-        *info = q_info;
-        return;
-    }
     if (r.has_count) {
-        int count = vrex_num_rows(hdl);
+        long count = road_.row_count();
         if (count != r.count)
-            fail(run.line, "vrex_num_rows differs", std::to_string(r.count), std::to_string(count));
+            fail(run.line, "row count differs", std::to_string(r.count), std::to_string(count));
     }
-    int n = vrex_num_result_columns(hdl);
-    if (n <= 0)
+    if (road_.types().empty())
         return;
     if (r.titles) {
         std::string titles;
-        for (int i = 0; i < n; ++i) {
-            ResultColumnDesc d;
-            vrex_result_column(hdl, i, &d);
-            titles += (i > 0 ? "|" : "") + std::string(d.name != nullptr ? d.name : "(null)");
-        }
+        for (const std::string& t : road_.titles())
+            titles += (titles.empty() ? "" : "|") + t;
         rows->push_back(titles);
     }
     // Every row is fetched, also for a statement that only has to succeed, so a failure while
     // rows are produced is never missed.
-    while (vrex_fetch(hdl) == 0) {
-        std::string row;
-        for (int i = 0; i < n; ++i) {
-            ResultValue v;
-            row += i > 0 ? "|" : "";
-            row += vrex_get_result(hdl, i, &v) == 0 ? value_text(v) : "(get_result failed)";
-        }
+    std::string row;
+    int got;
+    while ((got = road_.fetch(&row, outcome)) == 1)
         rows->push_back(row);
-    }
-    if (q_status != Q_NOTFOUND) {
-        *status = q_status;
-        *info = q_info;
-    }
+    if (got == 0)
+        *outcome = "success";
 }
 
 bool Checker::run(const vrex_test::SqlRecord& r) {
     int before = failures_;
     bool expect_error = r.kind == vrex_test::SqlRecordKind::StatementError;
-    std::string expected = expect_error ? outcome(r.status, r.info) : "success";
-    int hdl = -1, num_params = 0;
-    if (vrex_prepare(r.text.c_str(), &hdl, &num_params) != 0) {
-        std::string actual = outcome(q_status, q_info);
+    std::string expected = expect_error ? road_.refusal(r.status, r.sqlstate, r.info) : "success";
+    std::string actual;
+    if (!road_.prepare(r, &actual)) {
         if (actual != expected)
             fail(r.line, "prepare: outcome differs", expected, actual);
         return failures_ == before;
     }
     if (r.kind == vrex_test::SqlRecordKind::Describe) {
-        std::vector<std::string> columns = describe_columns(hdl);
+        std::vector<std::string> columns = road_.describe();
         if (columns != r.runs[0].rows)
             fail(r.runs[0].line, "result columns differ", lines(r.runs[0].rows), lines(columns));
-        vrex_drop_stmt(hdl);
+        road_.drop();
         return failures_ == before;
     }
-    if (r.kind == vrex_test::SqlRecordKind::Query)
-        check_types(hdl, r);
+    if (r.kind == vrex_test::SqlRecordKind::Query) {
+        std::string types = road_.types();
+        if (types != r.types)
+            fail(r.line, "result column types differ", r.types, types);
+    }
     for (const vrex_test::SqlRun& run : r.runs) {
-        int status = 0;
-        std::string info;
         std::vector<std::string> rows;
-        execute(hdl, r, run, &status, &info, &rows);
-        std::string actual = outcome(status, info);
+        execute(r, run, &actual, &rows);
         if (actual != expected) {
             fail(run.line, "execute: outcome differs", expected, actual);
         } else if (r.kind == vrex_test::SqlRecordKind::Query) {
@@ -156,9 +104,9 @@ bool Checker::run(const vrex_test::SqlRecord& r) {
             if (rows != want)
                 fail(run.line, "rows differ", lines(want), lines(rows));
         }
-        vrex_close_stmt(hdl);
+        road_.close();
     }
-    vrex_drop_stmt(hdl);
+    road_.drop();
     return failures_ == before;
 }
 

@@ -5,10 +5,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/parser/scanner.h"
-#include "engine/util/nls_ctype.h"
-#include "engine/util/qstatus.h"
-#include "engine/vrex.h"
 #include "runner/generate.h"
 
 namespace sql_runner {
@@ -16,11 +12,6 @@ namespace sql_runner {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A null value for the settings that restore their default from it.
-const char* text_or_null(const std::string& v) {
-    return v == "NULL" ? nullptr : v.c_str();
-}
 
 bool number(const std::string& word, long* out) {
     char* end = nullptr;
@@ -30,16 +21,8 @@ bool number(const std::string& word, long* out) {
 
 } // namespace
 
-Session::Session(std::string fixtures, std::string zvdbsrv)
-    : fixtures_(std::move(fixtures)), zvdbsrv_(std::move(zvdbsrv)) {
-    vrex_init();
-    nls_set_charset("ISO8859-1"); // the scanner's character classes
-}
-
-Session::~Session() {
-    vrex_close_db();
-    vrex_exit();
-}
+Session::Session(std::string fixtures, std::string zvdbsrv, Road& road, int file_number)
+    : fixtures_(std::move(fixtures)), zvdbsrv_(std::move(zvdbsrv)), road_(road), file_number_(file_number) {}
 
 bool Session::directive(const vrex_test::SqlRecord& r, std::string* error) {
     const std::vector<std::string>& w = r.words;
@@ -66,7 +49,7 @@ bool Session::add_database(const std::vector<std::string>& w, std::string* error
     // A plain name is a folder of the SQL fixtures; "folder/NAME" one of the other fixtures.
     fs::path source =
         w[1].find('/') == std::string::npos ? fs::path(fixtures_) / "sql" / w[1] : fs::path(fixtures_) / w[1];
-    Database db;
+    DatabaseOpen db;
     db.name = source.filename().string();
     std::error_code ec;
     if (!fs::exists(source / "schema", ec)) {
@@ -135,45 +118,22 @@ bool Session::set(const std::vector<std::string>& w, std::string* error) {
         *error = "set needs NAME VALUE";
         return false;
     }
-    const std::string& name = w[1];
-    const std::string& v = w[2];
-    if (name == "arraysep")
-        vrex_set_arraysep(text_or_null(v));
-    else if (name == "rowid")
-        vrex_set_rowid_name(text_or_null(v));
-    else if (name == "quote")
-        vrex_set_quote_char(v == "NULL" ? '\0' : v[0]);
-    else if (name == "escape")
-        scanner_set_escape(v == "NULL" ? 0 : static_cast<unsigned char>(v[0]));
-    else if (name == "qualifier")
-        vrex_set_default_qual(text_or_null(v));
-    else if (name == "tmpdir")
-        return set_tmpdir(v, error);
-    else if (name == "autocommit" && (v == "on" || v == "off"))
-        vrex_tx_autocommit(v == "on" ? 1 : 0);
-    else if (name == "options")
-        vrex_conn_options(v.c_str());
-    else {
-        *error = "unknown setting \"" + name + " " + v + "\"";
+    std::string value = w[2];
+    if (w[1] == "tmpdir" && value != "NULL") {
+        // A folder of that name inside the file's private root, made when missing.
+        fs::path dir = fs::path(root_.path()) / value;
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec) {
+            *error = "cannot make " + dir.string() + ": " + ec.message();
+            return false;
+        }
+        value = dir.string();
+    }
+    if (!road_.set(w[1], value, started_, error))
         return false;
-    }
-    return true;
-}
-
-// A folder of that name inside the file's private root, made when missing; NULL the default.
-bool Session::set_tmpdir(const std::string& v, std::string* error) {
-    if (v == "NULL") {
-        vrex_set_tmpdir(nullptr);
-        return true;
-    }
-    fs::path dir = fs::path(root_.path()) / v;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        *error = "cannot make " + dir.string() + ": " + ec.message();
-        return false;
-    }
-    vrex_set_tmpdir(dir.c_str());
+    if (!started_)
+        settings_.emplace_back(w[1], value);
     return true;
 }
 
@@ -189,15 +149,13 @@ bool Session::start(std::string* error) {
         *error = "zvdbsrv did not start: " + vrex_test::read_file(server_.dir().file("stderr"));
         return false;
     }
-    for (const Database& db : databases_) {
-        std::string path = server_.address() + "/" + db.name;
-        if (vrex_open_db("IMAGE6", path.c_str(), db.rw_mode, db.lock_mode, nullptr, nullptr,
-                         db.alias.empty() ? nullptr : db.alias.c_str()) != 0) {
-            *error = "cannot open " + db.name + ": " + vrex_test::sql_status_name(q_status) + " " + q_info;
-            return false;
-        }
-    }
-    return true;
+    RoadSetup setup;
+    setup.root = root_.path();
+    setup.server_address = server_.address();
+    setup.databases = databases_;
+    setup.settings = settings_;
+    setup.file_number = file_number_;
+    return road_.open(setup, error);
 }
 
 } // namespace sql_runner

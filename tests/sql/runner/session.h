@@ -1,7 +1,7 @@
 // The databases of one case file: private copies of fixture databases in a temporary root, with
 // their generated data files, served by a zvdbsrv started for the file and opened through the
-// engine interface. The directives "database", "server" and "generate" describe it before the
-// first statement; "set" changes an engine setting at any point.
+// file's road. The directives "database", "server" and "generate" describe it before the first
+// statement; "set" changes an engine setting at any point, through the road.
 //
 // Threads: one per process, as the engine.
 #pragma once
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/road.h"
 #include "support/sql_case_file.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
@@ -17,9 +18,9 @@ namespace sql_runner {
 
 class Session {
   public:
-    // fixtures: the folder of fixture databases; zvdbsrv: the server's program.
-    Session(std::string fixtures, std::string zvdbsrv);
-    ~Session();
+    // fixtures: the folder of fixture databases; zvdbsrv: the server's program; file_number
+    // picks a remote road's plain or secure session.
+    Session(std::string fixtures, std::string zvdbsrv, Road& road, int file_number);
 
     // Applies one directive record; false with the reason in *error.
     bool directive(const vrex_test::SqlRecord& r, std::string* error);
@@ -28,23 +29,18 @@ class Session {
     bool started() const { return started_; }
 
   private:
-    struct Database {
-        std::string name; // the folder name, which the server serves it as
-        int rw_mode = 1;
-        int lock_mode = 0;
-        std::string alias;
-    };
-
     bool add_database(const std::vector<std::string>& w, std::string* error);
     bool generate(const std::vector<std::string>& w, const std::string& line, std::string* error);
     bool set(const std::vector<std::string>& w, std::string* error);
-    bool set_tmpdir(const std::string& v, std::string* error);
 
     std::string fixtures_;
     std::string zvdbsrv_;
     vrex_test::TempDir root_{"sqlcase"};
     std::vector<std::string> server_settings_;
-    std::vector<Database> databases_;
+    std::vector<DatabaseOpen> databases_;
+    std::vector<std::pair<std::string, std::string>> settings_; // made before the start
+    Road& road_;
+    int file_number_;
     vrex_test::ZvdbsrvProcess server_;
     bool started_ = false;
 };

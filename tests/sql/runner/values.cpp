@@ -18,8 +18,13 @@ struct TypeLetter {
 
 const TypeLetter kLetters[] = {
     {'T', VREX_VARCHAR}, {'L', VREX_LONGVARCHAR}, {'I', VREX_INTEGER},   {'R', VREX_DOUBLE},
-    {'D', VREX_DATE},    {'H', VREX_TIME},        {'S', VREX_TIMESTAMP},
+    {'D', VREX_DATE},    {'H', VREX_TIME},        {'S', VREX_TIMESTAMP}, {'C', VREX_CHAR},
+    {'B', VREX_BIT},     {'Y', VREX_TINYINT},     {'M', VREX_SMALLINT},  {'F', VREX_FLOAT},
 };
+
+// Engine value type codes 1 to 12 and their ODBC SQL types (the dated ones in their ODBC 2 form;
+// the ODBC 3 forms 91 to 93 read back as the same engine types).
+const int kSqlTypes[] = {12, -1, 1, -7, -6, 5, 4, 6, 8, 9, 10, 11};
 
 template <typename T> T read_as(const void* at) {
     T v;
@@ -83,14 +88,27 @@ bool encode(int type, const std::string& text, std::vector<char>& out) {
     switch (type) {
     case VREX_VARCHAR:
     case VREX_LONGVARCHAR:
+    case VREX_CHAR:
         if (text != "(empty)")
             out.assign(text.begin(), text.end());
+        return true;
+    case VREX_BIT:
+    case VREX_TINYINT:
+        if (!whole_number(text, INT8_MIN, INT8_MAX, &n))
+            return false;
+        append<int8_t>(out, static_cast<int8_t>(n));
+        return true;
+    case VREX_SMALLINT:
+        if (!whole_number(text, INT16_MIN, INT16_MAX, &n))
+            return false;
+        append<int16_t>(out, static_cast<int16_t>(n));
         return true;
     case VREX_INTEGER:
         if (!whole_number(text, INT32_MIN, INT32_MAX, &n))
             return false;
         append<int32_t>(out, static_cast<int32_t>(n));
         return true;
+    case VREX_FLOAT:
     case VREX_DOUBLE: {
         char* end = nullptr;
         double x = std::strtod(text.c_str(), &end);
@@ -161,13 +179,42 @@ int letter_type(char letter) {
     return 0;
 }
 
+int driver_sql_type(char letter) {
+    switch (letter) {
+    case 'N':
+        return 2; // NUMERIC
+    case 'P':
+        return 3; // DECIMAL
+    case 'A':
+        return 7; // REAL
+    case 'G':
+        return -5; // BIGINT
+    default:
+        return 0;
+    }
+}
+
+int sql_type_of(int type) {
+    return type >= 1 && type <= 12 ? kSqlTypes[type - 1] : 0;
+}
+
+int type_of_sql(int sql_type) {
+    if (sql_type >= 91 && sql_type <= 93)
+        sql_type -= 82;
+    for (int type = 1; type <= 12; ++type)
+        if (kSqlTypes[type - 1] == sql_type)
+            return type;
+    return 0;
+}
+
 bool ParamValues::set(const std::string& types, const std::vector<std::string>& values, std::string* error) {
     bytes_.assign(values.size(), {});
     descs_.assign(values.size(), {});
     for (size_t i = 0; i < values.size(); ++i) {
         ParamDesc& d = descs_[i];
         d.number = static_cast<int>(i) + 1;
-        d.type = letter_type(i < types.size() ? types[i] : '?');
+        char letter = i < types.size() ? types[i] : '?';
+        d.type = driver_sql_type(letter) != 0 ? VREX_DOUBLE : letter_type(letter);
         if (d.type == 0) {
             *error = "parameter " + std::to_string(i + 1) + ": unknown type letter";
             return false;

@@ -21,12 +21,22 @@ std::string value_text(const ResultValue& v);
 char type_letter(int type);
 int letter_type(char letter);
 
+// The ODBC SQL type of an engine value type code and back (0 for one without a counterpart).
+int sql_type_of(int type);
+int type_of_sql(int sql_type);
+
+// The SQL type of a parameter letter that names no engine type but a type the ODBC driver binds
+// and sends as a DOUBLE (N NUMERIC, P DECIMAL, A REAL, G BIGINT), else 0. The engine and the wire
+// get such a parameter as the DOUBLE the driver sends.
+int driver_sql_type(char letter);
+
 // The parameter values of one execution, numbered from 1, owning their bytes.
 class ParamValues {
   public:
     // Fills the list from letters and written values; false with the reason in *error.
     bool set(const std::string& types, const std::vector<std::string>& values, std::string* error);
     ParamList* list() { return &list_; }
+    const std::vector<ParamDesc>& descs() const { return descs_; }
 
   private:
     std::vector<std::vector<char>> bytes_;
