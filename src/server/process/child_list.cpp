@@ -64,11 +64,6 @@ ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id)
     return &child;
 }
 
-int child_count() {
-    std::lock_guard<std::mutex> guard(list_lock());
-    return static_cast<int>(children().size());
-}
-
 void remove_child(int process_handle) {
     std::lock_guard<std::mutex> guard(list_lock());
     children().remove_if([&](const ChildRecord& c) { return c.process_handle == process_handle; });

@@ -40,5 +40,3 @@ ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id)
 int child_count();
 // Removes and frees the record of a process handle; none: nothing.
 void remove_child(int process_handle);
-// The number of records, registered or not (takes the lock).
-int child_count();
