@@ -91,9 +91,10 @@ TEST(Service, DefaultLevelLogsRefusedDataSources) {
         EXPECT_NE(session.connect(c.dsn, "fred", "fredpw"), wire::RC_SUCCESS) << c.dsn;
         EXPECT_TRUE(eventually([&] { return has(server.log(), c.line); })) << c.dsn << "\n" << server.log();
     }
-    // The client's password never reaches the log; the session lines of level 1 stay away.
+    // The client's password never reaches the log; the session lines of level 1 stay away
     EXPECT_FALSE(has(server.log(), "fredpw"));
-    EXPECT_FALSE(has(server.log(), ": Invalid DSN"));
+    // (the refused login's own line quotes the name: 'Nowhere': Invalid DSN).
+    EXPECT_FALSE(has(server.log(), "Nowhere: Invalid DSN"));
 }
 
 TEST(Service, DefaultLevelLogsALostDatabaseAndTheStop) {

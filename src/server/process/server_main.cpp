@@ -12,6 +12,7 @@
 #include <new>
 
 #include "common/gdebug.h"
+#include "common/log_file.h"
 #include "common/tcputil.h"
 #include "platform/getopt.h"
 #include "server/config/config.h"
@@ -66,7 +67,7 @@ void early_scan(int argc, char** argv, int console) {
     }
     FILE* out = console ? stderr : nullptr;
     if (log != nullptr && strcasecmp(log, "console") != 0 && !names_event_log(log)) {
-        FILE* f = srv_open_log(log);
+        FILE* f = open_log_file(log);
         if (f == nullptr) {
             int err = errno;
             std::fprintf(stderr, "%s: Unable to open log file %s\n errno %d: %s\n", argv[0], log, err,
@@ -132,7 +133,7 @@ void open_chosen_log(int console) {
             g_server.log = stderr;
         } else if (names_event_log(log)) {
             g_server.log = nullptr;
-        } else if (FILE* f = srv_open_log(log)) {
+        } else if (FILE* f = open_log_file(log)) {
             g_server.log = f;
         } else {
             int err = errno;
@@ -168,19 +169,6 @@ bool ParseHex(const char* text, unsigned long long* value) {
     }
     *value = v;
     return true;
-}
-
-FILE* srv_open_log(const char* name) {
-    int fd = open(name, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return nullptr;
-    FILE* f = fdopen(fd, "a");
-    if (f == nullptr) {
-        int err = errno;
-        close(fd);
-        errno = err;
-    }
-    return f;
 }
 
 void srv_print_usage(FILE* out) {

@@ -57,6 +57,3 @@ void srv_print_usage(FILE* out);
 
 // A hexadecimal number that makes up the whole text (at least one digit, no sign, no blanks).
 bool ParseHex(const char* text, unsigned long long* value);
-
-// Opens a log file for appending, created with mode 0600. Null with errno set on failure.
-FILE* srv_open_log(const char* name);
