@@ -47,20 +47,19 @@ SQLRETURN Statement::FetchBulk() {
         bulk_row_sets.Clear();
         return SQL_NO_DATA;
     }
-    auto request = NewRequest<BulkFetchMessage>();
-    if (!request)
-        return SQL_ERROR;
+    // The request normally went out when the batch before this one arrived.
+    if (!read_ahead.Requested() && !read_ahead.Send())
+        return PostMemoryError(__FILE__, __LINE__);
     // Stays until the reply is taken: a request answered with the end of the result ends it.
     end_of_data = -1;
-    int32_t kind;
-    const int32_t rc = Exchange(*request, kind);
-    if (!answered(rc, kind)) {
+    ReadAhead::Outcome outcome;
+    const std::unique_ptr<BulkFetchMessage> request = read_ahead.Take(outcome);
+    if (!answered(outcome.code, outcome.kind)) {
         // Anything but the server's end of data leaves the rest of the result unknown.
-        if (kind != FK_REPLY || rc != SQL_NO_DATA)
+        if (outcome.kind != FK_REPLY || outcome.code != SQL_NO_DATA)
             fetch_failed = true;
-        return HandleMessageError(rc, kind);
+        return outcome.handled;
     }
-    const int32_t info = HandleMessageError(rc, kind);
     FetchDataBulk* bulk = SqlAbstractMessage::At<FetchDataBulk>(request->replyBody, 0);
     end_of_data = bulk->contStatus;
     bulk_row_sets.Clear();
@@ -71,7 +70,12 @@ SQLRETURN Statement::FetchBulk() {
         fetch_failed = true;
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ProtocolFailure);
     }
-    return combine(info == SQL_SUCCESS_WITH_INFO ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS, StoreRow(*first));
+    // The server fills the next batch while the application reads this one. A request that cannot
+    // be made now is made by the fetch that needs it.
+    if (end_of_data == 0)
+        read_ahead.Send();
+    return combine(outcome.handled == SQL_SUCCESS_WITH_INFO ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS,
+                   StoreRow(*first));
 }
 
 SQLRETURN Statement::StoreRow(FetchDataSet& row) {

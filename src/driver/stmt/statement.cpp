@@ -8,6 +8,7 @@
 namespace vrexdrv {
 
 Statement::~Statement() {
+    read_ahead.Drop();
     pending_message.reset();
     bulk_row_sets.Clear();
     result_columns.Clear();
@@ -40,6 +41,7 @@ void Statement::ClearResults() {
 }
 
 void Statement::ClearRows() {
+    read_ahead.Drop();
     bulk_row_sets.Clear();
     end_of_data = 0;
     fetch_failed = false;

@@ -1,0 +1,215 @@
+// The batch read ahead against the scripted peer: the next batch is asked for before the first row
+// of the one before is handed out, with the requests of a fetch in lock step (three for 45 rows,
+// none for the fetch after the last); the reply in flight read by another statement's request and
+// its rows kept for their own statement; a close or a drop that reads the reply and drops its rows;
+// a failed second batch, reported by the fetch that needs it whoever read the reply; and a server
+// that goes away with a request in flight.
+#include <gtest/gtest.h>
+#include <sqlext.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "driver/fetch/fetch_peer.h"
+
+namespace {
+
+using namespace vrexdrv;
+using namespace vrex_test;
+using namespace vrex_test::script;
+
+constexpr uint32_t kOther = 6;
+
+Bytes Option(uint16_t option) {
+    return ByteWriter().u16(option).bytes();
+}
+
+class ReadAheadPeer : public FetchPeer {
+  protected:
+    // Fetches rows first..last into k_, each checked.
+    void FetchRun(SQLHSTMT stmt, int32_t first, int32_t last) {
+        for (int32_t row = first; row <= last; ++row) {
+            ASSERT_EQ(ApiFetch(stmt), SQL_SUCCESS) << "row " << row << ": " << Newest(Of(stmt));
+            ASSERT_EQ(k_, row);
+        }
+    }
+};
+
+TEST_F(ReadAheadPeer, NextBatchAskedForBeforeTheFirstRowIsHandedOut) {
+    ScriptBulkLogin();
+    ScriptSelect();
+    std::promise<void> second_asked;
+    peer_.Expect(BulkRequest(), "first batch")
+        .Reply(PlainReply(0, Rows(0, 1, 20)))
+        .Expect(BulkRequest(), "second batch, asked ahead")
+        .Run([&](int) -> std::string {
+            second_asked.set_value();
+            return "";
+        })
+        .Reply(PlainReply(0, Rows(0, 21, 20)))
+        .Expect(BulkRequest(), "third batch, asked ahead")
+        .Reply(PlainReply(0, Rows(1, 41, 5)));
+    // The logout follows: a fourth batch request would fail the script.
+    Go();
+    SQLHSTMT stmt = Select();
+    ASSERT_EQ(ApiFetch(stmt), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(k_, 1);
+    // The application has not asked for row 2, and the server already has the next request.
+    EXPECT_EQ(second_asked.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    FetchRun(stmt, 2, 45);
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    Done();
+}
+
+// A result of exactly two batches: the third request, asked ahead, is answered with the end of data.
+TEST_F(ReadAheadPeer, EndOfDataAnswerToTheRequestAskedAhead) {
+    ScriptBulkLogin();
+    ScriptSelect();
+    peer_.Expect(BulkRequest(), "first batch")
+        .Reply(PlainReply(0, Rows(0, 1, 20)))
+        .Expect(BulkRequest(), "second batch")
+        .Reply(PlainReply(0, Rows(0, 21, 20)))
+        .Expect(BulkRequest(), "no third batch")
+        .Reply(PlainReply(100, ByteWriter().i16(0).u16(0).bytes()));
+    Go();
+    SQLHSTMT stmt = Select();
+    FetchRun(stmt, 1, 40);
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    EXPECT_EQ(Newest(Of(stmt)), "") << "the end of data is no diagnostic";
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    Done();
+}
+
+// Two results read in turns on one connection: each statement's request reads the other's reply
+// in flight, and the rows stay with the statement that asked for them.
+TEST_F(ReadAheadPeer, TwoStatementsInTurnsKeepTheirOwnRows) {
+    ScriptBulkLogin();
+    ScriptSelect(kId);
+    ScriptAlloc(kOther);
+    ScriptSelect(kOther);
+    peer_.Expect(BulkRequest(kId), "first statement, first batch")
+        .Reply(PlainReply(0, Rows(0, 1, 20)))
+        .Expect(BulkRequest(kId), "first statement, asked ahead")
+        .Reply(PlainReply(0, Rows(1, 21, 2)))
+        .Expect(BulkRequest(kOther), "second statement, first batch")
+        .Reply(PlainReply(0, Rows(0, 101, 20)))
+        .Expect(BulkRequest(kOther), "second statement, asked ahead")
+        .Reply(PlainReply(0, Rows(1, 121, 1)));
+    Go();
+    SQLHSTMT first = Select();
+    SQLINTEGER other_k = 0;
+    SQLLEN other_ind = 0;
+    SQLHSTMT second = Select(&other_k, &other_ind);
+    ASSERT_EQ(ApiFetch(first), SQL_SUCCESS) << Newest(Of(first));
+    EXPECT_EQ(k_, 1);
+    ASSERT_EQ(ApiFetch(second), SQL_SUCCESS) << Newest(Of(second));
+    EXPECT_EQ(other_k, 101);
+    for (int32_t row = 2; row <= 21; ++row) {
+        ASSERT_EQ(ApiFetch(first), SQL_SUCCESS) << Newest(Of(first));
+        EXPECT_EQ(k_, row);
+        ASSERT_EQ(ApiFetch(second), SQL_SUCCESS) << Newest(Of(second));
+        EXPECT_EQ(other_k, 100 + row);
+    }
+    ASSERT_EQ(ApiFetch(first), SQL_SUCCESS) << Newest(Of(first));
+    EXPECT_EQ(k_, 22);
+    EXPECT_EQ(ApiFetch(second), SQL_NO_DATA);
+    EXPECT_EQ(ApiFetch(first), SQL_NO_DATA);
+    EXPECT_EQ(other_k, 121) << "the second statement's buffer is its own";
+    Done();
+}
+
+// A close after a partial read reads the reply in flight before its own request and drops its
+// rows; the next execution starts a result of its own. A drop does the same.
+TEST_F(ReadAheadPeer, CloseAndDropReadTheReplyInFlightAndDropItsRows) {
+    ScriptBulkLogin();
+    ScriptSelect();
+    peer_.Expect(BulkRequest(), "first batch")
+        .Reply(PlainReply(0, Rows(0, 1, 20)))
+        .Expect(BulkRequest(), "asked ahead")
+        .Reply(PlainReply(0, Rows(0, 21, 20)))
+        .Expect(PlainRequest(kFree, WithId(kId, Option(SQL_CLOSE))), "close")
+        .Reply(PlainReply(0));
+    ScriptSelect();
+    peer_.Expect(BulkRequest(), "the new result")
+        .Reply(PlainReply(0, Rows(0, 7, 1)))
+        .Expect(BulkRequest(), "asked ahead again")
+        .Reply(PlainReply(0, Rows(0, 8, 20)))
+        .Expect(PlainRequest(kFree, WithId(kId, Option(SQL_DROP))), "drop")
+        .Reply(PlainReply(0));
+    Go();
+    SQLHSTMT stmt = Select();
+    FetchRun(stmt, 1, 2);
+    ASSERT_EQ(ApiFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS) << Newest(Of(stmt));
+    ASSERT_EQ(ApiExecDirect(stmt, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
+    FetchRun(stmt, 7, 7);
+    ASSERT_EQ(ApiFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+    Done();
+}
+
+// The second batch fails on the server: the rows before it are handed out, and the fetch that
+// needs the batch reports the server's record, whether that fetch read the reply or another
+// statement's request read it first (the record is asked for then, before that request).
+class FailedSecondBatch : public ReadAheadPeer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedSecondBatch, ReachesTheFetchThatNeedsIt) {
+    const bool other_reads_it = GetParam();
+    ScriptBulkLogin();
+    ScriptSelect();
+    ScriptAlloc(kOther);
+    peer_.Expect(BulkRequest(), "first batch")
+        .Reply(PlainReply(0, Rows(0, 1, 2)))
+        .Expect(BulkRequest(), "asked ahead")
+        .Reply(PlainReply(-1))
+        .Expect(PlainRequest(kError, WithId(kId)), "the failure's record")
+        .Reply(PlainReply(0, ServerDiag("HY000", 42, "disk gone")));
+    if (other_reads_it)
+        ScriptSelect(kOther);
+    Go();
+    SQLHSTMT stmt = Select();
+    SQLHSTMT other = Alloc();
+    ASSERT_EQ(ApiFetch(stmt), SQL_SUCCESS) << Newest(Of(stmt));
+    if (other_reads_it) {
+        EXPECT_EQ(ApiExecDirect(other, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
+        EXPECT_EQ(Newest(Of(other)), "") << "the failure is not the other statement's";
+    }
+    ASSERT_EQ(ApiFetch(stmt), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(k_, 2);
+    EXPECT_EQ(Newest(Of(stmt)), "");
+    EXPECT_EQ(ApiFetch(stmt), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HY000 42 disk gone");
+    EXPECT_EQ(ApiFetch(stmt), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HY000 3028 result incomplete: an earlier fetch failed");
+    Done();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadBy, FailedSecondBatch, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "AnotherStatement" : "TheFetch");
+});
+
+// The server goes away after reading the request asked ahead: the next request on the connection
+// fails, and so does the fetch that needs the batch.
+TEST_F(ReadAheadPeer, ServerGoneWithARequestInFlight) {
+    ScriptBulkLogin();
+    ScriptSelect();
+    ScriptAlloc(kOther);
+    peer_.Expect(BulkRequest(), "first batch")
+        .Reply(PlainReply(0, Rows(0, 1, 1)))
+        .Expect(BulkRequest(), "asked ahead")
+        .Close();
+    Go(false);
+    SQLHSTMT stmt = Select();
+    SQLHSTMT other = Alloc();
+    ASSERT_EQ(ApiFetch(stmt), SQL_SUCCESS) << Newest(Of(stmt));
+    EXPECT_EQ(k_, 1);
+    EXPECT_EQ(ApiExecDirect(other, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(other)), "08S01 3047 communication failure");
+    EXPECT_EQ(ApiFetch(stmt), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "08S01 3047 communication failure");
+    EXPECT_EQ(ApiFetch(stmt), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HY000 3028 result incomplete: an earlier fetch failed");
+    EXPECT_EQ(peer_.Finish(), "");
+}
+
+} // namespace
