@@ -3,7 +3,9 @@
 // into columns all bound as SQL_C_CHAR (mode bind; each buffer as wide as SQLDescribeCol's column
 // size, at least 32 for numbers, whose text may be longer than their precision) or with
 // SQLGetData per cell (mode getdata, pieces joined). Every value's text goes into the checksum;
-// prints the line of scan_line.h. A truncated bound value is a failure, not a checksum.
+// prints the line of scan_line.h. A truncated bound value is a failure, not a checksum. The
+// program replaces the global operator new and exports it (the driver, loaded by the driver
+// manager, binds to it), so the line carries the heap allocations per row made while fetching.
 //
 //   VREX_BENCH_PASSWORD=... bench_odbc_scan --dsn NAME --user NAME --table T1|T16 [--upto KEY]
 //                                           [--mode bind|getdata]
@@ -12,13 +14,54 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "scan_line.h"
+
+// Every operator new of the process, the driver's included.
+std::atomic<uint64_t> g_allocations{0};
+
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return ::operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -189,9 +232,14 @@ bool scan(const ScanOptions& options, const char* statement, ScanTimes& times, S
     times.execute_s = seconds_since(start);
 
     start = Clock::now();
+    const uint64_t allocations = g_allocations.load(std::memory_order_relaxed);
     if (!(bind ? fetch_bound(h.stmt, bound, times, sum) : fetch_getdata(h.stmt, times, sum)))
         return false;
     times.fetch_s = seconds_since(start);
+    if (times.rows > 0)
+        times.allocs_per_row =
+            static_cast<double>(g_allocations.load(std::memory_order_relaxed) - allocations) /
+            static_cast<double>(times.rows);
     return true;
 }
 

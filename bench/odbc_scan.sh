@@ -186,18 +186,19 @@ function med(a, b, c) { return a < b ? (b < c ? b : (a < c ? c : a)) : (a < c ? 
   for (i = 3; i <= NF; i++) { split($i, kv, "="); v[key, kv[1], k] = kv[2] }
 }
 function m(key, name) { return med(v[key, name, 1] + 0, v[key, name, 2] + 0, v[key, name, 3] + 0) }
+function allocs(key) { return (key, "allocs_per_row", 1) in v ? sprintf("%.3f", m(key, "allocs_per_row")) : "" }
 function sums(key) { return v[key, "checksum", 1] (v[key, "checksum", 2] == v[key, "checksum", 1] && v[key, "checksum", 3] == v[key, "checksum", 1] ? "" : " (runs differ)") }
 END {
-  print "| table | reader | rows | cols | rows/s | us/row | execute s | fetch s | client CPU s | peak RSS MiB | checksum | of floor |"
-  print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|"
+  print "| table | reader | rows | cols | rows/s | us/row | execute s | fetch s | client CPU s | peak RSS MiB | allocs/row | checksum | of floor |"
+  print "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|"
   for (i = 1; i <= n; i++) {
     key = order[i]; split(key, p, " ")
-    if (key in fail) { printf "| %s | %s | failed: %s |||||||||\n", p[1], p[2], fail[key]; continue }
+    if (key in fail) { printf "| %s | %s | failed: %s ||||||||||\n", p[1], p[2], fail[key]; continue }
     floor = p[1] " floor"
     ratio = (floor in fail || count[floor] < 3) ? "" : sprintf("%.2f", m(key, "rows_per_s") / m(floor, "rows_per_s"))
-    printf "| %s | %s | %d | %d | %.0f | %.3f | %.4f | %.3f | %.3f | %.1f | %s | %s |\n", p[1], p[2],
+    printf "| %s | %s | %d | %d | %.0f | %.3f | %.4f | %.3f | %.3f | %.1f | %s | %s | %s |\n", p[1], p[2],
       m(key, "rows"), m(key, "cols"), m(key, "rows_per_s"), m(key, "us_per_row"), m(key, "execute_s"),
-      m(key, "fetch_s"), m(key, "client_cpu_s"), m(key, "peak_rss_mib"), sums(key), ratio
+      m(key, "fetch_s"), m(key, "client_cpu_s"), m(key, "peak_rss_mib"), allocs(key), sums(key), ratio
   }
   print ""
   for (t = 1; t <= 2; t++) {

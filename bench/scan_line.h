@@ -4,7 +4,8 @@
 // byte (0 a value, 1 NULL), then for a value its length as four bytes, least significant first,
 // and its bytes; so it depends on the order, and a NULL differs from an empty text. The line is
 // key=value pairs separated by blanks; the timings come from the caller, the CPU time from the
-// process's own getrusage, the peak resident size from its own high-water mark (peak_rss_kib).
+// process's own getrusage, the peak resident size from its own high-water mark (peak_rss_kib), and
+// the heap allocations per fetched row where the program counts them.
 //
 // Threads: the program's one thread.
 #pragma once
@@ -46,6 +47,9 @@ struct ScanTimes {
     double connect_s = 0; // opening the session and logging in
     double execute_s = 0; // the statement's execution and its description
     double fetch_s = 0;   // every row to the end
+    // Heap allocations per row while fetching (the program's whole image, the driver included);
+    // negative where the program does not count them.
+    double allocs_per_row = -1;
 };
 
 // The process's own peak resident size in KiB. getrusage's ru_maxrss keeps the peak of the image
@@ -73,10 +77,13 @@ inline void print_scan_line(const ScanTimes& t, const ScanChecksum& sum) {
     const double rows = static_cast<double>(t.rows);
     std::printf(
         "rows=%llu cols=%d connect_s=%.6f execute_s=%.6f fetch_s=%.6f rows_per_s=%.0f us_per_row=%.4f "
-        "client_cpu_s=%.3f peak_rss_mib=%.1f checksum=%016llx\n",
+        "client_cpu_s=%.3f peak_rss_mib=%.1f checksum=%016llx",
         static_cast<unsigned long long>(t.rows), t.cols, t.connect_s, t.execute_s, t.fetch_s,
         busy > 0 ? rows / busy : 0.0, rows > 0 ? busy * 1e6 / rows : 0.0, cpu,
         static_cast<double>(peak_rss_kib(usage)) / 1024.0, static_cast<unsigned long long>(sum.result()));
+    if (t.allocs_per_row >= 0)
+        std::printf(" allocs_per_row=%.3f", t.allocs_per_row);
+    std::printf("\n");
 }
 
 // The statement both programs run: every column of T1 or T16, all rows or those whose first

@@ -10,7 +10,7 @@ namespace vrexdrv {
 Statement::~Statement() {
     read_ahead.Drop();
     pending_message.reset();
-    bulk_row_sets.Clear();
+    bulk_rows.Clear();
     result_columns.Clear();
     parameters.Clear();
     ClearErrors();
@@ -42,7 +42,8 @@ void Statement::ClearResults() {
 
 void Statement::ClearRows() {
     read_ahead.Drop();
-    bulk_row_sets.Clear();
+    bulk_rows.Clear();
+    next_bulk_row = 0;
     end_of_data = 0;
     fetch_failed = false;
     has_current_row = false;
@@ -50,11 +51,8 @@ void Statement::ClearRows() {
 }
 
 void Statement::ResetColumnValues() {
-    for (ResultColumn* column = result_columns.First(); column; column = result_columns.Next()) {
-        column->kept_value.reset();
-        column->delivered_count = 0;
-        column->flags &= ~ResultColumn::kDelivered;
-    }
+    for (ResultColumn* column = result_columns.First(); column; column = result_columns.Next())
+        column->ForgetValue();
 }
 
 } // namespace vrexdrv

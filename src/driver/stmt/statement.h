@@ -138,9 +138,10 @@ class Statement : public ListElement, public DiagQueue {
     SQLRETURN SendPending();
     SQLRETURN FetchBulk();
     SQLRETURN FetchRow();
-    SQLRETURN StoreRow(FetchDataSet& row);
-    // Delivers value into column's binding (when bound) and keeps it on the column either way.
-    SQLRETURN StoreValue(ResultColumn& column, std::unique_ptr<FetchData> value);
+    // Row n of the last batch into the bound buffers and the columns' kept values.
+    SQLRETURN StoreRow(uint32_t n);
+    // Delivers the column's kept value (just set) into its binding, when bound.
+    SQLRETURN StoreValue(ResultColumn& column);
     // Forgets every column's value of the current row.
     void ResetColumnValues();
 
@@ -166,8 +167,9 @@ class Statement : public ListElement, public DiagQueue {
     int32_t data_at_exec_state = kNoExecution;
     uint32_t server_id = 0;
     int32_t end_of_data = 0;
-    // Row sets buffered by a bulk fetch; the cursor is on the current row.
-    FetchDataSetList bulk_row_sets;
+    // The rows of the last batch, and the number of the next one to hand out.
+    BulkRows bulk_rows;
+    uint32_t next_bulk_row = 0;
     // The next batch, asked for while the application reads the rows kept.
     ReadAhead read_ahead{*this};
     // A bulk request failed: the rest of the result is unknown until the next execution.

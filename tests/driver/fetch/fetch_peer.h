@@ -57,7 +57,8 @@ class FetchPeer : public StmtPeer {
     SQLHSTMT Select(SQLINTEGER* k, SQLLEN* ind) {
         SQLHSTMT stmt = Alloc();
         EXPECT_EQ(vrexdrv::ApiBindCol(stmt, 1, SQL_C_SLONG, k, 0, ind), SQL_SUCCESS);
-        EXPECT_EQ(vrexdrv::ApiExecDirect(stmt, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
+        EXPECT_EQ(vrexdrv::ApiExecDirect(stmt, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS),
+                  SQL_SUCCESS);
         return stmt;
     }
     // The login to a server that offers batches, and the allocation.

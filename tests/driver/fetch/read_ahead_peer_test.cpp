@@ -11,6 +11,7 @@
 #include <future>
 #include <string>
 
+#include "common/alloc_seam.h"
 #include "driver/fetch/fetch_peer.h"
 
 namespace {
@@ -60,6 +61,31 @@ TEST_F(ReadAheadPeer, NextBatchAskedForBeforeTheFirstRowIsHandedOut) {
     FetchRun(stmt, 2, 45);
     EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
     EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    Done();
+}
+
+// Once a result's first batch is in, the batches after it are asked for, received and handed out
+// without an allocation through the driver's allocation helpers: a second one would fail a fetch,
+// and the probe at the end would find the seam spent by a first one.
+TEST_F(ReadAheadPeer, LaterBatchesAllocateNothing) {
+    ScriptBulkLogin();
+    ScriptSelect();
+    peer_.Expect(BulkRequest(), "first batch")
+        .Reply(PlainReply(0, Rows(0, 1, 20)))
+        .Expect(BulkRequest(), "second batch")
+        .Reply(PlainReply(0, Rows(0, 21, 20)))
+        .Expect(BulkRequest(), "third batch")
+        .Reply(PlainReply(0, Rows(0, 41, 20)))
+        .Expect(BulkRequest(), "fourth batch")
+        .Reply(PlainReply(0, Rows(1, 61, 3)));
+    Go();
+    SQLHSTMT stmt = Select();
+    FetchRun(stmt, 1, 1);
+    alloc_seam_fail_nth(2);
+    FetchRun(stmt, 2, 63);
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    EXPECT_FALSE(alloc_seam_fails()) << "a later batch allocated";
+    alloc_seam_fail_nth(0);
     Done();
 }
 
