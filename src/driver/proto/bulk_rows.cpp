@@ -29,7 +29,8 @@ void BulkRows::Swap(BulkRows& other) {
     row_starts_.Swap(other.row_starts_);
 }
 
-int BulkRows::Decode(const uint8_t*& position, const uint8_t* end, uint16_t count, bool trace, int32_t& kind) {
+int BulkRows::Decode(const uint8_t*& position, const uint8_t* end, uint16_t count, bool trace,
+                     int32_t& kind) {
     Clear();
     // The views point into the copy, so it is made whole before the first view.
     const size_t available = position <= end ? static_cast<size_t>(end - position) : 0;

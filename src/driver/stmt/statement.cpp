@@ -3,11 +3,13 @@
 #include "driver/stmt/statement.h"
 
 #include "driver/handles/connection.h"
+#include "driver/handles/statement_index.h"
 #include "driver/proto/exchange_error.h"
 
 namespace vrexdrv {
 
 Statement::~Statement() {
+    LiveStatements().Remove(this);
     read_ahead.Drop();
     pending_message.reset();
     bulk_rows.Clear();

@@ -21,11 +21,22 @@ using vrex_test::ByteWriter;
 Bytes TwoRows() {
     return ByteWriter()
         .u16(2)
-        .u16(1).u8(0).u32(2).raw(Bytes{'a', 'b'})
-        .u16(2).u8(1).u32(1).raw(Bytes{'x'})
+        .u16(1)
+        .u8(0)
+        .u32(2)
+        .raw(Bytes{'a', 'b'})
         .u16(2)
-        .u16(1).u8(0).u32(1).raw(Bytes{'c'})
-        .u16(2).u8(0).u32(0)
+        .u8(1)
+        .u32(1)
+        .raw(Bytes{'x'})
+        .u16(2)
+        .u16(1)
+        .u8(0)
+        .u32(1)
+        .raw(Bytes{'c'})
+        .u16(2)
+        .u8(0)
+        .u32(0)
         .bytes();
 }
 
