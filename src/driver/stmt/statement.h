@@ -23,6 +23,7 @@
 #include "driver/proto/message.h"
 #include "driver/results/result_column.h"
 #include "driver/stmt/bound_column.h"
+#include "driver/stmt/close_ahead.h"
 #include "driver/stmt/param.h"
 #include "driver/stmt/read_ahead.h"
 
@@ -172,6 +173,8 @@ class Statement : public ListElement, public DiagQueue {
     uint32_t next_bulk_row = 0;
     // The next batch, asked for while the application reads the rows kept.
     ReadAhead read_ahead{*this};
+    // The close of an ended cursor, whose reply the next exchange reads.
+    CloseAhead close_ahead{*this};
     // A bulk request failed: the rest of the result is unknown until the next execution.
     bool fetch_failed = false;
     // A fetch has placed a row whose values SQLGetData may read.

@@ -2,8 +2,9 @@
 // of the one before is handed out, with the requests of a fetch in lock step (three for 45 rows,
 // none for the fetch after the last); the reply in flight read by another statement's request and
 // its rows kept for their own statement; a close or a drop that reads the reply and drops its rows;
-// a failed second batch, reported by the fetch that needs it whoever read the reply; and a server
-// that goes away with a request in flight.
+// a failed second batch, reported by the fetch that needs it whoever read the reply; a server
+// that goes away with a request in flight; and the close of an ended result, whose reply the next
+// request reads.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
@@ -237,5 +238,46 @@ TEST_F(ReadAheadPeer, ServerGoneWithARequestInFlight) {
     EXPECT_EQ(Newest(Of(stmt)), "HY000 3028 result incomplete: an earlier fetch failed");
     EXPECT_EQ(peer_.Finish(), "");
 }
+
+// The close of a result whose end the server has told goes out without waiting: the peer answers
+// it only once SQLFreeStmt has returned, and the next execution reads that answer first. A refused
+// close has its record fetched and dropped, so the next statement call starts clean.
+class CloseOfAnEndedResult : public ReadAheadPeer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseOfAnEndedResult, IsNotWaitedFor) {
+    const bool refused = GetParam();
+    ScriptBulkLogin();
+    ScriptSelect();
+    std::promise<void> close_returned;
+    auto returned = close_returned.get_future();
+    peer_.Expect(BulkRequest(), "the only batch")
+        .Reply(PlainReply(0, Rows(1, 1, 1)))
+        .Expect(PlainRequest(kFree, WithId(kId, Option(SQL_CLOSE))), "close")
+        .Run([&returned](int) -> std::string {
+            return returned.wait_for(std::chrono::seconds(60)) == std::future_status::ready
+                       ? ""
+                       : "the driver waited for the close's reply";
+        })
+        .Reply(PlainReply(refused ? -1 : 0));
+    if (refused)
+        peer_.Expect(PlainRequest(kError, WithId(kId)), "the refusal's record")
+            .Reply(PlainReply(0, ServerDiag("24000", 9, "cursor not open")));
+    ScriptSelect();
+    peer_.Expect(BulkRequest(), "the next lookup").Reply(PlainReply(100, ByteWriter().i16(1).u16(0).bytes()));
+    Go();
+    SQLHSTMT stmt = Select();
+    FetchRun(stmt, 1, 1);
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    EXPECT_EQ(ApiFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS) << Newest(Of(stmt));
+    close_returned.set_value();
+    EXPECT_EQ(ApiExecDirect(stmt, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(Newest(Of(stmt)), "");
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    EXPECT_EQ(Newest(Of(stmt)), "");
+    Done();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answer, CloseOfAnEndedResult, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Refused" : "Accepted"); });
 
 } // namespace
