@@ -36,22 +36,29 @@ class ReadAheadPeer : public FetchPeer {
             ASSERT_EQ(k_, row);
         }
     }
+    // The login, SEL and its result in batches of these sizes, rows numbered from 1, the last batch
+    // ending the result; at_second (when given) runs once the second request has arrived.
+    void ScriptBatches(std::initializer_list<int> sizes, StubPeer::Custom at_second = nullptr) {
+        ScriptBulkLogin();
+        ScriptSelect();
+        int32_t first = 1;
+        size_t n = 0;
+        for (const int size : sizes) {
+            peer_.Expect(BulkRequest(), "batch " + std::to_string(++n));
+            if (n == 2 && at_second)
+                peer_.Run(at_second);
+            peer_.Reply(PlainReply(0, Rows(n == sizes.size() ? 1 : 0, first, size)));
+            first += size;
+        }
+    }
 };
 
 TEST_F(ReadAheadPeer, NextBatchAskedForBeforeTheFirstRowIsHandedOut) {
-    ScriptBulkLogin();
-    ScriptSelect();
     std::promise<void> second_asked;
-    peer_.Expect(BulkRequest(), "first batch")
-        .Reply(PlainReply(0, Rows(0, 1, 20)))
-        .Expect(BulkRequest(), "second batch, asked ahead")
-        .Run([&](int) -> std::string {
-            second_asked.set_value();
-            return "";
-        })
-        .Reply(PlainReply(0, Rows(0, 21, 20)))
-        .Expect(BulkRequest(), "third batch, asked ahead")
-        .Reply(PlainReply(0, Rows(1, 41, 5)));
+    ScriptBatches({20, 20, 5}, [&](int) -> std::string {
+        second_asked.set_value();
+        return "";
+    });
     // The logout follows: a fourth batch request would fail the script.
     Go();
     SQLHSTMT stmt = Select();
@@ -69,16 +76,7 @@ TEST_F(ReadAheadPeer, NextBatchAskedForBeforeTheFirstRowIsHandedOut) {
 // without an allocation through the driver's allocation helpers: a second one would fail a fetch,
 // and the probe at the end would find the seam spent by a first one.
 TEST_F(ReadAheadPeer, LaterBatchesAllocateNothing) {
-    ScriptBulkLogin();
-    ScriptSelect();
-    peer_.Expect(BulkRequest(), "first batch")
-        .Reply(PlainReply(0, Rows(0, 1, 20)))
-        .Expect(BulkRequest(), "second batch")
-        .Reply(PlainReply(0, Rows(0, 21, 20)))
-        .Expect(BulkRequest(), "third batch")
-        .Reply(PlainReply(0, Rows(0, 41, 20)))
-        .Expect(BulkRequest(), "fourth batch")
-        .Reply(PlainReply(0, Rows(1, 61, 3)));
+    ScriptBatches({20, 20, 20, 3});
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 1);
