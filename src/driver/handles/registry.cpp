@@ -4,6 +4,8 @@
 
 #include <cassert>
 
+#include "driver/handles/statement_index.h"
+
 namespace vrexdrv {
 
 namespace {
@@ -56,8 +58,9 @@ Connection* EnvironmentList::ValidConnection(const void* handle, bool mark) {
 }
 
 Statement* EnvironmentList::ValidStatement(const void* handle, bool mark) {
-    Statement* found = nullptr;
-    {
+    // The index answers every statement it holds; the walk remains for one it could not store.
+    Statement* found = LiveStatements().Claim(handle, mark);
+    if (!found) {
         Lock hold(lock_);
         for (Environment* env = First(); env && !found; env = Next()) {
             Lock conns(env->connections_mutex);
@@ -123,6 +126,7 @@ void Environment::RemoveConnection(Connection* conn) {
 
 void Connection::AddStatement(std::unique_ptr<Statement> stmt) {
     Lock hold(statements_mutex);
+    LiveStatements().Add(stmt.get());
     statements.Append(stmt.release());
 }
 
@@ -134,6 +138,8 @@ void Connection::RemoveStatement(Statement* stmt) {
 }
 
 EnvironmentList& Environments() {
+    // Made first, so it is destroyed after the registry and the statements the registry deletes.
+    LiveStatements();
     static EnvironmentList registry;
     return registry;
 }

@@ -1,7 +1,8 @@
 // The handle registry: the one process-wide list of environments, through which every ODBC call
 // finds its handle again by address and takes its call lock. Lock order: the list lock, then an
 // environment's connections_mutex, then a connection's statements_mutex (the lookup chain), all
-// left before a call lock is entered.
+// left before a call lock is entered. Statements are found first through the index of live
+// statements (statement_index.h), in constant time.
 //
 // Threads: any thread; the registry takes its own locks. A found handle comes back with its call
 // lock held (a statement's: its connection's), left by Release* or by the caller's Held object.

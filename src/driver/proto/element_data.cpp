@@ -90,12 +90,15 @@ uint32_t FetchDataSet::ElementSize() const {
 }
 
 int FetchDataBulk::GetElement(const uint8_t*& position, const uint8_t* end, int32_t& kind) {
+    uint16_t count = 0;
+    if (into)
+        return wire::Get(position, end, contStatus, kind) && wire::Get(position, end, count, kind) &&
+               into->Decode(position, end, count, Tracing(), kind);
     rows = alloc_new<FetchDataSetList>();
     if (!rows) {
         kind = FK_MEMORY;
         return 0;
     }
-    uint16_t count = 0;
     return wire::Get(position, end, contStatus, kind) && wire::Get(position, end, count, kind) &&
            members::Get<FetchDataSet>(position, end, count, *rows, kind);
 }

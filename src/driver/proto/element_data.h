@@ -1,7 +1,8 @@
 // The composite value elements: one fetched column value (FetchData), a row of them
-// (FetchDataSet), a batch of rows (FetchDataBulk), one parameter value (ParameterData), all of a
-// statement's parameter values (ParameterDataSet) and the thirteen native value lengths of a login.
-// Each owns what it holds; a caller that keeps a row or value takes it out of the element first.
+// (FetchDataSet), a batch of rows (FetchDataBulk, as lists or in place into BulkRows), one parameter value
+// (ParameterData), all of a statement's parameter values (ParameterDataSet) and the thirteen native value
+// lengths of a login. Each owns what it holds; a caller that keeps a row or value takes it out of the element
+// first.
 //
 // Threads: an element belongs to one message, used by one call under its connection's lock.
 #pragma once
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "driver/base/list.h"
+#include "driver/proto/bulk_rows.h"
 #include "driver/proto/element.h"
 #include "odbcproto/ids.h"
 
@@ -27,7 +29,7 @@ class FetchData : public AbstractElement {
     uint32_t length = 0;
     std::unique_ptr<uint8_t[]> data;
 
-  private:
+    // The trace of the element's encoded bytes from start to end (also of a value decoded in place).
     void Trace(const char* op, const uint8_t* start, const uint8_t* end) const;
 };
 class FetchDataList : public TypedList<FetchData> {};
@@ -52,6 +54,9 @@ class FetchDataBulk : public AbstractElement {
 
     int16_t contStatus = 0;
     std::unique_ptr<FetchDataSetList> rows;
+    // When set, the rows are decoded in place into this storage (kept by its owner from batch to
+    // batch) and rows stays null.
+    BulkRows* into = nullptr;
 };
 
 class ParameterData : public AbstractElement {

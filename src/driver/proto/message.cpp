@@ -26,17 +26,28 @@ template <class T> T load(const uint8_t* p) {
 } // namespace
 
 int32_t SqlAbstractMessage::Execute(int32_t& kind, ClibConnection& session) {
+    if (!Send(kind, session))
+        return -1;
+    return Receive(kind, session);
+}
+
+int SqlAbstractMessage::Send(int32_t& kind, ClibConnection& session) {
     if (constructionFailed) {
         kind = FK_MEMORY;
-        return -1;
+        return 0;
     }
-    auto* return_code = static_cast<ReturnCodeElement*>(replyHeader.First());
+    session.SettleOwedReply();
     const int sent = SendRequest(kind, session);
     if (!IsTraceable() && session.buffer)
         explicit_bzero(session.buffer.get(), static_cast<size_t>(session.bufferSize));
-    if (!sent || !ReadReply(kind, session))
+    return sent;
+}
+
+int32_t SqlAbstractMessage::Receive(int32_t& kind, ClibConnection& session) {
+    if (!ReadReply(kind, session))
         return -1;
     kind = FK_REPLY;
+    auto* return_code = static_cast<ReturnCodeElement*>(replyHeader.First());
     return return_code ? return_code->value : 0;
 }
 

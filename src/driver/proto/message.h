@@ -38,8 +38,13 @@ class SqlAbstractMessage {
     virtual bool IsTraceable() const { return true; }
 
     // Sends the request and reads the reply: the reply's return code (kind FK_REPLY), or -1 with
-    // kind FK_COMMUNICATION, FK_SHORT_REPLY or FK_MEMORY.
+    // kind FK_COMMUNICATION, FK_SHORT_REPLY or FK_MEMORY. A reply the session still owes to an
+    // earlier request is read first.
     int32_t Execute(int32_t& kind, ClibConnection& session);
+    // The two halves of Execute, for a request whose reply is read later: Send answers 1 sent, or 0
+    // with kind set; Receive answers as Execute does.
+    int Send(int32_t& kind, ClibConnection& session);
+    int32_t Receive(int32_t& kind, ClibConnection& session);
     // Stores id into the request header's leading StatementId; 0 when the message has none.
     int SetStatementId(uint32_t id);
 

@@ -139,6 +139,7 @@ class NumericResultColumn : public FloatingResultColumn {
   protected:
     const char* ClassName() const override { return "NumericResultColumn"; }
     double Value() const override { return ConvertToDouble(); }
+    int ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) override;
     int ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) override;
 
   private:

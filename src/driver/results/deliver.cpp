@@ -38,14 +38,14 @@ int32_t PlacedBytes(int32_t c_type, int32_t buffer_length, int32_t length_result
 
 } // namespace
 
-SQLRETURN DeliverValue(ResultColumn& column, const FetchData& value, int32_t c_type, void* buffer,
+SQLRETURN DeliverValue(ResultColumn& column, const ValueView& value, int32_t c_type, void* buffer,
                        int32_t buffer_length, SQLLEN* length_indicator, DeliveryMode mode, DiagQueue& diag) {
     dbg_printf('A', 3, "GetDataFinal(cType=%d, maxLength=%d, mode=%d)", c_type, buffer_length,
                static_cast<int>(mode));
     const bool get_data = mode == DeliveryMode::GetData;
     if (get_data && (column.flags & ResultColumn::kDelivered) != 0)
         return SQL_NO_DATA;
-    if (value.nullFlag) {
+    if (value.null) {
         // Without an indicator the buffer's old contents would pass for the value.
         if (length_indicator == nullptr)
             return VREX_POST_DIAG(diag, SQL_ERROR, Diag::IndicatorRequired);
@@ -57,7 +57,7 @@ SQLRETURN DeliverValue(ResultColumn& column, const FetchData& value, int32_t c_t
     if (length_indicator != nullptr)
         *length_indicator = SQL_NO_TOTAL;
     static const uint8_t kNoBytes = 0;
-    const uint8_t* bytes = value.data != nullptr ? value.data.get() : &kNoBytes;
+    const uint8_t* bytes = value.data != nullptr ? value.data : &kNoBytes;
     switch (column.SetData(bytes, value.data != nullptr ? value.length : 0)) {
     case LoadStatus::Loaded:
         break;

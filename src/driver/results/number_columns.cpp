@@ -1,5 +1,6 @@
 // The number classes: BIT, TINYINT, SMALLINT and INTEGER (exact values of a fixed width), BIGINT
-// (a magnitude and a sign), and REAL, FLOAT and NUMERIC (converted through a double).
+// (a magnitude and a sign), and REAL, FLOAT and NUMERIC (converted through a double, but NUMERIC's
+// text made from its own decimal digits).
 #include <charconv>
 #include <cstring>
 
@@ -26,6 +27,40 @@ class IntegerText {
     char text_[24];
     char* end_;
 };
+
+// A packed decimal's text with the significant digits of every number's text, rounded half away
+// from zero on its own decimal digits, so no binary fraction changes a digit.
+size_t PackedDecimalText(const DecimalValue& value, char* field, size_t size, int& integer_chars) {
+    char all[16];
+    for (int i = 0; i < 8; ++i) {
+        all[i] = static_cast<char>('0' + ((value.high >> (28 - 4 * i)) & 0x0F));
+        all[8 + i] = static_cast<char>('0' + ((value.low >> (28 - 4 * i)) & 0x0F));
+    }
+    size_t first = 0;
+    while (first < sizeof all && all[first] == '0')
+        ++first;
+    char* digits = all + first;
+    size_t count = sizeof all - first;
+    int whole = static_cast<int>(count) + value.exponent;
+    if (count > static_cast<size_t>(kNumberTextDigits)) {
+        const bool up = digits[kNumberTextDigits] >= '5';
+        count = kNumberTextDigits;
+        if (up) {
+            size_t i = count;
+            while (i > 0 && digits[i - 1] == '9')
+                digits[--i] = '0';
+            if (i > 0) {
+                ++digits[i - 1];
+            } else {
+                // 99...9 rounded up: one digit more before the point, the digit string "1".
+                digits[0] = '1';
+                count = 1;
+                ++whole;
+            }
+        }
+    }
+    return DigitsToDecimalText(value.sign == 1, digits, count, whole, field, size, integer_chars);
+}
 
 } // namespace
 
@@ -208,6 +243,13 @@ int32_t NumericResultColumn::DisplaySize() const {
 
 int NumericResultColumn::CopyData(void* buffer, int32_t buffer_length) {
     return CopyHeld(value_, buffer, buffer_length);
+}
+
+int NumericResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
+    char text[kDecimalTextField];
+    int integer_chars = 0;
+    const size_t n = PackedDecimalText(value_, text, sizeof text, integer_chars);
+    return DecimalTextToCChar(text, n, integer_chars, buffer, buffer_length, length_result);
 }
 
 double NumericResultColumn::ConvertToDouble() const {

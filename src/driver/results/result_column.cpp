@@ -117,7 +117,7 @@ std::unique_ptr<ResultColumn> ResultColumn::Create(const ResultElementDescriptor
 
 size_t ResultColumn::ConvertDoubleToString(double value, char* field, size_t size, int& integer_chars) {
     dbg_printf('A', 3, "ResultColumn::ConvertDoubleToString()");
-    return DoubleToDecimalText(value, 14, field, size, integer_chars);
+    return DoubleToDecimalText(value, kNumberTextDigits, field, size, integer_chars);
 }
 
 int ResultColumn::ConvertToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {

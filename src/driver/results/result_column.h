@@ -2,7 +2,8 @@
 // knows how the server sends a value of its type, loads the current row's value with SetData and
 // converts it to every C type the driver supports, each conversion answering an outcome. Loaded
 // values are read in place: variable-length values are views of the received bytes, which stay
-// with the row's FetchData (kept on the column or in the reply) for as long as they are read.
+// in the statement's batch or with a value received alone (kept on the column) for as long as they
+// are read.
 //
 // Threads: a column belongs to one statement and is used under its connection's call lock.
 #pragma once
@@ -85,10 +86,32 @@ class ResultColumn : public ListElement {
 
     BoundColumn* bound_column = nullptr; // not owned: the statement's binding list owns it
     std::unique_ptr<ResultElementDescriptor> descriptor;
-    uint32_t length = 0;                   // the length the conversions work with
-    int32_t delivered_count = 0;           // bytes of the current value already handed out in pieces
-    std::unique_ptr<FetchData> kept_value; // the current row's value, for SQLGetData
+    uint32_t length = 0;         // the length the conversions work with
+    int32_t delivered_count = 0; // bytes of the current value already handed out in pieces
     uint32_t flags = 0;
+
+    // The current row's value, for SQLGetData: a view of the statement's batch or of owned_value.
+    bool HasValue() const { return has_value_; }
+    const ValueView& Value() const { return value_; }
+    // Keeps a view of a batch's value; a value received alone goes.
+    void KeepView(const ValueView& value) {
+        value_ = value;
+        has_value_ = true;
+        owned_value_.reset();
+    }
+    // Keeps a value received alone.
+    void KeepOwned(std::unique_ptr<FetchData> value) {
+        value_ = ViewOf(*value);
+        has_value_ = true;
+        owned_value_ = std::move(value);
+    }
+    // Forgets the value, its delivered count and delivered flag.
+    void ForgetValue() {
+        has_value_ = false;
+        owned_value_.reset();
+        delivered_count = 0;
+        flags &= ~kDelivered;
+    }
 
   protected:
     virtual const char* ClassName() const = 0;
@@ -98,6 +121,11 @@ class ResultColumn : public ListElement {
     virtual int ToCDate(void*, int32_t&) { return kNotConverted; }
     virtual int ToCTime(void*, int32_t&) { return kNotConverted; }
     virtual int ToCTimestamp(void*, int32_t&) { return kNotConverted; }
+
+  private:
+    ValueView value_;
+    bool has_value_ = false;
+    std::unique_ptr<FetchData> owned_value_;
 };
 
 class ResultColumnList : public TypedList<ResultColumn> {};

@@ -103,43 +103,24 @@ int CopyWholeBytes(void* buffer, int32_t buffer_length, const void* value, int32
     return CopyFixedValue(buffer, value, size, length_result);
 }
 
-size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, int& integer_chars) {
+size_t DigitsToDecimalText(bool negative, const char* digits, size_t count, int whole, char* field,
+                           size_t size, int& integer_chars) {
     char text[kDecimalTextField];
     size_t n = 0;
-    if (!std::isfinite(value)) {
-        n = static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
-    } else if (value == 0.0) {
+    while (count > 0 && digits[count - 1] == '0')
+        --count;
+    if (count == 0) {
         text[n++] = '0';
     } else {
-        if (digits < 1)
-            digits = 1;
-        if (digits > 17)
-            digits = 17;
-        // d.ddde±x: the digits rounded to the count asked for and the power of ten of the first.
-        char sci[40];
-        const char* end =
-            std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, digits - 1)
-                .ptr;
-        char mantissa[20];
-        size_t count = 0;
-        const char* p = sci;
-        for (; p < end && *p != 'e'; ++p)
-            if (*p != '.')
-                mantissa[count++] = *p;
-        int exponent = 0;
-        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
-        while (count > 1 && mantissa[count - 1] == '0')
-            --count;
-        const int whole = exponent + 1; // digits before the point
-        if (value < 0)
+        if (negative)
             text[n++] = '-';
         if (whole > 0) {
             for (int i = 0; i < whole; ++i)
-                text[n++] = static_cast<size_t>(i) < count ? mantissa[i] : '0';
+                text[n++] = static_cast<size_t>(i) < count ? digits[i] : '0';
             if (count > static_cast<size_t>(whole)) {
                 text[n++] = '.';
                 for (size_t i = static_cast<size_t>(whole); i < count; ++i)
-                    text[n++] = mantissa[i];
+                    text[n++] = digits[i];
             }
         } else {
             text[n++] = '0';
@@ -147,7 +128,7 @@ size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, i
             for (int i = 0; i < -whole; ++i)
                 text[n++] = '0';
             for (size_t i = 0; i < count; ++i)
-                text[n++] = mantissa[i];
+                text[n++] = digits[i];
         }
     }
     const void* point = std::memchr(text, '.', n);
@@ -161,10 +142,48 @@ size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, i
     return n;
 }
 
+size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, int& integer_chars) {
+    if (!std::isfinite(value)) {
+        char text[40];
+        const size_t n = static_cast<size_t>(std::to_chars(text, text + sizeof text, value).ptr - text);
+        integer_chars = static_cast<int>(n);
+        if (size > 0) {
+            const size_t kept = n < size - 1 ? n : size - 1;
+            std::memcpy(field, text, kept);
+            field[kept] = '\0';
+        }
+        return n;
+    }
+    if (value == 0.0)
+        return DigitsToDecimalText(false, "", 0, 0, field, size, integer_chars);
+    if (digits < 1)
+        digits = 1;
+    if (digits > 17)
+        digits = 17;
+    // d.ddde±x: the digits rounded to the count asked for and the power of ten of the first.
+    char sci[40];
+    const char* end =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(value), std::chars_format::scientific, digits - 1).ptr;
+    char mantissa[20];
+    size_t count = 0;
+    const char* p = sci;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            mantissa[count++] = *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    return DigitsToDecimalText(value < 0, mantissa, count, exponent + 1, field, size, integer_chars);
+}
+
 int DecimalTextToCChar(double value, char* buffer, int32_t buffer_length, int32_t& length_result) {
     char text[kDecimalTextField];
     int integer_chars = 0;
     const size_t n = ResultColumn::ConvertDoubleToString(value, text, sizeof text, integer_chars);
+    return DecimalTextToCChar(text, n, integer_chars, buffer, buffer_length, length_result);
+}
+
+int DecimalTextToCChar(const char* text, size_t n, int integer_chars, char* buffer, int32_t buffer_length,
+                       int32_t& length_result) {
     if (buffer_length > 0 && n < static_cast<size_t>(buffer_length))
         return CopyWholeText(buffer, buffer_length, std::string_view(text, n), length_result);
     if (buffer_length < integer_chars + 1) {

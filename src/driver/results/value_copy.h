@@ -37,6 +37,11 @@ int CopyWholeBytes(void* buffer, int32_t buffer_length, const void* value, int32
 // "0" for zero. At most size - 1 characters and a NUL go into field; integer_chars is the count of
 // characters before the point (sign included). Returns the whole text's length.
 size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, int& integer_chars);
+// The same text made of significant decimal digits (characters '1'..'9' first, count of them, at
+// most 17) whose first stands at 10^(whole - 1): the step both the double and the packed decimal
+// take once they have their digits.
+size_t DigitsToDecimalText(bool negative, const char* digits, size_t count, int whole, char* field,
+                           size_t size, int& integer_chars);
 // A fixed-size value from the received bytes; BadValue when they are fewer than its size.
 template <class T> LoadStatus LoadFixed(T& value, const uint8_t* bytes, uint32_t size) {
     if (size < sizeof value)
@@ -50,12 +55,17 @@ template <class T> int CopyHeld(const T& value, void* buffer, int32_t buffer_len
     return CopyBinaryPiece(buffer, buffer_length, &value, sizeof value, 0, ignored);
 }
 
+// The significant digits of a number's decimal text.
+inline constexpr int kNumberTextDigits = 14;
 // Field size that holds any double's text at up to 17 significant digits.
 inline constexpr size_t kDecimalTextField = 400;
 // A number's decimal text (14 digits) to SQL_C_CHAR, always from its start: whole when it fits,
 // cut behind the point (kCutFinished, length_result buffer_length - 1) when the whole digits fit,
 // else kNotConverted with length_result 0.
 int DecimalTextToCChar(double value, char* buffer, int32_t buffer_length, int32_t& length_result);
+// The same for a decimal text already made (n characters, integer_chars before the point).
+int DecimalTextToCChar(const char* text, size_t n, int integer_chars, char* buffer, int32_t buffer_length,
+                       int32_t& length_result);
 
 // The size of a numeric C type's value.
 int32_t NumericCTypeSize(NumericCType type);

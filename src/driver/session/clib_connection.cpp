@@ -44,6 +44,7 @@ ClibConnection::ClibConnection() {
 
 ClibConnection::~ClibConnection() {
     dbg_printf('N', 2, "ClibConnection::~ClibConnection");
+    SettleOwedReply();
     if (socketDescriptor != kInvalidSocket)
         net_disconnect(socketDescriptor);
     if (state != So_None)
@@ -53,6 +54,7 @@ ClibConnection::~ClibConnection() {
 
 int ClibConnection::InitiateConnection(const char* server, const char* service, uint32_t timeout_seconds) {
     dbg_printf('N', 2, "ClibConnection::InitiateConnection: server=\"%s\", service=\"%s\"", server, service);
+    SettleOwedReply();
     if (socketDescriptor != kInvalidSocket) {
         net_disconnect(socketDescriptor);
         socketDescriptor = kInvalidSocket;
@@ -91,6 +93,8 @@ int ClibConnection::InitiateConnection(const char* server, const char* service, 
 
 int ClibConnection::ReleaseConnection() {
     dbg_printf('N', 2, "ClibConnection::ReleaseConnection");
+    // The reply owed is read first, so its owner learns how its request ended.
+    SettleOwedReply();
     if (socketDescriptor != kInvalidSocket) {
         net_disconnect(socketDescriptor);
         socketDescriptor = kInvalidSocket;

@@ -4,6 +4,10 @@
 // (the server's RSA public key and the current AES session key). The message exchange frames each
 // request and reply over these operations; the login handshake uses Send and Receive directly.
 //
+// A request may be sent ahead of need (the next batch of a result) with its reply left owed: every
+// later exchange, and the closing of the socket, settles the owed reply first, so replies are read
+// in the order of their requests.
+//
 // Threads: none of its own. A ClibConnection belongs to one connection and is used only under that
 // connection's call lock, so one request and its reply never interleave with another.
 #pragma once
@@ -16,6 +20,15 @@ namespace vrexdrv {
 // The session-encryption layer's key objects (defined with that layer).
 struct EncRsaKey;
 struct EncAesKey;
+
+// The reader of a reply owed on the session; Settle reads (or fails to read) it and keeps it.
+class OwedReply {
+  public:
+    virtual void Settle() = 0;
+
+  protected:
+    ~OwedReply() = default;
+};
 
 class ClibConnection {
   public:
@@ -44,6 +57,22 @@ class ClibConnection {
     // The process's [Config] UseKeepAlive as the first object read it (-1 before).
     static int32_t KeepAliveSetting();
 
+    // Makes owner the reader of the reply to the request just sent; one reply is owed at a time.
+    void OweReply(OwedReply* owner) { owedReply = owner; }
+    // Forgets owner's owed reply without reading it (owner has read it itself).
+    void ForgetOwedReply(const OwedReply* owner) {
+        if (owedReply == owner)
+            owedReply = nullptr;
+    }
+    // Reads the owed reply, when there is one, before the session is used for anything else.
+    void SettleOwedReply() {
+        if (OwedReply* owner = owedReply) {
+            owedReply = nullptr;
+            owner->Settle();
+        }
+    }
+    bool OwesReply(const OwedReply* owner) const { return owedReply == owner; }
+
     bool IsSecure() const;
     // Size of the RSA block the next request must carry, 0 when none is due.
     int32_t SessionKeyBlockSize() const;
@@ -67,6 +96,7 @@ class ClibConnection {
     std::unique_ptr<EncAesKey> encSessionKey;
     int32_t gotNewRsaPublicKey = 0;
     uint16_t sessionKeyBits = 128;
+    OwedReply* owedReply = nullptr;
 };
 
 } // namespace vrexdrv

@@ -38,56 +38,67 @@ SQLRETURN Statement::Fetch() {
 }
 
 SQLRETURN Statement::FetchBulk() {
-    if (FetchDataSet* row = bulk_row_sets.Next()) {
+    if (next_bulk_row < bulk_rows.RowCount()) {
         dbg_printf('A', 3, "fetch bulk result");
-        return StoreRow(*row);
+        return StoreRow(next_bulk_row++);
     }
     if (end_of_data != 0) {
         dbg_printf('A', 3, "bulk fetch status indicates end of data");
-        bulk_row_sets.Clear();
+        bulk_rows.Clear();
+        next_bulk_row = 0;
         return SQL_NO_DATA;
     }
-    auto request = NewRequest<BulkFetchMessage>();
-    if (!request)
-        return SQL_ERROR;
+    // The request normally went out when the batch before this one arrived.
+    if (!read_ahead.Requested() && !read_ahead.Send())
+        return PostMemoryError(__FILE__, __LINE__);
     // Stays until the reply is taken: a request answered with the end of the result ends it.
     end_of_data = -1;
-    int32_t kind;
-    const int32_t rc = Exchange(*request, kind);
-    if (!answered(rc, kind)) {
+    int16_t status = 0;
+    const ReadAhead::Outcome outcome = read_ahead.Take(bulk_rows, status);
+    next_bulk_row = 0;
+    if (!answered(outcome.code, outcome.kind)) {
+        bulk_rows.Clear();
         // Anything but the server's end of data leaves the rest of the result unknown.
-        if (kind != FK_REPLY || rc != SQL_NO_DATA)
+        if (outcome.kind != FK_REPLY || outcome.code != SQL_NO_DATA)
             fetch_failed = true;
-        return HandleMessageError(rc, kind);
+        return outcome.handled;
     }
-    const int32_t info = HandleMessageError(rc, kind);
-    FetchDataBulk* bulk = SqlAbstractMessage::At<FetchDataBulk>(request->replyBody, 0);
-    end_of_data = bulk->contStatus;
-    bulk_row_sets.Clear();
-    while (FetchDataSet* row = bulk->rows ? bulk->rows->First() : nullptr)
-        bulk_row_sets.Append(bulk->rows->Unlink(row));
-    FetchDataSet* first = bulk_row_sets.First();
-    if (!first) {
+    end_of_data = status;
+    if (bulk_rows.RowCount() == 0) {
         fetch_failed = true;
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ProtocolFailure);
     }
-    return combine(info == SQL_SUCCESS_WITH_INFO ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS, StoreRow(*first));
+    // The server fills the next batch while the application reads this one. A request that cannot
+    // be made now is made by the fetch that needs it.
+    if (end_of_data == 0)
+        read_ahead.Send();
+    next_bulk_row = 1;
+    return combine(outcome.handled == SQL_SUCCESS_WITH_INFO ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS,
+                   StoreRow(0));
 }
 
-SQLRETURN Statement::StoreRow(FetchDataSet& row) {
-    ResetColumnValues();
-    // Each row of a batch carries a value for every result column, in column order.
-    const int32_t values = row.row ? row.row->Count() : 0;
-    if (values != result_columns.Count()) {
+SQLRETURN Statement::StoreRow(uint32_t n) {
+    // Each row of a batch carries a value for every result column, in column order, so every
+    // column's value is replaced and none needs forgetting first.
+    uint32_t values = 0;
+    const ValueView* value = bulk_rows.Row(n, values);
+    if (values != static_cast<uint32_t>(result_columns.Count())) {
+        ResetColumnValues();
         fetch_failed = true;
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ProtocolFailure);
     }
     SQLRETURN result = SQL_SUCCESS;
     auto* column = result_columns.First();
-    for (; column && result != SQL_ERROR; column = static_cast<ResultColumn*>(column->NextElement())) {
-        std::unique_ptr<FetchData> value(static_cast<FetchData*>(row.row->Unlink(row.row->First())));
-        result = combine(result, StoreValue(*column, std::move(value)));
+    for (; column && result != SQL_ERROR;
+         column = static_cast<ResultColumn*>(column->NextElement()), ++value) {
+        column->KeepView(*value);
+        column->delivered_count = 0;
+        column->flags &= ~ResultColumn::kDelivered;
+        result = combine(result, StoreValue(*column));
     }
+    // The columns after a failed one hold no value of this row.
+    for (; column; column = static_cast<ResultColumn*>(column->NextElement()))
+        column->ForgetValue();
     return result;
 }
 
@@ -121,23 +132,20 @@ SQLRETURN Statement::FetchRow() {
         ResultColumn* column = ColumnAt(value->columnNumber);
         if (!column)
             return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ProtocolFailure);
-        std::unique_ptr<FetchData> kept(static_cast<FetchData*>(values->Unlink(value)));
-        result = combine(result, StoreValue(*column, std::move(kept)));
+        column->KeepOwned(std::unique_ptr<FetchData>(static_cast<FetchData*>(values->Unlink(value))));
+        result = combine(result, StoreValue(*column));
         if (result == SQL_ERROR)
             return result;
     }
     return result;
 }
 
-SQLRETURN Statement::StoreValue(ResultColumn& column, std::unique_ptr<FetchData> value) {
-    column.kept_value = std::move(value);
-    column.delivered_count = 0;
-    column.flags &= ~ResultColumn::kDelivered;
+SQLRETURN Statement::StoreValue(ResultColumn& column) {
     const BoundColumn* b = column.bound_column;
     if (!b)
         return SQL_SUCCESS;
-    return DeliverValue(column, *column.kept_value, b->c_type, b->buffer, b->buffer_length,
-                        b->length_indicator, DeliveryMode::Binding, *this);
+    return DeliverValue(column, column.Value(), b->c_type, b->buffer, b->buffer_length, b->length_indicator,
+                        DeliveryMode::Binding, *this);
 }
 
 } // namespace vrexdrv

@@ -81,7 +81,7 @@ SQLRETURN Statement::GetData(uint16_t number, int32_t c_type, void* buffer, int3
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::InvalidConversionRequested);
     if (!has_current_row)
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::NoCurrentRow);
-    if (!column->kept_value) {
+    if (!column->HasValue()) {
         // A batch keeps every value of its rows; only a single-row fetch can leave one out.
         if (connection->UseBulkFetch())
             return VREX_POST_DIAG(*this, SQL_ERROR, Diag::NoCurrentRow);
@@ -95,10 +95,11 @@ SQLRETURN Statement::GetData(uint16_t number, int32_t c_type, void* buffer, int3
             return rc;
         // Kept for the pieces that follow, so one request serves the whole value.
         auto* value = SqlAbstractMessage::At<FetchData>(request->replyBody, 0);
-        column->kept_value.reset(static_cast<FetchData*>(request->replyBody.Unlink(value)));
+        column->KeepOwned(
+            std::unique_ptr<FetchData>(static_cast<FetchData*>(request->replyBody.Unlink(value))));
     }
     column->flags |= ResultColumn::kRequested;
-    return DeliverValue(*column, *column->kept_value, c_type, buffer, buffer_length, length_indicator,
+    return DeliverValue(*column, column->Value(), c_type, buffer, buffer_length, length_indicator,
                         DeliveryMode::GetData, *this);
 }
 

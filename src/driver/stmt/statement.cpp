@@ -3,13 +3,16 @@
 #include "driver/stmt/statement.h"
 
 #include "driver/handles/connection.h"
+#include "driver/handles/statement_index.h"
 #include "driver/proto/exchange_error.h"
 
 namespace vrexdrv {
 
 Statement::~Statement() {
+    LiveStatements().Remove(this);
+    read_ahead.Drop();
     pending_message.reset();
-    bulk_row_sets.Clear();
+    bulk_rows.Clear();
     result_columns.Clear();
     parameters.Clear();
     ClearErrors();
@@ -40,7 +43,9 @@ void Statement::ClearResults() {
 }
 
 void Statement::ClearRows() {
-    bulk_row_sets.Clear();
+    read_ahead.Drop();
+    bulk_rows.Clear();
+    next_bulk_row = 0;
     end_of_data = 0;
     fetch_failed = false;
     has_current_row = false;
@@ -48,11 +53,8 @@ void Statement::ClearRows() {
 }
 
 void Statement::ResetColumnValues() {
-    for (ResultColumn* column = result_columns.First(); column; column = result_columns.Next()) {
-        column->kept_value.reset();
-        column->delivered_count = 0;
-        column->flags &= ~ResultColumn::kDelivered;
-    }
+    for (ResultColumn* column = result_columns.First(); column; column = result_columns.Next())
+        column->ForgetValue();
 }
 
 } // namespace vrexdrv

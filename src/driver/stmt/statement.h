@@ -23,7 +23,9 @@
 #include "driver/proto/message.h"
 #include "driver/results/result_column.h"
 #include "driver/stmt/bound_column.h"
+#include "driver/stmt/close_ahead.h"
 #include "driver/stmt/param.h"
+#include "driver/stmt/read_ahead.h"
 
 namespace vrexdrv {
 
@@ -38,8 +40,8 @@ class Statement : public ListElement, public DiagQueue {
     static constexpr int32_t kPutData = 2;     // the current parameter was named; data arrives
 
     explicit Statement(Connection* owner) : connection(owner) {}
-    // Deletes the pending message, then the row sets, result description, parameters, diagnostics
-    // and column bindings, in that order.
+    // Reads the reply of a batch asked for ahead, then deletes the pending message, the row sets,
+    // result description, parameters, diagnostics and column bindings, in that order.
     ~Statement() override;
 
     // The AllocStmtMessage exchange; 0, or the outcome of HandleMessageError (diagnostics here).
@@ -81,7 +83,8 @@ class Statement : public ListElement, public DiagQueue {
     SQLRETURN SetResultDescription(ResultSetDescription& description);
     // Drops the result columns and every row kept of the result.
     void ClearResults();
-    // Drops the rows kept of the result, the end-of-data and failure marks; the current row goes.
+    // Drops the rows kept of the result (with a batch asked for ahead, its reply read first), the
+    // end-of-data and failure marks; the current row goes.
     void ClearRows();
 
     // Column bindings and the description (describe.cpp, col_attributes.cpp).
@@ -136,9 +139,10 @@ class Statement : public ListElement, public DiagQueue {
     SQLRETURN SendPending();
     SQLRETURN FetchBulk();
     SQLRETURN FetchRow();
-    SQLRETURN StoreRow(FetchDataSet& row);
-    // Delivers value into column's binding (when bound) and keeps it on the column either way.
-    SQLRETURN StoreValue(ResultColumn& column, std::unique_ptr<FetchData> value);
+    // Row n of the last batch into the bound buffers and the columns' kept values.
+    SQLRETURN StoreRow(uint32_t n);
+    // Delivers the column's kept value (just set) into its binding, when bound.
+    SQLRETURN StoreValue(ResultColumn& column);
     // Forgets every column's value of the current row.
     void ResetColumnValues();
 
@@ -164,8 +168,13 @@ class Statement : public ListElement, public DiagQueue {
     int32_t data_at_exec_state = kNoExecution;
     uint32_t server_id = 0;
     int32_t end_of_data = 0;
-    // Row sets buffered by a bulk fetch; the cursor is on the current row.
-    FetchDataSetList bulk_row_sets;
+    // The rows of the last batch, and the number of the next one to hand out.
+    BulkRows bulk_rows;
+    uint32_t next_bulk_row = 0;
+    // The next batch, asked for while the application reads the rows kept.
+    ReadAhead read_ahead{*this};
+    // The close of an ended cursor, whose reply the next exchange reads.
+    CloseAhead close_ahead{*this};
     // A bulk request failed: the rest of the result is unknown until the next execution.
     bool fetch_failed = false;
     // A fetch has placed a row whose values SQLGetData may read.

@@ -43,6 +43,8 @@ int32_t Statement::FreeStmt(uint16_t option, int32_t* failure_kind) {
         if (option == SQL_UNBIND)
             return 0;
     }
+    // The server has told the end of this result: its close carries nothing to wait for.
+    const bool ended = option == SQL_CLOSE && end_of_data != 0 && !fetch_failed && !read_ahead.Requested();
     // A closed cursor has no rows left to hand out.
     if (option == SQL_CLOSE)
         ClearRows();
@@ -54,6 +56,14 @@ int32_t Statement::FreeStmt(uint16_t option, int32_t* failure_kind) {
     if (!request)
         return SQL_ERROR;
     SqlAbstractMessage::At<FreeOptionElement>(request->requestBody, 0)->value = option;
+    if (ended) {
+        int32_t kind = FK_COMMUNICATION;
+        if (close_ahead.Send(std::move(request), kind))
+            return 0;
+        if (failure_kind)
+            *failure_kind = kind;
+        return HandleMessageError(-1, kind);
+    }
     return Ask(*request, failure_kind);
 }
 

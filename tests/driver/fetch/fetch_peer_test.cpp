@@ -5,35 +5,20 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
-#include "driver/connect/login_bytes.h"
-#include "driver/stmt/stmt_entry.h"
-#include "driver/stmt/stmt_peer.h"
+#include "driver/fetch/fetch_peer.h"
 
 namespace {
 
 using namespace vrexdrv;
 using namespace vrex_test::script;
-
-constexpr uint16_t kExecDirect = 10, kFetch = 13, kGetData = 17, kBulkFetch = 47;
-constexpr uint32_t kId = 5;
-
-// An ExecDirect of text without parameters.
-Bytes Direct(const std::string& text) {
-    return ByteWriter().u32(kId).raw(Str(text)).u16(0).bytes();
-}
-
-// A batch: its continuation status, then rows of 4-byte values (each row's values numbered from 1).
-Bytes Batch(int16_t status, std::initializer_list<std::initializer_list<int32_t>> rows) {
-    ByteWriter w;
-    w.i16(status).u16(static_cast<uint16_t>(rows.size()));
-    for (const auto& row : rows) {
-        w.u16(static_cast<uint16_t>(row.size()));
-        uint16_t number = 1;
-        for (int32_t v : row)
-            w.u16(number++).u8(0).u32(4).i32(v);
-    }
-    return w.bytes();
-}
+using vrex_test::Batch;
+using vrex_test::Direct;
+using vrex_test::FetchPeer;
+using vrex_test::kBulkFetch;
+using vrex_test::kExecDirect;
+using vrex_test::kFetch;
+using vrex_test::kGetData;
+using vrex_test::kId;
 
 // A row by request: the column numbers asked for.
 Bytes Wanted(std::initializer_list<int16_t> columns) {
@@ -50,27 +35,8 @@ Bytes Value(uint16_t column, const int32_t* v) {
              : ByteWriter().u16(column).u8(1).u32(0).bytes();
 }
 
-class FetchPeer : public vrex_test::StmtPeer {
-  protected:
-    // Logs in to a server that offers batches, allocates, runs SEL with K bound.
-    SQLHSTMT Select() {
-        SQLHSTMT stmt = Alloc();
-        EXPECT_EQ(ApiBindCol(stmt, 1, SQL_C_SLONG, &k_, 0, &ind_), SQL_SUCCESS);
-        EXPECT_EQ(ApiExecDirect(stmt, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
-        return stmt;
-    }
-    void ScriptSelect() {
-        ScriptLogin("A.02.60");
-        ScriptAlloc(kId);
-        peer_.Expect(PlainRequest(kExecDirect, Direct("SEL")), "select")
-            .Reply(PlainReply(0, OneIntegerColumn("K")));
-    }
-
-    SQLINTEGER k_ = 0;
-    SQLLEN ind_ = 0;
-};
-
 TEST_F(FetchPeer, EndMarkEndsTheResultWithoutAnotherRequest) {
+    ScriptBulkLogin();
     ScriptSelect();
     peer_.Expect(PlainRequest(kBulkFetch, WithId(kId)), "the only batch")
         .Reply(PlainReply(0, Batch(1, {{7}, {8}})));
@@ -109,6 +75,7 @@ TEST_F(FetchPeer, EndMarkEndsTheResultWithoutAnotherRequest) {
 }
 
 TEST_F(FetchPeer, SessionLostMidResultIsAnErrorThatStays) {
+    ScriptBulkLogin();
     ScriptSelect();
     peer_.Expect(PlainRequest(kBulkFetch, WithId(kId)), "first batch")
         .Reply(PlainReply(0, Batch(0, {{1}})))
@@ -126,6 +93,7 @@ TEST_F(FetchPeer, SessionLostMidResultIsAnErrorThatStays) {
 }
 
 TEST_F(FetchPeer, RowsNotMatchingTheColumnsFailTheFetch) {
+    ScriptBulkLogin();
     ScriptSelect();
     peer_.Expect(PlainRequest(kBulkFetch, WithId(kId)), "two values for one column")
         .Reply(PlainReply(0, Batch(1, {{1, 2}})))

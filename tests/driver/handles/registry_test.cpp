@@ -1,10 +1,13 @@
 // The handle registry: lookups by address return the object with its call lock held, marked
-// handles are out of reach, and removal leaves the call lock before deleting.
+// handles are out of reach, and removal leaves the call lock before deleting. Statements are found
+// through the index of live statements, or by the walk when the index could not store one, and
+// leave the index whatever deletes them.
 #include <gtest/gtest.h>
 
 #include <future>
 #include <memory>
 
+#include "common/alloc_seam.h"
 #include "driver/handles/registry.h"
 
 namespace {
@@ -88,6 +91,31 @@ TEST_F(Registry, MarkedHandlesAreOutOfReach) {
     env_->RemoveConnection(conn);
     EXPECT_EQ(env_->connections.Count(), 0);
     EXPECT_FALSE(held_elsewhere(env_->this_mutex));
+}
+
+TEST_F(Registry, StatementsFoundByTheIndexOrTheWalkUntilDeleted) {
+    alloc_seam_fail_nth(1);
+    auto extra = std::make_unique<Statement>(conn_);
+    Statement* unindexed = extra.get();
+    conn_->AddStatement(std::move(extra));
+    alloc_seam_fail_nth(0);
+    for (Statement* wanted : {stmt_, unindexed}) {
+        Statement* found = Environments().ValidStatement(wanted, false);
+        ASSERT_EQ(found, wanted);
+        Environments().ReleaseStatement(found);
+    }
+    // Marked through the walk as through the index.
+    Statement* marked = Environments().ValidStatement(unindexed, true);
+    ASSERT_EQ(marked, unindexed);
+    Environments().ReleaseStatement(marked);
+    EXPECT_EQ(Environments().ValidStatement(unindexed, false), nullptr);
+    unindexed->freeing_mark.store(0);
+    // Deleted with their connection, neither is found again.
+    Connection* conn = Environments().ValidConnection(conn_, true);
+    ASSERT_EQ(conn, conn_);
+    env_->RemoveConnection(conn);
+    EXPECT_EQ(Environments().ValidStatement(stmt_, false), nullptr);
+    EXPECT_EQ(Environments().ValidStatement(unindexed, false), nullptr);
 }
 
 } // namespace

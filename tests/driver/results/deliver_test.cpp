@@ -52,8 +52,9 @@ TEST(ResultDeliver, NullNeedsAnIndicator) {
     auto column = MakeColumn(SQL_INTEGER, 4);
     DiagQueue diag;
     int32_t buffer = 1234;
-    EXPECT_EQ(DeliverValue(*column, *Null(), SQL_C_LONG, &buffer, 4, nullptr, DeliveryMode::Binding, diag),
-              SQL_ERROR);
+    EXPECT_EQ(
+        DeliverValue(*column, ViewOf(*Null()), SQL_C_LONG, &buffer, 4, nullptr, DeliveryMode::Binding, diag),
+        SQL_ERROR);
     const Diagnostic d = Newest(diag);
     EXPECT_EQ(d.sqlstate, "22002");
     EXPECT_EQ(d.native, 1027);
@@ -61,10 +62,12 @@ TEST(ResultDeliver, NullNeedsAnIndicator) {
     EXPECT_EQ(buffer, 1234);
 
     SQLLEN indicator = 0;
-    EXPECT_EQ(DeliverValue(*column, *Null(), SQL_C_LONG, &buffer, 4, &indicator, DeliveryMode::GetData, diag),
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*Null()), SQL_C_LONG, &buffer, 4, &indicator,
+                           DeliveryMode::GetData, diag),
               SQL_SUCCESS);
     EXPECT_EQ(indicator, SQL_NULL_DATA);
-    EXPECT_EQ(DeliverValue(*column, *Null(), SQL_C_LONG, &buffer, 4, &indicator, DeliveryMode::GetData, diag),
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*Null()), SQL_C_LONG, &buffer, 4, &indicator,
+                           DeliveryMode::GetData, diag),
               SQL_NO_DATA);
     EXPECT_EQ(diag.ErrorCount(), 0);
 }
@@ -99,8 +102,8 @@ TEST(ResultDeliver, ShortValuesAreProtocolFailures) {
         DiagQueue diag;
         char buffer[32];
         SQLLEN indicator = 99;
-        EXPECT_EQ(DeliverValue(*column, *Value(c.value), SQL_C_CHAR, buffer, sizeof buffer, &indicator,
-                               DeliveryMode::Binding, diag),
+        EXPECT_EQ(DeliverValue(*column, ViewOf(*Value(c.value)), SQL_C_CHAR, buffer, sizeof buffer,
+                               &indicator, DeliveryMode::Binding, diag),
                   SQL_ERROR);
         const Diagnostic d = Newest(diag);
         EXPECT_EQ(d.sqlstate, "08S01");
@@ -114,7 +117,7 @@ TEST(ResultDeliver, EmptyTextIsTheEmptyText) {
     DiagQueue diag;
     char buffer[8] = "x";
     SQLLEN indicator = 99;
-    EXPECT_EQ(DeliverValue(*column, *Value({}), SQL_C_CHAR, buffer, sizeof buffer, &indicator,
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*Value({})), SQL_C_CHAR, buffer, sizeof buffer, &indicator,
                            DeliveryMode::Binding, diag),
               SQL_SUCCESS);
     EXPECT_EQ(indicator, 0);
@@ -139,7 +142,7 @@ TEST(ResultDeliver, VarcharInPiecesUntilNoData) {
         {SQL_SUCCESS, 22, text.substr(78)},
     };
     for (const Piece& p : pieces) {
-        EXPECT_EQ(DeliverValue(*column, *value, SQL_C_CHAR, buffer, sizeof buffer, &indicator,
+        EXPECT_EQ(DeliverValue(*column, ViewOf(*value), SQL_C_CHAR, buffer, sizeof buffer, &indicator,
                                DeliveryMode::GetData, diag),
                   p.rc);
         EXPECT_EQ(indicator, p.indicator);
@@ -148,7 +151,7 @@ TEST(ResultDeliver, VarcharInPiecesUntilNoData) {
             EXPECT_EQ(Newest(diag).sqlstate, "01004");
         }
     }
-    EXPECT_EQ(DeliverValue(*column, *value, SQL_C_CHAR, buffer, sizeof buffer, &indicator,
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*value), SQL_C_CHAR, buffer, sizeof buffer, &indicator,
                            DeliveryMode::GetData, diag),
               SQL_NO_DATA);
 
@@ -156,7 +159,7 @@ TEST(ResultDeliver, VarcharInPiecesUntilNoData) {
     column->flags = 0;
     column->delivered_count = 0;
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(DeliverValue(*column, *value, SQL_C_CHAR, buffer, sizeof buffer, &indicator,
+        EXPECT_EQ(DeliverValue(*column, ViewOf(*value), SQL_C_CHAR, buffer, sizeof buffer, &indicator,
                                DeliveryMode::Binding, diag),
                   SQL_SUCCESS_WITH_INFO);
         EXPECT_EQ(std::string(buffer), text.substr(0, 39));
@@ -175,14 +178,14 @@ TEST(ResultDeliver, LongvarbinaryInPieces) {
     SQLLEN indicator = 0;
     const SQLLEN lengths[] = {300, 200, 100};
     for (int piece = 0; piece < 3; ++piece) {
-        EXPECT_EQ(DeliverValue(*column, *received, SQL_C_BINARY, buffer, sizeof buffer, &indicator,
+        EXPECT_EQ(DeliverValue(*column, ViewOf(*received), SQL_C_BINARY, buffer, sizeof buffer, &indicator,
                                DeliveryMode::GetData, diag),
                   piece < 2 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS);
         EXPECT_EQ(indicator, lengths[piece]);
         EXPECT_EQ(buffer[0], static_cast<uint8_t>(piece * 100));
         EXPECT_EQ(buffer[99], static_cast<uint8_t>(piece * 100 + 99));
     }
-    EXPECT_EQ(DeliverValue(*column, *received, SQL_C_BINARY, buffer, sizeof buffer, &indicator,
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*received), SQL_C_BINARY, buffer, sizeof buffer, &indicator,
                            DeliveryMode::GetData, diag),
               SQL_NO_DATA);
 }
@@ -194,13 +197,15 @@ TEST(ResultDeliver, CutNumbersAreFinished) {
     DiagQueue diag;
     int32_t out = 0;
     SQLLEN indicator = 0;
-    EXPECT_EQ(DeliverValue(*column, *value, SQL_C_LONG, &out, 0, &indicator, DeliveryMode::GetData, diag),
-              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(
+        DeliverValue(*column, ViewOf(*value), SQL_C_LONG, &out, 0, &indicator, DeliveryMode::GetData, diag),
+        SQL_SUCCESS_WITH_INFO);
     EXPECT_EQ(out, 2);
     EXPECT_EQ(indicator, 4);
     EXPECT_EQ(Newest(diag).text, "data truncated");
-    EXPECT_EQ(DeliverValue(*column, *value, SQL_C_LONG, &out, 0, &indicator, DeliveryMode::GetData, diag),
-              SQL_NO_DATA);
+    EXPECT_EQ(
+        DeliverValue(*column, ViewOf(*value), SQL_C_LONG, &out, 0, &indicator, DeliveryMode::GetData, diag),
+        SQL_NO_DATA);
 }
 
 TEST(ResultDeliver, ValueTheTypeCannotHold) {
@@ -208,7 +213,7 @@ TEST(ResultDeliver, ValueTheTypeCannotHold) {
     DiagQueue diag;
     int32_t out = 7;
     SQLLEN indicator = 0;
-    EXPECT_EQ(DeliverValue(*column, *Value(Date(2024, 1, 2)), SQL_C_LONG, &out, 0, &indicator,
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*Value(Date(2024, 1, 2))), SQL_C_LONG, &out, 0, &indicator,
                            DeliveryMode::Binding, diag),
               SQL_ERROR);
     const Diagnostic d = Newest(diag);
@@ -227,12 +232,14 @@ TEST(ResultDeliver, TracesTheStepAndTheConversion) {
     char text[8];
     SQLLEN indicator = 0;
     vrex_test::DriverTrace trace("A3X3");
-    EXPECT_EQ(DeliverValue(*column, *value, SQL_C_LONG, &out, 0, &indicator, DeliveryMode::Binding, diag),
-              SQL_SUCCESS);
     EXPECT_EQ(
-        DeliverValue(*column, *value, SQL_C_CHAR, text, sizeof text, &indicator, DeliveryMode::Binding, diag),
+        DeliverValue(*column, ViewOf(*value), SQL_C_LONG, &out, 0, &indicator, DeliveryMode::Binding, diag),
         SQL_SUCCESS);
-    EXPECT_EQ(DeliverValue(*column, *value, SQL_C_CHAR, nullptr, 0, &indicator, DeliveryMode::Binding, diag),
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*value), SQL_C_CHAR, text, sizeof text, &indicator,
+                           DeliveryMode::Binding, diag),
+              SQL_SUCCESS);
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*value), SQL_C_CHAR, nullptr, 0, &indicator, DeliveryMode::Binding,
+                           diag),
               SQL_SUCCESS_WITH_INFO);
     EXPECT_TRUE(trace.has_body("A3: GetDataFinal(cType=4, maxLength=0, mode=0)")) << trace.text();
     EXPECT_TRUE(trace.has_body("A3: CharResultColumn::ConvertToCLong()")) << trace.text();

@@ -1,0 +1,36 @@
+// StatementIndex: the addresses of the live statement handles, so that a statement call (SQLFetch,
+// SQLGetData and the rest, once per row or per value) finds its handle in constant time instead of
+// walking every environment, connection and statement under the lookup chain's locks. A statement
+// enters when its connection adds it and leaves when it is destroyed, whatever destroys it. The
+// index is made before the registry and outlives it, so statements deleted with the registry at
+// unload still find it.
+//
+// Threads: any thread; the index's own lock guards the addresses and the freeing marks of the
+// statements it finds. It is taken alone, or inside a connection's statements_mutex (adding).
+#pragma once
+
+#include <mutex>
+#include <unordered_set>
+
+namespace vrexdrv {
+
+class Statement;
+
+class StatementIndex {
+  public:
+    // False when the address could not be stored (memory); lookups then walk the lists.
+    bool Add(const Statement* stmt);
+    void Remove(const Statement* stmt);
+    // The live statement at handle when it is in the index and not being freed, marked when asked;
+    // null otherwise (also for a statement the index does not hold).
+    Statement* Claim(const void* handle, bool mark);
+
+  private:
+    std::mutex lock_;
+    std::unordered_set<const void*> live_;
+};
+
+// The one index of the process.
+StatementIndex& LiveStatements();
+
+} // namespace vrexdrv
