@@ -112,7 +112,7 @@ wait_port() {
 }
 
 "$build/tools/zvdbsrv/zvdbsrv" --root "$data" --port 0 --port-file "$work/port" --capabilities 0x10 \
-  --log "$work/zvdbsrv.log" 2>"$work/zvdbsrv.err" &
+  --max-memory 8192 --log "$work/zvdbsrv.log" 2>"$work/zvdbsrv.err" &
 server_pid=$!
 wait_port zvdbsrv "$server_pid" "$work/port" "$work/zvdbsrv.err"
 db_port="$(cat "$work/port")"

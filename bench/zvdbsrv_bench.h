@@ -13,6 +13,9 @@
 #include "support/server_process.h"
 #include "support/temp_dir.h"
 
+// The benchmarks' tables run to millions of rows, beyond the stand-in's default memory bound.
+inline constexpr const char* kBenchMaxMemory = "8192";
+
 // False, with the server's complaint on standard error, when it did not start.
 inline bool start_bench_zvdbsrv(const vrex_test::TempDir& dir, vrex_test::ServerProcess& server,
                                 const char* capabilities) {
@@ -22,7 +25,7 @@ inline bool start_bench_zvdbsrv(const vrex_test::TempDir& dir, vrex_test::Server
         env ? env : (fs::read_symlink("/proc/self/exe").parent_path() / "../tools/zvdbsrv/zvdbsrv").string();
     if (server.start(bin,
                      {"--root", dir.path(), "--port", "0", "--port-file", dir.file("port"), "--capabilities",
-                      capabilities},
+                      capabilities, "--max-memory", kBenchMaxMemory},
                      dir.file("port"), dir.file("zvdbsrv.err")))
         return true;
     std::fprintf(stderr, "zvdbsrv: %s\n", vrex_test::read_file(dir.file("zvdbsrv.err")).c_str());
