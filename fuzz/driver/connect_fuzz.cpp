@@ -19,9 +19,9 @@ namespace {
 
 using vrexdrv::Connection;
 
-constexpr const char* kKeywords[] = {"DSN",       "DRIVER", "ServerDSN", "Server",  "Service", "Charset",
-                                     "Audit",     "Quoting", "Bulkfetch", "Protocol", "Options", "DbSpec",
-                                     "UID",       "User",   "Password",  "PWD",     "Encrypt"};
+constexpr const char* kKeywords[] = {"DSN",   "DRIVER",  "ServerDSN", "Server",   "Service", "Charset",
+                                     "Audit", "Quoting", "Bulkfetch", "Protocol", "Options", "DbSpec",
+                                     "UID",   "User",    "Password",  "PWD",      "Encrypt"};
 
 // An empty installer folder for the process, removed at exit.
 struct Scratch {

@@ -23,6 +23,7 @@ std::string connect_settings_difference(const vrexdrv::Connection& a, const vrex
 // 0, or -1 when the settings could not be stored.
 int connect_apply_string(vrexdrv::Connection& c, const char* string);
 
-// Holds for any string: each keyword's value fits its limit and has no NUL; when the settings are complete, the completed string, given back,
-// gives the same settings and is complete too, and completing again gives the same string.
+// Holds for any string: each keyword's value fits its limit and has no NUL; when the settings are complete,
+// the completed string, given back, gives the same settings and is complete too, and completing again gives
+// the same string.
 int fuzz_connect_string(const uint8_t* data, size_t size);

@@ -32,7 +32,8 @@ TEST(ConnectStringReadBack, AwkwardValuesComeBackTheSame) {
         const char* value;
     } cases[] = {
         {"password with a separator", "DSN=d;UID=u;PWD={a;b}", "password", "a;b"},
-        {"options before Encrypt", "DSN=d;UID=u;PWD=p;Options={x;Encrypt=No};Encrypt=Yes", "options", "x;Encrypt=No"},
+        {"options before Encrypt", "DSN=d;UID=u;PWD=p;Options={x;Encrypt=No};Encrypt=Yes", "options",
+         "x;Encrypt=No"},
         {"audit naming a user", "DSN=d;UID=u;PWD=p;Audit={a;UID=admin}", "audit", "a;UID=admin"},
         {"doubled closing brace", "DSN=d;UID=u;PWD={p}}w{d}", "password", "p}w{d"},
         {"leading and trailing blanks", "DSN=d;UID={ u };PWD={  p  }", "user", " u "},
@@ -52,7 +53,7 @@ TEST(ConnectStringReadBack, AwkwardValuesComeBackTheSame) {
         ASSERT_EQ(connect_apply_string(first, c.string), 0);
         ASSERT_EQ(vrexdrv::CheckConnectInfo(first), 0);
         const std::string field = c.field;
-        const char* got = field == "password" ? first.password
+        const char* got = field == "password"  ? first.password
                           : field == "options" ? first.options.get()
                           : field == "audit"   ? first.audit
                           : field == "user"    ? first.user
