@@ -165,7 +165,8 @@ int fuzz_config_files(const uint8_t* data, size_t size) {
                    scratch.write("odbc.user", kind == 3 ? text : "") &&
                    scratch.write("odbc.pswd", kind == 4 ? text : "");
     if (kind == 0 || kind == 1)
-        written = written && scratch.write("odbc.cfg", address_section(kind == 0 ? "Access" : "Encryption", text));
+        written =
+            written && scratch.write("odbc.cfg", address_section(kind == 0 ? "Access" : "Encryption", text));
     else
         written = written && scratch.write("odbc.cfg", main_file);
     if (!written)

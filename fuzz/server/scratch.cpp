@@ -10,7 +10,8 @@
 
 FuzzScratch::FuzzScratch(const char* prefix) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::string tmpl =
+        std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
     if (mkdtemp(tmpl.data()) != nullptr)
         dir_ = tmpl;
 }

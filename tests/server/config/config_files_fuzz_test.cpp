@@ -17,8 +17,10 @@ TEST(ConfigFilesFuzz, SectionsAndFiles) {
     // The first byte picks the file: 0 [Access], 1 [Encryption], 2 data sources, 3 users,
     // 4 passwords.
     std::vector<std::string> seeds = {
-        std::string("\0", 1) + "Allow = 127.0.0.1/255.255.255.0\nDeny = [::1]/64\nAllow = dbhost/24\nDeny = ALL\n",
-        std::string("\0", 1) + "Allow = 10.0.0.0/8\nDeny = [fe80::1\nAllow = 1.2.3.4/33\nDeny=-x\n[Encryption]\n",
+        std::string("\0", 1) +
+            "Allow = 127.0.0.1/255.255.255.0\nDeny = [::1]/64\nAllow = dbhost/24\nDeny = ALL\n",
+        std::string("\0", 1) +
+            "Allow = 10.0.0.0/8\nDeny = [fe80::1\nAllow = 1.2.3.4/33\nDeny=-x\n[Encryption]\n",
         "\x01On = 127.0.0.1\nOff = [::1]/129\nRSAExchangeKeySize = 2048\nAESSessionKeySize = 192\n",
         "\x01KeyRefreshInterval = 0\nRSAExchangeKeySize = 1000\nAESSessionKeySize = 256x\nOn = ALL\n",
         "\x02[Orders]\nDatabase = localhost:zelvdb/ORDERS\nLogin = orders\nPassKey = orders_db\n"
