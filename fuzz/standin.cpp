@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@ struct StandIn {
     std::unique_ptr<ZvServer> server;
     std::string address;
     int stop[2] = {-1, -1};
+    std::thread thread;
 
     explicit StandIn(const std::string& root) {
         const std::vector<std::string> args = {"zvdbsrv", "--root",         root,    "--port",
@@ -44,14 +46,30 @@ struct StandIn {
         if (!server->listen(err))
             return;
         address = "127.0.0.1:" + std::to_string(server->port());
-        // Detached: it serves until the process ends (libFuzzer ends it with exit).
-        std::thread([this] { server->run(stop[0]); }).detach();
+        thread = std::thread([this] { server->run(stop[0]); });
     }
 };
+
+StandIn* g_standin = nullptr;
+
+// Run at exit before the stand-in's own statics go (they were made before this was registered):
+// its thread must not serve a closing connection with them.
+void stop_standin() {
+    if (g_standin == nullptr || !g_standin->thread.joinable())
+        return;
+    char c = 's';
+    (void)!write(g_standin->stop[1], &c, 1);
+    g_standin->thread.join();
+}
 
 } // namespace
 
 const std::string& fuzz_standin_address(const std::string& root) {
-    static StandIn* standin = new StandIn(root); // never destroyed: its thread may still serve
+    // Never destroyed: the engine and the sessions may still hold connections to it at exit.
+    static StandIn* standin = [&] {
+        g_standin = new StandIn(root);
+        std::atexit(stop_standin);
+        return g_standin;
+    }();
     return standin->address;
 }

@@ -1,7 +1,8 @@
 // The stand-in database server inside a fuzz process: zvdbsrv's server loop over the databases
-// of a root folder, on a free loopback port, served by a thread of its own for the life of the
-// process. Entries that need a database (SQL, whole sessions) talk to it through the client
-// library as they would to a real server, without starting a process for each input.
+// of a root folder, on a free loopback port, served by a thread of its own until the process exits
+// (stopped by an exit handler before the statics it uses are destroyed). Entries that need a database (SQL,
+// whole sessions) talk to it through the client library as they would to a real server, without starting a
+// process for each input.
 //
 // Threads: the server thread owns the stand-in's state; callers only read address().
 #pragma once

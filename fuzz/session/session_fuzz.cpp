@@ -39,8 +39,9 @@ struct SessionWorld {
         const std::string& db = fuzz_standin_address(VREX_SOURCE_DIR "/tests/fixtures/fuzz");
         if (db.empty() || scratch.empty())
             return;
-        const std::string dsn = "[Plain]\nDatabase = " + db + "/CASES\nEnableWrite = readonly\n\n[Secret]\nDatabase = " +
-                                db + "/CASES\nEncryption = yes\n";
+        const std::string dsn = "[Plain]\nDatabase = " + db +
+                                "/CASES\nEnableWrite = readonly\n\n[Secret]\nDatabase = " + db +
+                                "/CASES\nEncryption = yes\n";
         if (!scratch.write("odbc.dsn", dsn) || !scratch.write("odbc.user", "[fuzz]\nPassword = pw\n") ||
             !scratch.write("odbc.pswd", "") || !scratch.write("odbc.cfg", "[config]\n"))
             return;
