@@ -8,8 +8,8 @@
 #include <string>
 
 #include "driver/connect/connect_entry.h"
-#include "driver/connect/driver_connect.h"
 #include "driver/connect/connect_string.h"
+#include "driver/connect/driver_connect.h"
 #include "driver/connect/login_bytes.h"
 #include "driver/info/connection_handles.h"
 #include "driver/options/logged_in.h"
@@ -27,7 +27,8 @@ class Completed2 : public vrex_test::ConnectionHandles {
 
 std::string ValueOf(const std::string& string, const char* keyword) {
     char value[1024];
-    return vrexdrv::GetConnectStringValue(string.c_str(), keyword, value, sizeof value) >= 0 ? value : "<absent>";
+    return vrexdrv::GetConnectStringValue(string.c_str(), keyword, value, sizeof value) >= 0 ? value
+                                                                                             : "<absent>";
 }
 
 TEST_F(Completed2, AwkwardValuesReadBack) {
@@ -50,8 +51,8 @@ TEST_F(Completed2, AwkwardValuesReadBack) {
     const std::string in = "DSN=" + dsn + ";UID=joe;PWD={a;b}}c};Options={x;Encrypt=No};Audit={a;UID=admin}";
     SQLCHAR out[512] = {};
     SQLSMALLINT length = 0;
-    ASSERT_EQ(vrexdrv::ApiDriverConnect(dbc_, nullptr, reinterpret_cast<const SQLCHAR*>(in.c_str()), SQL_NTS, out,
-                                        sizeof out, &length, SQL_DRIVER_NOPROMPT),
+    ASSERT_EQ(vrexdrv::ApiDriverConnect(dbc_, nullptr, reinterpret_cast<const SQLCHAR*>(in.c_str()), SQL_NTS,
+                                        out, sizeof out, &length, SQL_DRIVER_NOPROMPT),
               SQL_SUCCESS)
         << vrex_test::NewestDiag(conn()) << peer.Finish();
     const std::string completed = reinterpret_cast<char*>(out);
