@@ -1,43 +1,13 @@
 // Fuzz entry of Config::Setup over random [config] sections.
 #include "fuzz/server/config_fuzz.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "fuzz/server/scratch.h"
 #include "server/config/config.h"
 
 namespace {
-
-// The scratch folder, made once per process and removed at exit.
-struct Scratch {
-    std::string dir;
-    Scratch() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string tmpl =
-            std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/vrex-cfgfuzz-XXXXXX";
-        if (mkdtemp(tmpl.data()) == nullptr)
-            return;
-        dir = tmpl;
-        for (const char* name : {"odbc.dsn", "odbc.user"}) {
-            std::FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
-            if (f != nullptr)
-                std::fclose(f);
-            chmod((dir + "/" + name).c_str(), 0600);
-        }
-    }
-    ~Scratch() {
-        if (dir.empty())
-            return;
-        for (const char* name : {"odbc.cfg", "odbc.dsn", "odbc.user"})
-            unlink((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
-    }
-};
 
 bool service_ok(const CfgService& s) {
     std::size_t slash = s.text.find('/');
@@ -52,20 +22,16 @@ bool service_ok(const CfgService& s) {
 } // namespace
 
 int fuzz_config_file(const uint8_t* data, size_t size) {
-    static Scratch scratch;
-    if (scratch.dir.empty())
+    static FuzzScratch scratch("vrex-cfgfuzz");
+    static const bool ready = scratch.write("odbc.dsn", "") && scratch.write("odbc.user", "");
+    if (!ready)
         return 0;
     std::string text = "[config]\n";
     for (size_t i = 0; i < size; ++i)
         text += data[i] == '[' ? '(' : static_cast<char>(data[i]);
-    // A new file each time: rewriting a truncated one can make the file system flush it on close.
-    std::string path = scratch.dir + "/odbc.cfg";
-    unlink(path.c_str());
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr)
+    std::string path = scratch.path("odbc.cfg");
+    if (!scratch.write("odbc.cfg", text))
         return 0;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
 
     Config cfg;
     int rc = cfg.Setup(path.c_str());

@@ -56,6 +56,30 @@ bool week_of(const struct tm* tm, FormatWeekUse use, DateFormatWeek* week) {
     return true;
 }
 
+// True when the format has a conversion that the locale words, whose text is shorter at some
+// dates than the widest one measured.
+bool has_worded_conversion(const char* format, const DateNameWidths& widths) {
+    const char* p = format;
+    for (;;) {
+        FormatToken token = next_format_token(&p);
+        if (token.kind == FormatTokenKind::End || (token.kind == FormatTokenKind::Char && token.ch == '\0'))
+            return false;
+        if (token.kind == FormatTokenKind::Directive && widths.of(token.directive.letter) >= 0)
+            return true;
+    }
+}
+
+// Measuring (no date), the widest texts overflow: true when dates with shorter names may still
+// fit, whose texts are at most the whole room.
+bool measuring_may_fit(const struct tm* tm, const char* format, const DateFormatNames& names) {
+    return tm == nullptr && has_worded_conversion(format, *names.widths);
+}
+
+int measured_room(char* out, size_t size) {
+    out[size - 1] = '\0';
+    return static_cast<int>(size - 1);
+}
+
 } // namespace
 
 int format_date(char* out, size_t size, const char* format, const struct tm* tm) {
@@ -98,6 +122,8 @@ int format_date_in(const DateFormatNames& names, char* out, size_t size, const c
             if (token.ch == '\0') // an escaped zero byte ends the text
                 break;
             if (room == 0) {
+                if (measuring_may_fit(tm, format, names))
+                    return measured_room(out, size);
                 ok = false;
                 break;
             }
@@ -107,6 +133,8 @@ int format_date_in(const DateFormatNames& names, char* out, size_t size, const c
         }
         char area[kDateFormatWorkArea + 1];
         int n = date_directive_text(token.directive, tm, week, names, area);
+        if (n >= 0 && static_cast<size_t>(n) > room && measuring_may_fit(tm, format, names))
+            return measured_room(out, size);
         if (n < 0 || static_cast<size_t>(n) > room) {
             ok = false;
             break;

@@ -57,8 +57,12 @@ int put_strftime(locale_t locale, char* area, int cap, const char* format, const
 // A conversion the locale words (names, AM/PM, its date and time forms): with no date, as many
 // placeholders as the locale's widest text of the letter.
 int locale_text(char letter, const struct tm* tm, const DateFormatNames& names, char* area, int cap) {
-    if (tm == nullptr)
-        return put_placeholder(area, cap, names.widths->of(letter));
+    // Measuring: a name wider than the room left beside the width's fill fails at the dates that
+    // have it, while a shorter one fits; the widest text that fits is the room.
+    if (tm == nullptr) {
+        int widest = names.widths->of(letter);
+        return put_placeholder(area, cap, widest > cap ? cap : widest);
+    }
     bool ok = letter == 'a' || letter == 'A'   ? in_range(tm->tm_wday, 0, 6)
               : letter == 'b' || letter == 'B' ? in_range(tm->tm_mon, 0, 11)
               : letter == 'p'                  ? in_range(tm->tm_hour, 0, 23)

@@ -9,6 +9,7 @@
 
 #include "expr/date_format_cases.h"
 #include "fuzz/report/strftime_fuzz.h"
+#include "report/format/strftime.h"
 #include "support/fuzz_loop.h"
 #include "support/german_locale.h"
 
@@ -16,8 +17,9 @@ namespace {
 
 std::vector<std::string> pattern_seeds() {
     std::vector<std::string> seeds = {
-        "%d.%m.%Y %H:%M:%S", "%Y-W%W",         "%Y %d %W %H",       "%A, %d %B %Y",   "%a %b %c %x %X %p %Z",
-        "%.1B|%-5H|% e",     "%j %I %y %U %w", "%Q%%\\x41\\101\\t", "%1021d|%-1022B",
+        "%d.%m.%Y %H:%M:%S",    "%Y-W%W",        "%Y %d %W %H",    "%A, %d %B %Y",
+        "%a %b %c %x %X %p %Z", "%.1B|%-5H|% e", "%j %I %y %U %w", "%Q%%\\x41\\101\\t",
+        "%1021d|%-1022B",       "%1015B%8x",     "%1015d%B",       "%B%1022d",
     };
     for (const vrex_test::TextCase& c : vrex_test::kJustified)
         seeds.emplace_back(c.format);
@@ -29,6 +31,17 @@ void run_loop() {
     vrex_test::FuzzLoopOptions options;
     options.random_inputs = 1500; // each input is formatted at six dates, three ways
     EXPECT_GT(vrex_test::run_fuzz_loop(fuzz_report_strftime, seeds, options), seeds.size());
+}
+
+TEST(RptStrftimeFuzz, WidestNearTheLimitCoversEveryDate) {
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    // The widest month name overflows beside the fill, a shorter one fits: at most the room.
+    EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1015B%8x", nullptr), 1023);
+    EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1015d%B", nullptr), 1023);
+    // No worded conversion: an overflow is one at every date.
+    EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1015d%1015d", nullptr), 0);
+    EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1014d%B", nullptr), 1023);
+    EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1000d%B", nullptr), 1009);
 }
 
 TEST(RptStrftimeFuzz, PatternsInTheCLocale) {

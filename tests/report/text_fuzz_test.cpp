@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz/report/text_fuzz.h"
+#include "report/odbc/session_text.h"
 #include "support/fuzz_loop.h"
 
 namespace {
@@ -27,6 +28,14 @@ TEST(RptTextFuzz, DateAndTimeTexts) {
     EXPECT_GT(vrex_test::run_fuzz_loop(fuzz_report_date_text, seeds, options), seeds.size());
 }
 
+TEST(RptTextFuzz, KeysCompareEveryByte) {
+    using namespace std::string_literals;
+    EXPECT_FALSE(rpt::conn_has_key("P\0X=1"s, "PWD"));
+    EXPECT_FALSE(rpt::conn_has_key("DSN=d;P\0D=1"s, "P\0X"s));
+    EXPECT_TRUE(rpt::conn_has_key("DSN=d;p\0D=1"s, "P\0d"s));
+    EXPECT_EQ(rpt::conn_for_trace("P\0X=1;DSN=d"s), "P\0X=1;DSN=d"s) << "no PWD to leave out";
+}
+
 TEST(RptTextFuzz, SessionTexts) {
     // The first byte picks the reader: 0 VREX_SERVER, 1 database name, 2 key finder (the next byte
     // gives the key's length), 3 connection arguments, 4 the traced specification.
@@ -40,6 +49,7 @@ TEST(RptTextFuzz, SessionTexts) {
         "\x01/mydb",
         "\x02\x06ServerOptions=O2;server=h;",
         "\x02\x03PWDPWD={x;Server=evil};DSN=d",
+        std::string("\x02\x03P\0DP\0X=1", 11),
         "\x02\x07ServiceDSN=x;SERVICE=7000",
         "\x02\x03"
         "DSN=x;{DSN=y",

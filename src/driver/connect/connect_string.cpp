@@ -4,11 +4,13 @@
 #include <string.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "driver/connect/dsn_settings.h"
 #include "driver/handles/connection.h"
@@ -94,6 +96,11 @@ int32_t ReadSection(Connection& c, const char* dsn) {
     c.protocol = ParseProtocol(value, "ODBC.INI: ");
     ReadDsnKey(dsn, "Options", "", value, sizeof value);
     return SetOptions(c, value);
+}
+
+// The reader skips white space before a value and ends an unbraced one at ";" or a double quote.
+bool IsBlank(char ch) {
+    return std::isspace(static_cast<unsigned char>(ch)) != 0;
 }
 
 } // namespace
@@ -195,29 +202,56 @@ int32_t CheckConnectInfo(Connection& c) {
     return 0;
 }
 
+namespace {
+
+// The value in braces, each "}" doubled: read back, it is exactly the text.
+std::string BracedValue(const char* text) {
+    std::string out = "{";
+    for (const char* p = text; *p != '\0'; ++p) {
+        out += *p;
+        if (*p == '}')
+            out += '}';
+    }
+    out += '}';
+    return out;
+}
+
+// The value as the completed string writes it: braced when the reader would otherwise cut it,
+// change it or read a further keyword out of it.
+std::string ValueText(const char* text) {
+    const size_t n = std::strlen(text);
+    const bool blank_end = n != 0 && (IsBlank(text[0]) || IsBlank(text[n - 1]));
+    if (blank_end || std::strpbrk(text, ";{}=\"") != nullptr)
+        return BracedValue(text);
+    return text;
+}
+
+} // namespace
+
 int32_t MakeConnectString(Connection& c, String& out) {
     char number[16];
     bool ok = true;
     out.Clear();
     auto add = [&](const char* text) { ok = ok && out.Concatenate(text) != 0; };
+    // A value goes in one piece, so that the braces keep its trailing blanks.
+    auto add_value = [&](const char* text) { add(ValueText(text).c_str()); };
     if (c.driver_name[0] != '\0') {
-        add("DRIVER={");
-        add(c.driver_name);
-        add("}");
+        add("DRIVER=");
+        add(BracedValue(c.driver_name).c_str());
         add(";ServerDSN=");
     } else {
         add("DSN=");
     }
-    add(c.data_source_name.Text());
+    add_value(c.data_source_name.Text());
     add(";Server=");
-    add(c.server);
+    add_value(c.server);
     add(";Service=");
-    add(c.service);
+    add_value(c.service);
     add(";Charset=");
-    add(c.charset);
+    add_value(c.charset);
     if (c.audit[0] != '\0') {
         add(";Audit=");
-        add(c.audit);
+        add_value(c.audit);
     }
     std::snprintf(number, sizeof number, "%d", c.quoting);
     add(";Quoting=");
@@ -228,18 +262,20 @@ int32_t MakeConnectString(Connection& c, String& out) {
     add(protocol == Connection::kProtocolA03 ? ";Protocol=A03" : ";Protocol=A02");
     if (c.options) {
         add(";Options=");
-        add(c.options.get());
+        add_value(c.options.get());
     }
     if (c.encrypt == 1)
         add(";Encrypt=Yes");
     if (c.data_source_name.Length() != 0 && !IsTemporary(c)) {
         const bool required = (c.flags & Connection::kPasswordRequired) != 0;
         add(";UID=");
-        add(c.user);
+        add_value(c.user);
         add(required ? ";Password=Yes" : ";Password=No");
         if (required) {
             add(";PWD=");
-            add(c.password[0] != '\0' ? c.password : ";");
+            std::string pwd = c.password[0] != '\0' ? ValueText(c.password) : ";";
+            add(pwd.c_str());
+            explicit_bzero(pwd.data(), pwd.size());
         }
     }
     return ok ? 0 : c.PostMemoryError(__FILE__, __LINE__);

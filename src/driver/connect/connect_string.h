@@ -1,6 +1,7 @@
 // Connection strings: the tokenizer that reads one keyword's value, the keyword table with each
 // value's limit, the settings a string and a data source's ODBC.INI section give a connection,
-// the check for missing settings, the completed string handed back, and the copy of a string
+// the check for missing settings, the completed string handed back (a value the reader would cut
+// or misread written in braces, so that it reads back to the same settings), and the copy of a string
 // fit for a trace (PWD and DbSpec values left out).
 //
 // Threads: the Connection functions run under the connection's call lock; the rest are pure.
@@ -23,7 +24,8 @@ struct ConnectKeyword {
 const ConnectKeyword* FindConnectKeyword(const char* name);
 
 // The value of keyword (any case; the first occurrence counts) cut to size - 1 characters and
-// terminated in buffer: its length, or -1 when the keyword is absent.
+// terminated in buffer: its length, or -1 when the keyword is absent. A value in braces runs to the
+// first "}" that is not doubled; inside it "}}" stands for one "}".
 int32_t GetConnectStringValue(const char* string, const char* keyword, char* buffer, int32_t size);
 
 // The string with each PWD and DbSpec value (as the tokenizer finds them, with what the reader

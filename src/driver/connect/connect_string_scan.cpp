@@ -21,10 +21,31 @@ bool IsSpace(char ch) {
 struct Entry {
     char key[kKeyLimit + 1];
     const char* value;
-    size_t value_length; // cut to kValueLimit
-    size_t value_span;   // the whole value as written
-    const char* end;     // where the entry's text ends (its ";" or the end of the string)
+    size_t value_span; // the whole value as written (inside its braces)
+    bool braced;       // a "}}" inside the span stands for one "}"
+    const char* end;   // where the entry's text ends (its ";" or the end of the string)
 };
+
+// The "}" that closes a braced value starting at p: the first one not doubled, or null.
+const char* ClosingBrace(const char* p) {
+    for (const char* close = std::strchr(p, '}'); close != nullptr; close = std::strchr(close + 2, '}')) {
+        if (close[1] != '}')
+            return close;
+    }
+    return nullptr;
+}
+
+// Copies at most limit characters of the entry's value, a doubled "}" of a braced value as one;
+// returns how many were written.
+size_t CopyValue(const Entry& entry, char* out, size_t limit) {
+    size_t n = 0;
+    for (size_t i = 0; i < entry.value_span && n < limit; ++i, ++n) {
+        out[n] = entry.value[i];
+        if (entry.braced && entry.value[i] == '}')
+            ++i; // the second of the pair
+    }
+    return n;
+}
 
 enum class Scan { Entry, End, GiveUp };
 
@@ -54,7 +75,8 @@ Scan NextEntry(const char*& p, Entry& entry) {
         return Scan::End;
     if (*p == '{') {
         entry.value = ++p;
-        const char* close = std::strchr(p, '}');
+        entry.braced = true;
+        const char* close = ClosingBrace(p);
         if (close == nullptr)
             return Scan::GiveUp;
         entry.value_span = static_cast<size_t>(close - p);
@@ -63,6 +85,7 @@ Scan NextEntry(const char*& p, Entry& entry) {
         p = next != nullptr ? next + 1 : entry.end;
     } else {
         entry.value = p;
+        entry.braced = false;
         while (*p != '\0' && *p != ';' && *p != '"')
             ++p;
         entry.value_span = static_cast<size_t>(p - entry.value);
@@ -72,7 +95,6 @@ Scan NextEntry(const char*& p, Entry& entry) {
         }
         entry.end = p;
     }
-    entry.value_length = std::min(entry.value_span, kValueLimit);
     return Scan::Entry;
 }
 
@@ -90,11 +112,10 @@ int32_t GetConnectStringValue(const char* string, const char* keyword, char* buf
     while (NextEntry(p, entry) == Scan::Entry) {
         if (strcasecmp(entry.key, keyword) != 0)
             continue;
-        const size_t n = size > 0 ? std::min(entry.value_length, static_cast<size_t>(size - 1)) : 0;
-        if (size > 0) {
-            std::memcpy(buffer, entry.value, n);
-            buffer[n] = '\0';
-        }
+        if (size <= 0)
+            return 0;
+        const size_t n = CopyValue(entry, buffer, std::min(kValueLimit, static_cast<size_t>(size - 1)));
+        buffer[n] = '\0';
         return static_cast<int32_t>(n);
     }
     return -1;

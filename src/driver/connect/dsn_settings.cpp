@@ -4,7 +4,9 @@
 #include <odbcinst.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -43,8 +45,10 @@ int32_t ParseProtocol(const char* text, const char* prefix) {
 }
 
 int32_t ParseQuoting(const char* text) {
+    // A number too large for the setting stays the largest one, never a negative that the
+    // completed string would write back as the code of "-".
     if (std::isdigit(static_cast<unsigned char>(text[0])))
-        return static_cast<int32_t>(std::strtol(text, nullptr, 10));
+        return static_cast<int32_t>(std::min<long>(std::strtol(text, nullptr, 10), INT32_MAX));
     return static_cast<unsigned char>(text[0]);
 }
 

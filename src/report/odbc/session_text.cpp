@@ -3,7 +3,7 @@
 #include "report/odbc/session_text.h"
 
 #include <algorithm>
-#include <strings.h>
+#include <cctype>
 
 namespace rpt {
 namespace {
@@ -37,8 +37,11 @@ ConnItem item_at(std::string_view conn, std::size_t pos) {
     return item;
 }
 
+// Every byte counts: a NUL inside a key is no end of it (strncasecmp would stop there).
 bool same_key(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.empty() || strncasecmp(a.data(), b.data(), a.size()) == 0);
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 bool holds_any(std::string_view value, std::string_view chars) {

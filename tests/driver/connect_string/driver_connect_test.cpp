@@ -44,7 +44,7 @@ TEST_F(StringConnect, LogsInAndHandsBackTheCompletedString) {
     vrex_test::DriverTrace trace("*3");
     const std::string expected = "DSN=" + dsn1 + ";Server=127.0.0.1;Service=" + first.port() +
                                  ";Charset=ISO8859-1;Quoting=0;Bulkfetch=1;Protocol=A03;UID=joe;Password=Yes;"
-                                 "PWD=s3cr;et";
+                                 "PWD={s3cr;et}"; // braced: given back, it reads as the same password
     // No room for the string: the connection is still made.
     const Call none = Driver("DSN=" + dsn1 + ";UID=joe;PWD={s3cr;et}", SQL_DRIVER_NOPROMPT, 0);
     EXPECT_EQ(none.rc, SQL_SUCCESS_WITH_INFO) << Diag();
