@@ -27,9 +27,14 @@ std::string U32(uint32_t v) {
                        static_cast<char>(v >> 24)};
 }
 
+// A counted text: 16-bit little-endian length, then the bytes.
+std::string Str(const std::string& text) {
+    return std::string{static_cast<char>(text.size() & 0xFF), static_cast<char>(text.size() >> 8)} + text;
+}
+
 // An ExecDirect body: statement 1, the text, no parameters.
 std::string ExecDirect(const std::string& sql) {
-    return U32(1) + static_cast<char>(sql.size()) + '\0' + sql + std::string(2, '\0');
+    return U32(1) + Str(sql) + std::string(2, '\0');
 }
 
 TEST(SessionFuzz, WholeSessions) {
@@ -49,6 +54,10 @@ TEST(SessionFuzz, WholeSessions) {
             Request(15, U32(1) + std::string("\x01\x00", 2)),
         "\x06" + Request(0, "") + Request(10, select) + Request(47, U32(1) + U32(10)) + Request(8, ""),
         "\x02" + Request(27, std::string("\x00\x00", 2)) + Request(44, std::string("\x01\x00", 2)),
+        // Connects whose credentials name files: a temporary data source and a user name that would
+        // have the server read /dev/zero for ever were they not taken as written.
+        "\x01" + Request(5, Str("[db][file:/dev/zero][x][]") + Str("") + Str("")),
+        "\x01" + Request(5, Str("Plain") + Str("file:/dev/zero") + Str("file:/dev/zero")),
     };
     vrex_test::FuzzLoopOptions options;
     options.mutations_per_seed = 12;
