@@ -31,6 +31,31 @@ std::vector<uint8_t> statement_body(uint32_t statement) {
     return std::move(w.bytes());
 }
 
+// BulkFetch reply: return code, continuation status, row count, rows.
+constexpr size_t BULK_ROWS = RETURN_CODE + 4;
+
+// One BulkFetch exchange: its return code; on success the reply, its row count and whether more
+// rows follow (the rows start at BULK_ROWS).
+int bulk_exchange(Session& session, uint32_t statement, std::vector<uint8_t>* reply, uint16_t* count,
+                  bool* more) {
+    *more = false;
+    const int rc = exchange(session, MSG_BULK_FETCH, statement_body(statement), reply);
+    if (rc != RC_SUCCESS)
+        return rc;
+    Reader r = body_of(*reply);
+    const uint16_t status = r.u16();
+    *count = r.u16();
+    *more = r.ok() && status != RC_NO_DATA;
+    return rc;
+}
+
+// The rows of a BulkFetch reply.
+Reader rows_of(const std::vector<uint8_t>& reply) {
+    Reader r(reply.data(), reply.size());
+    r.take(BULK_ROWS);
+    return r;
+}
+
 bool read_row(Reader& r, const std::vector<Column>& columns, std::vector<std::string>* row) {
     uint16_t count = r.u16();
     row->assign(count, std::string());
@@ -128,14 +153,12 @@ int Session::row_count(uint32_t statement, long* rows) {
 
 int Session::bulk_fetch_values(uint32_t statement, std::vector<std::vector<Value>>* rows, bool* more) {
     std::vector<uint8_t> reply;
-    const int rc = exchange(*this, MSG_BULK_FETCH, statement_body(statement), &reply);
     rows->clear();
-    *more = false;
+    uint16_t count = 0;
+    const int rc = bulk_exchange(*this, statement, &reply, &count, more);
     if (rc != RC_SUCCESS)
         return rc;
-    Reader r = body_of(reply);
-    uint16_t status = r.u16();
-    uint16_t count = r.u16();
+    Reader r = rows_of(reply);
     for (uint16_t i = 0; i < count; ++i) {
         std::vector<Value> row(r.u16());
         for (Value& v : row)
@@ -145,28 +168,24 @@ int Session::bulk_fetch_values(uint32_t statement, std::vector<std::vector<Value
     }
     if (!r.ok())
         return fail("malformed row"), EXCHANGE_FAILED;
-    *more = status != RC_NO_DATA;
     return rc;
 }
 
 int Session::bulk_fetch(uint32_t statement, const std::vector<Column>& columns,
                         std::vector<std::vector<std::string>>* rows, bool* more) {
     std::vector<uint8_t> reply;
-    const int rc = exchange(*this, MSG_BULK_FETCH, statement_body(statement), &reply);
     rows->clear();
-    *more = false;
+    uint16_t count = 0;
+    const int rc = bulk_exchange(*this, statement, &reply, &count, more);
     if (rc != RC_SUCCESS)
         return rc;
-    Reader r = body_of(reply);
-    uint16_t status = r.u16();
-    uint16_t count = r.u16();
+    Reader r = rows_of(reply);
     for (uint16_t i = 0; i < count; ++i) {
         std::vector<std::string> row;
         if (!read_row(r, columns, &row))
             return fail("malformed row"), EXCHANGE_FAILED;
         rows->push_back(std::move(row));
     }
-    *more = status != RC_NO_DATA;
     return rc;
 }
 
