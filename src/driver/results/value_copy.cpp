@@ -142,6 +142,69 @@ size_t DigitsToDecimalText(bool negative, const char* digits, size_t count, int 
     return n;
 }
 
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+constexpr int kMaxScaledDigits = 15; // 10^15 and one unit of rounding error stay far below 2^53
+
+// The value's digits significant digits, rounded to nearest, without formatting: magnitude times
+// an exact power of ten 10^k lands between 10^(digits-1) and 10^digits, and fma gives that
+// product's rounding error exactly, so the nearest integer of the true product is known. False
+// (the caller formats instead) when no exact power scales the value that far, or for an exact tie,
+// whose rounding is left to the formatter. The digits go to out (count of them); whole is the
+// power of ten after the first digit, as in DigitsToDecimalText.
+bool ScaledDigits(double magnitude, int digits, char* out, size_t& count, int& whole) {
+    if (digits > kMaxScaledDigits)
+        return false;
+    const double lower = kExactPowers[digits - 1];
+    const double upper = kExactPowers[digits];
+    int binary_exponent = 0;
+    std::frexp(magnitude, &binary_exponent);
+    // floor(log10(magnitude)) or one below it.
+    const int decimal_exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+    int k = digits - 1 - decimal_exponent;
+    double product = 0;
+    for (int tries = 0;; ++tries) {
+        if (k < 0 || k > kMaxExactPower || tries == 3)
+            return false;
+        product = magnitude * kExactPowers[k];
+        if (product < lower)
+            ++k;
+        else if (product > upper)
+            --k;
+        else
+            break;
+    }
+    const double error = std::fma(magnitude, kExactPowers[k], -product);
+    const double floor_part = std::floor(product);
+    const double fraction = product - floor_part;
+    bool up = fraction > 0.5;
+    if (fraction == 0.5) {
+        if (error == 0)
+            return false;
+        up = error > 0;
+    }
+    auto rounded = static_cast<uint64_t>(floor_part) + (up ? 1 : 0);
+    whole = digits - k;
+    if (static_cast<double>(rounded) >= upper) {
+        out[0] = '1';
+        count = 1;
+        ++whole;
+        return true;
+    }
+    count = static_cast<size_t>(digits);
+    for (size_t i = count; i > 0; --i) {
+        out[i - 1] = static_cast<char>('0' + rounded % 10);
+        rounded /= 10;
+    }
+    return true;
+}
+
+} // namespace
+
 size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, int& integer_chars) {
     if (!std::isfinite(value)) {
         char text[40];
@@ -160,6 +223,11 @@ size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, i
         digits = 1;
     if (digits > 17)
         digits = 17;
+    char scaled[kMaxScaledDigits];
+    size_t scaled_count = 0;
+    int whole = 0;
+    if (ScaledDigits(std::fabs(value), digits, scaled, scaled_count, whole))
+        return DigitsToDecimalText(value < 0, scaled, scaled_count, whole, field, size, integer_chars);
     // d.ddde±x: the digits rounded to the count asked for and the power of ten of the first.
     char sci[40];
     const char* end =
