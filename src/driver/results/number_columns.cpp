@@ -253,7 +253,8 @@ int NumericResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& l
 }
 
 double NumericResultColumn::ConvertToDouble() const {
-    dbg_printf('A', 3, "NumericResultColumn::ConvertToDouble()");
+    if (dbg_active())
+        dbg_printf('A', 3, "NumericResultColumn::ConvertToDouble()");
     return value_.ToDouble();
 }
 
