@@ -8,6 +8,7 @@
 
 #include <sql.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,6 +62,9 @@ class DiagQueue {
   private:
     ErrorDataList errors_;
     std::recursive_mutex errors_mutex_;
+    // False while the queue is surely empty, so that clearing at every call's entry (once per
+    // SQLFetch or SQLGetData) takes no lock; set under the lock when a record is queued.
+    std::atomic<bool> may_hold_records_{false};
 };
 
 // Posts a row of the diagnostics table with the place that raises it.

@@ -376,5 +376,28 @@ TEST(ResultConvert, DatesAndTimes) {
     });
 }
 
+// The fields of date and time texts at the edges of their widths: zero, the widest number that
+// fits, one more digit, negative years and fields outside the calendar, as the server may send.
+TEST(ResultConvert, DateAndTimeTextsAtTheFieldEdges) {
+    RunCases({
+        {"year zero", SQL_DATE, 6, Date(0, 1, 1), SQL_C_CHAR, 16, 1, 10, Text("0000-01-01")},
+        {"year five", SQL_DATE, 6, Date(5, 10, 9), SQL_C_CHAR, 16, 1, 10, Text("0005-10-09")},
+        {"last four-digit year", SQL_DATE, 6, Date(9999, 12, 31), SQL_C_CHAR, 16, 1, 10, Text("9999-12-31")},
+        {"five-digit year", SQL_DATE, 6, Date(10000, 1, 1), SQL_C_CHAR, 16, 1, 11, Text("10000-01-01")},
+        {"largest year", SQL_DATE, 6, Date(32767, 1, 1), SQL_C_CHAR, 16, 1, 11, Text("32767-01-01")},
+        {"year minus one", SQL_DATE, 6, Date(-1, 2, 3), SQL_C_CHAR, 16, 1, 10, Text("-001-02-03")},
+        {"smallest year", SQL_DATE, 6, Date(-32768, 2, 3), SQL_C_CHAR, 16, 1, 12, Text("-32768-02-03")},
+        {"month and day zero", SQL_DATE, 6, Date(2024, 0, 0), SQL_C_CHAR, 16, 1, 10, Text("2024-00-00")},
+        {"three-digit month", SQL_DATE, 6, Date(2024, 100, 7), SQL_C_CHAR, 16, 1, 11, Text("2024-100-07")},
+        {"midnight", SQL_TIME, 6, Time(0, 0, 0), SQL_C_CHAR, 16, 1, 8, Text("00:00:00")},
+        {"last second", SQL_TIME, 6, Time(23, 59, 59), SQL_C_CHAR, 16, 1, 8, Text("23:59:59")},
+        {"hour beyond the day", SQL_TIME, 6, Time(65535, 5, 6), SQL_C_CHAR, 16, 1, 11, Text("65535:05:06")},
+        {"timestamp year zero", SQL_TIMESTAMP, 16, Timestamp(0, 1, 2, 3, 4, 5, 0), SQL_C_CHAR, 32, 1, 19,
+         Text("0000-01-02 03:04:05")},
+        {"timestamp negative year", SQL_TIMESTAMP, 16, Timestamp(-12, 1, 2, 3, 4, 5, 0), SQL_C_CHAR, 32, 1,
+         19, Text("-012-01-02 03:04:05")},
+    });
+}
+
 } // namespace
 } // namespace results_test
