@@ -1,6 +1,7 @@
 // Pieces, whole values, decimal texts and number stores of the result conversions.
 #include "driver/results/value_copy.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -161,10 +162,11 @@ bool ScaledDigits(double magnitude, int digits, char* out, size_t& count, int& w
         return false;
     const double lower = kExactPowers[digits - 1];
     const double upper = kExactPowers[digits];
-    int binary_exponent = 0;
-    std::frexp(magnitude, &binary_exponent);
-    // floor(log10(magnitude)) or one below it.
-    const int decimal_exponent = static_cast<int>(std::floor((binary_exponent - 1) * 0.30102999566398120));
+    // The power of two of the leading bit (a subnormal's comes out too small and fails below), and
+    // from it floor(log10(magnitude)) or one below it: 78913 / 2^18 is log10(2) closely enough for
+    // every double's exponent.
+    const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+    const int decimal_exponent = (binary_exponent * 78913) >> 18;
     int k = digits - 1 - decimal_exponent;
     double product = 0;
     for (int tries = 0;; ++tries) {
@@ -179,15 +181,16 @@ bool ScaledDigits(double magnitude, int digits, char* out, size_t& count, int& w
             break;
     }
     const double error = std::fma(magnitude, kExactPowers[k], -product);
-    const double floor_part = std::floor(product);
-    const double fraction = product - floor_part;
+    // The product is positive and below 2^53: truncation is its floor, and the fraction is exact.
+    const auto floor_part = static_cast<uint64_t>(product);
+    const double fraction = product - static_cast<double>(floor_part);
     bool up = fraction > 0.5;
     if (fraction == 0.5) {
         if (error == 0)
             return false;
         up = error > 0;
     }
-    auto rounded = static_cast<uint64_t>(floor_part) + (up ? 1 : 0);
+    uint64_t rounded = floor_part + (up ? 1 : 0);
     whole = digits - k;
     if (static_cast<double>(rounded) >= upper) {
         out[0] = '1';
@@ -195,7 +198,12 @@ bool ScaledDigits(double magnitude, int digits, char* out, size_t& count, int& w
         ++whole;
         return true;
     }
+    // Trailing zeros carry nothing into the text: a price's fourteen digits are mostly zeros.
     count = static_cast<size_t>(digits);
+    while (count > 1 && rounded % 10 == 0) {
+        rounded /= 10;
+        --count;
+    }
     for (size_t i = count; i > 0; --i) {
         out[i - 1] = static_cast<char>('0' + rounded % 10);
         rounded /= 10;
