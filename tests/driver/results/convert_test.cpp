@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/results/column_classes.h"
@@ -397,6 +400,44 @@ TEST(ResultConvert, DateAndTimeTextsAtTheFieldEdges) {
         {"timestamp negative year", SQL_TIMESTAMP, 16, Timestamp(-12, 1, 2, 3, 4, 5, 0), SQL_C_CHAR, 32, 1,
          19, Text("-012-01-02 03:04:05")},
     });
+}
+
+// Integer texts at every change of digit count, both signs and the ends of each width, against
+// the standard library's text of the same number.
+TEST(ResultConvert, IntegerTextsAtEveryDigitCount) {
+    std::vector<int64_t> values = {0, INT32_MIN, INT32_MAX, INT32_MIN + 1};
+    for (int64_t p = 1; p <= 1000000000; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1})
+            for (int64_t s : {1, -1})
+                values.push_back(s * v);
+    std::vector<Case> cases;
+    std::vector<std::string> names;
+    names.reserve(values.size() * 3 + 4); // the cases keep pointers to these names
+    for (int64_t v : values) {
+        const std::string text = std::to_string(v);
+        const auto n = static_cast<int32_t>(text.size());
+        auto add = [&](int32_t sql_type, uint32_t width, Bytes value) {
+            names.push_back(std::to_string(sql_type) + " " + text);
+            cases.push_back({names.back().c_str(), sql_type, width, std::move(value), SQL_C_CHAR, n + 1, 1, n,
+                             Text(text)});
+        };
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            add(SQL_INTEGER, 4, I32(static_cast<int32_t>(v)));
+        if (v >= INT16_MIN && v <= INT16_MAX)
+            add(SQL_SMALLINT, 2, I16(static_cast<int16_t>(v)));
+        if (v >= INT8_MIN && v <= INT8_MAX)
+            add(SQL_TINYINT, 1, I8(static_cast<int8_t>(v)));
+    }
+    for (auto [v, w] :
+         {std::pair<int64_t, uint32_t>{INT16_MIN, 2}, {INT16_MAX, 2}, {INT8_MIN, 1}, {INT8_MAX, 1}}) {
+        const std::string text = std::to_string(v);
+        const auto n = static_cast<int32_t>(text.size());
+        names.push_back("end " + text);
+        cases.push_back({names.back().c_str(), w == 2 ? SQL_SMALLINT : SQL_TINYINT, w,
+                         w == 2 ? I16(static_cast<int16_t>(v)) : I8(static_cast<int8_t>(v)), SQL_C_CHAR,
+                         n + 1, 1, n, Text(text)});
+    }
+    RunCases(cases);
 }
 
 } // namespace
