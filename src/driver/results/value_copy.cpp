@@ -104,41 +104,77 @@ int CopyWholeBytes(void* buffer, int32_t buffer_length, const void* value, int32
     return CopyFixedValue(buffer, value, size, length_result);
 }
 
+namespace {
+
+// The text of DigitsToDecimalText (count > 0, no trailing zero) written into out, which has room
+// for all of it; returns its length.
+size_t WriteDecimalText(bool negative, const char* digits, size_t count, int whole, char* out) {
+    char* p = out;
+    if (negative)
+        *p++ = '-';
+    if (whole > 0) {
+        const auto w = static_cast<size_t>(whole);
+        const size_t lead = count < w ? count : w;
+        std::memcpy(p, digits, lead);
+        p += lead;
+        if (w > count) {
+            std::memset(p, '0', w - count);
+            p += w - count;
+        } else if (count > w) {
+            *p++ = '.';
+            std::memcpy(p, digits + w, count - w);
+            p += count - w;
+        }
+    } else {
+        const auto zeros = static_cast<size_t>(-static_cast<int64_t>(whole));
+        *p++ = '0';
+        *p++ = '.';
+        std::memset(p, '0', zeros);
+        p += zeros;
+        std::memcpy(p, digits, count);
+        p += count;
+    }
+    return static_cast<size_t>(p - out);
+}
+
+} // namespace
+
 size_t DigitsToDecimalText(bool negative, const char* digits, size_t count, int whole, char* field,
                            size_t size, int& integer_chars) {
-    char text[kDecimalTextField];
-    size_t n = 0;
     while (count > 0 && digits[count - 1] == '0')
         --count;
     if (count == 0) {
-        text[n++] = '0';
-    } else {
-        if (negative)
-            text[n++] = '-';
-        if (whole > 0) {
-            for (int i = 0; i < whole; ++i)
-                text[n++] = static_cast<size_t>(i) < count ? digits[i] : '0';
-            if (count > static_cast<size_t>(whole)) {
-                text[n++] = '.';
-                for (size_t i = static_cast<size_t>(whole); i < count; ++i)
-                    text[n++] = digits[i];
-            }
-        } else {
-            text[n++] = '0';
-            text[n++] = '.';
-            for (int i = 0; i < -whole; ++i)
-                text[n++] = '0';
-            for (size_t i = 0; i < count; ++i)
-                text[n++] = digits[i];
+        integer_chars = 1;
+        if (size > 1) {
+            field[0] = '0';
+            field[1] = '\0';
+        } else if (size == 1) {
+            field[0] = '\0';
         }
+        return 1;
     }
-    const void* point = std::memchr(text, '.', n);
-    integer_chars =
-        point != nullptr ? static_cast<int>(static_cast<const char*>(point) - text) : static_cast<int>(n);
+    const size_t sign = negative ? 1 : 0;
+    // The length and the characters before the point, known before a character is written, so
+    // a text that fits goes straight into the field.
+    size_t n = 0;
+    if (whole > 0) {
+        const auto w = static_cast<size_t>(whole);
+        n = sign + (count > w ? count + 1 : w);
+        integer_chars = static_cast<int>(sign + w);
+    } else {
+        n = sign + 2 + static_cast<size_t>(-static_cast<int64_t>(whole)) + count;
+        integer_chars = static_cast<int>(sign + 1);
+    }
+    if (n < size) {
+        WriteDecimalText(negative, digits, count, whole, field);
+        field[n] = '\0';
+        return n;
+    }
     if (size > 0) {
-        const size_t kept = n < size - 1 ? n : size - 1;
-        std::memcpy(field, text, kept);
-        field[kept] = '\0';
+        char text[kDecimalTextField];
+        WriteDecimalText(negative, digits, count, whole, text);
+        std::memcpy(field, text, size - 1);
+        field[size - 1] = '\0';
     }
     return n;
 }
