@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace vrexdrv {
 
@@ -235,10 +236,15 @@ bool ScaledDigits(double magnitude, int digits, char* out, size_t& count, int& w
         return true;
     }
     // Trailing zeros carry nothing into the text: a price's fourteen digits are mostly zeros.
+    // Up to fourteen of them go in four divisions at most (8, 4, 2 and 1 zeros); a nonzero number
+    // divisible by 10^z has more than z digits, so at least one digit stays.
     count = static_cast<size_t>(digits);
-    while (count > 1 && rounded % 10 == 0) {
-        rounded /= 10;
-        --count;
+    for (const auto& [power, zeros] :
+         {std::pair<uint64_t, size_t>{100000000, 8}, {10000, 4}, {100, 2}, {10, 1}}) {
+        if (rounded % power == 0) {
+            rounded /= power;
+            count -= zeros;
+        }
     }
     for (size_t i = count; i > 0; --i) {
         out[i - 1] = static_cast<char>('0' + rounded % 10);
