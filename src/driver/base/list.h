@@ -1,6 +1,7 @@
 // The driver's intrusive owning list: every handle, diagnostic, protocol element, parameter and
 // column object derives from ListElement and lives in at most one List, which deletes what it
-// holds. One cursor per list supports one iteration at a time.
+// holds. One cursor per list supports one iteration at a time; ItemAt remembers the element it
+// found last, which every change of positions forgets.
 //
 // Threads: none of its own. Each list is guarded by the lock of the object that owns it.
 #pragma once

@@ -3,7 +3,8 @@
 // SQLError takes records newest first.
 //
 // Threads: a record belongs to one queue; a queue is guarded by its own errors lock, which callers
-// may take while holding their handle's call lock.
+// may take while holding their handle's call lock. Only the flag that the queue may hold records is
+// read without it (an atomic, written under it).
 #pragma once
 
 #include <sql.h>
