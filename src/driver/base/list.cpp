@@ -33,6 +33,7 @@ void List::InsertBefore(ListElement* position, ListElement* element) {
     position->previous_ = element;
     ++count_;
     cursor_ = position;
+    found_ = nullptr;
 }
 
 ListElement* List::Unlink(ListElement* item) {
@@ -47,6 +48,7 @@ ListElement* List::Unlink(ListElement* item) {
         last_ = item->previous_;
     if (cursor_ == item)
         cursor_ = nullptr;
+    found_ = nullptr;
     --count_;
     item->previous_ = item->next_ = nullptr;
     item->owner_ = nullptr;
@@ -68,7 +70,7 @@ void List::Clear() {
 }
 
 void List::Detach() {
-    first_ = last_ = cursor_ = nullptr;
+    first_ = last_ = cursor_ = found_ = nullptr;
     count_ = 0;
 }
 
@@ -93,10 +95,18 @@ ListElement* List::ItemAt(int16_t n) {
     if (n < 0)
         return nullptr;
     ListElement* e = first_;
-    for (int16_t i = 0; e && i < n; ++i)
+    int32_t i = 0;
+    if (found_ != nullptr && n >= found_at_) {
+        e = found_;
+        i = found_at_;
+    }
+    for (; e && i < n; ++i)
         e = e->next_;
-    if (e)
+    if (e) {
         cursor_ = e;
+        found_ = e;
+        found_at_ = n;
+    }
     return e;
 }
 

@@ -1,6 +1,7 @@
 // The driver's intrusive owning list: every handle, diagnostic, protocol element, parameter and
 // column object derives from ListElement and lives in at most one List, which deletes what it
-// holds. One cursor per list supports one iteration at a time.
+// holds. One cursor per list supports one iteration at a time; ItemAt remembers the element it
+// found last, which every change of positions forgets.
 //
 // Threads: none of its own. Each list is guarded by the lock of the object that owns it.
 #pragma once
@@ -49,6 +50,8 @@ class List {
     ListElement* First();
     ListElement* Last();
     ListElement* Next();
+    // The element at position n (from 0); a walk from the element found last when n is not before
+    // it, so reading positions in ascending order (columns 1, 2, 3 ...) takes one step each.
     ListElement* ItemAt(int16_t n);
 
     int32_t Count() const { return count_; }
@@ -59,6 +62,9 @@ class List {
     ListElement* last_ = nullptr;
     ListElement* cursor_ = nullptr;
     int32_t count_ = 0;
+    // The element ItemAt found last and its position; forgotten when a position may have changed.
+    ListElement* found_ = nullptr;
+    int32_t found_at_ = 0;
 };
 
 // A list of one item class: the same operations, typed.

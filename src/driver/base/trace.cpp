@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kLetters = 26;
 std::atomic<signed char> g_levels[kLetters];
-std::atomic<std::FILE*> g_stream{nullptr};
+using trace_detail::g_stream;
 
 constexpr int kLineMax = 1024; // a formatted line holds at most 1023 characters
 constexpr int kValueMax = 80;
@@ -100,9 +100,8 @@ void dbg_open(const char* flags, std::FILE* stream) {
     }
 }
 
-bool dbg_enabled(int letter, int level) {
-    return g_stream.load(std::memory_order_relaxed) && letter >= 'A' && letter <= 'Z' &&
-           level_of(letter) >= level;
+bool trace_detail::level_at_least(int letter, int level) {
+    return letter >= 'A' && letter <= 'Z' && level_of(letter) >= level;
 }
 
 void dbg_printf(int letter, int level, const char* format, ...) {
@@ -190,7 +189,7 @@ void TraceStringArg(const char* name, const char* text, SQLLEN length) {
         dbg_printf('A', 2, " %s=[%.*s]", name, static_cast<int>(n), text);
 }
 
-SQLRETURN TraceReturnCode(SQLRETURN code) {
+void TraceReturnCodeLine(SQLRETURN code) {
     const char* name = nullptr;
     switch (code) {
     case SQL_SUCCESS:
@@ -218,7 +217,6 @@ SQLRETURN TraceReturnCode(SQLRETURN code) {
         dbg_printf('A', 2, "Return code: %s\n", name);
     else
         dbg_printf('A', 2, "Return code: %d (unknown)\n", static_cast<int>(code));
-    return code;
 }
 
 } // namespace vrexdrv

@@ -10,6 +10,7 @@
 
 #include <sql.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace vrexdrv {
@@ -20,7 +21,20 @@ void dbg_init();
 // Parses flags into the level table, takes stream (null: nothing is traced; the previous stream
 // is closed unless it is a standard stream) and writes the start banner.
 void dbg_open(const char* flags, std::FILE* stream);
-bool dbg_enabled(int letter, int level);
+namespace trace_detail {
+// The trace stream, null while nothing is traced. Read in line, so that a call made once per row
+// or per value pays one load for a trace that is off.
+inline std::atomic<std::FILE*> g_stream{nullptr};
+bool level_at_least(int letter, int level);
+} // namespace trace_detail
+
+// True when a trace stream is open: the quick test before the arguments of a frequent line are made.
+inline bool dbg_active() {
+    return trace_detail::g_stream.load(std::memory_order_relaxed) != nullptr;
+}
+inline bool dbg_enabled(int letter, int level) {
+    return dbg_active() && trace_detail::level_at_least(letter, level);
+}
 void dbg_printf(int letter, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // ' name="text"', the text cut to 80 characters and "..."; null shows as <null>.
 void dbg_value(int letter, int level, const char* name, const char* text);
@@ -33,7 +47,13 @@ void dbg_secure_levels();
 
 // API argument line under A2: name=<null>, name=<null data>, name=[text] or name=[first 80...].
 void TraceStringArg(const char* name, const char* text, SQLLEN length);
-// "Return code: <name>" under A2; returns code unchanged.
-SQLRETURN TraceReturnCode(SQLRETURN code);
+// The line "Return code: <name>" under A2.
+void TraceReturnCodeLine(SQLRETURN code);
+// That line when a trace is open; returns code unchanged.
+inline SQLRETURN TraceReturnCode(SQLRETURN code) {
+    if (dbg_active())
+        TraceReturnCodeLine(code);
+    return code;
+}
 
 } // namespace vrexdrv

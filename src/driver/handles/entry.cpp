@@ -4,6 +4,7 @@
 
 #include <sqlext.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -19,6 +20,7 @@ namespace vrexdrv {
 namespace {
 
 std::once_flag g_set_up;
+std::atomic<bool> g_set_up_done{false};
 
 SQLRETURN set_env_attr(Environment& env, SQLINTEGER attribute, SQLULEN value) {
     switch (attribute) {
@@ -46,11 +48,15 @@ SQLRETURN set_env_attr(Environment& env, SQLINTEGER attribute, SQLULEN value) {
 // registry is built here, after the trace's state, so that it is destroyed before it at unload: its
 // destructor deletes every environment left, which closes their sessions and wipes their passwords.
 void EnterDriver() {
+    // Every call of the application comes through here: once set up, one load and no once-call.
+    if (g_set_up_done.load(std::memory_order_acquire))
+        return;
     std::call_once(g_set_up, [] {
         dbg_init();
         enc::vrex_enc__init();
         Environments();
     });
+    g_set_up_done.store(true, std::memory_order_release);
 }
 
 SQLRETURN ApiAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output) {

@@ -56,8 +56,11 @@ int ErrorData::Setup(int32_t src, int32_t code, const String& state, const Strin
 }
 
 void DiagQueue::ClearErrors() {
+    if (!may_hold_records_.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::recursive_mutex> hold(errors_mutex_);
     errors_.Clear();
+    may_hold_records_.store(false, std::memory_order_release);
 }
 
 SQLRETURN DiagQueue::PostError(SQLRETURN code, int32_t native, const char* sqlstate, const char* text,
@@ -80,6 +83,7 @@ SQLRETURN DiagQueue::PostMemoryError(const char* file, int32_t line) {
 void DiagQueue::AppendRecord(std::unique_ptr<ErrorData> record) {
     std::lock_guard<std::recursive_mutex> hold(errors_mutex_);
     errors_.Append(record.release());
+    may_hold_records_.store(true, std::memory_order_release);
 }
 
 std::unique_ptr<ErrorData> DiagQueue::TakeNewest() {

@@ -3,11 +3,13 @@
 // SQLError takes records newest first.
 //
 // Threads: a record belongs to one queue; a queue is guarded by its own errors lock, which callers
-// may take while holding their handle's call lock.
+// may take while holding their handle's call lock. Only the flag that the queue may hold records is
+// read without it (an atomic, written under it).
 #pragma once
 
 #include <sql.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,6 +63,9 @@ class DiagQueue {
   private:
     ErrorDataList errors_;
     std::recursive_mutex errors_mutex_;
+    // False while the queue is surely empty, so that clearing at every call's entry (once per
+    // SQLFetch or SQLGetData) takes no lock; set under the lock when a record is queued.
+    std::atomic<bool> may_hold_records_{false};
 };
 
 // Posts a row of the diagnostics table with the place that raises it.

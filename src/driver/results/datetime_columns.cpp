@@ -14,6 +14,17 @@ class DateTimeText {
   public:
     // v with at least width characters, zero-padded after its sign.
     DateTimeText& Number(int64_t v, int width) {
+        // The usual field, from 0 to the width's last number: exactly width digits, written from
+        // the last without formatting.
+        static constexpr int64_t kEnds[] = {1, 10, 100, 1000, 10000};
+        if (v >= 0 && width >= 1 && width <= 4 && v < kEnds[width]) {
+            for (int i = width; i > 0; --i) {
+                end_[i - 1] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            }
+            end_ += width;
+            return *this;
+        }
         if (v < 0) {
             *end_++ = '-';
             --width;

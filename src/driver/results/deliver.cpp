@@ -40,8 +40,9 @@ int32_t PlacedBytes(int32_t c_type, int32_t buffer_length, int32_t length_result
 
 SQLRETURN DeliverValue(ResultColumn& column, const ValueView& value, int32_t c_type, void* buffer,
                        int32_t buffer_length, SQLLEN* length_indicator, DeliveryMode mode, DiagQueue& diag) {
-    dbg_printf('A', 3, "GetDataFinal(cType=%d, maxLength=%d, mode=%d)", c_type, buffer_length,
-               static_cast<int>(mode));
+    if (dbg_active())
+        dbg_printf('A', 3, "GetDataFinal(cType=%d, maxLength=%d, mode=%d)", c_type, buffer_length,
+                   static_cast<int>(mode));
     const bool get_data = mode == DeliveryMode::GetData;
     if (get_data && (column.flags & ResultColumn::kDelivered) != 0)
         return SQL_NO_DATA;

@@ -1,7 +1,6 @@
 // The number classes: BIT, TINYINT, SMALLINT and INTEGER (exact values of a fixed width), BIGINT
 // (a magnitude and a sign), and REAL, FLOAT and NUMERIC (converted through a double, but NUMERIC's
 // text made from its own decimal digits).
-#include <charconv>
 #include <cstring>
 
 #include "driver/base/trace.h"
@@ -11,21 +10,39 @@ namespace vrexdrv {
 
 namespace {
 
-// A value's decimal text in its own small buffer.
+// A value's decimal text in its own small buffer, written from its last digit two at a time:
+// every integer column of every row comes through here.
 class IntegerText {
   public:
-    explicit IntegerText(int64_t v) : end_(std::to_chars(text_, text_ + sizeof text_, v).ptr) {}
+    explicit IntegerText(int64_t v)
+        : IntegerText(v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v)) {}
     IntegerText(bool negative, uint64_t magnitude) {
-        char* p = text_;
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536"
+            "37383940414243444546474849505152535455565758596061626364656667686970717273"
+            "7475767778798081828384858687888990919293949596979899";
+        char* p = text_ + sizeof text_;
+        uint64_t rest = magnitude;
+        while (rest >= 100) {
+            p -= 2;
+            std::memcpy(p, kPairs + 2 * (rest % 100), 2);
+            rest /= 100;
+        }
+        if (rest >= 10) {
+            p -= 2;
+            std::memcpy(p, kPairs + 2 * rest, 2);
+        } else {
+            *--p = static_cast<char>('0' + rest);
+        }
         if (negative && magnitude != 0)
-            *p++ = '-';
-        end_ = std::to_chars(p, text_ + sizeof text_, magnitude).ptr;
+            *--p = '-';
+        begin_ = p;
     }
-    std::string_view View() const { return {text_, static_cast<size_t>(end_ - text_)}; }
+    std::string_view View() const { return {begin_, static_cast<size_t>(text_ + sizeof text_ - begin_)}; }
 
   private:
-    char text_[24];
-    char* end_;
+    char text_[24]; // a sign and the twenty digits of 2^64
+    char* begin_;
 };
 
 // A packed decimal's text with the significant digits of every number's text, rounded half away
@@ -253,7 +270,8 @@ int NumericResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& l
 }
 
 double NumericResultColumn::ConvertToDouble() const {
-    dbg_printf('A', 3, "NumericResultColumn::ConvertToDouble()");
+    if (dbg_active())
+        dbg_printf('A', 3, "NumericResultColumn::ConvertToDouble()");
     return value_.ToDouble();
 }
 

@@ -116,12 +116,14 @@ std::unique_ptr<ResultColumn> ResultColumn::Create(const ResultElementDescriptor
 }
 
 size_t ResultColumn::ConvertDoubleToString(double value, char* field, size_t size, int& integer_chars) {
-    dbg_printf('A', 3, "ResultColumn::ConvertDoubleToString()");
+    if (dbg_active())
+        dbg_printf('A', 3, "ResultColumn::ConvertDoubleToString()");
     return DoubleToDecimalText(value, kNumberTextDigits, field, size, integer_chars);
 }
 
 int ResultColumn::ConvertToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
-    dbg_printf('A', 3, "%s::ConvertToCChar(maxLength=%d)", ClassName(), buffer_length);
+    if (dbg_active())
+        dbg_printf('A', 3, "%s::ConvertToCChar(maxLength=%d)", ClassName(), buffer_length);
     return ToCChar(buffer, buffer_length, length_result);
 }
 

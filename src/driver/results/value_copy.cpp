@@ -1,10 +1,12 @@
 // Pieces, whole values, decimal texts and number stores of the result conversions.
 #include "driver/results/value_copy.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace vrexdrv {
 
@@ -103,44 +105,155 @@ int CopyWholeBytes(void* buffer, int32_t buffer_length, const void* value, int32
     return CopyFixedValue(buffer, value, size, length_result);
 }
 
+namespace {
+
+// The text of DigitsToDecimalText (count > 0, no trailing zero) written into out, which has room
+// for all of it; returns its length.
+size_t WriteDecimalText(bool negative, const char* digits, size_t count, int whole, char* out) {
+    char* p = out;
+    if (negative)
+        *p++ = '-';
+    if (whole > 0) {
+        const auto w = static_cast<size_t>(whole);
+        const size_t lead = count < w ? count : w;
+        std::memcpy(p, digits, lead);
+        p += lead;
+        if (w > count) {
+            std::memset(p, '0', w - count);
+            p += w - count;
+        } else if (count > w) {
+            *p++ = '.';
+            std::memcpy(p, digits + w, count - w);
+            p += count - w;
+        }
+    } else {
+        const auto zeros = static_cast<size_t>(-static_cast<int64_t>(whole));
+        *p++ = '0';
+        *p++ = '.';
+        std::memset(p, '0', zeros);
+        p += zeros;
+        std::memcpy(p, digits, count);
+        p += count;
+    }
+    return static_cast<size_t>(p - out);
+}
+
+} // namespace
+
 size_t DigitsToDecimalText(bool negative, const char* digits, size_t count, int whole, char* field,
                            size_t size, int& integer_chars) {
-    char text[kDecimalTextField];
-    size_t n = 0;
     while (count > 0 && digits[count - 1] == '0')
         --count;
     if (count == 0) {
-        text[n++] = '0';
-    } else {
-        if (negative)
-            text[n++] = '-';
-        if (whole > 0) {
-            for (int i = 0; i < whole; ++i)
-                text[n++] = static_cast<size_t>(i) < count ? digits[i] : '0';
-            if (count > static_cast<size_t>(whole)) {
-                text[n++] = '.';
-                for (size_t i = static_cast<size_t>(whole); i < count; ++i)
-                    text[n++] = digits[i];
-            }
-        } else {
-            text[n++] = '0';
-            text[n++] = '.';
-            for (int i = 0; i < -whole; ++i)
-                text[n++] = '0';
-            for (size_t i = 0; i < count; ++i)
-                text[n++] = digits[i];
+        integer_chars = 1;
+        if (size > 1) {
+            field[0] = '0';
+            field[1] = '\0';
+        } else if (size == 1) {
+            field[0] = '\0';
         }
+        return 1;
     }
-    const void* point = std::memchr(text, '.', n);
-    integer_chars =
-        point != nullptr ? static_cast<int>(static_cast<const char*>(point) - text) : static_cast<int>(n);
+    const size_t sign = negative ? 1 : 0;
+    // The length and the characters before the point, known before a character is written, so
+    // a text that fits goes straight into the field.
+    size_t n = 0;
+    if (whole > 0) {
+        const auto w = static_cast<size_t>(whole);
+        n = sign + (count > w ? count + 1 : w);
+        integer_chars = static_cast<int>(sign + w);
+    } else {
+        n = sign + 2 + static_cast<size_t>(-static_cast<int64_t>(whole)) + count;
+        integer_chars = static_cast<int>(sign + 1);
+    }
+    if (n < size) {
+        WriteDecimalText(negative, digits, count, whole, field);
+        field[n] = '\0';
+        return n;
+    }
     if (size > 0) {
-        const size_t kept = n < size - 1 ? n : size - 1;
-        std::memcpy(field, text, kept);
-        field[kept] = '\0';
+        char text[kDecimalTextField];
+        WriteDecimalText(negative, digits, count, whole, text);
+        std::memcpy(field, text, size - 1);
+        field[size - 1] = '\0';
     }
     return n;
 }
+
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+constexpr int kMaxScaledDigits = 15; // 10^15 and one unit of rounding error stay far below 2^53
+
+// The value's digits significant digits, rounded to nearest, without formatting: magnitude times
+// an exact power of ten 10^k lands between 10^(digits-1) and 10^digits, and fma gives that
+// product's rounding error exactly, so the nearest integer of the true product is known. False
+// (the caller formats instead) when no exact power scales the value that far, or for an exact tie,
+// whose rounding is left to the formatter. The digits go to out (count of them); whole is the
+// power of ten after the first digit, as in DigitsToDecimalText.
+bool ScaledDigits(double magnitude, int digits, char* out, size_t& count, int& whole) {
+    if (digits > kMaxScaledDigits)
+        return false;
+    const double lower = kExactPowers[digits - 1];
+    const double upper = kExactPowers[digits];
+    // The power of two of the leading bit (a subnormal's comes out too small and fails below), and
+    // from it floor(log10(magnitude)) or one below it: 78913 / 2^18 is log10(2) closely enough for
+    // every double's exponent.
+    const int binary_exponent = static_cast<int>((std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7FF) - 1023;
+    const int decimal_exponent = (binary_exponent * 78913) >> 18;
+    int k = digits - 1 - decimal_exponent;
+    double product = 0;
+    for (int tries = 0;; ++tries) {
+        if (k < 0 || k > kMaxExactPower || tries == 3)
+            return false;
+        product = magnitude * kExactPowers[k];
+        if (product < lower)
+            ++k;
+        else if (product > upper)
+            --k;
+        else
+            break;
+    }
+    const double error = std::fma(magnitude, kExactPowers[k], -product);
+    // The product is positive and below 2^53: truncation is its floor, and the fraction is exact.
+    const auto floor_part = static_cast<uint64_t>(product);
+    const double fraction = product - static_cast<double>(floor_part);
+    bool up = fraction > 0.5;
+    if (fraction == 0.5) {
+        if (error == 0)
+            return false;
+        up = error > 0;
+    }
+    uint64_t rounded = floor_part + (up ? 1 : 0);
+    whole = digits - k;
+    if (static_cast<double>(rounded) >= upper) {
+        out[0] = '1';
+        count = 1;
+        ++whole;
+        return true;
+    }
+    // Trailing zeros carry nothing into the text: a price's fourteen digits are mostly zeros.
+    // Up to fourteen of them go in four divisions at most (8, 4, 2 and 1 zeros); a nonzero number
+    // divisible by 10^z has more than z digits, so at least one digit stays.
+    count = static_cast<size_t>(digits);
+    for (const auto& [power, zeros] :
+         {std::pair<uint64_t, size_t>{100000000, 8}, {10000, 4}, {100, 2}, {10, 1}}) {
+        if (rounded % power == 0) {
+            rounded /= power;
+            count -= zeros;
+        }
+    }
+    for (size_t i = count; i > 0; --i) {
+        out[i - 1] = static_cast<char>('0' + rounded % 10);
+        rounded /= 10;
+    }
+    return true;
+}
+
+} // namespace
 
 size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, int& integer_chars) {
     if (!std::isfinite(value)) {
@@ -160,6 +273,11 @@ size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, i
         digits = 1;
     if (digits > 17)
         digits = 17;
+    char scaled[kMaxScaledDigits];
+    size_t scaled_count = 0;
+    int whole = 0;
+    if (ScaledDigits(std::fabs(value), digits, scaled, scaled_count, whole))
+        return DigitsToDecimalText(value < 0, scaled, scaled_count, whole, field, size, integer_chars);
     // d.ddde±x: the digits rounded to the count asked for and the power of ten of the first.
     char sci[40];
     const char* end =

@@ -39,7 +39,8 @@ SQLRETURN Statement::Fetch() {
 
 SQLRETURN Statement::FetchBulk() {
     if (next_bulk_row < bulk_rows.RowCount()) {
-        dbg_printf('A', 3, "fetch bulk result");
+        if (dbg_active())
+            dbg_printf('A', 3, "fetch bulk result");
         return StoreRow(next_bulk_row++);
     }
     if (end_of_data != 0) {

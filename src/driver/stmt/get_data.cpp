@@ -106,8 +106,10 @@ SQLRETURN Statement::GetData(uint16_t number, int32_t c_type, void* buffer, int3
 SQLRETURN ApiGetData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER buffer,
                      SQLLEN buffer_length, SQLLEN* length_indicator) {
     const int32_t length = ClampLength(buffer_length);
-    dbg_printf('A', 2, "SQLGetData: hstmt=%p, icol=%u", statement, column);
-    dbg_printf('A', 2, " fCType=%d, rgbValue=%p, cbValueMax=%d", c_type, buffer, length);
+    if (dbg_active()) {
+        dbg_printf('A', 2, "SQLGetData: hstmt=%p, icol=%u", statement, column);
+        dbg_printf('A', 2, " fCType=%d, rgbValue=%p, cbValueMax=%d", c_type, buffer, length);
+    }
     auto stmt = EnterStatement(statement);
     if (!stmt)
         return TraceReturnCode(SQL_INVALID_HANDLE);
@@ -115,7 +117,8 @@ SQLRETURN ApiGetData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT c_type
 }
 
 SQLRETURN ApiFetch(SQLHSTMT statement) {
-    dbg_printf('A', 2, "SQLFetch: hstmt=%p", statement);
+    if (dbg_active())
+        dbg_printf('A', 2, "SQLFetch: hstmt=%p", statement);
     auto stmt = EnterStatement(statement);
     if (!stmt)
         return TraceReturnCode(SQL_INVALID_HANDLE);

@@ -2,6 +2,7 @@
 // through the element's destructor.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "driver/base/list.h"
@@ -141,6 +142,53 @@ TEST_F(ListTest, ItemAtCountsFromZero) {
     EXPECT_EQ(list_.ItemAt(-1), nullptr);
     EXPECT_EQ(list_.ItemAt(1), b);
     EXPECT_EQ(list_.Cursor(), b);
+}
+
+// ItemAt starts from the element it found last; after every change of positions it must still
+// answer what a walk from the first element answers, in descending, ascending and repeated order
+// (descending first, so the first search after a change starts where a stale one would).
+TEST_F(ListTest, ItemAtFollowsEveryChangeOfPositions) {
+    auto check_all = [this](const char* after) {
+        SCOPED_TRACE(after);
+        const std::vector<int> expected = values();
+        const int n = static_cast<int>(expected.size());
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i <= n; ++i) {
+                const int at = pass == 0 ? n - i : i;
+                Item* item = list_.ItemAt(static_cast<int16_t>(at));
+                if (at == n) {
+                    EXPECT_EQ(item, nullptr) << at;
+                } else {
+                    ASSERT_NE(item, nullptr) << at;
+                    EXPECT_EQ(item->value, expected[static_cast<size_t>(at)]) << at;
+                    EXPECT_EQ(list_.ItemAt(static_cast<int16_t>(at)), item) << "again " << at;
+                }
+            }
+    };
+    Item* a = add(1);
+    Item* b = add(2);
+    Item* c = add(3);
+    check_all("appends");
+    ASSERT_EQ(list_.ItemAt(2), c);
+    list_.InsertBefore(b, new Item(4, &deleted_));
+    check_all("insert before the middle");
+    ASSERT_EQ(list_.ItemAt(3), c);
+    list_.Remove(b);
+    check_all("remove before the element found last");
+    ASSERT_EQ(list_.ItemAt(2), c);
+    list_.Remove(c);
+    check_all("remove the element found last");
+    ASSERT_EQ(list_.ItemAt(1), list_.Last());
+    std::unique_ptr<ListElement> kept(list_.Unlink(a));
+    check_all("unlink the first");
+    add(5);
+    check_all("append after a search");
+    ASSERT_NE(list_.ItemAt(1), nullptr);
+    list_.Clear();
+    check_all("clear");
+    add(6);
+    add(7);
+    check_all("appends after clear");
 }
 
 TEST_F(ListTest, ClearDeletesFirstToLastAndDetachForgets) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/results/column_classes.h"
@@ -374,6 +377,67 @@ TEST(ResultConvert, DatesAndTimes) {
         {"TIMESTAMP to TIMESTAMP", SQL_TIMESTAMP, 16, stamp(10, 7), SQL_C_DEFAULT, 16, 1, 16, stamp(10, 7)},
         {"TIMESTAMP to BINARY", SQL_TIMESTAMP, 16, stamp(10, 7), SQL_C_BINARY, 16, 1, 16, stamp(10, 7)},
     });
+}
+
+// The fields of date and time texts at the edges of their widths: zero, the widest number that
+// fits, one more digit, negative years and fields outside the calendar, as the server may send.
+TEST(ResultConvert, DateAndTimeTextsAtTheFieldEdges) {
+    RunCases({
+        {"year zero", SQL_DATE, 6, Date(0, 1, 1), SQL_C_CHAR, 16, 1, 10, Text("0000-01-01")},
+        {"year five", SQL_DATE, 6, Date(5, 10, 9), SQL_C_CHAR, 16, 1, 10, Text("0005-10-09")},
+        {"last four-digit year", SQL_DATE, 6, Date(9999, 12, 31), SQL_C_CHAR, 16, 1, 10, Text("9999-12-31")},
+        {"five-digit year", SQL_DATE, 6, Date(10000, 1, 1), SQL_C_CHAR, 16, 1, 11, Text("10000-01-01")},
+        {"largest year", SQL_DATE, 6, Date(32767, 1, 1), SQL_C_CHAR, 16, 1, 11, Text("32767-01-01")},
+        {"year minus one", SQL_DATE, 6, Date(-1, 2, 3), SQL_C_CHAR, 16, 1, 10, Text("-001-02-03")},
+        {"smallest year", SQL_DATE, 6, Date(-32768, 2, 3), SQL_C_CHAR, 16, 1, 12, Text("-32768-02-03")},
+        {"month and day zero", SQL_DATE, 6, Date(2024, 0, 0), SQL_C_CHAR, 16, 1, 10, Text("2024-00-00")},
+        {"three-digit month", SQL_DATE, 6, Date(2024, 100, 7), SQL_C_CHAR, 16, 1, 11, Text("2024-100-07")},
+        {"midnight", SQL_TIME, 6, Time(0, 0, 0), SQL_C_CHAR, 16, 1, 8, Text("00:00:00")},
+        {"last second", SQL_TIME, 6, Time(23, 59, 59), SQL_C_CHAR, 16, 1, 8, Text("23:59:59")},
+        {"hour beyond the day", SQL_TIME, 6, Time(65535, 5, 6), SQL_C_CHAR, 16, 1, 11, Text("65535:05:06")},
+        {"timestamp year zero", SQL_TIMESTAMP, 16, Timestamp(0, 1, 2, 3, 4, 5, 0), SQL_C_CHAR, 32, 1, 19,
+         Text("0000-01-02 03:04:05")},
+        {"timestamp negative year", SQL_TIMESTAMP, 16, Timestamp(-12, 1, 2, 3, 4, 5, 0), SQL_C_CHAR, 32, 1,
+         19, Text("-012-01-02 03:04:05")},
+    });
+}
+
+// Integer texts at every change of digit count, both signs and the ends of each width, against
+// the standard library's text of the same number.
+TEST(ResultConvert, IntegerTextsAtEveryDigitCount) {
+    std::vector<int64_t> values = {0, INT32_MIN, INT32_MAX, INT32_MIN + 1};
+    for (int64_t p = 1; p <= 1000000000; p *= 10)
+        for (int64_t v : {p - 1, p, p + 1})
+            for (int64_t s : {1, -1})
+                values.push_back(s * v);
+    std::vector<Case> cases;
+    std::vector<std::string> names;
+    names.reserve(values.size() * 3 + 4); // the cases keep pointers to these names
+    for (int64_t v : values) {
+        const std::string text = std::to_string(v);
+        const auto n = static_cast<int32_t>(text.size());
+        auto add = [&](int32_t sql_type, uint32_t width, Bytes value) {
+            names.push_back(std::to_string(sql_type) + " " + text);
+            cases.push_back({names.back().c_str(), sql_type, width, std::move(value), SQL_C_CHAR, n + 1, 1, n,
+                             Text(text)});
+        };
+        if (v >= INT32_MIN && v <= INT32_MAX)
+            add(SQL_INTEGER, 4, I32(static_cast<int32_t>(v)));
+        if (v >= INT16_MIN && v <= INT16_MAX)
+            add(SQL_SMALLINT, 2, I16(static_cast<int16_t>(v)));
+        if (v >= INT8_MIN && v <= INT8_MAX)
+            add(SQL_TINYINT, 1, I8(static_cast<int8_t>(v)));
+    }
+    for (auto [v, w] :
+         {std::pair<int64_t, uint32_t>{INT16_MIN, 2}, {INT16_MAX, 2}, {INT8_MIN, 1}, {INT8_MAX, 1}}) {
+        const std::string text = std::to_string(v);
+        const auto n = static_cast<int32_t>(text.size());
+        names.push_back("end " + text);
+        cases.push_back({names.back().c_str(), w == 2 ? SQL_SMALLINT : SQL_TINYINT, w,
+                         w == 2 ? I16(static_cast<int16_t>(v)) : I8(static_cast<int8_t>(v)), SQL_C_CHAR,
+                         n + 1, 1, n, Text(text)});
+    }
+    RunCases(cases);
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 // sizes, and the same texts and numbers under a decimal-comma locale.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/results/result_column.h"
 #include "driver/results/result_fixture.h"
@@ -47,6 +51,76 @@ TEST(ResultDecimalText, FourteenDigitsWithoutExponent) {
         int integer_chars = -1;
         EXPECT_EQ(Decimal(c.value, integer_chars), c.text);
         EXPECT_EQ(integer_chars, c.integer_chars);
+    }
+}
+
+// The text made the formatter's way: the digits of std::to_chars in scientific form, which every
+// value may take, so the quicker route through an exact power of ten must answer the same.
+std::string FormattedText(double v, int digits, int& integer_chars) {
+    char field[kDecimalTextField];
+    if (v == 0.0) {
+        DigitsToDecimalText(false, "", 0, 0, field, sizeof field, integer_chars);
+        return field;
+    }
+    char sci[40];
+    const char* end =
+        std::to_chars(sci, sci + sizeof sci, std::fabs(v), std::chars_format::scientific, digits - 1).ptr;
+    std::string mantissa;
+    const char* p = sci;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            mantissa += *p;
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, exponent);
+    DigitsToDecimalText(v < 0, mantissa.data(), mantissa.size(), exponent + 1, field, sizeof field,
+                        integer_chars);
+    return field;
+}
+
+TEST(ResultDecimalText, SameTextAsTheFormatter) {
+    std::vector<double> values = {
+        // packed decimals with two places, as a server sends them
+        0.01, -0.01, 0.05, 1.1, 2.675, 1234.56, -1234.56, 9999999999.99, -9999999999.99, 104949.5,
+        // ties at fourteen digits that a double holds exactly, and the numbers beside them
+        12345678901234.5, 12345678901235.5, -0.5, 2.5, 0.125, 1.00000000000005, 9.99999999999995,
+        // around the powers of ten where the digit count changes
+        1e13, 1e14, 1e15, 1e-9, 1e-10, 99999999999999.4, 99999999999999.6, 9.9999999999999e-5,
+        // largest and smallest magnitudes, integers beyond the exact powers
+        1.7976931348623157e308, 2.2250738585072014e-308, 4.9406564584124654e-324, 9007199254740993.0,
+        123456789012345678.0, 1.0 / 3, 2.0 / 3, 0.1 + 0.2};
+    for (double v : {1e13, 1e14, 1e15, 1e-9, 1.0, 0.1, 10.0}) {
+        values.push_back(std::nextafter(v, 0.0));
+        values.push_back(std::nextafter(v, 1e300));
+    }
+    // splitmix64 for numbers of every size, hundredths and random bits alike.
+    uint64_t state = 64;
+    auto next = [&state] {
+        uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        return z ^ (z >> 31);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t r = next();
+        values.push_back(static_cast<double>(static_cast<int64_t>(r % 2000000000000) - 1000000000000) / 100);
+        const double unit = static_cast<double>(next() >> 11) / 9007199254740992.0;
+        values.push_back(std::ldexp(unit + 0.5, static_cast<int>(r % 120) - 60) * ((r >> 40) % 2 ? 1 : -1));
+    }
+    int failures = 0;
+    for (double v : values) {
+        for (int digits : {1, 7, 14, 15, 16, 17}) {
+            int fast_chars = -1;
+            int formatted_chars = -2;
+            char field[kDecimalTextField];
+            const size_t n = DoubleToDecimalText(v, digits, field, sizeof field, fast_chars);
+            const std::string expected = FormattedText(v, digits, formatted_chars);
+            if (field != expected || n != expected.size() || fast_chars != formatted_chars) {
+                ADD_FAILURE() << "value " << v << " digits " << digits << ": " << field << " against "
+                              << expected;
+                if (++failures > 10)
+                    return;
+            }
+        }
     }
 }
 
