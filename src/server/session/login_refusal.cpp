@@ -6,26 +6,12 @@
 
 #include "common/gdebug.h"
 #include "server/process/child_link.h"
-
-namespace {
-
-constexpr std::size_t kShownMax = 80;
-
-// A text from the peer as the log shows it: one line, cut.
-std::string shown(std::string_view text) {
-    std::string out(text.substr(0, kShownMax));
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return out;
-}
-
-} // namespace
+#include "server/session/session_log.h"
 
 std::string login_refusal_text(std::string_view user, std::string_view peer, std::string_view dsn,
                                std::string_view reason) {
-    return "Login failed: user '" + shown(user) + "' from " + shown(peer) + ", data source '" + shown(dsn) +
-           "': " + shown(reason);
+    return "Login failed: user '" + log_safe_text(user) + "' from " + log_safe_text(peer) +
+           ", data source '" + log_safe_text(dsn) + "': " + log_safe_text(reason);
 }
 
 void login_refused(std::string_view user, std::string_view peer, std::string_view dsn,

@@ -4,18 +4,18 @@
 #include "common/gdebug.h"
 #include "server/process/child_link.h"
 
-std::string log_safe_text(const char* text, std::size_t max) {
-    std::string out;
-    for (const char* p = text != nullptr ? text : ""; *p != '\0' && out.size() < max; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        out += c < 0x20 || c == 0x7f ? '?' : *p;
-    }
+std::string log_safe_text(std::string_view text, std::size_t max) {
+    std::string out(text.substr(0, max));
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
     return out;
 }
 
 void log_dsn_refused(const char* dsn, const char* user, const char* reason) {
     const char* peer = child_peer_address();
     gdebug_printf(GDEBUG_SESSION, 9, "Data source '%s' refused for user '%s' from %s: %s",
-                  log_safe_text(dsn).c_str(), log_safe_text(user).c_str(),
+                  log_safe_text(dsn != nullptr ? dsn : "").c_str(),
+                  log_safe_text(user != nullptr ? user : "").c_str(),
                   *peer != '\0' ? peer : "an unregistered peer", reason);
 }

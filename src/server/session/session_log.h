@@ -7,9 +7,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-// text cut to max characters, each byte below 0x20 and 0x7f shown as '?'.
-std::string log_safe_text(const char* text, std::size_t max = 80);
+// text cut to max characters, each byte below 0x20 and 0x7f shown as '?' (a line the client
+// cannot split or forge).
+std::string log_safe_text(std::string_view text, std::size_t max = 80);
 
 // "Data source '%s' refused for user '%s' from %s: %s" (class S, warning).
 void log_dsn_refused(const char* dsn, const char* user, const char* reason);
