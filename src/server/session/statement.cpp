@@ -19,6 +19,7 @@ const char* Qualifier() {
 void Statement::FreeFetchData() {
     fetchReply_.reset();
     bulkReply_.reset();
+    bulkFailed_ = false;
 }
 
 int Statement::OpenCursor(CursorKind kind, int handle, const CursorColumnDesc* table) {

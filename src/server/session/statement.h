@@ -49,6 +49,8 @@ class Statement : public XListElement,
     int OpenCursor(CursorKind kind, int handle, const CursorColumnDesc* table);
     // A new result description from the descriptors (none: an empty one); tableName or none.
     int CreateResult(const char* tableName, const CursorColumnDesc* columns);
+    // Deletes the reply buffers and forgets a failed bulk: every new result and every close of the
+    // cursor comes here.
     void FreeFetchData();
     // The parameter list for the engine; none with the reason recorded.
     std::unique_ptr<BoundParams> BindParameters(ParameterDataSet* params);
@@ -58,7 +60,9 @@ class Statement : public XListElement,
     int Execute(ParameterDataSet* params);
     // The next row with the columns of the vector, in its order, values by reference.
     int Fetch(FetchDataSet*& reply, const std::vector<uint16_t>& columns);
-    // Up to 20 next rows with every column, values copied.
+    // Up to 20 next rows with every column, values copied. Once a bulk of the result has failed,
+    // the later ones answer 100 with no rows, without fetching or queueing a diagnostic, until the
+    // result goes (a client may have asked for several bulks before it read the failure).
     int FetchBulk(FetchDataBulk*& reply);
     int GetData(FetchData& data, uint16_t column);
     int RowCount(int32_t& n);
@@ -140,4 +144,6 @@ class Statement : public XListElement,
     ErrorDataList errors_;
     std::unique_ptr<FetchDataSet> fetchReply_;
     std::unique_ptr<FetchDataBulk> bulkReply_;
+    // A bulk of the current result failed (see FetchBulk).
+    bool bulkFailed_ = false;
 };

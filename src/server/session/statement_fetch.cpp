@@ -105,11 +105,21 @@ int Statement::FetchBulk(FetchDataBulk*& reply) {
             return CQL_ERROR(ERR_MEMORY_ALLOCATION);
         bulkReply_ = std::move(bulk);
     }
-    // An engine cursor's rows and values are read without a virtual call each.
-    int rc =
-        cursor_->IsDatabaseCursor() ? FillBulk(static_cast<DatabaseCursor&>(*cursor_)) : FillBulk(*cursor_);
+    int rc = CQL_NO_DATA;
+    if (bulkFailed_) {
+        // A client reading ahead sent this request before it read the failure. It gets the end of
+        // the result: the rows after a failed one are never read, and the failure's record stays
+        // the newest for the client's Error request.
+        bulkReply_->contStatus = CQL_NO_DATA;
+        bulkReply_->StartImage();
+    } else {
+        // An engine cursor's rows and values are read without a virtual call each.
+        rc = cursor_->IsDatabaseCursor() ? FillBulk(static_cast<DatabaseCursor&>(*cursor_))
+                                         : FillBulk(*cursor_);
+    }
     if (rc != 1 && rc != CQL_NO_DATA) {
         FreeFetchData();
+        bulkFailed_ = true;
         return rc;
     }
     reply = bulkReply_.get();

@@ -180,6 +180,39 @@ TEST_F(Handlers, BulkFetchHandsOutTheStatementsBlock) {
     EXPECT_TRUE(NothingQueued());
 }
 
+// A client reading ahead has sent the bulks after a failed one before it reads the failure: they
+// answer the end of the result without reading on or queueing anything, so the failure's record is
+// the one the client's Error request gets. The next execution reads (and fails) again.
+TEST_F(Handlers, BulksAfterAFailedOneAnswerNoDataAndQueueNothing) {
+    const uint32_t id = Alloc();
+    struct Step {
+        int16_t rc;
+        uint16_t rows;
+    };
+    // Row 30 divides by zero: the second bulk fails.
+    const Step steps[] = {{0, 20}, {-1, 0}, {100, 0}, {100, 0}, {100, 0}};
+    for (int execution = 1; execution <= 2; ++execution) {
+        SCOPED_TRACE(execution);
+        ASSERT_EQ(ExecDirect(id, "SELECT N, 10 / (N - 30) FROM NUMS")->ReturnCode(), 0);
+        for (const Step& step : steps) {
+            BulkFetchMessage bulk;
+            bulk.statementId->value = id;
+            ASSERT_EQ(Run(bulk), step.rc);
+            if (step.rc == -1)
+                continue;
+            ASSERT_EQ(bulk.replyData.ListSize(), 1u);
+            auto& rows = dynamic_cast<FetchDataBulk&>(*bulk.replyData.First());
+            EXPECT_EQ(rows.ValidDataSet(), step.rows);
+            EXPECT_EQ(rows.contStatus, step.rc == 0 ? 0 : 100);
+        }
+        auto record = Error(id);
+        ASSERT_EQ(record->ReturnCode(), 0);
+        EXPECT_NE(std::string(record->errorText->value.Data()).find("zero"), std::string::npos)
+            << record->errorText->value.Data();
+        EXPECT_TRUE(NothingQueued()) << "one record, the failure's";
+    }
+}
+
 TEST_F(Handlers, PrepareExecuteAndTheStatementQueries) {
     const uint32_t id = Alloc();
     PrepareMessage prepare;
