@@ -49,7 +49,7 @@ SQLRETURN Statement::FetchBulk() {
         next_bulk_row = 0;
         return SQL_NO_DATA;
     }
-    // The request normally went out when the batch before this one arrived.
+    // The request normally went out when a batch before this one arrived.
     if (!read_ahead.Requested() && !read_ahead.Send())
         return PostMemoryError(__FILE__, __LINE__);
     // Stays until the reply is taken: a request answered with the end of the result ends it.
@@ -69,10 +69,10 @@ SQLRETURN Statement::FetchBulk() {
         fetch_failed = true;
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ProtocolFailure);
     }
-    // The server fills the next batch while the application reads this one. A request that cannot
-    // be made now is made by the fetch that needs it.
+    // The server fills the next batches while the application reads this one. A request that
+    // cannot be made now is made by the fetch that needs it.
     if (end_of_data == 0)
-        read_ahead.Send();
+        read_ahead.SendAhead();
     next_bulk_row = 1;
     return combine(outcome.handled == SQL_SUCCESS_WITH_INFO ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS,
                    StoreRow(0));

@@ -1,4 +1,5 @@
-// The batch read ahead: sent when the batch before arrives, read by whoever needs the session next.
+// The batches read ahead: sent as the batches before them arrive, read in order by whoever needs
+// the session next.
 #include "driver/stmt/read_ahead.h"
 
 #include <sql.h>
@@ -10,11 +11,19 @@
 
 namespace vrexdrv {
 
+namespace {
+
+bool answered(const ReadAhead::Outcome& outcome) {
+    return outcome.kind == FK_REPLY && (outcome.code == SQL_SUCCESS || outcome.code == SQL_SUCCESS_WITH_INFO);
+}
+
+} // namespace
+
 ReadAhead::ReadAhead(Statement& owner) : owner_(owner) {}
 
 ReadAhead::~ReadAhead() {
-    // Only an owed reply needs the session, and a session that goes settles its owed reply first.
-    if (owed_)
+    // Only an owed reply needs the session, and a session that goes settles its owed replies first.
+    if (used_ != 0)
         Drop();
 }
 
@@ -27,60 +36,161 @@ bool ReadAhead::Send() {
         auto message = alloc_new<BulkFetchMessage>();
         if (!message || message->constructionFailed)
             return false;
-        SqlAbstractMessage::At<FetchDataBulk>(message->replyBody, 0)->into = &incoming_;
         message_ = std::move(message);
     }
+    if (!ring_) {
+        auto ring = alloc_new<Ring>();
+        if (!ring)
+            return false;
+        ring_ = std::move(ring);
+    }
+    if (used_ == kDepth)
+        return false;
+    Slot& slot = At(used_);
+    ++used_;
+    ++live_;
+    slot.rows.Clear();
+    slot.diagnostics.ClearErrors();
+    slot.outcome = Outcome{};
+    slot.outcome.kind = FK_COMMUNICATION;
+    slot.status = 0;
+    slot.record_due = false;
     // The server hands out a statement's id once, but a message kept across executions is set anew.
     message_->SetStatementId(owner_.server_id);
-    requested_ = true;
-    incoming_.Clear();
-    diagnostics_.ClearErrors();
-    outcome_ = Outcome{};
-    outcome_.kind = FK_COMMUNICATION;
     ClibConnection& session = Session();
-    if (!message_->Send(outcome_.kind, session)) {
-        outcome_.handled =
-            HandleExchangeError(diagnostics_, session, owner_.server_id, -1, outcome_.kind, false);
+    // The replies owed before this request stay owed: the message's send would read them first.
+    const bool owing = session.OwesReply(this);
+    session.ForgetOwedReply(this);
+    if (message_->Send(slot.outcome.kind, session)) {
+        slot.owed = true;
+        session.OweReply(this);
         return true;
     }
-    owed_ = true;
-    session.OweReply(this);
+    if (owing)
+        session.OweReply(this);
+    slot.outcome.handled =
+        HandleExchangeError(slot.diagnostics, session, owner_.server_id, -1, slot.outcome.kind, false);
+    ended_ = true;
     return true;
 }
 
-void ReadAhead::Settle() {
-    if (!owed_)
-        return;
-    owed_ = false;
+void ReadAhead::SendAhead() {
+    const uint32_t wanted = full_batches_ < kRampBatches ? 1 : kDepth;
     ClibConnection& session = Session();
-    session.ForgetOwedReply(this);
-    outcome_.code = message_->Receive(outcome_.kind, session);
-    outcome_.handled =
-        HandleExchangeError(diagnostics_, session, owner_.server_id, outcome_.code, outcome_.kind, false);
+    while (!ended_ && live_ < wanted && used_ < kDepth) {
+        if (session.OwesReply(this) && session.SessionKeyBlockSize() != 0)
+            return;
+        if (!Send())
+            return;
+    }
+}
+
+void ReadAhead::Receive(uint32_t n) {
+    Slot& slot = At(n);
+    slot.owed = false;
+    auto* bulk = SqlAbstractMessage::At<FetchDataBulk>(message_->replyBody, 0);
+    bulk->into = &slot.rows;
+    bulk->contStatus = 0;
+    ClibConnection& session = Session();
+    slot.outcome.code = message_->Receive(slot.outcome.kind, session);
+    slot.status = bulk->contStatus;
+    if (n >= live_) {
+        // Past the result's known end: nobody takes it, and it asks the server for nothing.
+        slot.rows.Clear();
+        return;
+    }
+    if (!answered(slot.outcome) || slot.status != 0) {
+        ended_ = true;
+        live_ = n + 1;
+    }
+    const int32_t code = slot.outcome.code;
+    if (slot.outcome.kind == FK_REPLY && code != SQL_SUCCESS && code != SQL_NO_DATA)
+        slot.record_due = true;
+    else
+        slot.outcome.handled =
+            HandleExchangeError(slot.diagnostics, session, owner_.server_id, code, slot.outcome.kind, false);
+}
+
+void ReadAhead::ReadThrough(uint32_t n) {
+    bool records_due = false;
+    for (uint32_t i = 0; i < used_ && (i <= n || records_due); ++i) {
+        Slot& slot = At(i);
+        if (!slot.owed)
+            continue;
+        Receive(i);
+        records_due = records_due || slot.record_due;
+        if (slot.outcome.kind == FK_COMMUNICATION || slot.outcome.kind == FK_MEMORY) {
+            // The stream is lost or out of step: the replies behind this one cannot be read, and
+            // they are surplus now.
+            for (uint32_t j = i + 1; j < used_; ++j)
+                At(j).owed = false;
+            break;
+        }
+    }
+    bool owing = false;
+    for (uint32_t i = 0; i < used_; ++i)
+        owing = owing || At(i).owed;
+    ClibConnection& session = Session();
+    if (!owing)
+        session.ForgetOwedReply(this);
+    if (!records_due)
+        return;
+    // Every reply owed is read: the diagnostic requests come next on the session.
+    for (uint32_t i = 0; i < used_; ++i) {
+        Slot& slot = At(i);
+        if (!slot.record_due)
+            continue;
+        slot.record_due = false;
+        slot.outcome.handled = HandleExchangeError(slot.diagnostics, session, owner_.server_id,
+                                                   slot.outcome.code, slot.outcome.kind, false);
+    }
+}
+
+void ReadAhead::Settle() {
+    if (used_ != 0)
+        ReadThrough(used_ - 1);
 }
 
 ReadAhead::Outcome ReadAhead::Take(BulkRows& rows, int16_t& status) {
-    Settle();
-    requested_ = false;
-    diagnostics_.MoveErrorsTo(owner_);
-    if (outcome_.kind == FK_REPLY &&
-        (outcome_.code == SQL_SUCCESS || outcome_.code == SQL_SUCCESS_WITH_INFO)) {
-        rows.Swap(incoming_);
-        // The storage of the batch before comes back for the next one; after a result's first
-        // batch it is made as large, so the later batches need no allocation. Without the room,
-        // the next decoding grows it.
-        incoming_.ReserveLike(rows);
-        status = SqlAbstractMessage::At<FetchDataBulk>(message_->replyBody, 0)->contStatus;
+    ReadThrough(0);
+    Slot& slot = At(0);
+    first_ = (first_ + 1) % kDepth;
+    --used_;
+    --live_;
+    slot.diagnostics.MoveErrorsTo(owner_);
+    const Outcome outcome = slot.outcome;
+    if (answered(outcome)) {
+        rows.Swap(slot.rows);
+        status = slot.status;
+        if (status == 0)
+            ++full_batches_;
     }
-    incoming_.Clear();
-    return outcome_;
+    slot.rows.Clear();
+    if (answered(outcome)) {
+        // The storage of the batch before comes back to this slot. Every slot that holds no rows
+        // is made as large as this batch, so the later batches need no allocation; without the
+        // room, the next decoding grows it.
+        for (uint32_t i = 0; i < kDepth; ++i) {
+            const uint32_t position = (i + kDepth - first_) % kDepth;
+            Slot& other = ring_->slots[i];
+            if (position >= used_ || other.owed)
+                other.rows.ReserveLike(rows);
+        }
+    }
+    return outcome;
 }
 
 void ReadAhead::Drop() {
     Settle();
-    requested_ = false;
-    incoming_.Clear();
-    diagnostics_.ClearErrors();
+    for (uint32_t i = 0; i < used_; ++i) {
+        At(i).rows.Clear();
+        At(i).diagnostics.ClearErrors();
+    }
+    first_ = 0;
+    used_ = 0;
+    live_ = 0;
+    ended_ = false;
+    full_batches_ = 0;
 }
 
 } // namespace vrexdrv

@@ -1,11 +1,21 @@
-// ReadAhead: the next batch of a statement's result, asked for as soon as the batch before it has
-// arrived, so that the server fills it while the application uses the rows before it. The request
-// goes out at once and its reply stays owed on the session: the fetch that needs the rows reads it,
-// or any other exchange on the connection reads it first and it waits here for that fetch. The
-// outcome is the same whoever reads the reply: a server's diagnostic record is fetched as soon as
-// the reply is read (the server keeps it only until the next request) and kept for the fetch. The
-// message and the storage its rows are decoded into are kept from batch to batch, so the batches
-// after a result's first allocate nothing.
+// ReadAhead: the next batches of a statement's result, asked for before the application needs them,
+// so that the server fills them while the application uses the rows before them. A result starts
+// with one request ahead, as a short result needs no more (a lookup sends exactly the requests a
+// fetch in lock step would); once it has delivered kRampBatches batches with more to come, up to
+// kDepth requests are kept in flight, and the client and the server no longer wait for each other
+// once per batch. Requests past the end of a long result are answered with no data: their replies
+// are read and dropped without a word to the application.
+//
+// The replies stay owed on the session in request order: the fetch that needs a batch reads up to
+// its reply, and any other exchange on the connection reads them all first, keeping them here for
+// the fetches. The outcome is the same whoever reads a reply: a server's diagnostic record is
+// fetched once every reply owed before the diagnostic request has been read, and kept with its
+// batch. After a failed batch the replies behind it are dropped unseen (the server answers them
+// with no data and queues nothing, so the record fetched is the failure's own).
+//
+// The slots of the ring (rows decoded in place, outcome, diagnostics) and the one message they
+// share are made with the statement's first request and reused; each slot's storage is made as
+// large as a received batch, so the batches after a result's first ones allocate nothing.
 //
 // Threads: used under the call lock of the statement's connection, like the statement that owns it.
 #pragma once
@@ -24,6 +34,11 @@ class Statement;
 
 class ReadAhead final : public OwedReply {
   public:
+    // The most requests of a result in flight at once (chosen by measurement of a long scan).
+    static constexpr uint32_t kDepth = 4;
+    // Batches with more to come a result delivers with one request ahead before more go out.
+    static constexpr uint32_t kRampBatches = 3;
+
     // How a request ended: the exchange's code and failure kind, and what the statement's
     // HandleMessageError would answer for them.
     struct Outcome {
@@ -37,33 +52,68 @@ class ReadAhead final : public OwedReply {
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Sends the next batch request of the owner's result. False when the message cannot be made
-    // (nothing is sent then); a request that cannot be sent is kept with its failure.
+    // Sends the next batch request of the owner's result, the replies owed before it left owed.
+    // False when the message or the slots cannot be made (nothing is sent then); a request that
+    // cannot be sent is kept with its failure. Only while no request is surplus (see Take).
     bool Send();
-    // A request has gone out (or failed to) whose outcome has not been taken.
-    bool Requested() const { return requested_; }
-    // The outcome of the request, its reply read now when it is still owed; its diagnostics move to
-    // the owner's queue. When the server answered, rows swaps with the batch received and status is
-    // the reply's continuation status.
+    // Called when a batch with more to come has been taken: sends requests until as many are in
+    // flight as the result has earned (one, then kDepth after kRampBatches such batches). Stops at
+    // the result's known end, at a request that could not be made or sent, and while a new server
+    // key is due with replies owed (the next request carries a new session key, which the replies
+    // sealed under the old one must not meet).
+    void SendAhead();
+    // A request has gone out (or failed to) whose outcome a fetch will take.
+    bool Requested() const { return live_ != 0; }
+    // The outcome of the oldest request, its reply read now when it is still owed (with every reply
+    // owed before it); its diagnostics move to the owner's queue. When the server answered, rows
+    // swaps with the batch received and status is the reply's continuation status. An outcome that
+    // ends the result (a failure, no data, or a status other than 0) leaves the requests after it
+    // surplus: their replies are read and dropped.
     Outcome Take(BulkRows& rows, int16_t& status);
-    // Forgets the request, its rows and its diagnostics, reading its reply first when it is owed.
+    // Forgets every request, its rows and its diagnostics, reading the owed replies first.
     void Drop();
-    // Reads the owed reply and keeps it (called by the session before another exchange).
+    // Reads every owed reply and keeps it (called by the session before another exchange).
     void Settle() override;
 
   private:
+    struct Slot {
+        // The rows of the reply, decoded in place.
+        BulkRows rows;
+        Outcome outcome;
+        int16_t status = 0;
+        // The reply is still owed on the session.
+        bool owed = false;
+        // The reply asks for the server's record, fetched once no reply is owed before its request.
+        bool record_due = false;
+        DiagQueue diagnostics;
+    };
+    struct Ring {
+        Slot slots[kDepth];
+    };
+
     ClibConnection& Session() const;
+    // The slot of the n-th request in flight, the oldest first.
+    Slot& At(uint32_t n) { return ring_->slots[(first_ + n) % kDepth]; }
+    // Reads the owed replies of the requests up to the n-th in flight; all of them when one of those
+    // replies asks for a server's record, which is fetched then.
+    void ReadThrough(uint32_t n);
+    // Reads the reply of the n-th request in flight into its slot.
+    void Receive(uint32_t n);
 
     Statement& owner_;
-    // Made by the first request and sent again for each batch after it.
+    // Made by the first request and sent again for each batch after it; each reply is decoded into
+    // the rows of its own slot.
     std::unique_ptr<BulkFetchMessage> message_;
-    // The rows of the reply, decoded in place.
-    BulkRows incoming_;
-    Outcome outcome_;
-    bool requested_ = false;
-    // The reply is still owed on the session.
-    bool owed_ = false;
-    DiagQueue diagnostics_;
+    std::unique_ptr<Ring> ring_;
+    // The slot of the oldest request in flight, the requests in flight, and how many of them (the
+    // oldest) a fetch will take: the others are surplus, past the result's known end.
+    uint32_t first_ = 0;
+    uint32_t used_ = 0;
+    uint32_t live_ = 0;
+    // The result's end is known: a failure, no data, or a batch that ended it was received.
+    bool ended_ = false;
+    // Batches with more to come taken from the current result.
+    uint32_t full_batches_ = 0;
 };
 
 } // namespace vrexdrv

@@ -1,19 +1,23 @@
-// The batch read ahead against the scripted peer: the next batch is asked for before the first row
-// of the one before is handed out, with the requests of a fetch in lock step (three for 45 rows,
-// none for the fetch after the last); the reply in flight read by another statement's request and
-// its rows kept for their own statement; a close or a drop that reads the reply and drops its rows;
-// a failed second batch, reported by the fetch that needs it whoever read the reply; a server
-// that goes away with a request in flight; and the close of an ended result, whose reply the next
-// request reads.
+// The batches read ahead against the scripted peer: the next batch is asked for before the first
+// row of the one before is handed out, one request ahead while a result is short (three requests
+// for 45 rows, two for 20, none for the fetch after the last) and several once it is long, the
+// requests past its end answered with no data and dropped unseen; every row of a result in order;
+// the replies in flight read by another statement's request and their rows kept for their own
+// statement; a close or a drop that reads the replies and drops their rows; a failed batch,
+// reported with the server's own record by the fetch that needs it whoever read the reply, with the
+// requests behind it answered and dropped first; a server that goes away with requests in flight;
+// and the close of an ended result, whose reply the next request reads.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
 
 #include "common/alloc_seam.h"
 #include "driver/fetch/fetch_peer.h"
+#include "driver/stmt/read_ahead.h"
 
 namespace {
 
@@ -22,9 +26,28 @@ using namespace vrex_test;
 using namespace vrex_test::script;
 
 constexpr uint32_t kOther = 6;
+constexpr int kBatch = 20;
+constexpr int kDepth = static_cast<int>(ReadAhead::kDepth);
+constexpr int kRamp = static_cast<int>(ReadAhead::kRampBatches);
 
 Bytes Option(uint16_t option) {
     return ByteWriter().u16(option).bytes();
+}
+
+// The server's answer to a batch request past the end of the result.
+Bytes NoData() {
+    return PlainReply(100, ByteWriter().i16(100).u16(0).bytes());
+}
+
+// The server's reply to the n-th batch request (from 1) of a result of rows rows numbered from
+// first: a batch while rows remain, the end of data after. A full batch says that more may come,
+// also when it holds the last row, as the server's does.
+Bytes BatchReply(int rows, int n, int32_t first = 1) {
+    const int before = (n - 1) * kBatch;
+    if (before >= rows)
+        return NoData();
+    const int count = std::min(kBatch, rows - before);
+    return PlainReply(0, Rows(count == kBatch ? 0 : 1, first + before, count));
 }
 
 class ReadAheadPeer : public FetchPeer {
@@ -35,6 +58,11 @@ class ReadAheadPeer : public FetchPeer {
             ASSERT_EQ(ApiFetch(stmt), SQL_SUCCESS) << "row " << row << ": " << Newest(Of(stmt));
             ASSERT_EQ(k_, row);
         }
+    }
+    // The batch requests from..to of the statement id's result of rows rows, each answered.
+    void ScriptRequests(int rows, int from, int to, uint32_t id = kId) {
+        for (int n = from; n <= to; ++n)
+            peer_.Expect(BulkRequest(id), "batch request " + std::to_string(n)).Reply(BatchReply(rows, n));
     }
     // The login, SEL and its result in batches of these sizes, rows numbered from 1, the last batch
     // ending the result; at_second (when given) runs once the second request has arrived.
@@ -72,16 +100,18 @@ TEST_F(ReadAheadPeer, NextBatchAskedForBeforeTheFirstRowIsHandedOut) {
     Done();
 }
 
-// Once a result's first batch is in, the batches after it are asked for, received and handed out
-// without an allocation through the driver's allocation helpers: a second one would fail a fetch,
-// and the probe at the end would find the seam spent by a first one.
+// Once a result's first batch is in, the batches after it are asked for (several at a time),
+// received and handed out without an allocation through the driver's allocation helpers: a second
+// one would fail a fetch, and the probe at the end would find the seam spent by a first one.
 TEST_F(ReadAheadPeer, LaterBatchesAllocateNothing) {
-    ScriptBatches({20, 20, 20, 3});
+    ScriptBulkLogin();
+    ScriptSelect();
+    ScriptRequests(203, 1, 11 + kDepth - 1);
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 1);
     alloc_seam_fail_nth(2);
-    FetchRun(stmt, 2, 63);
+    FetchRun(stmt, 2, 203);
     EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
     EXPECT_FALSE(alloc_seam_fails()) << "a later batch allocated";
     alloc_seam_fail_nth(0);
@@ -105,6 +135,152 @@ TEST_F(ReadAheadPeer, EndOfDataAnswerToTheRequestAskedAhead) {
     EXPECT_EQ(Newest(Of(stmt)), "") << "the end of data is no diagnostic";
     EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
     Done();
+}
+
+// Every row of a result, in order, with the requests of the script and no more: one ahead while
+// the result is short, as a fetch in lock step would send them; once it has delivered kRamp batches
+// with more to come, up to kDepth in flight, those past the end answered with no data and dropped
+// without a word to the application.
+struct ResultCase {
+    int rows;
+    int requests;
+};
+
+class ResultOfRows : public ReadAheadPeer, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(ResultOfRows, ArrivesWholeWithItsRequests) {
+    const ResultCase c = GetParam();
+    ASSERT_LE(c.requests, (c.rows + kBatch - 1) / kBatch + 1 + (kDepth - 1));
+    ScriptBulkLogin();
+    ScriptSelect();
+    ScriptRequests(c.rows, 1, c.requests);
+    // The logout follows: one request more would fail the script, one less would meet the logout.
+    Go();
+    SQLHSTMT stmt = Select();
+    FetchRun(stmt, 1, c.rows);
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    EXPECT_EQ(Newest(Of(stmt)), "") << "the end of data and the surplus replies are no diagnostic";
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    EXPECT_EQ(Newest(Of(stmt)), "");
+    Done();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ResultOfRows,
+                         ::testing::Values(ResultCase{0, 1}, ResultCase{1, 1}, ResultCase{20, 2},
+                                           ResultCase{45, 3}, ResultCase{59, 3},
+                                           // kRamp full batches: the end of data, then the surplus.
+                                           ResultCase{60, 3 + kDepth}, ResultCase{61, 3 + kDepth},
+                                           ResultCase{200, 10 + 1 + kDepth - 1},
+                                           ResultCase{205, 11 + kDepth - 1}),
+                         [](const auto& info) { return std::to_string(info.param.rows); });
+
+// A long result whose fifth batch fails on the server, with the requests behind it in flight: the
+// rows before it are handed out, the replies behind it (no data, as the server answers after a
+// failed batch) are read before the failure's record is asked for, and the fetch that needs the
+// batch reports that record, whether it read the reply or another statement's request did.
+class FailedLaterBatch : public ReadAheadPeer, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedLaterBatch, ReachesTheFetchThatNeedsItWithItsOwnRecord) {
+    const bool other_reads_it = GetParam();
+    ScriptBulkLogin();
+    ScriptSelect();
+    ScriptAlloc(kOther);
+    ScriptRequests(200, 1, 4);
+    peer_.Expect(BulkRequest(), "the failing batch").Reply(PlainReply(-1));
+    for (int n = 6; n <= 4 + kDepth; ++n)
+        peer_.Expect(BulkRequest(), "behind the failure " + std::to_string(n)).Reply(NoData());
+    peer_.Expect(PlainRequest(kError, WithId(kId)), "the failure's record")
+        .Reply(PlainReply(0, ServerDiag("22012", 27900, "division by zero")));
+    if (other_reads_it)
+        ScriptSelect(kOther);
+    Go();
+    SQLHSTMT stmt = Select();
+    SQLHSTMT other = Alloc();
+    FetchRun(stmt, 1, 70);
+    if (other_reads_it) {
+        EXPECT_EQ(ApiExecDirect(other, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
+        EXPECT_EQ(Newest(Of(other)), "") << "the failure is not the other statement's";
+    }
+    FetchRun(stmt, 71, 80);
+    EXPECT_EQ(Newest(Of(stmt)), "");
+    EXPECT_EQ(ApiFetch(stmt), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "22012 27900 division by zero");
+    EXPECT_EQ(ApiFetch(stmt), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HY000 3028 result incomplete: an earlier fetch failed");
+    Done();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadBy, FailedLaterBatch, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "AnotherStatement" : "TheFetch");
+});
+
+// Another statement's execution while a long result has every request in flight: the replies are
+// read first and their rows kept, and the long result goes on where it stood.
+TEST_F(ReadAheadPeer, AnotherStatementBetweenSeveralRepliesOwed) {
+    ScriptBulkLogin();
+    ScriptSelect(kId);
+    ScriptAlloc(kOther);
+    ScriptRequests(200, 1, kRamp + kDepth);
+    ScriptSelect(kOther);
+    peer_.Expect(BulkRequest(kOther), "the other statement's batch").Reply(PlainReply(0, Rows(1, 101, 2)));
+    ScriptRequests(200, kRamp + kDepth + 1, 11 + kDepth - 1);
+    Go();
+    SQLHSTMT stmt = Select();
+    SQLHSTMT other = Alloc();
+    SQLINTEGER other_k = 0;
+    SQLLEN other_ind = 0;
+    ASSERT_EQ(ApiBindCol(other, 1, SQL_C_SLONG, &other_k, 0, &other_ind), SQL_SUCCESS);
+    // The fetch that takes the kRamp-th batch sends kDepth requests.
+    FetchRun(stmt, 1, (kRamp - 1) * kBatch + 1);
+    ASSERT_EQ(ApiExecDirect(other, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
+    for (int32_t want : {101, 102}) {
+        ASSERT_EQ(ApiFetch(other), SQL_SUCCESS) << Newest(Of(other));
+        EXPECT_EQ(other_k, want);
+    }
+    EXPECT_EQ(ApiFetch(other), SQL_NO_DATA);
+    FetchRun(stmt, (kRamp - 1) * kBatch + 2, 200);
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    EXPECT_EQ(Newest(Of(stmt)), "");
+    EXPECT_EQ(other_k, 102) << "the other statement's buffer is its own";
+    Done();
+}
+
+// A close after a partial read with every request in flight reads their replies and drops their
+// rows; the next execution reads its whole result from the first row.
+TEST_F(ReadAheadPeer, CloseWithSeveralInFlightThenTheWholeResultAgain) {
+    ScriptBulkLogin();
+    ScriptSelect();
+    ScriptRequests(200, 1, kRamp + kDepth);
+    peer_.Expect(PlainRequest(kFree, WithId(kId, Option(SQL_CLOSE))), "close").Reply(PlainReply(0));
+    ScriptSelect();
+    ScriptRequests(200, 1, 11 + kDepth - 1);
+    Go();
+    SQLHSTMT stmt = Select();
+    FetchRun(stmt, 1, 45);
+    ASSERT_EQ(ApiFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS) << Newest(Of(stmt));
+    ASSERT_EQ(ApiExecDirect(stmt, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
+    FetchRun(stmt, 1, 200);
+    EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
+    Done();
+}
+
+// The server goes away after reading every request in flight: the rows already received are handed
+// out, then the fetch that needs the next batch fails, and the fetches after it say so.
+TEST_F(ReadAheadPeer, ServerGoneWithSeveralRequestsInFlight) {
+    ScriptBulkLogin();
+    ScriptSelect();
+    ScriptRequests(200, 1, kRamp);
+    for (int n = kRamp + 1; n <= kRamp + kDepth; ++n)
+        peer_.Expect(BulkRequest(), "in flight " + std::to_string(n));
+    peer_.Close();
+    Go(false);
+    SQLHSTMT stmt = Select();
+    FetchRun(stmt, 1, kRamp * kBatch);
+    EXPECT_EQ(ApiFetch(stmt), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "08S01 3047 communication failure");
+    EXPECT_EQ(ApiFetch(stmt), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HY000 3028 result incomplete: an earlier fetch failed");
+    EXPECT_EQ(peer_.Finish(), "");
 }
 
 // Two results read in turns on one connection: each statement's request reads the other's reply
