@@ -141,6 +141,49 @@ TEST_P(LiveFetch, ResultsAroundTheBatchSizeIntoBoundColumns) {
     }
 }
 
+// A long result whose 150th row divides by zero. With batches, the driver has asked for several
+// beyond the failing one before it reads the failure: the rows of the whole batches before it
+// arrive, then the failure with the server's own record, and the statement runs its next result in
+// full.
+TEST_P(LiveFetch, DivisionByZeroInALaterRowOfALongResult) {
+    constexpr int kLong = 200, kZero = 150;
+    ASSERT_EQ(SQLPrepare(stmt_, Sql("INSERT INTO VALS (K) VALUES (?)"), SQL_NTS), SQL_SUCCESS) << Diag();
+    SQLINTEGER k = 0;
+    ASSERT_EQ(SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &k, 0, nullptr),
+              SQL_SUCCESS);
+    for (k = kRows + 1; k <= kLong; ++k)
+        ASSERT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << Diag();
+    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+    SQLINTEGER quotient = 0;
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &k, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt_, 2, SQL_C_SLONG, &quotient, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(Run("SELECT K, 1000 / (K - " + std::to_string(kZero) + ") FROM VALS"), SQL_SUCCESS) << Diag();
+    int rows = 0;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(stmt_)) == SQL_SUCCESS) {
+        ++rows;
+        ASSERT_EQ(k, rows);
+        ASSERT_EQ(quotient, 1000 / (rows - kZero));
+    }
+    EXPECT_EQ(rc, SQL_ERROR);
+    EXPECT_EQ(rows, GetParam() ? (kZero - 1) / 20 * 20 : kZero - 1);
+    // The engine's record, the same with and without batches.
+    const std::string record = Diag();
+    EXPECT_EQ(record.substr(0, record.find('\n')), "42000 -1 37000 - divide by zero (#79)") << record;
+    if (GetParam()) {
+        EXPECT_EQ(SQLFetch(stmt_), SQL_ERROR);
+        EXPECT_EQ(Diag(), "HY000 3028 result incomplete: an earlier fetch failed");
+    }
+    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_UNBIND), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &k, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(Run("SELECT K FROM VALS"), SQL_SUCCESS) << Diag();
+    rows = 0;
+    while ((rc = SQLFetch(stmt_)) == SQL_SUCCESS)
+        EXPECT_EQ(k, ++rows);
+    EXPECT_EQ(rc, SQL_NO_DATA) << Diag();
+    EXPECT_EQ(rows, kLong);
+}
+
 TEST_P(LiveFetch, RowLimitEndsTheResult) {
     SQLINTEGER k = 0;
     ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &k, 0, nullptr), SQL_SUCCESS);
