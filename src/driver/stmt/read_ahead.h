@@ -34,8 +34,9 @@ class Statement;
 
 class ReadAhead final : public OwedReply {
   public:
-    // The most requests of a result in flight at once (chosen by measurement of a long scan).
-    static constexpr uint32_t kDepth = 4;
+    // The most requests of a result in flight at once: a long scan of narrow rows still gained
+    // from 4 to 8, and the slots stay a few small batches.
+    static constexpr uint32_t kDepth = 8;
     // Batches with more to come a result delivers with one request ahead before more go out.
     static constexpr uint32_t kRampBatches = 3;
 

@@ -215,15 +215,17 @@ INSTANTIATE_TEST_SUITE_P(ReadBy, FailedLaterBatch, ::testing::Bool(), [](const a
 });
 
 // Another statement's execution while a long result has every request in flight: the replies are
-// read first and their rows kept, and the long result goes on where it stood.
+// read first and their rows kept, and the long result goes on where it stood. The result is long
+// enough that its end is not among those replies.
 TEST_F(ReadAheadPeer, AnotherStatementBetweenSeveralRepliesOwed) {
+    constexpr int kLong = (kRamp + kDepth + 1) * kBatch;
     ScriptBulkLogin();
     ScriptSelect(kId);
     ScriptAlloc(kOther);
-    ScriptRequests(200, 1, kRamp + kDepth);
+    ScriptRequests(kLong, 1, kRamp + kDepth);
     ScriptSelect(kOther);
     peer_.Expect(BulkRequest(kOther), "the other statement's batch").Reply(PlainReply(0, Rows(1, 101, 2)));
-    ScriptRequests(200, kRamp + kDepth + 1, 11 + kDepth - 1);
+    ScriptRequests(kLong, kRamp + kDepth + 1, kLong / kBatch + 1 + kDepth - 1);
     Go();
     SQLHSTMT stmt = Select();
     SQLHSTMT other = Alloc();
@@ -238,7 +240,7 @@ TEST_F(ReadAheadPeer, AnotherStatementBetweenSeveralRepliesOwed) {
         EXPECT_EQ(other_k, want);
     }
     EXPECT_EQ(ApiFetch(other), SQL_NO_DATA);
-    FetchRun(stmt, (kRamp - 1) * kBatch + 2, 200);
+    FetchRun(stmt, (kRamp - 1) * kBatch + 2, kLong);
     EXPECT_EQ(ApiFetch(stmt), SQL_NO_DATA);
     EXPECT_EQ(Newest(Of(stmt)), "");
     EXPECT_EQ(other_k, 102) << "the other statement's buffer is its own";
