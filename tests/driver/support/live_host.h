@@ -21,6 +21,8 @@ class LiveHost {
     bool start(const std::vector<std::string>& settings = {}, const std::string& dsn = "",
                const std::string& users = "");
     int port() const { return host_.port(); }
+    // Has the host renew its RSA key pair: the new generation, 0 when it did not.
+    unsigned renew_keys() { return host_.renew_keys(); }
     std::string log() const { return host_.log(); }
     std::string stderr_text() const { return host_.stderr_text(); }
 

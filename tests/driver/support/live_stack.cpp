@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace vrex_test {
 
@@ -16,7 +17,8 @@ SQLCHAR* Sql(const char* text) {
 } // namespace
 
 ::testing::AssertionResult LiveStack::Start(const std::string& dsn_prefix, const std::string& schema,
-                                            const std::string& host_keys, const std::string& client_keys) {
+                                            const std::string& host_keys, const std::string& client_keys,
+                                            bool encrypted) {
     std::filesystem::create_directories(root_.file("VALS"));
     root_.write("VALS/schema", schema);
     if (!db_.start(ZVDBSRV_PATH,
@@ -26,10 +28,12 @@ SQLCHAR* Sql(const char* text) {
     dsn_ = dsn_prefix + std::to_string(std::hash<std::string>{}(test) % 100000);
     const std::string dsn_text = "[" + dsn_ + "]\nDatabase = " + db_.address() +
                                  "/VALS\nLogin = dbuser\nPassword = dbpass\n" + host_keys;
-    if (!host_.start({"--no-crypto"}, dsn_text, read_file(kFixtures + "odbc.user")))
+    const std::vector<std::string> plain{"--no-crypto"};
+    if (!host_.start(encrypted ? std::vector<std::string>{} : plain, dsn_text,
+                     read_file(kFixtures + "odbc.user")))
         return ::testing::AssertionFailure() << "the session host did not start: " << host_.stderr_text();
-    setup_.add_dsn(dsn_,
-                   "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n" + client_keys);
+    setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n" +
+                             client_keys + (encrypted ? "Encrypt = Yes\n" : ""));
     return ::testing::AssertionSuccess();
 }
 

@@ -25,9 +25,12 @@ class LiveStack {
     // Starts both servers. The data source is named dsn_prefix and a number taken from the running
     // test's name (the installer caches sections, and the driver manager wants short names).
     // host_keys: further lines of the host's data-source section; client_keys: further lines of
-    // the client's.
+    // the client's. encrypted: the host encrypts its sessions and the data source demands it.
     ::testing::AssertionResult Start(const std::string& dsn_prefix, const std::string& schema,
-                                     const std::string& host_keys = "", const std::string& client_keys = "");
+                                     const std::string& host_keys = "", const std::string& client_keys = "",
+                                     bool encrypted = false);
+    // Has the host renew its RSA key pair and waits until the new pair is in place.
+    bool RenewHostKeys() { return host_.renew_keys() != 0; }
     // Logs dbc in as the test user (user "fred") on the data source.
     SQLRETURN Connect(SQLHDBC dbc) const;
 
