@@ -9,8 +9,9 @@
 // statements it finds. It is taken alone, or inside a connection's statements_mutex (adding).
 #pragma once
 
+#include <cstddef>
 #include <mutex>
-#include <unordered_set>
+#include <vector>
 
 namespace vrexdrv {
 
@@ -24,10 +25,20 @@ class StatementIndex {
     // The live statement at handle when it is in the index and not being freed, marked when asked;
     // null otherwise (also for a statement the index does not hold).
     Statement* Claim(const void* handle, bool mark);
+    // The index holds the address (nothing is read through it).
+    bool Holds(const void* handle);
 
   private:
+    // An open-addressed table of addresses, linear probing, at most half full; a lookup reads one
+    // or two slots instead of dividing for a bucket and following its chain.
+    size_t SlotOf(const void* handle) const;
+    bool HoldsLocked(const void* handle) const;
+    // Doubles the table (throws std::bad_alloc, leaving it as it was).
+    void Grow();
+
     std::mutex lock_;
-    std::unordered_set<const void*> live_;
+    std::vector<const void*> slots_;
+    size_t count_ = 0;
 };
 
 // The one index of the process.

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+struct NetInbox;
+
 namespace vrexdrv {
 
 // The session-encryption layer's key objects (defined with that layer).
@@ -97,6 +99,9 @@ class ClibConnection {
     int32_t gotNewRsaPublicKey = 0;
     uint16_t sessionKeyBits = 128;
     OwedReply* owedReply = nullptr;
+    // The replies read ahead from the socket (see NetInbox); every Receive takes its bytes from
+    // here first. Made with the first connection; without it, Receive reads the socket directly.
+    std::unique_ptr<NetInbox> inbox;
 };
 
 } // namespace vrexdrv
