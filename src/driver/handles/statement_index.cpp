@@ -9,6 +9,18 @@
 
 namespace vrexdrv {
 
+namespace {
+
+// The last statement a thread found (see StatementIndex).
+struct RecentStatement {
+    const StatementIndex* index = nullptr;
+    const void* handle = nullptr;
+    uint64_t removals = 0;
+};
+thread_local RecentStatement t_recent;
+
+} // namespace
+
 size_t StatementIndex::SlotOf(const void* handle) const {
     // Fibonacci hashing of the address without its alignment bits; the table's size is a power of
     // two, so the top bits of the product pick the slot.
@@ -58,6 +70,7 @@ void StatementIndex::Remove(const Statement* stmt) {
         i = (i + 1) & mask;
     if (!slots_[i])
         return;
+    removals_.fetch_add(1, std::memory_order_acq_rel);
     // Backward-shift deletion: each entry after the hole that may sit there moves into it, so every
     // probe sequence stays unbroken without tombstones.
     size_t hole = i;
@@ -92,6 +105,13 @@ bool StatementIndex::Holds(const void* handle) {
 }
 
 Statement* StatementIndex::Claim(const void* handle, bool mark) {
+    RecentStatement& recent = t_recent;
+    if (!mark && handle && recent.handle == handle && recent.index == this &&
+        recent.removals == removals_.load(std::memory_order_acquire)) {
+        auto* stmt = static_cast<Statement*>(const_cast<void*>(handle));
+        if (stmt->freeing_mark.load() == 0)
+            return stmt;
+    }
     std::lock_guard<std::mutex> hold(lock_);
     if (!HoldsLocked(handle))
         return nullptr;
@@ -101,6 +121,8 @@ Statement* StatementIndex::Claim(const void* handle, bool mark) {
         return nullptr;
     if (mark)
         stmt->freeing_mark.store(1);
+    else
+        recent = RecentStatement{this, handle, removals_.load(std::memory_order_acquire)};
     return stmt;
 }
 

@@ -5,11 +5,18 @@
 // index is made before the registry and outlives it, so statements deleted with the registry at
 // unload still find it.
 //
+// An application calls on one statement many times in a row, so each thread remembers the last
+// statement it found and the count of removals at that moment: while no statement has left the
+// index since, that handle is still live and is found without the lock.
+//
 // Threads: any thread; the index's own lock guards the addresses and the freeing marks of the
-// statements it finds. It is taken alone, or inside a connection's statements_mutex (adding).
+// statements it finds. It is taken alone, or inside a connection's statements_mutex (adding). The
+// removal count is atomic, and each thread's remembered statement is its own.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -39,6 +46,8 @@ class StatementIndex {
     std::mutex lock_;
     std::vector<const void*> slots_;
     size_t count_ = 0;
+    // Raised by every removal: a remembered statement is trusted only while it is unchanged.
+    std::atomic<uint64_t> removals_{0};
 };
 
 // The one index of the process.

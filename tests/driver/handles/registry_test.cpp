@@ -108,12 +108,22 @@ TEST_F(Registry, StatementsFoundByTheIndexOrTheWalkUntilDeleted) {
         ASSERT_EQ(found, wanted);
         Environments().ReleaseStatement(found);
     }
-    // Marked through the walk as through the index.
-    Statement* marked = Environments().ValidStatement(unindexed, true);
-    ASSERT_EQ(marked, unindexed);
-    Environments().ReleaseStatement(marked);
-    EXPECT_EQ(Environments().ValidStatement(unindexed, false), nullptr);
-    unindexed->freeing_mark.store(0);
+    // Marked through the walk as through the index; a statement this thread has just found (and
+    // so remembers) is out of reach once marked all the same.
+    for (Statement* wanted : {unindexed, stmt_}) {
+        Statement* again = Environments().ValidStatement(wanted, false);
+        ASSERT_EQ(again, wanted);
+        Environments().ReleaseStatement(again);
+        Statement* marked = Environments().ValidStatement(wanted, true);
+        ASSERT_EQ(marked, wanted);
+        Environments().ReleaseStatement(marked);
+        EXPECT_EQ(Environments().ValidStatement(wanted, false), nullptr);
+        wanted->freeing_mark.store(0);
+    }
+    // Found again, and so remembered, just before its connection goes.
+    Statement* remembered = Environments().ValidStatement(stmt_, false);
+    ASSERT_EQ(remembered, stmt_);
+    Environments().ReleaseStatement(remembered);
     // Deleted with their connection, neither is found again.
     Connection* conn = Environments().ValidConnection(conn_, true);
     ASSERT_EQ(conn, conn_);
