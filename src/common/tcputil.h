@@ -131,6 +131,9 @@ int net_inbox_spin_us();
 int net_send(int socket, const void* data, int n, int dump);
 int net_send_msg(int socket, const void* data, int n); // dump set
 int net_send_raw(int socket, const void* data, int n); // dump clear
+// net_send that lets the bytes wait for the next send (MSG_MORE), so a burst of messages leaves in
+// one segment: the burst's last send must be a plain one, or the bytes wait for the kernel's timer.
+int net_send_more(int socket, const void* data, int n, int dump);
 
 // net_send_msg and net_recv_msg for bytes that carry a secret (a password, a logon response):
 // the dump shows the bytes from hide_from up to hide_to (clipped to n) as '*'.

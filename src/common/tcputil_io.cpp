@@ -137,7 +137,7 @@ int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int h
     return 0;
 }
 
-int send_all(int socket, const void* data, int n, int dump, int hide_from, int hide_to) {
+int send_all(int socket, const void* data, int n, int dump, int hide_from, int hide_to, int more = 0) {
     if (dump && trace_enabled(3)) {
         dump_hidden("net_send", data, n > 0 ? n : 0, hide_from, hide_to);
     } else {
@@ -151,7 +151,8 @@ int send_all(int socket, const void* data, int n, int dump, int hide_from, int h
     int sent = 0;
     while (sent < n) {
         // MSG_NOSIGNAL: a peer that went away gives EPIPE here instead of killing the process.
-        ssize_t r = send(socket, p + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+        ssize_t r =
+            send(socket, p + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL | (more ? MSG_MORE : 0));
         if (r <= 0) {
             int err = r < 0 ? errno : 0;
             if (err == EINTR)
@@ -198,6 +199,9 @@ int net_inbox_spin_us() {
 
 int net_send(int socket, const void* data, int n, int dump) {
     return send_all(socket, data, n, dump, 0, 0);
+}
+int net_send_more(int socket, const void* data, int n, int dump) {
+    return send_all(socket, data, n, dump, 0, 0, 1);
 }
 int net_send_msg_hidden(int socket, const void* data, int n, int hide_from, int hide_to) {
     return send_all(socket, data, n, 1, hide_from, hide_to);

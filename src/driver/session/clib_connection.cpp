@@ -115,7 +115,9 @@ int ClibConnection::SetReceiveTimeout(int32_t seconds) {
 
 int ClibConnection::Send(const void* data, int32_t n, bool dump) {
     assert(state != So_None);
-    const int rc = dump ? net_send_msg(socketDescriptor, data, n) : net_send_raw(socketDescriptor, data, n);
+    const int rc = sendMore ? net_send_more(socketDescriptor, data, n, dump ? 1 : 0)
+                   : dump   ? net_send_msg(socketDescriptor, data, n)
+                            : net_send_raw(socketDescriptor, data, n);
     if (rc == 0)
         return 1;
     dbg_printf('N', 0, "Send failed.");
