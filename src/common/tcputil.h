@@ -103,21 +103,37 @@ int net_recv_raw(int socket, void* buffer, int n); // dump clear
 // (a frame's header, then its body) receives through an inbox: what has arrived is read in one
 // call, and messages the peer sent together cost one call between them. Everything the socket
 // delivers must then be read through the same inbox.
+//
+// An inbox reader that finds nothing waiting keeps its CPU for a moment before it sleeps (see
+// net_inbox_spin_us): a peer in a conversation of many small messages usually answers within
+// microseconds, and a process that sleeps for each answer pays a wake-up on both ends of every
+// message, which in a virtual machine costs more than the work the message carries. The inbox
+// learns from its misses: after a wait the peer did not end within the moment, it sleeps at once
+// for a growing number of waits before it tries again, so an idle peer costs next to nothing.
 struct NetInbox {
     static constexpr int kSize = 16384;
     unsigned char data[kSize];
     int begin = 0; // the unread bytes are data[begin, end)
     int end = 0;
+    int spin_skip = 0;    // waits left that sleep at once
+    int spin_backoff = 0; // the skip after the next miss
 };
 // net_recv through an inbox: exactly n bytes, from the inbox first, the socket then read for as
 // much as fits (a request of the inbox's size or more goes to buffer directly). Results, traces and
 // the dump of the n bytes are net_recv's.
 int net_recv_ahead(int socket, NetInbox& inbox, void* buffer, int n, int dump);
+// The moment in microseconds an inbox reader keeps its CPU before it sleeps: VREX_NET_SPIN_US
+// from the environment when it is set to a number (0 turns the wait off, at most 1000), else 50;
+// always 0 on a machine with one processor, where the wait would only hold the peer up. Read once.
+int net_inbox_spin_us();
 
 // Sends all n bytes (retrying interrupted and partial sends; never raises SIGPIPE): 0, or -1.
 int net_send(int socket, const void* data, int n, int dump);
 int net_send_msg(int socket, const void* data, int n); // dump set
 int net_send_raw(int socket, const void* data, int n); // dump clear
+// net_send that lets the bytes wait for the next send (MSG_MORE), so a burst of messages leaves in
+// one segment: the burst's last send must be a plain one, or the bytes wait for the kernel's timer.
+int net_send_more(int socket, const void* data, int n, int dump);
 
 // net_send_msg and net_recv_msg for bytes that carry a secret (a password, a logon response):
 // the dump shows the bytes from hide_from up to hide_to (clipped to n) as '*'.

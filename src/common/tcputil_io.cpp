@@ -1,10 +1,14 @@
 // TCP layer: polling, and moving whole messages in and out of connected sockets.
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +59,34 @@ void dump_hidden(const char* title, const void* data, int n, int hide_from, int 
     trace_dump(title, copy.data(), static_cast<unsigned>(n));
 }
 
+// recv() that, for an inbox reader, first waits a moment with the CPU when nothing has arrived
+// (see NetInbox). The last call blocks as a plain recv() does, with the socket's own timeout.
+ssize_t recv_waiting(int socket, NetInbox* inbox, void* buffer, size_t n) {
+    const int spin_us = inbox ? net_inbox_spin_us() : 0;
+    if (spin_us == 0)
+        return recv(socket, buffer, n, 0);
+    if (inbox->spin_skip > 0) {
+        --inbox->spin_skip;
+        return recv(socket, buffer, n, 0);
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::microseconds(spin_us);
+    for (;;) {
+        const ssize_t r = recv(socket, buffer, n, MSG_DONTWAIT);
+        if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            inbox->spin_backoff = 0;
+            return r;
+        }
+        if (Clock::now() >= until)
+            break;
+        // Another process ready on this processor (the peer, on a small machine) goes first.
+        sched_yield();
+    }
+    inbox->spin_backoff = std::min(inbox->spin_backoff == 0 ? 1 : inbox->spin_backoff * 2, 64);
+    inbox->spin_skip = inbox->spin_backoff;
+    return recv(socket, buffer, n, 0);
+}
+
 // Exactly n bytes into buffer, through inbox when one is given (see NetInbox).
 int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int hide_from, int hide_to) {
     if (dump) {
@@ -76,8 +108,8 @@ int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int h
     while (got < n) {
         // A short rest is read ahead into the inbox; a long one straight into the buffer.
         const bool ahead = inbox && n - got < NetInbox::kSize;
-        ssize_t r = ahead ? recv(socket, inbox->data, sizeof inbox->data, 0)
-                          : recv(socket, p + got, static_cast<size_t>(n - got), 0);
+        ssize_t r = ahead ? recv_waiting(socket, inbox, inbox->data, sizeof inbox->data)
+                          : recv_waiting(socket, inbox, p + got, static_cast<size_t>(n - got));
         if (r < 0) {
             int err = errno;
             if (err == EINTR)
@@ -105,7 +137,7 @@ int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int h
     return 0;
 }
 
-int send_all(int socket, const void* data, int n, int dump, int hide_from, int hide_to) {
+int send_all(int socket, const void* data, int n, int dump, int hide_from, int hide_to, int more = 0) {
     if (dump && trace_enabled(3)) {
         dump_hidden("net_send", data, n > 0 ? n : 0, hide_from, hide_to);
     } else {
@@ -119,7 +151,8 @@ int send_all(int socket, const void* data, int n, int dump, int hide_from, int h
     int sent = 0;
     while (sent < n) {
         // MSG_NOSIGNAL: a peer that went away gives EPIPE here instead of killing the process.
-        ssize_t r = send(socket, p + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
+        ssize_t r =
+            send(socket, p + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL | (more ? MSG_MORE : 0));
         if (r <= 0) {
             int err = r < 0 ? errno : 0;
             if (err == EINTR)
@@ -152,8 +185,23 @@ int net_recv_ahead(int socket, NetInbox& inbox, void* buffer, int n, int dump) {
     return recv_exact(socket, &inbox, buffer, n, dump, 0, 0);
 }
 
+int net_inbox_spin_us() {
+    static const int spin_us = [] {
+        if (sysconf(_SC_NPROCESSORS_ONLN) < 2)
+            return 0;
+        const char* text = std::getenv("VREX_NET_SPIN_US");
+        if (!text || *text < '0' || *text > '9')
+            return 50;
+        return static_cast<int>(std::min(std::strtol(text, nullptr, 10), 1000L));
+    }();
+    return spin_us;
+}
+
 int net_send(int socket, const void* data, int n, int dump) {
     return send_all(socket, data, n, dump, 0, 0);
+}
+int net_send_more(int socket, const void* data, int n, int dump) {
+    return send_all(socket, data, n, dump, 0, 0, 1);
 }
 int net_send_msg_hidden(int socket, const void* data, int n, int hide_from, int hide_to) {
     return send_all(socket, data, n, 1, hide_from, hide_to);

@@ -1,8 +1,12 @@
 // Receiving through an inbox: messages the peer sent together are read in one call and handed out
 // in the pieces asked for, a piece as large as the inbox goes straight to the caller, and the end
-// of the stream, the traces and the dump are those of net_recv.
+// of the stream, the traces and the dump are those of net_recv. A reader whose waits the peer does
+// not end within the spin moment sleeps at once for a growing number of waits.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,6 +76,37 @@ TEST(TcpInbox, TracesAndDumpsThePieceAskedFor) {
     EXPECT_TRUE(capture.contains("net_recv: buffer contains 3 bytes of data")) << capture.text();
     char bad[1];
     EXPECT_EQ(net_recv_ahead(p.server, *inbox, bad, -1, 0), -1);
+}
+
+// Each wait that times out at the socket's receive bound is a miss: the next misses skip the spin
+// for 1, 2, 4 ... up to 64 waits; a wait that finds its bytes resets the count.
+TEST(TcpInbox, SpinSkippedAfterMissesAndResumedAfterAHit) {
+    if (net_inbox_spin_us() == 0)
+        GTEST_SKIP() << "no spin on this machine";
+    vrex_test::LoopbackPair p;
+    ASSERT_TRUE(p.open());
+    const timeval bound{0, 1000};
+    ASSERT_EQ(setsockopt(p.server, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound), 0);
+    auto inbox = std::make_unique<NetInbox>();
+    char byte = 0;
+    int expected_backoff = 0;
+    for (int wait = 0; wait < 9; ++wait) {
+        const bool spins = inbox->spin_skip == 0;
+        ASSERT_EQ(net_recv_ahead(p.server, *inbox, &byte, 1, 0), -1) << "wait " << wait;
+        if (spins) {
+            expected_backoff = std::min(expected_backoff == 0 ? 1 : expected_backoff * 2, 64);
+            EXPECT_EQ(inbox->spin_backoff, expected_backoff) << "wait " << wait;
+            EXPECT_EQ(inbox->spin_skip, expected_backoff) << "wait " << wait;
+        }
+    }
+    EXPECT_GT(expected_backoff, 2);
+    // The skipped waits used up, a wait that finds its byte starts the count again.
+    inbox->spin_skip = 0;
+    ASSERT_EQ(net_send_raw(p.client, "x", 1), 0);
+    ASSERT_EQ(net_recv_ahead(p.server, *inbox, &byte, 1, 0), 0);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(inbox->spin_backoff, 0);
+    EXPECT_EQ(inbox->spin_skip, 0);
 }
 
 } // namespace

@@ -5,12 +5,20 @@
 // index is made before the registry and outlives it, so statements deleted with the registry at
 // unload still find it.
 //
+// An application calls on one statement many times in a row, so each thread remembers the last
+// statement it found and the count of removals at that moment: while no statement has left the
+// index since, that handle is still live and is found without the lock.
+//
 // Threads: any thread; the index's own lock guards the addresses and the freeing marks of the
-// statements it finds. It is taken alone, or inside a connection's statements_mutex (adding).
+// statements it finds. It is taken alone, or inside a connection's statements_mutex (adding). The
+// removal count is atomic, and each thread's remembered statement is its own.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <mutex>
-#include <unordered_set>
+#include <vector>
 
 namespace vrexdrv {
 
@@ -24,10 +32,22 @@ class StatementIndex {
     // The live statement at handle when it is in the index and not being freed, marked when asked;
     // null otherwise (also for a statement the index does not hold).
     Statement* Claim(const void* handle, bool mark);
+    // The index holds the address (nothing is read through it).
+    bool Holds(const void* handle);
 
   private:
+    // An open-addressed table of addresses, linear probing, at most half full; a lookup reads one
+    // or two slots instead of dividing for a bucket and following its chain.
+    size_t SlotOf(const void* handle) const;
+    bool HoldsLocked(const void* handle) const;
+    // Doubles the table (throws std::bad_alloc, leaving it as it was).
+    void Grow();
+
     std::mutex lock_;
-    std::unordered_set<const void*> live_;
+    std::vector<const void*> slots_;
+    size_t count_ = 0;
+    // Raised by every removal: a remembered statement is trusted only while it is unchanged.
+    std::atomic<uint64_t> removals_{0};
 };
 
 // The one index of the process.

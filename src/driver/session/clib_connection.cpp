@@ -88,6 +88,10 @@ int ClibConnection::InitiateConnection(const char* server, const char* service, 
             dbg_printf('N', 2, "Connected to %s:%u", address, static_cast<unsigned>(port));
     }
     socketDescriptor = socket;
+    if (!inbox)
+        inbox.reset(new (std::nothrow) NetInbox);
+    if (inbox)
+        inbox->begin = inbox->end = 0;
     return 1;
 }
 
@@ -111,7 +115,9 @@ int ClibConnection::SetReceiveTimeout(int32_t seconds) {
 
 int ClibConnection::Send(const void* data, int32_t n, bool dump) {
     assert(state != So_None);
-    const int rc = dump ? net_send_msg(socketDescriptor, data, n) : net_send_raw(socketDescriptor, data, n);
+    const int rc = sendMore ? net_send_more(socketDescriptor, data, n, dump ? 1 : 0)
+                   : dump   ? net_send_msg(socketDescriptor, data, n)
+                            : net_send_raw(socketDescriptor, data, n);
     if (rc == 0)
         return 1;
     dbg_printf('N', 0, "Send failed.");
@@ -121,8 +127,9 @@ int ClibConnection::Send(const void* data, int32_t n, bool dump) {
 
 int ClibConnection::Receive(void* destination, int32_t n, bool dump) {
     assert(state != So_None);
-    const int rc = dump ? net_recv_msg(socketDescriptor, destination, n)
-                        : net_recv_raw(socketDescriptor, destination, n);
+    const int rc = inbox  ? net_recv_ahead(socketDescriptor, *inbox, destination, n, dump ? 1 : 0)
+                   : dump ? net_recv_msg(socketDescriptor, destination, n)
+                          : net_recv_raw(socketDescriptor, destination, n);
     if (rc == 0)
         return 1;
     if (rc == 1) {

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+struct NetInbox;
+
 namespace vrexdrv {
 
 // The session-encryption layer's key objects (defined with that layer).
@@ -47,6 +49,9 @@ class ClibConnection {
     int ReleaseConnection();
     // 1 all n bytes sent, 0 failed. dump chooses the traced (hex dump) form.
     int Send(const void* data, int32_t n, bool dump);
+    // While set, Send lets its bytes wait for the next Send (net_send_more): set it for every
+    // request of a burst but the last, and clear it before the last.
+    void SetSendMore(bool on) { sendMore = on; }
     // 1 exactly n bytes received, 0 failed or end of stream.
     int Receive(void* destination, int32_t n, bool dump);
     // 1 when buffer holds at least n bytes (the old content is not kept), 0 when it could not be
@@ -97,6 +102,10 @@ class ClibConnection {
     int32_t gotNewRsaPublicKey = 0;
     uint16_t sessionKeyBits = 128;
     OwedReply* owedReply = nullptr;
+    bool sendMore = false;
+    // The replies read ahead from the socket (see NetInbox); every Receive takes its bytes from
+    // here first. Made with the first connection; without it, Receive reads the socket directly.
+    std::unique_ptr<NetInbox> inbox;
 };
 
 } // namespace vrexdrv

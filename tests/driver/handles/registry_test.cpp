@@ -4,11 +4,15 @@
 // leave the index whatever deletes them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <future>
 #include <memory>
+#include <random>
+#include <set>
 
 #include "common/alloc_seam.h"
 #include "driver/handles/registry.h"
+#include "driver/handles/statement_index.h"
 
 namespace {
 
@@ -104,18 +108,62 @@ TEST_F(Registry, StatementsFoundByTheIndexOrTheWalkUntilDeleted) {
         ASSERT_EQ(found, wanted);
         Environments().ReleaseStatement(found);
     }
-    // Marked through the walk as through the index.
-    Statement* marked = Environments().ValidStatement(unindexed, true);
-    ASSERT_EQ(marked, unindexed);
-    Environments().ReleaseStatement(marked);
-    EXPECT_EQ(Environments().ValidStatement(unindexed, false), nullptr);
-    unindexed->freeing_mark.store(0);
+    // Marked through the walk as through the index; a statement this thread has just found (and
+    // so remembers) is out of reach once marked all the same.
+    for (Statement* wanted : {unindexed, stmt_}) {
+        Statement* again = Environments().ValidStatement(wanted, false);
+        ASSERT_EQ(again, wanted);
+        Environments().ReleaseStatement(again);
+        Statement* marked = Environments().ValidStatement(wanted, true);
+        ASSERT_EQ(marked, wanted);
+        Environments().ReleaseStatement(marked);
+        EXPECT_EQ(Environments().ValidStatement(wanted, false), nullptr);
+        wanted->freeing_mark.store(0);
+    }
+    // Found again, and so remembered, just before its connection goes.
+    Statement* remembered = Environments().ValidStatement(stmt_, false);
+    ASSERT_EQ(remembered, stmt_);
+    Environments().ReleaseStatement(remembered);
     // Deleted with their connection, neither is found again.
     Connection* conn = Environments().ValidConnection(conn_, true);
     ASSERT_EQ(conn, conn_);
     env_->RemoveConnection(conn);
     EXPECT_EQ(Environments().ValidStatement(stmt_, false), nullptr);
     EXPECT_EQ(Environments().ValidStatement(unindexed, false), nullptr);
+}
+
+// The index's table against a plain set: addresses added and removed in a mixed order (neighbours
+// that share slots among them, growth on the way), each answer checked after every step.
+TEST(StatementIndexTable, AgreesWithASetThroughAddsAndRemoves) {
+    StatementIndex index;
+    std::set<const void*> expected;
+    std::mt19937 random(7);
+    // Addresses 16 bytes apart collide often once hashed into a small table.
+    auto address = [](uint32_t n) {
+        return reinterpret_cast<const Statement*>(uintptr_t{0x10000} + n * 16u);
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const uint32_t n = random() % 300;
+        if (random() % 3 != 0) {
+            ASSERT_TRUE(index.Add(address(n)));
+            expected.insert(address(n));
+        } else {
+            index.Remove(address(n));
+            expected.erase(address(n));
+        }
+        if (step % 97 != 0 && step <= 3900)
+            continue;
+        for (uint32_t k = 0; k < 300; ++k)
+            ASSERT_EQ(index.Holds(address(k)), expected.count(address(k)) == 1)
+                << "step " << step << " address " << k;
+    }
+    for (const void* left : std::set<const void*>(expected)) {
+        index.Remove(static_cast<const Statement*>(left));
+        expected.erase(left);
+        for (uint32_t k = 0; k < 300; ++k)
+            ASSERT_EQ(index.Holds(address(k)), expected.count(address(k)) == 1);
+    }
+    EXPECT_FALSE(index.Holds(nullptr));
 }
 
 } // namespace
