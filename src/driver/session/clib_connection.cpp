@@ -1,6 +1,8 @@
 // The session transport: socket, exact sends and receives, the message buffer and the keys.
 #include "driver/session/clib_connection.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -123,6 +125,13 @@ int ClibConnection::Send(const void* data, int32_t n, bool dump) {
     dbg_printf('N', 0, "Send failed.");
     state = So_Failed;
     return 0;
+}
+
+void ClibConnection::PushSends() {
+    // Setting TCP_NODELAY again pushes whatever the socket holds back.
+    const int on = 1;
+    if (socketDescriptor != kInvalidSocket)
+        setsockopt(socketDescriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 int ClibConnection::Receive(void* destination, int32_t n, bool dump) {

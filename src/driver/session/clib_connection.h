@@ -52,6 +52,9 @@ class ClibConnection {
     // While set, Send lets its bytes wait for the next Send (net_send_more): set it for every
     // request of a burst but the last, and clear it before the last.
     void SetSendMore(bool on) { sendMore = on; }
+    bool SendMore() const { return sendMore; }
+    // Sends at once what sends made with SetSendMore left waiting.
+    void PushSends();
     // 1 exactly n bytes received, 0 failed or end of stream.
     int Receive(void* destination, int32_t n, bool dump);
     // 1 when buffer holds at least n bytes (the old content is not kept), 0 when it could not be
@@ -62,7 +65,8 @@ class ClibConnection {
     // The process's [Config] UseKeepAlive as the first object read it (-1 before).
     static int32_t KeepAliveSetting();
 
-    // Makes owner the reader of the reply to the request just sent; one reply is owed at a time.
+    // Makes owner the reader of the replies to the requests it has sent (it may owe several, read in
+    // order); one owner at a time.
     void OweReply(OwedReply* owner) { owedReply = owner; }
     // Forgets owner's owed reply without reading it (owner has read it itself).
     void ForgetOwedReply(const OwedReply* owner) {

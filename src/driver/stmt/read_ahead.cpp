@@ -2,6 +2,8 @@
 // the session next.
 #include "driver/stmt/read_ahead.h"
 
+#include <algorithm>
+
 #include <sql.h>
 
 #include "common/alloc_seam.h"
@@ -76,12 +78,23 @@ bool ReadAhead::Send() {
 
 void ReadAhead::SendAhead() {
     const uint32_t wanted = full_batches_ < kRampBatches ? 1 : kDepth;
+    // Once the result runs at full depth, requests go out in bursts of half the depth, as one
+    // segment: the cost of a send lies in its transmission, not in the few bytes of a request.
+    if (ended_ || (wanted == kDepth && live_ > kDepth / 2))
+        return;
     ClibConnection& session = Session();
-    while (!ended_ && live_ < wanted && used_ < kDepth) {
-        if (session.OwesReply(this) && session.SessionKeyBlockSize() != 0)
-            return;
+    if (session.OwesReply(this) && session.SessionKeyBlockSize() != 0)
+        return;
+    const uint32_t burst = std::min(wanted - std::min(live_, wanted), kDepth - used_);
+    for (uint32_t i = 0; i < burst && !ended_; ++i) {
+        session.SetSendMore(i + 1 < burst);
         if (!Send())
-            return;
+            break;
+    }
+    // A burst cut short must not leave its last request waiting for a send that never comes.
+    if (session.SendMore()) {
+        session.SetSendMore(false);
+        session.PushSends();
     }
 }
 

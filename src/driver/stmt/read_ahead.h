@@ -58,7 +58,8 @@ class ReadAhead final : public OwedReply {
     // cannot be sent is kept with its failure. Only while no request is surplus (see Take).
     bool Send();
     // Called when a batch with more to come has been taken: sends requests until as many are in
-    // flight as the result has earned (one, then kDepth after kRampBatches such batches). Stops at
+    // flight as the result has earned (one, then kDepth after kRampBatches such batches); at full
+    // depth only once half of them have been taken, the burst leaving as one segment. Stops at
     // the result's known end, at a request that could not be made or sent, and while a new server
     // key is due with replies owed (the next request carries a new session key, which the replies
     // sealed under the old one must not meet).

@@ -106,7 +106,7 @@ TEST_F(ReadAheadPeer, NextBatchAskedForBeforeTheFirstRowIsHandedOut) {
 TEST_F(ReadAheadPeer, LaterBatchesAllocateNothing) {
     ScriptBulkLogin();
     ScriptSelect();
-    ScriptRequests(203, 1, 11 + kDepth - 1);
+    ScriptRequests(203, 1, 3 + kDepth + kDepth / 2);
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 1);
@@ -170,8 +170,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, ResultOfRows,
                                            ResultCase{45, 3}, ResultCase{59, 3},
                                            // kRamp full batches: the end of data, then the surplus.
                                            ResultCase{60, 3 + kDepth}, ResultCase{61, 3 + kDepth},
-                                           ResultCase{200, 10 + 1 + kDepth - 1},
-                                           ResultCase{205, 11 + kDepth - 1}),
+                                           // kDepth after the third batch, kDepth / 2 more once
+                                           // half of those are taken: past the end of both.
+                                           ResultCase{200, 3 + kDepth + kDepth / 2},
+                                           ResultCase{205, 3 + kDepth + kDepth / 2}),
                          [](const auto& info) { return std::to_string(info.param.rows); });
 
 // A long result whose fifth batch fails on the server, with the requests behind it in flight: the
@@ -187,7 +189,9 @@ TEST_P(FailedLaterBatch, ReachesTheFetchThatNeedsItWithItsOwnRecord) {
     ScriptAlloc(kOther);
     ScriptRequests(200, 1, 4);
     peer_.Expect(BulkRequest(), "the failing batch").Reply(PlainReply(-1));
-    for (int n = 6; n <= 4 + kDepth; ++n)
+    // The third batch's burst asked for batches 4 to 3 + kDepth; the next burst waits until half of
+    // them have been taken.
+    for (int n = 6; n <= 3 + kDepth; ++n)
         peer_.Expect(BulkRequest(), "behind the failure " + std::to_string(n)).Reply(NoData());
     peer_.Expect(PlainRequest(kError, WithId(kId)), "the failure's record")
         .Reply(PlainReply(0, ServerDiag("22012", 27900, "division by zero")));
@@ -225,7 +229,8 @@ TEST_F(ReadAheadPeer, AnotherStatementBetweenSeveralRepliesOwed) {
     ScriptRequests(kLong, 1, kRamp + kDepth);
     ScriptSelect(kOther);
     peer_.Expect(BulkRequest(kOther), "the other statement's batch").Reply(PlainReply(0, Rows(1, 101, 2)));
-    ScriptRequests(kLong, kRamp + kDepth + 1, kLong / kBatch + 1 + kDepth - 1);
+    // Two bursts of kDepth / 2 follow, the second past the end.
+    ScriptRequests(kLong, kRamp + kDepth + 1, kRamp + 2 * kDepth);
     Go();
     SQLHSTMT stmt = Select();
     SQLHSTMT other = Alloc();
@@ -255,7 +260,7 @@ TEST_F(ReadAheadPeer, CloseWithSeveralInFlightThenTheWholeResultAgain) {
     ScriptRequests(200, 1, kRamp + kDepth);
     peer_.Expect(PlainRequest(kFree, WithId(kId, Option(SQL_CLOSE))), "close").Reply(PlainReply(0));
     ScriptSelect();
-    ScriptRequests(200, 1, 11 + kDepth - 1);
+    ScriptRequests(200, 1, 3 + kDepth + kDepth / 2);
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 45);
