@@ -78,9 +78,9 @@ bool ReadAhead::Send() {
 
 void ReadAhead::SendAhead() {
     const uint32_t wanted = full_batches_ < kRampBatches ? 1 : kDepth;
-    // Once the result runs at full depth, requests go out in bursts of half the depth, as one
-    // segment: the cost of a send lies in its transmission, not in the few bytes of a request.
-    if (ended_ || (wanted == kDepth && live_ > kDepth / 2))
+    // Once the result runs at full depth, requests go out kBurst at a time, as one segment: the
+    // cost of a send lies in its transmission, not in the few bytes of a request.
+    if (ended_ || (wanted == kDepth && live_ > kDepth - kBurst))
         return;
     ClibConnection& session = Session();
     if (session.OwesReply(this) && session.SessionKeyBlockSize() != 0)

@@ -34,9 +34,11 @@ class Statement;
 
 class ReadAhead final : public OwedReply {
   public:
-    // The most requests of a result in flight at once: a long scan of narrow rows still gained
-    // from 4 to 8, and the slots stay a few small batches.
-    static constexpr uint32_t kDepth = 8;
+    // The most requests of a result in flight at once, and how many go out together once a result
+    // runs at full depth: measured on long scans of narrow and of wide rows, 12 and 4 kept both
+    // sides busy best (8 and 4, 16 and 4 or 8 did no better), and the slots stay a few batches.
+    static constexpr uint32_t kDepth = 12;
+    static constexpr uint32_t kBurst = 4;
     // Batches with more to come a result delivers with one request ahead before more go out.
     static constexpr uint32_t kRampBatches = 3;
 
@@ -59,7 +61,7 @@ class ReadAhead final : public OwedReply {
     bool Send();
     // Called when a batch with more to come has been taken: sends requests until as many are in
     // flight as the result has earned (one, then kDepth after kRampBatches such batches); at full
-    // depth only once half of them have been taken, the burst leaving as one segment. Stops at
+    // depth only once kBurst of them have been taken, the burst leaving as one segment. Stops at
     // the result's known end, at a request that could not be made or sent, and while a new server
     // key is due with replies owed (the next request carries a new session key, which the replies
     // sealed under the old one must not meet).

@@ -28,6 +28,7 @@ using namespace vrex_test::script;
 constexpr uint32_t kOther = 6;
 constexpr int kBatch = 20;
 constexpr int kDepth = static_cast<int>(ReadAhead::kDepth);
+constexpr int kBurst = static_cast<int>(ReadAhead::kBurst);
 constexpr int kRamp = static_cast<int>(ReadAhead::kRampBatches);
 
 Bytes Option(uint16_t option) {
@@ -106,7 +107,7 @@ TEST_F(ReadAheadPeer, NextBatchAskedForBeforeTheFirstRowIsHandedOut) {
 TEST_F(ReadAheadPeer, LaterBatchesAllocateNothing) {
     ScriptBulkLogin();
     ScriptSelect();
-    ScriptRequests(203, 1, 3 + kDepth + kDepth / 2);
+    ScriptRequests(203, 1, 3 + kDepth + kBurst);
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 1);
@@ -170,10 +171,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, ResultOfRows,
                                            ResultCase{45, 3}, ResultCase{59, 3},
                                            // kRamp full batches: the end of data, then the surplus.
                                            ResultCase{60, 3 + kDepth}, ResultCase{61, 3 + kDepth},
-                                           // kDepth after the third batch, kDepth / 2 more once
-                                           // half of those are taken: past the end of both.
-                                           ResultCase{200, 3 + kDepth + kDepth / 2},
-                                           ResultCase{205, 3 + kDepth + kDepth / 2}),
+                                           // kDepth after the third batch, kBurst more once kBurst
+                                           // of those are taken: past the end of both.
+                                           ResultCase{200, 3 + kDepth + kBurst},
+                                           ResultCase{205, 3 + kDepth + kBurst}),
                          [](const auto& info) { return std::to_string(info.param.rows); });
 
 // A long result whose fifth batch fails on the server, with the requests behind it in flight: the
@@ -189,8 +190,8 @@ TEST_P(FailedLaterBatch, ReachesTheFetchThatNeedsItWithItsOwnRecord) {
     ScriptAlloc(kOther);
     ScriptRequests(200, 1, 4);
     peer_.Expect(BulkRequest(), "the failing batch").Reply(PlainReply(-1));
-    // The third batch's burst asked for batches 4 to 3 + kDepth; the next burst waits until half of
-    // them have been taken.
+    // The third batch's burst asked for batches 4 to 3 + kDepth; the next burst waits until kBurst
+    // of them have been taken.
     for (int n = 6; n <= 3 + kDepth; ++n)
         peer_.Expect(BulkRequest(), "behind the failure " + std::to_string(n)).Reply(NoData());
     peer_.Expect(PlainRequest(kError, WithId(kId)), "the failure's record")
@@ -229,8 +230,8 @@ TEST_F(ReadAheadPeer, AnotherStatementBetweenSeveralRepliesOwed) {
     ScriptRequests(kLong, 1, kRamp + kDepth);
     ScriptSelect(kOther);
     peer_.Expect(BulkRequest(kOther), "the other statement's batch").Reply(PlainReply(0, Rows(1, 101, 2)));
-    // Two bursts of kDepth / 2 follow, the second past the end.
-    ScriptRequests(kLong, kRamp + kDepth + 1, kRamp + 2 * kDepth);
+    // Three bursts of kBurst follow, the last past the end.
+    ScriptRequests(kLong, kRamp + kDepth + 1, kRamp + kDepth + 3 * kBurst);
     Go();
     SQLHSTMT stmt = Select();
     SQLHSTMT other = Alloc();
@@ -260,7 +261,7 @@ TEST_F(ReadAheadPeer, CloseWithSeveralInFlightThenTheWholeResultAgain) {
     ScriptRequests(200, 1, kRamp + kDepth);
     peer_.Expect(PlainRequest(kFree, WithId(kId, Option(SQL_CLOSE))), "close").Reply(PlainReply(0));
     ScriptSelect();
-    ScriptRequests(200, 1, 3 + kDepth + kDepth / 2);
+    ScriptRequests(200, 1, 3 + kDepth + kBurst);
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 45);
