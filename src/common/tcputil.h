@@ -108,15 +108,17 @@ int net_recv_raw(int socket, void* buffer, int n); // dump clear
 // net_inbox_spin_us): a peer in a conversation of many small messages usually answers within
 // microseconds, and a process that sleeps for each answer pays a wake-up on both ends of every
 // message, which in a virtual machine costs more than the work the message carries. The inbox
-// learns from its misses: after a wait the peer did not end within the moment, it sleeps at once
-// for a growing number of waits before it tries again, so an idle peer costs next to nothing.
+// learns from its misses: after a run of waits the peer did not end within the moment, it sleeps at
+// once for a growing number of waits before it tries again, so an idle peer costs next to nothing.
 struct NetInbox {
     static constexpr int kSize = 16384;
     unsigned char data[kSize];
     int begin = 0; // the unread bytes are data[begin, end)
     int end = 0;
+    static constexpr int kMissesBeforeRest = 4;
+    int spin_misses = 0;  // misses since the last wait the peer ended in time
     int spin_skip = 0;    // waits left that sleep at once
-    int spin_backoff = 0; // the skip after the next miss
+    int spin_backoff = 0; // the skip after the last miss
 };
 // net_recv through an inbox: exactly n bytes, from the inbox first, the socket then read for as
 // much as fits (a request of the inbox's size or more goes to buffer directly). Results, traces and

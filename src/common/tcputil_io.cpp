@@ -74,6 +74,7 @@ ssize_t recv_waiting(int socket, NetInbox* inbox, void* buffer, size_t n) {
     for (;;) {
         const ssize_t r = recv(socket, buffer, n, MSG_DONTWAIT);
         if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            inbox->spin_misses = 0;
             inbox->spin_backoff = 0;
             return r;
         }
@@ -82,8 +83,12 @@ ssize_t recv_waiting(int socket, NetInbox* inbox, void* buffer, size_t n) {
         // Another process ready on this processor (the peer, on a small machine) goes first.
         sched_yield();
     }
-    inbox->spin_backoff = std::min(inbox->spin_backoff == 0 ? 1 : inbox->spin_backoff * 2, 64);
-    inbox->spin_skip = inbox->spin_backoff;
+    // One slow answer among quick ones (a request that makes the server read the database, say)
+    // is no reason to stop: only a run of misses is.
+    if (++inbox->spin_misses >= NetInbox::kMissesBeforeRest) {
+        inbox->spin_backoff = std::min(inbox->spin_backoff == 0 ? 1 : inbox->spin_backoff * 2, 64);
+        inbox->spin_skip = inbox->spin_backoff;
+    }
     return recv(socket, buffer, n, 0);
 }
 

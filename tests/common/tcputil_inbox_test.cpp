@@ -78,8 +78,9 @@ TEST(TcpInbox, TracesAndDumpsThePieceAskedFor) {
     EXPECT_EQ(net_recv_ahead(p.server, *inbox, bad, -1, 0), -1);
 }
 
-// Each wait that times out at the socket's receive bound is a miss: the next misses skip the spin
-// for 1, 2, 4 ... up to 64 waits; a wait that finds its bytes resets the count.
+// Each wait that times out at the socket's receive bound is a miss: a run of misses shorter than
+// kMissesBeforeRest keeps the spin; after it the next waits skip the spin for 1, 2, 4 ... up to 64
+// waits; a wait that finds its bytes resets the count.
 TEST(TcpInbox, SpinSkippedAfterMissesAndResumedAfterAHit) {
     if (net_inbox_spin_us() == 0)
         GTEST_SKIP() << "no spin on this machine";
@@ -90,14 +91,19 @@ TEST(TcpInbox, SpinSkippedAfterMissesAndResumedAfterAHit) {
     auto inbox = std::make_unique<NetInbox>();
     char byte = 0;
     int expected_backoff = 0;
-    for (int wait = 0; wait < 9; ++wait) {
+    int spun = 0;
+    for (int wait = 0; wait < 16; ++wait) {
         const bool spins = inbox->spin_skip == 0;
         ASSERT_EQ(net_recv_ahead(p.server, *inbox, &byte, 1, 0), -1) << "wait " << wait;
-        if (spins) {
-            expected_backoff = std::min(expected_backoff == 0 ? 1 : expected_backoff * 2, 64);
-            EXPECT_EQ(inbox->spin_backoff, expected_backoff) << "wait " << wait;
-            EXPECT_EQ(inbox->spin_skip, expected_backoff) << "wait " << wait;
+        if (!spins)
+            continue;
+        if (++spun < NetInbox::kMissesBeforeRest) {
+            EXPECT_EQ(inbox->spin_skip, 0) << "wait " << wait;
+            continue;
         }
+        expected_backoff = std::min(expected_backoff == 0 ? 1 : expected_backoff * 2, 64);
+        EXPECT_EQ(inbox->spin_backoff, expected_backoff) << "wait " << wait;
+        EXPECT_EQ(inbox->spin_skip, expected_backoff) << "wait " << wait;
     }
     EXPECT_GT(expected_backoff, 2);
     // The skipped waits used up, a wait that finds its byte starts the count again.
@@ -107,6 +113,7 @@ TEST(TcpInbox, SpinSkippedAfterMissesAndResumedAfterAHit) {
     EXPECT_EQ(byte, 'x');
     EXPECT_EQ(inbox->spin_backoff, 0);
     EXPECT_EQ(inbox->spin_skip, 0);
+    EXPECT_EQ(inbox->spin_misses, 0);
 }
 
 } // namespace
