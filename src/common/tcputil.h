@@ -125,7 +125,7 @@ struct NetInbox {
 // the dump of the n bytes are net_recv's.
 int net_recv_ahead(int socket, NetInbox& inbox, void* buffer, int n, int dump);
 // The moment in microseconds an inbox reader keeps its CPU before it sleeps: VREX_NET_SPIN_US
-// from the environment when it is set to a number (0 turns the wait off, at most 1000), else 50;
+// from the environment when it is set to a number (0 turns the wait off, at most 1000), else 200;
 // always 0 on a machine with one processor, where the wait would only hold the peer up. Read once.
 int net_inbox_spin_us();
 

@@ -196,7 +196,7 @@ int net_inbox_spin_us() {
             return 0;
         const char* text = std::getenv("VREX_NET_SPIN_US");
         if (!text || *text < '0' || *text > '9')
-            return 50;
+            return 200;
         return static_cast<int>(std::min(std::strtol(text, nullptr, 10), 1000L));
     }();
     return spin_us;
