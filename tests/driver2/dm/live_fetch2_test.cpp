@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "driver/support/live_stack.h"
+#include "driver2/dm/live_odbc2.h"
 
 namespace {
 
@@ -18,38 +18,18 @@ constexpr const char* kSchema = "item K I2\n"
 // Long enough that the batches after the renewal outnumber the requests in flight.
 constexpr SQLINTEGER kRows = 600;
 
-SQLCHAR* Sql(const char* text) {
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
-}
+using vrex_test::Sql;
 
-class LiveFetch2 : public ::testing::Test {
+class LiveFetch2 : public vrex_test::LiveOdbc2 {
   protected:
+    LiveFetch2() : LiveOdbc2("fetch2db") {}
     void SetUp() override {
         ASSERT_TRUE(live_.Start("Ftc", kSchema, "EnableWrite = full\n", "Bulkfetch = 1\n", true));
-        ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
+        AllocHandles();
         ASSERT_EQ(live_.Connect(dbc_), SQL_SUCCESS) << Error();
         ASSERT_EQ(SQLAllocStmt(dbc_, &stmt_), SQL_SUCCESS);
     }
-    void TearDown() override {
-        if (dbc_ != SQL_NULL_HDBC) {
-            SQLDisconnect(dbc_);
-            SQLFreeConnect(dbc_);
-        }
-        if (env_ != SQL_NULL_HENV)
-            SQLFreeEnv(env_);
-    }
-    // The newest record of the statement or connection as "SQLSTATE native text".
-    std::string Error() {
-        SQLCHAR state[6] = {};
-        SQLINTEGER native = 0;
-        SQLCHAR text[512] = {};
-        SQLSMALLINT length = 0;
-        if (SQLError(env_, dbc_, stmt_, state, &native, text, sizeof text, &length) != SQL_SUCCESS)
-            return "";
-        return std::string(reinterpret_cast<char*>(state)) + " " + std::to_string(native) + " " +
-               reinterpret_cast<char*>(text);
-    }
+    std::string Error() { return LiveOdbc2::Error(stmt_); }
     // Fetches rows first..last of SELECT K into k_, each checked.
     void FetchRun(SQLINTEGER first, SQLINTEGER last) {
         for (SQLINTEGER row = first; row <= last; ++row) {
@@ -58,9 +38,6 @@ class LiveFetch2 : public ::testing::Test {
         }
     }
 
-    vrex_test::LiveStack live_{"fetch2db"};
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
     SQLINTEGER k_ = 0;
 };

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "driver/support/live_stack.h"
+#include "driver2/dm/live_odbc2.h"
 
 namespace {
 
@@ -15,36 +15,16 @@ constexpr const char* kSchema = "item K I2\n"
                                 "set VALS detail\n"
                                 "  items K\n";
 
-SQLCHAR* Sql(const char* text) {
-    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text));
-}
+using vrex_test::Sql;
 
-class LiveOptions2 : public ::testing::Test {
+class LiveOptions2 : public vrex_test::LiveOdbc2 {
   protected:
+    LiveOptions2() : LiveOdbc2("opt2db") {}
     void SetUp() override {
         ASSERT_TRUE(live_.Start("Opt", kSchema, "EnableWrite = full\n"));
-        ASSERT_EQ(SQLAllocEnv(&env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocConnect(env_, &dbc_), SQL_SUCCESS);
+        AllocHandles();
     }
-    void TearDown() override {
-        if (dbc_ != SQL_NULL_HDBC) {
-            SQLDisconnect(dbc_);
-            SQLFreeConnect(dbc_);
-        }
-        if (env_ != SQL_NULL_HENV)
-            SQLFreeEnv(env_);
-    }
-    // The newest record of the handles as "SQLSTATE native text".
-    std::string Error(SQLHSTMT stmt = SQL_NULL_HSTMT) {
-        SQLCHAR state[6] = {};
-        SQLINTEGER native = 0;
-        SQLCHAR text[512] = {};
-        SQLSMALLINT length = 0;
-        if (SQLError(env_, dbc_, stmt, state, &native, text, sizeof text, &length) != SQL_SUCCESS)
-            return "";
-        return std::string(reinterpret_cast<char*>(state)) + " " + std::to_string(native) + " " +
-               reinterpret_cast<char*>(text);
-    }
+    std::string Error(SQLHSTMT stmt = SQL_NULL_HSTMT) { return LiveOdbc2::Error(stmt); }
     // Runs a query on stmt and counts the rows it fetches.
     int Rows(SQLHSTMT stmt) {
         EXPECT_EQ(SQLExecDirect(stmt, Sql("SELECT K FROM VALS"), SQL_NTS), SQL_SUCCESS) << Error(stmt);
@@ -54,10 +34,6 @@ class LiveOptions2 : public ::testing::Test {
         EXPECT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
         return n;
     }
-
-    vrex_test::LiveStack live_{"opt2db"};
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
 };
 
 TEST_F(LiveOptions2, OptionsReachTheDriverAndTheServer) {
