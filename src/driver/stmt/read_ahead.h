@@ -35,10 +35,10 @@ class Statement;
 class ReadAhead final : public OwedReply {
   public:
     // The most requests of a result in flight at once, and how many go out together once a result
-    // runs at full depth: measured on long scans of narrow and of wide rows, 12 and 4 kept both
-    // sides busy best (8 and 4, 16 and 4 or 8 did no better), and the slots stay a few batches.
-    static constexpr uint32_t kDepth = 12;
-    static constexpr uint32_t kBurst = 4;
+    // runs at full depth: measured on long scans of narrow and of wide rows, 24 and 8 kept both
+    // sides busiest (bursts of 4 or 12 did worse at any depth, depths of 32 or 48 no better).
+    static constexpr uint32_t kDepth = 24;
+    static constexpr uint32_t kBurst = 8;
     // Batches with more to come a result delivers with one request ahead before more go out.
     static constexpr uint32_t kRampBatches = 3;
 

@@ -29,6 +29,8 @@ constexpr uint32_t kOther = 6;
 constexpr int kBatch = 20;
 constexpr int kDepth = static_cast<int>(ReadAhead::kDepth);
 constexpr int kBurst = static_cast<int>(ReadAhead::kBurst);
+// The request counts of the results below are those of this depth and burst.
+static_assert(kDepth == 24 && kBurst == 8);
 constexpr int kRamp = static_cast<int>(ReadAhead::kRampBatches);
 
 Bytes Option(uint16_t option) {
@@ -107,7 +109,7 @@ TEST_F(ReadAheadPeer, NextBatchAskedForBeforeTheFirstRowIsHandedOut) {
 TEST_F(ReadAheadPeer, LaterBatchesAllocateNothing) {
     ScriptBulkLogin();
     ScriptSelect();
-    ScriptRequests(203, 1, 3 + kDepth + kBurst);
+    ScriptRequests(203, 1, 3 + kDepth);
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 1);
@@ -171,10 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, ResultOfRows,
                                            ResultCase{45, 3}, ResultCase{59, 3},
                                            // kRamp full batches: the end of data, then the surplus.
                                            ResultCase{60, 3 + kDepth}, ResultCase{61, 3 + kDepth},
-                                           // kDepth after the third batch, kBurst more once kBurst
-                                           // of those are taken: past the end of both.
-                                           ResultCase{200, 3 + kDepth + kBurst},
-                                           ResultCase{205, 3 + kDepth + kBurst}),
+                                           // kDepth after the third batch reach past the end.
+                                           ResultCase{200, 3 + kDepth}, ResultCase{205, 3 + kDepth}),
                          [](const auto& info) { return std::to_string(info.param.rows); });
 
 // A long result whose fifth batch fails on the server, with the requests behind it in flight: the
@@ -230,7 +230,7 @@ TEST_F(ReadAheadPeer, AnotherStatementBetweenSeveralRepliesOwed) {
     ScriptRequests(kLong, 1, kRamp + kDepth);
     ScriptSelect(kOther);
     peer_.Expect(BulkRequest(kOther), "the other statement's batch").Reply(PlainReply(0, Rows(1, 101, 2)));
-    // Three bursts of kBurst follow, the last past the end.
+    // Bursts of kBurst follow after the 11th, 19th and 27th batches, the last past the end.
     ScriptRequests(kLong, kRamp + kDepth + 1, kRamp + kDepth + 3 * kBurst);
     Go();
     SQLHSTMT stmt = Select();
@@ -261,7 +261,7 @@ TEST_F(ReadAheadPeer, CloseWithSeveralInFlightThenTheWholeResultAgain) {
     ScriptRequests(200, 1, kRamp + kDepth);
     peer_.Expect(PlainRequest(kFree, WithId(kId, Option(SQL_CLOSE))), "close").Reply(PlainReply(0));
     ScriptSelect();
-    ScriptRequests(200, 1, 3 + kDepth + kBurst);
+    ScriptRequests(200, 1, 3 + kDepth);
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 45);
