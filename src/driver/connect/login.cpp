@@ -16,11 +16,23 @@
 namespace vrexdrv {
 namespace {
 
-// The server version compared byte by byte, unsigned, over eight bytes (text and terminator).
+// The server version compared byte by byte, unsigned, over eight bytes: its first seven (the
+// bytes after its end counting as 0) and a 0, against the gate's seven and terminator. Asked on
+// every fetch, so it stays a loop of its own rather than a copy and a library compare.
 bool VersionAtLeast(const String& version, const char* gate) {
-    char have[8] = {};
-    std::strncpy(have, version.Text(), 7);
-    return std::memcmp(have, gate, 8) >= 0;
+    const char* have = version.Text();
+    bool ended = false;
+    for (int i = 0; i < 8; ++i) {
+        unsigned char h = 0;
+        if (i < 7 && !ended) {
+            h = static_cast<unsigned char>(have[i]);
+            ended = h == 0;
+        }
+        const auto g = static_cast<unsigned char>(gate[i]);
+        if (h != g)
+            return h > g;
+    }
+    return true;
 }
 
 } // namespace

@@ -86,16 +86,20 @@ size_t PackedDecimalText(const DecimalValue& value, char* field, size_t size, in
 LoadStatus ExactResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
     if (size < width_)
         return LoadStatus::BadValue;
-    std::memcpy(bytes_, bytes, width_);
+    // Copies of a fixed size, one per width: a value of every row passes here.
     if (is_bit_) {
+        bytes_[0] = bytes[0];
         value_ = bytes_[0];
     } else if (width_ == 1) {
+        bytes_[0] = bytes[0];
         value_ = static_cast<int8_t>(bytes_[0]);
     } else if (width_ == 2) {
+        std::memcpy(bytes_, bytes, 2);
         int16_t v;
         std::memcpy(&v, bytes_, sizeof v);
         value_ = v;
     } else {
+        std::memcpy(bytes_, bytes, 4);
         int32_t v;
         std::memcpy(&v, bytes_, sizeof v);
         value_ = v;

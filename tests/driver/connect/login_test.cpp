@@ -265,4 +265,30 @@ TEST_F(LoginTest, UnansweredConnectMeetsTheLoginTimeout) {
     EXPECT_EQ(conn_.session.socketDescriptor, vrexdrv::ClibConnection::kInvalidSocket);
 }
 
+// The server-version gates compare the version's first seven bytes, unsigned, with the gate's:
+// shorter versions compare as if padded with zeros, longer ones by their first seven bytes.
+TEST(ServerVersionGates, CompareTheFirstSevenBytes) {
+    struct Case {
+        const char* version;
+        bool bulk; // at least "A.02.60"
+        bool keys; // at least "A.02.26"
+    };
+    const Case cases[] = {
+        {"A.02.60", true, true},  {"A.02.59", false, true}, {"A.02.6", false, true},
+        {"A.02.600", true, true}, {"A.02.26", false, true}, {"A.02.25", false, false},
+        {"A.04.20", true, true},  {"B", true, true},        {"", false, false},
+        {"a.00.00", true, true},  {"A.02.2", false, false}, {"A.02.6\xff", true, true},
+    };
+    for (const Case& c : cases) {
+        Connection conn{nullptr};
+        conn.bulk_fetch = 1;
+        ASSERT_TRUE(conn.server_version.SetString(c.version));
+        EXPECT_EQ(conn.UseBulkFetch(), c.bulk) << '"' << c.version << '"';
+        EXPECT_EQ(conn.ServerHasPrimaryKeys(), c.keys) << '"' << c.version << '"';
+        EXPECT_EQ(conn.ServerBefore_A0226(), !c.keys) << '"' << c.version << '"';
+        conn.bulk_fetch = 0;
+        EXPECT_FALSE(conn.UseBulkFetch()) << '"' << c.version << '"';
+    }
+}
+
 } // namespace
