@@ -1,11 +1,13 @@
 // Decimal texts of doubles (14 significant digits, no exponent), the column factory and display
-// sizes, and the same texts and numbers under a decimal-comma locale.
+// sizes, and the same texts and numbers under a decimal-comma locale; whole texts of every short
+// length copied into a buffer exactly, with their terminator and nothing after it.
 #include <gtest/gtest.h>
 
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -209,6 +211,31 @@ TEST(ResultColumnFactory, ClassesLengthsAndDisplaySizes) {
         Diag failure = Diag::Count;
         EXPECT_EQ(ResultColumn::Create(d, failure), nullptr);
         EXPECT_EQ(failure, Diag::DataTypeNotSupported);
+    }
+}
+
+TEST(ResultWholeText, EveryShortLengthCopiedExactly) {
+    const std::string source = "0123456789abcdefghijklmnopqrstuvwxyz";
+    for (size_t n = 0; n <= 24; ++n) {
+        char buffer[40];
+        std::memset(buffer, '#', sizeof buffer);
+        int32_t length = -1;
+        ASSERT_EQ(
+            CopyWholeText(buffer, static_cast<int32_t>(n + 1), std::string_view(source).substr(0, n), length),
+            kConverted)
+            << n;
+        EXPECT_EQ(length, static_cast<int32_t>(n));
+        EXPECT_EQ(std::string(buffer, n), source.substr(0, n));
+        EXPECT_EQ(buffer[n], '\0') << n;
+        EXPECT_EQ(std::string(buffer + n + 1, sizeof buffer - n - 1), std::string(sizeof buffer - n - 1, '#'))
+            << n;
+        // One byte short of the terminator's room: nothing is written.
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(
+            CopyWholeText(buffer, static_cast<int32_t>(n), std::string_view(source).substr(0, n), length),
+            kNotConverted)
+            << n;
+        EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(sizeof buffer, '#')) << n;
     }
 }
 
