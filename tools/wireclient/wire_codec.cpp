@@ -165,7 +165,7 @@ bool read_description(Reader& reader, std::vector<Column>* columns) {
 }
 
 bool read_raw_value(Reader& reader, Value* value) {
-    reader.u16(); // column number
+    value->column = reader.u16();
     value->null = reader.u8() != 0;
     uint32_t length = reader.u32();
     const uint8_t* bytes = reader.take(value->null ? 0 : length);
@@ -175,19 +175,20 @@ bool read_raw_value(Reader& reader, Value* value) {
     return true;
 }
 
-bool read_value(Reader& reader, const std::vector<Column>& columns, std::string* text) {
-    uint16_t number = reader.u16();
-    uint8_t null = reader.u8();
-    uint32_t length = reader.u32();
-    const uint8_t* bytes = reader.take(null != 0 ? 0 : length);
-    if (!reader.ok())
-        return false;
-    if (null != 0) {
-        *text = "NULL";
-        return true;
-    }
+std::string value_text(const std::vector<Column>& columns, const Value& value) {
+    if (value.null)
+        return "NULL";
+    const uint16_t number = value.column;
     int type = number >= 1 && number <= columns.size() ? columns[number - 1].sql_type : 0;
-    *text = value_text(type, bytes, length);
+    return value_text(type, reinterpret_cast<const uint8_t*>(value.bytes.data()),
+                      static_cast<uint32_t>(value.bytes.size()));
+}
+
+bool read_value(Reader& reader, const std::vector<Column>& columns, std::string* text) {
+    Value value;
+    if (!read_raw_value(reader, &value))
+        return false;
+    *text = value_text(columns, value);
     return true;
 }
 

@@ -61,6 +61,7 @@ struct Column {
 
 // One column value as it came: NULL, or its bytes (in the client's byte order).
 struct Value {
+    uint16_t column = 0; // the column number the element names
     bool null = true;
     std::string bytes;
 };
@@ -78,7 +79,10 @@ bool read_description(Reader& reader, std::vector<Column>* columns);
 // Reads one FetchData element as its bytes.
 bool read_raw_value(Reader& reader, Value* value);
 
-// Reads one FetchData element as text ("NULL" for a null value) by the column's SQL type.
+// A value as text ("NULL" for a null value) by the SQL type of the column it names.
+std::string value_text(const std::vector<Column>& columns, const Value& value);
+
+// Reads one FetchData element as text (value_text).
 bool read_value(Reader& reader, const std::vector<Column>& columns, std::string* text);
 
 } // namespace wire

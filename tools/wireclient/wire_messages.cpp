@@ -173,18 +173,16 @@ int Session::bulk_fetch_values(uint32_t statement, std::vector<std::vector<Value
 
 int Session::bulk_fetch(uint32_t statement, const std::vector<Column>& columns,
                         std::vector<std::vector<std::string>>* rows, bool* more) {
-    std::vector<uint8_t> reply;
+    std::vector<std::vector<Value>> values;
     rows->clear();
-    uint16_t count = 0;
-    const int rc = bulk_exchange(*this, statement, &reply, &count, more);
+    const int rc = bulk_fetch_values(statement, &values, more);
     if (rc != RC_SUCCESS)
         return rc;
-    Reader r = rows_of(reply);
-    for (uint16_t i = 0; i < count; ++i) {
-        std::vector<std::string> row;
-        if (!read_row(r, columns, &row))
-            return fail("malformed row"), EXCHANGE_FAILED;
-        rows->push_back(std::move(row));
+    for (const std::vector<Value>& row : values) {
+        std::vector<std::string> texts;
+        for (const Value& value : row)
+            texts.push_back(value_text(columns, value));
+        rows->push_back(std::move(texts));
     }
     return rc;
 }
