@@ -18,9 +18,14 @@ void BulkRows::Clear() {
     row_starts_.Clear();
 }
 
-bool BulkRows::ReserveLike(const BulkRows& other) {
-    return bytes_.Reserve(other.bytes_.Size()) && values_.Reserve(other.values_.Size()) &&
-           row_starts_.Reserve(other.row_starts_.Size());
+BulkRows::Extent BulkRows::Extent::Cover(const Extent& other) const {
+    return {bytes > other.bytes ? bytes : other.bytes, values > other.values ? values : other.values,
+            row_starts > other.row_starts ? row_starts : other.row_starts};
+}
+
+bool BulkRows::Reserve(const Extent& extent) {
+    return bytes_.Reserve(extent.bytes) && values_.Reserve(extent.values) &&
+           row_starts_.Reserve(extent.row_starts);
 }
 
 void BulkRows::Swap(BulkRows& other) {

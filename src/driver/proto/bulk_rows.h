@@ -39,8 +39,21 @@ class BulkRows {
     }
     // Forgets the rows; the storage stays.
     void Clear();
-    // Makes room for a batch as large as other's; false when memory is short.
-    bool ReserveLike(const BulkRows& other);
+    // How much storage a batch takes: enough to tell whether another batch's room covers it.
+    struct Extent {
+        uint32_t bytes = 0;
+        uint32_t values = 0;
+        uint32_t row_starts = 0;
+        bool Within(const Extent& room) const {
+            return bytes <= room.bytes && values <= room.values && row_starts <= room.row_starts;
+        }
+        // The larger of each size.
+        Extent Cover(const Extent& other) const;
+    };
+    Extent Size() const { return {bytes_.Size(), values_.Size(), row_starts_.Size()}; }
+    // Makes room for a batch of that extent, or as large as other's; false when memory is short.
+    bool Reserve(const Extent& extent);
+    bool ReserveLike(const BulkRows& other) { return Reserve(other.Size()); }
     void Swap(BulkRows& other);
 
   private:

@@ -140,11 +140,9 @@ void ReadAhead::ReadThrough(uint32_t n) {
             break;
         }
     }
-    bool owing = false;
-    for (uint32_t i = 0; i < used_; ++i)
-        owing = owing || At(i).owed;
+    // Replies are read in request order, so the owed ones are the newest requests.
     ClibConnection& session = Session();
-    if (!owing)
+    if (used_ == 0 || !At(used_ - 1).owed)
         session.ForgetOwedReply(this);
     if (!records_due)
         return;
@@ -172,23 +170,30 @@ ReadAhead::Outcome ReadAhead::Take(BulkRows& rows, int16_t& status) {
     --live_;
     slot.diagnostics.MoveErrorsTo(owner_);
     const Outcome outcome = slot.outcome;
-    if (answered(outcome)) {
-        rows.Swap(slot.rows);
-        status = slot.status;
-        if (status == 0)
-            ++full_batches_;
+    if (!answered(outcome)) {
+        slot.rows.Clear();
+        return outcome;
     }
+    rows.Swap(slot.rows);
     slot.rows.Clear();
-    if (answered(outcome)) {
-        // The storage of the batch before comes back to this slot. Every slot that holds no rows
-        // is made as large as this batch, so the later batches need no allocation; without the
-        // room, the next decoding grows it.
+    status = slot.status;
+    if (status == 0)
+        ++full_batches_;
+    // Storage is made as large as the largest batch taken so far before a reply is decoded into
+    // it, so the later batches need no allocation (without the room, the decoding grows it). The
+    // storage of the batch before has come back to this slot; after a batch larger than any
+    // before, every slot without rows grows too. A slot holding rows keeps them in place: its
+    // storage grows when it comes back to an empty slot.
+    if (!rows.Size().Within(reserved_)) {
+        reserved_ = reserved_.Cover(rows.Size());
         for (uint32_t i = 0; i < kDepth; ++i) {
             const uint32_t position = (i + kDepth - first_) % kDepth;
             Slot& other = ring_->slots[i];
             if (position >= used_ || other.owed)
-                other.rows.ReserveLike(rows);
+                other.rows.Reserve(reserved_);
         }
+    } else {
+        slot.rows.Reserve(reserved_);
     }
     return outcome;
 }

@@ -118,6 +118,8 @@ class ReadAhead final : public OwedReply {
     bool ended_ = false;
     // Batches with more to come taken from the current result.
     uint32_t full_batches_ = 0;
+    // The room every slot without rows was given: the largest batch taken so far.
+    BulkRows::Extent reserved_;
 };
 
 } // namespace vrexdrv
