@@ -55,7 +55,8 @@ TEST(XtimeFields, OutsideTheRangeIsRefused) {
     }
 }
 
-// Every day of the range, each at a different time of day, gives the fields of time_to_tm.
+// Every day of the range, each at a different time of day, gives the fields of time_to_tm, and
+// the fields give the value back through tm_to_time, whose calendar arithmetic is its own.
 TEST(XtimeFields, AgreesWithTheBrokenDownTimeOverTheWholeRange) {
     int checked = 0;
     for (xtime_t t = XTIME_MIN; t <= XTIME_MAX; t += 86400 + 7) {
@@ -66,6 +67,14 @@ TEST(XtimeFields, AgreesWithTheBrokenDownTimeOverTheWholeRange) {
         ASSERT_TRUE(f.year == tm->tm_year + 1900 && f.month == tm->tm_mon + 1 && f.day == tm->tm_mday &&
                     f.hour == tm->tm_hour && f.minute == tm->tm_min && f.second == tm->tm_sec)
             << t;
+        struct tm back {};
+        back.tm_year = f.year - 1900;
+        back.tm_mon = f.month - 1;
+        back.tm_mday = f.day;
+        back.tm_hour = f.hour;
+        back.tm_min = f.minute;
+        back.tm_sec = f.second;
+        ASSERT_EQ(tm_to_time(&back), t);
         ++checked;
     }
     EXPECT_GT(checked, 400000);

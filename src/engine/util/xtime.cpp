@@ -30,34 +30,21 @@ int64_t days_to_year(int64_t year) {
 
 struct tm* time_to_tm(const xtime_t* t) {
     static struct tm result;
-    if (t == nullptr || *t < XTIME_MIN || *t > XTIME_MAX) {
+    XtimeFields f;
+    if (t == nullptr || !xtime_fields(*t, &f)) {
         errno = EINVAL;
         return nullptr;
     }
-    int64_t days = floor_div(*t, kSecondsPerDay);
-    int64_t secs = *t - days * kSecondsPerDay;
-
-    // The year: estimate from the mean year, then correct by at most one either way.
-    int64_t year = 1970 + floor_div(days * 400, 146097);
-    while (days_to_year(year) > days)
-        --year;
-    while (days_to_year(year + 1) <= days)
-        ++year;
-    int yday = static_cast<int>(days - days_to_year(year));
-    int leap = is_leap(year) ? 1 : 0;
-    int month = 11;
-    while (month > 0 && yday < kDaysBeforeMonth[month] + (month > 1 ? leap : 0))
-        --month;
-
+    const int64_t days = floor_div(*t, kSecondsPerDay);
     result = {};
-    result.tm_sec = static_cast<int>(secs % 60);
-    result.tm_min = static_cast<int>(secs / 60 % 60);
-    result.tm_hour = static_cast<int>(secs / 3600);
-    result.tm_mday = yday - kDaysBeforeMonth[month] - (month > 1 ? leap : 0) + 1;
-    result.tm_mon = month;
-    result.tm_year = static_cast<int>(year - 1900);
+    result.tm_sec = f.second;
+    result.tm_min = f.minute;
+    result.tm_hour = f.hour;
+    result.tm_mday = f.day;
+    result.tm_mon = f.month - 1;
+    result.tm_year = f.year - 1900;
     result.tm_wday = static_cast<int>(days + 4 - floor_div(days + 4, 7) * 7); // 1970-01-01: Thursday
-    result.tm_yday = yday;
+    result.tm_yday = static_cast<int>(days - days_to_year(f.year));
     result.tm_isdst = 0;
     return &result;
 }

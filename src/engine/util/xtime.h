@@ -41,7 +41,7 @@ struct XtimeFields {
 };
 
 // The fields of t computed straight from its day number and its seconds of the day, without a
-// broken-down time: the same fields as time_to_tm. False for a value outside XTIME_MIN..XTIME_MAX.
+// broken-down time (time_to_tm is built on it). False for a value outside XTIME_MIN..XTIME_MAX.
 bool xtime_fields(xtime_t t, XtimeFields* out);
 
 // Midnight of the day-th day of year (1 is January 1st; other numbers carry over into the years
