@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <memory>
 
 struct addrinfo;
 
@@ -133,9 +134,34 @@ int net_inbox_spin_us();
 int net_send(int socket, const void* data, int n, int dump);
 int net_send_msg(int socket, const void* data, int n); // dump set
 int net_send_raw(int socket, const void* data, int n); // dump clear
-// net_send that lets the bytes wait for the next send (MSG_MORE), so a burst of messages leaves in
-// one segment: the burst's last send must be a plain one, or the bytes wait for the kernel's timer.
-int net_send_more(int socket, const void* data, int n, int dump);
+
+// Messages held back to leave together: a run of messages written one after another costs one send
+// between them, which on a loopback or a virtual machine costs far more than the bytes it carries.
+// The holder says when the run ends (net_send_held); whatever reads a reply to a held message must
+// send it first. The buffer is made with the first message held; without it, or for a message that
+// does not fit, Space answers null and the message goes out on its own (after those held).
+class NetOutbox {
+  public:
+    explicit NetOutbox(size_t capacity) : capacity_(capacity) {}
+    // Room for n more bytes, or null.
+    unsigned char* Space(int n);
+    // The n bytes written at Space(n) join the held ones.
+    void Keep(int n) { size_ += static_cast<size_t>(n); }
+    bool Empty() const { return size_ == 0; }
+    const unsigned char* Data() const { return data_.get(); }
+    size_t Size() const { return size_; }
+    void Clear() { size_ = 0; }
+
+  private:
+    std::unique_ptr<unsigned char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_;
+};
+// Holds a copy of n bytes in the outbox, traced (with dump set, shown) as net_send traces what it
+// sends: 1, or 0 when they do not fit (nothing held then).
+int net_hold(NetOutbox& outbox, const void* data, int n, int dump);
+// Sends the held bytes as net_send does and empties the outbox (also on failure): 0, or -1.
+int net_send_held(int socket, NetOutbox& outbox, int dump);
 
 // net_send_msg and net_recv_msg for bytes that carry a secret (a password, a logon response):
 // the dump shows the bytes from hide_from up to hide_to (clipped to n) as '*'.

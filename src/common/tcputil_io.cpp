@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "common/tcputil.h"
@@ -142,7 +143,7 @@ int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int h
     return 0;
 }
 
-int send_all(int socket, const void* data, int n, int dump, int hide_from, int hide_to, int more = 0) {
+int send_all(int socket, const void* data, int n, int dump, int hide_from, int hide_to) {
     if (dump && trace_enabled(3)) {
         dump_hidden("net_send", data, n > 0 ? n : 0, hide_from, hide_to);
     } else {
@@ -156,8 +157,7 @@ int send_all(int socket, const void* data, int n, int dump, int hide_from, int h
     int sent = 0;
     while (sent < n) {
         // MSG_NOSIGNAL: a peer that went away gives EPIPE here instead of killing the process.
-        ssize_t r =
-            send(socket, p + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL | (more ? MSG_MORE : 0));
+        ssize_t r = send(socket, p + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
         if (r <= 0) {
             int err = r < 0 ? errno : 0;
             if (err == EINTR)
@@ -205,8 +205,31 @@ int net_inbox_spin_us() {
 int net_send(int socket, const void* data, int n, int dump) {
     return send_all(socket, data, n, dump, 0, 0);
 }
-int net_send_more(int socket, const void* data, int n, int dump) {
-    return send_all(socket, data, n, dump, 0, 0, 1);
+unsigned char* NetOutbox::Space(int n) {
+    if (n <= 0 || static_cast<size_t>(n) > capacity_ - size_)
+        return nullptr;
+    if (!data_)
+        data_.reset(new (std::nothrow) unsigned char[capacity_]);
+    return data_ ? data_.get() + size_ : nullptr;
+}
+
+int net_hold(NetOutbox& outbox, const void* data, int n, int dump) {
+    unsigned char* place = outbox.Space(n);
+    if (!place)
+        return 0;
+    if (dump && trace_enabled(3))
+        dump_hidden("net_send", data, n, 0, 0);
+    std::memcpy(place, data, static_cast<size_t>(n));
+    outbox.Keep(n);
+    return 1;
+}
+
+int net_send_held(int socket, NetOutbox& outbox, int dump) {
+    if (outbox.Empty())
+        return 0;
+    const int rc = send_all(socket, outbox.Data(), static_cast<int>(outbox.Size()), dump, 0, 0);
+    outbox.Clear();
+    return rc;
 }
 int net_send_msg_hidden(int socket, const void* data, int n, int hide_from, int hide_to) {
     return send_all(socket, data, n, 1, hide_from, hide_to);

@@ -2,7 +2,6 @@
 #include "driver/session/clib_connection.h"
 
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -94,6 +93,7 @@ int ClibConnection::InitiateConnection(const char* server, const char* service, 
         inbox.reset(new (std::nothrow) NetInbox);
     if (inbox)
         inbox->begin = inbox->end = 0;
+    outbox.Clear();
     return 1;
 }
 
@@ -101,6 +101,7 @@ int ClibConnection::ReleaseConnection() {
     dbg_printf('N', 2, "ClibConnection::ReleaseConnection");
     // The reply owed is read first, so its owner learns how its request ended.
     SettleOwedReply();
+    outbox.Clear();
     if (socketDescriptor != kInvalidSocket) {
         net_disconnect(socketDescriptor);
         socketDescriptor = kInvalidSocket;
@@ -117,9 +118,11 @@ int ClibConnection::SetReceiveTimeout(int32_t seconds) {
 
 int ClibConnection::Send(const void* data, int32_t n, bool dump) {
     assert(state != So_None);
-    const int rc = sendMore ? net_send_more(socketDescriptor, data, n, dump ? 1 : 0)
-                   : dump   ? net_send_msg(socketDescriptor, data, n)
-                            : net_send_raw(socketDescriptor, data, n);
+    if ((sendMore || !outbox.Empty()) && net_hold(outbox, data, n, dump ? 1 : 0))
+        return sendMore ? 1 : PushSends();
+    if (PushSends() == 0)
+        return 0;
+    const int rc = dump ? net_send_msg(socketDescriptor, data, n) : net_send_raw(socketDescriptor, data, n);
     if (rc == 0)
         return 1;
     dbg_printf('N', 0, "Send failed.");
@@ -127,15 +130,20 @@ int ClibConnection::Send(const void* data, int32_t n, bool dump) {
     return 0;
 }
 
-void ClibConnection::PushSends() {
-    // Setting TCP_NODELAY again pushes whatever the socket holds back.
-    const int on = 1;
-    if (socketDescriptor != kInvalidSocket)
-        setsockopt(socketDescriptor, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+int ClibConnection::PushSends() {
+    if (outbox.Empty())
+        return 1;
+    if (net_send_held(socketDescriptor, outbox, 0) == 0)
+        return 1;
+    dbg_printf('N', 0, "Send failed.");
+    state = So_Failed;
+    return 0;
 }
 
 int ClibConnection::Receive(void* destination, int32_t n, bool dump) {
     assert(state != So_None);
+    if (PushSends() == 0)
+        return 0;
     const int rc = inbox  ? net_recv_ahead(socketDescriptor, *inbox, destination, n, dump ? 1 : 0)
                    : dump ? net_recv_msg(socketDescriptor, destination, n)
                           : net_recv_raw(socketDescriptor, destination, n);

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-struct NetInbox;
+#include "common/tcputil.h"
 
 namespace vrexdrv {
 
@@ -49,12 +49,13 @@ class ClibConnection {
     int ReleaseConnection();
     // 1 all n bytes sent, 0 failed. dump chooses the traced (hex dump) form.
     int Send(const void* data, int32_t n, bool dump);
-    // While set, Send lets its bytes wait for the next Send (net_send_more): set it for every
-    // request of a burst but the last, and clear it before the last.
+    // While set, Send holds its bytes back to leave with the next Send's in one call (the
+    // outbox): set it for every request of a burst but the last, and clear it before the last.
+    // Receive sends what is held first, so no reply is awaited for a request not sent.
     void SetSendMore(bool on) { sendMore = on; }
     bool SendMore() const { return sendMore; }
-    // Sends at once what sends made with SetSendMore left waiting.
-    void PushSends();
+    // Sends at once what sends made with SetSendMore held back; 1, or 0 failed.
+    int PushSends();
     // 1 exactly n bytes received, 0 failed or end of stream.
     int Receive(void* destination, int32_t n, bool dump);
     // 1 when buffer holds at least n bytes (the old content is not kept), 0 when it could not be
@@ -107,6 +108,9 @@ class ClibConnection {
     uint16_t sessionKeyBits = 128;
     OwedReply* owedReply = nullptr;
     bool sendMore = false;
+    // Requests held back by SetSendMore: a burst of read-ahead requests is a few dozen bytes each.
+    static constexpr size_t kHeldRequests = 4096;
+    NetOutbox outbox{kHeldRequests};
     // The replies read ahead from the socket (see NetInbox); every Receive takes its bytes from
     // here first. Made with the first connection; without it, Receive reads the socket directly.
     std::unique_ptr<NetInbox> inbox;

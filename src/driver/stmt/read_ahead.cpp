@@ -77,9 +77,9 @@ bool ReadAhead::Send() {
 }
 
 void ReadAhead::SendAhead() {
-    const uint32_t wanted = full_batches_ < kRampBatches ? 1 : kDepth;
-    // Once the result runs at full depth, requests go out kBurst at a time, as one segment: the
-    // cost of a send lies in its transmission, not in the few bytes of a request.
+    const uint32_t wanted = full_batches_ < kRampBatches ? 1 : std::min(full_batches_, kDepth);
+    // Once the result runs at full depth, requests go out kBurst at a time: the cost of a send lies
+    // in its transmission, not in the few bytes of a request.
     if (ended_ || (wanted == kDepth && live_ > kDepth - kBurst))
         return;
     ClibConnection& session = Session();

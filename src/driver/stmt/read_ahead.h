@@ -1,10 +1,11 @@
 // ReadAhead: the next batches of a statement's result, asked for before the application needs them,
 // so that the server fills them while the application uses the rows before them. A result starts
 // with one request ahead, as a short result needs no more (a lookup sends exactly the requests a
-// fetch in lock step would); once it has delivered kRampBatches batches with more to come, up to
-// kDepth requests are kept in flight, and the client and the server no longer wait for each other
-// once per batch. Requests past the end of a long result are answered with no data: their replies
-// are read and dropped without a word to the application.
+// fetch in lock step would); once it has delivered kRampBatches batches with more to come, as many
+// requests are kept in flight as it has delivered such batches, up to kDepth, and the client and
+// the server no longer wait for each other once per batch. Requests past the end of a result are
+// answered with no data: their replies are read and dropped without a word to the application, and
+// since the window grows with the batches delivered, they never outnumber those.
 //
 // The replies stay owed on the session in request order: the fetch that needs a batch reads up to
 // its reply, and any other exchange on the connection reads them all first, keeping them here for
@@ -35,10 +36,11 @@ class Statement;
 class ReadAhead final : public OwedReply {
   public:
     // The most requests of a result in flight at once, and how many go out together once a result
-    // runs at full depth: measured on long scans of narrow and of wide rows, 24 and 8 kept both
-    // sides busiest (bursts of 4 or 12 did worse at any depth, depths of 32 or 48 no better).
-    static constexpr uint32_t kDepth = 24;
-    static constexpr uint32_t kBurst = 8;
+    // runs at full depth (in one send). The depth covers the server's pauses while it reads the
+    // next block of the database: measured on long scans of narrow rows, 96 and 16 kept the client
+    // busiest (24 and 8 left it waiting at each such pause; 128 and 32 were no better).
+    static constexpr uint32_t kDepth = 96;
+    static constexpr uint32_t kBurst = 16;
     // Batches with more to come a result delivers with one request ahead before more go out.
     static constexpr uint32_t kRampBatches = 3;
 
@@ -60,8 +62,8 @@ class ReadAhead final : public OwedReply {
     // cannot be sent is kept with its failure. Only while no request is surplus (see Take).
     bool Send();
     // Called when a batch with more to come has been taken: sends requests until as many are in
-    // flight as the result has earned (one, then kDepth after kRampBatches such batches); at full
-    // depth only once kBurst of them have been taken, the burst leaving as one segment. Stops at
+    // flight as the result has earned (one until kRampBatches such batches, then one per such
+    // batch up to kDepth), as one send; at full depth only once kBurst of them have been taken. Stops at
     // the result's known end, at a request that could not be made or sent, and while a new server
     // key is due with replies owed (the next request carries a new session key, which the replies
     // sealed under the old one must not meet).

@@ -100,7 +100,7 @@ int Client::Recv(void* buffer, int n, int dump) {
     if (!inbox_ && !initialising)
         inbox_.reset(new (std::nothrow) NetInbox);
     // Replies held back go out before the session waits for more input: a client may wait for them.
-    if (outboxSize_ != 0 && (!inbox_ || inbox_->end - inbox_->begin < n) && !FlushReplies())
+    if (!outbox_.Empty() && (!inbox_ || inbox_->end - inbox_->begin < n) && !FlushReplies())
         return 0;
     int rc = inbox_ ? net_recv_ahead(socket, *inbox_, buffer, n, dump)
              : dump ? net_recv_msg(socket, buffer, n)
@@ -123,26 +123,17 @@ int Client::Send(const void* buffer, int n) {
 }
 
 uint8_t* Client::HeldReplySpace(int n) {
-    if (n <= 0 || (!MoreRequestsHere() && outboxSize_ == 0) ||
-        static_cast<size_t>(n) > kHeldReplies - outboxSize_)
-        return nullptr;
-    if (!outbox_)
-        outbox_.reset(new (std::nothrow) uint8_t[kHeldReplies]);
-    // Without the buffer a reply simply goes out on its own.
-    return outbox_ ? outbox_.get() + outboxSize_ : nullptr;
+    // Without the outbox's buffer a reply simply goes out on its own.
+    return MoreRequestsHere() || !outbox_.Empty() ? outbox_.Space(n) : nullptr;
 }
 
 int Client::KeepHeldReply(int n) {
-    outboxSize_ += static_cast<size_t>(n);
+    outbox_.Keep(n);
     return MoreRequestsHere() || FlushReplies() ? 1 : 0;
 }
 
 bool Client::FlushReplies() {
-    if (outboxSize_ == 0)
-        return true;
-    const bool sent = net_send_msg(socket, outbox_.get(), static_cast<int>(outboxSize_)) == 0;
-    outboxSize_ = 0;
-    return sent;
+    return net_send_held(socket, outbox_, 1) == 0;
 }
 
 void Client::LogStartup() {

@@ -126,10 +126,8 @@ class Client {
     // Request bytes read ahead of the one being decoded (none when it could not be allocated:
     // every read then goes to the socket).
     std::unique_ptr<NetInbox> inbox_;
-    // Replies held back while later requests wait in the inbox: outboxSize_ bytes of a buffer of
-    // kHeldReplies (allocated with the first held reply; none when that failed).
+    // Replies held back while later requests wait in the inbox, up to kHeldReplies bytes.
     static constexpr size_t kHeldReplies = 64 * 1024;
     bool MoreRequestsHere() const { return inbox_ && inbox_->end > inbox_->begin; }
-    std::unique_ptr<uint8_t[]> outbox_;
-    size_t outboxSize_ = 0;
+    NetOutbox outbox_{kHeldReplies};
 };

@@ -1,7 +1,8 @@
 // The batches read ahead against the scripted peer: the next batch is asked for before the first
 // row of the one before is handed out, one request ahead while a result is short (three requests
-// for 45 rows, two for 20, none for the fetch after the last) and several once it is long, the
-// requests past its end answered with no data and dropped unseen; every row of a result in order;
+// for 45 rows, two for 20, none for the fetch after the last) and more as it grows long (one more
+// per batch, up to the depth, then bursts), the requests past its end answered with no data and
+// dropped unseen; every row of a result in order;
 // the replies in flight read by another statement's request and their rows kept for their own
 // statement; a close or a drop that reads the replies and drops their rows; a failed batch,
 // reported with the server's own record by the fetch that needs it whoever read the reply, with the
@@ -30,7 +31,7 @@ constexpr int kBatch = 20;
 constexpr int kDepth = static_cast<int>(ReadAhead::kDepth);
 constexpr int kBurst = static_cast<int>(ReadAhead::kBurst);
 // The request counts of the results below are those of this depth and burst.
-static_assert(kDepth == 24 && kBurst == 8);
+static_assert(kDepth == 96 && kBurst == 16);
 constexpr int kRamp = static_cast<int>(ReadAhead::kRampBatches);
 
 Bytes Option(uint16_t option) {
@@ -109,7 +110,8 @@ TEST_F(ReadAheadPeer, NextBatchAskedForBeforeTheFirstRowIsHandedOut) {
 TEST_F(ReadAheadPeer, LaterBatchesAllocateNothing) {
     ScriptBulkLogin();
     ScriptSelect();
-    ScriptRequests(203, 1, 3 + kDepth);
+    // Ten full batches, then ten requests in flight: the last ten past the end.
+    ScriptRequests(203, 1, 20);
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 1);
@@ -142,8 +144,8 @@ TEST_F(ReadAheadPeer, EndOfDataAnswerToTheRequestAskedAhead) {
 
 // Every row of a result, in order, with the requests of the script and no more: one ahead while
 // the result is short, as a fetch in lock step would send them; once it has delivered kRamp batches
-// with more to come, up to kDepth in flight, those past the end answered with no data and dropped
-// without a word to the application.
+// with more to come, one more in flight for each such batch, those past the end answered with no
+// data and dropped without a word to the application.
 struct ResultCase {
     int rows;
     int requests;
@@ -153,7 +155,8 @@ class ResultOfRows : public ReadAheadPeer, public ::testing::WithParamInterface<
 
 TEST_P(ResultOfRows, ArrivesWholeWithItsRequests) {
     const ResultCase c = GetParam();
-    ASSERT_LE(c.requests, (c.rows + kBatch - 1) / kBatch + 1 + (kDepth - 1));
+    // The requests past the end never outnumber the batches delivered.
+    ASSERT_LE(c.requests, 2 * (c.rows / kBatch + 1));
     ScriptBulkLogin();
     ScriptSelect();
     ScriptRequests(c.rows, 1, c.requests);
@@ -171,10 +174,11 @@ TEST_P(ResultOfRows, ArrivesWholeWithItsRequests) {
 INSTANTIATE_TEST_SUITE_P(Rows, ResultOfRows,
                          ::testing::Values(ResultCase{0, 1}, ResultCase{1, 1}, ResultCase{20, 2},
                                            ResultCase{45, 3}, ResultCase{59, 3},
-                                           // kRamp full batches: the end of data, then the surplus.
-                                           ResultCase{60, 3 + kDepth}, ResultCase{61, 3 + kDepth},
-                                           // kDepth after the third batch reach past the end.
-                                           ResultCase{200, 3 + kDepth}, ResultCase{205, 3 + kDepth}),
+                                           // kRamp full batches, then three in flight: the end of
+                                           // data (or the last row) and the surplus.
+                                           ResultCase{60, 6}, ResultCase{61, 6},
+                                           // Ten full batches, then ten in flight.
+                                           ResultCase{200, 20}, ResultCase{205, 20}),
                          [](const auto& info) { return std::to_string(info.param.rows); });
 
 // A long result whose fifth batch fails on the server, with the requests behind it in flight: the
@@ -190,9 +194,8 @@ TEST_P(FailedLaterBatch, ReachesTheFetchThatNeedsItWithItsOwnRecord) {
     ScriptAlloc(kOther);
     ScriptRequests(200, 1, 4);
     peer_.Expect(BulkRequest(), "the failing batch").Reply(PlainReply(-1));
-    // The third batch's burst asked for batches 4 to 3 + kDepth; the next burst waits until kBurst
-    // of them have been taken.
-    for (int n = 6; n <= 3 + kDepth; ++n)
+    // The third batch asked for batches 4 to 6, the fourth for 7 and 8.
+    for (int n = 6; n <= 8; ++n)
         peer_.Expect(BulkRequest(), "behind the failure " + std::to_string(n)).Reply(NoData());
     peer_.Expect(PlainRequest(kError, WithId(kId)), "the failure's record")
         .Reply(PlainReply(0, ServerDiag("22012", 27900, "division by zero")));
@@ -219,26 +222,27 @@ INSTANTIATE_TEST_SUITE_P(ReadBy, FailedLaterBatch, ::testing::Bool(), [](const a
     return std::string(info.param ? "AnotherStatement" : "TheFetch");
 });
 
-// Another statement's execution while a long result has every request in flight: the replies are
-// read first and their rows kept, and the long result goes on where it stood. The result is long
-// enough that its end is not among those replies.
+// Another statement's execution while a long result has requests in flight: the replies are read
+// first and their rows kept, and the long result goes on where it stood, its window growing by one
+// request per batch up to kDepth (2k requests after the k-th batch, 190 after the 95th), then
+// kBurst at a time once kBurst have been taken: after the 110th and the 126th batch.
 TEST_F(ReadAheadPeer, AnotherStatementBetweenSeveralRepliesOwed) {
-    constexpr int kLong = (kRamp + kDepth + 1) * kBatch;
+    constexpr int kFull = kDepth + 2 * kBurst + 4;
+    constexpr int kLong = kFull * kBatch;
     ScriptBulkLogin();
     ScriptSelect(kId);
     ScriptAlloc(kOther);
-    ScriptRequests(kLong, 1, kRamp + kDepth);
+    ScriptRequests(kLong, 1, 6);
     ScriptSelect(kOther);
     peer_.Expect(BulkRequest(kOther), "the other statement's batch").Reply(PlainReply(0, Rows(1, 101, 2)));
-    // Bursts of kBurst follow after the 11th, 19th and 27th batches, the last past the end.
-    ScriptRequests(kLong, kRamp + kDepth + 1, kRamp + kDepth + 3 * kBurst);
+    ScriptRequests(kLong, 7, 222);
     Go();
     SQLHSTMT stmt = Select();
     SQLHSTMT other = Alloc();
     SQLINTEGER other_k = 0;
     SQLLEN other_ind = 0;
     ASSERT_EQ(ApiBindCol(other, 1, SQL_C_SLONG, &other_k, 0, &other_ind), SQL_SUCCESS);
-    // The fetch that takes the kRamp-th batch sends kDepth requests.
+    // The fetch that takes the kRamp-th batch sends three requests.
     FetchRun(stmt, 1, (kRamp - 1) * kBatch + 1);
     ASSERT_EQ(ApiExecDirect(other, reinterpret_cast<const SQLCHAR*>("SEL"), SQL_NTS), SQL_SUCCESS);
     for (int32_t want : {101, 102}) {
@@ -253,15 +257,15 @@ TEST_F(ReadAheadPeer, AnotherStatementBetweenSeveralRepliesOwed) {
     Done();
 }
 
-// A close after a partial read with every request in flight reads their replies and drops their
+// A close after a partial read with several requests in flight reads their replies and drops their
 // rows; the next execution reads its whole result from the first row.
 TEST_F(ReadAheadPeer, CloseWithSeveralInFlightThenTheWholeResultAgain) {
     ScriptBulkLogin();
     ScriptSelect();
-    ScriptRequests(200, 1, kRamp + kDepth);
+    ScriptRequests(200, 1, 6);
     peer_.Expect(PlainRequest(kFree, WithId(kId, Option(SQL_CLOSE))), "close").Reply(PlainReply(0));
     ScriptSelect();
-    ScriptRequests(200, 1, 3 + kDepth);
+    ScriptRequests(200, 1, 20);
     Go();
     SQLHSTMT stmt = Select();
     FetchRun(stmt, 1, 45);
@@ -278,7 +282,7 @@ TEST_F(ReadAheadPeer, ServerGoneWithSeveralRequestsInFlight) {
     ScriptBulkLogin();
     ScriptSelect();
     ScriptRequests(200, 1, kRamp);
-    for (int n = kRamp + 1; n <= kRamp + kDepth; ++n)
+    for (int n = kRamp + 1; n <= 2 * kRamp; ++n)
         peer_.Expect(BulkRequest(), "in flight " + std::to_string(n));
     peer_.Close();
     Go(false);

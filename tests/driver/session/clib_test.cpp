@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -214,6 +215,58 @@ TEST(DriverSession, KeepAliveReadOnceAndApplied) {
     EXPECT_EQ(on != 0, setting != 0);
     second.ReleaseConnection();
     EXPECT_EQ(peer.Finish(), "");
+}
+
+// Requests sent with SendMore set wait in the outbox and leave, in order, with the next plain send;
+// a receive, a push or a request too large to hold sends them first, so no reply is awaited for a
+// request still held.
+TEST(DriverSession, HeldRequestsLeaveTogetherAndBeforeAnyReceive) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const int peer = fds[1];
+    auto waiting = [&] {
+        char in[8192];
+        const ssize_t n = recv(peer, in, sizeof in, MSG_DONTWAIT);
+        return n > 0 ? std::string(in, static_cast<size_t>(n)) : std::string();
+    };
+    {
+        ClibConnection c;
+        c.state = ClibConnection::So_Started;
+        c.socketDescriptor = fds[0];
+        c.SetSendMore(true);
+        EXPECT_EQ(c.Send("ab", 2, true), 1);
+        EXPECT_EQ(c.Send("cde", 3, false), 1);
+        EXPECT_EQ(waiting(), "") << "held requests went out";
+        c.SetSendMore(false);
+        EXPECT_EQ(c.Send("f", 1, true), 1);
+        EXPECT_EQ(waiting(), "abcdef");
+
+        c.SetSendMore(true);
+        EXPECT_EQ(c.Send("gh", 2, true), 1);
+        ASSERT_EQ(send(peer, "R", 1, 0), 1);
+        char reply = 0;
+        EXPECT_EQ(c.Receive(&reply, 1, true), 1);
+        EXPECT_EQ(reply, 'R');
+        EXPECT_EQ(waiting(), "gh");
+
+        const std::string large(ClibConnection::kHeldRequests + 1, 'L');
+        EXPECT_EQ(c.Send("ij", 2, true), 1);
+        EXPECT_EQ(c.Send(large.data(), static_cast<int32_t>(large.size()), false), 1);
+        std::string arrived;
+        for (std::string piece; !(piece = waiting()).empty();)
+            arrived += piece;
+        EXPECT_EQ(arrived, "ij" + large);
+
+        EXPECT_EQ(c.Send("kl", 2, true), 1);
+        EXPECT_EQ(c.PushSends(), 1);
+        EXPECT_EQ(waiting(), "kl");
+        EXPECT_EQ(c.PushSends(), 1) << "nothing held is no failure";
+        // The pair is this test's: the connection neither closes it nor ends the network layer.
+        c.socketDescriptor = ClibConnection::kInvalidSocket;
+        c.state = ClibConnection::So_None;
+    }
+    close(fds[0]);
+    close(peer);
 }
 
 } // namespace
