@@ -10,29 +10,42 @@ namespace vrexdrv {
 
 namespace {
 
-// A value's decimal text in its own small buffer, written from its last digit two at a time:
-// every integer column of every row comes through here.
+// A value's decimal text in its own small buffer, written from its last digit four at a time:
+// every integer column of every row comes through here. Each step divides once by 10000 and takes
+// the two pairs of the remainder apart from that, so a 32-bit value's digits come from a chain of
+// at most three divisions.
 class IntegerText {
   public:
     explicit IntegerText(int64_t v)
         : IntegerText(v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v)) {}
     IntegerText(bool negative, uint64_t magnitude) {
-        static constexpr char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536"
-            "37383940414243444546474849505152535455565758596061626364656667686970717273"
-            "7475767778798081828384858687888990919293949596979899";
         char* p = text_ + sizeof text_;
         uint64_t rest = magnitude;
-        while (rest >= 100) {
-            p -= 2;
-            std::memcpy(p, kPairs + 2 * (rest % 100), 2);
-            rest /= 100;
+        while (rest >= 100000000) {
+            const auto low = static_cast<uint32_t>(rest % 10000);
+            rest /= 10000;
+            p -= 4;
+            Pair(p, low / 100);
+            Pair(p + 2, low % 100);
         }
-        if (rest >= 10) {
+        auto small = static_cast<uint32_t>(rest);
+        while (small >= 10000) {
+            const uint32_t low = small % 10000;
+            small /= 10000;
+            p -= 4;
+            Pair(p, low / 100);
+            Pair(p + 2, low % 100);
+        }
+        if (small >= 100) {
             p -= 2;
-            std::memcpy(p, kPairs + 2 * rest, 2);
+            Pair(p, small % 100);
+            small /= 100;
+        }
+        if (small >= 10) {
+            p -= 2;
+            Pair(p, small);
         } else {
-            *--p = static_cast<char>('0' + rest);
+            *--p = static_cast<char>('0' + small);
         }
         if (negative && magnitude != 0)
             *--p = '-';
@@ -41,6 +54,14 @@ class IntegerText {
     std::string_view View() const { return {begin_, static_cast<size_t>(text_ + sizeof text_ - begin_)}; }
 
   private:
+    static void Pair(char* at, uint32_t two_digits) {
+        static constexpr char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536"
+            "37383940414243444546474849505152535455565758596061626364656667686970717273"
+            "7475767778798081828384858687888990919293949596979899";
+        std::memcpy(at, kPairs + 2 * two_digits, 2);
+    }
+
     char text_[24]; // a sign and the twenty digits of 2^64
     char* begin_;
 };

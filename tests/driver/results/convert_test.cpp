@@ -111,6 +111,44 @@ TEST(ResultConvert, ExactIntegers) {
     });
 }
 
+// An integer's text at the edges of every digit count, each side of zero, as the standard library
+// writes it: INTEGER through the 32-bit range, BIGINT magnitudes through 2^64 - 1.
+TEST(ResultConvert, IntegerTextAtEveryDigitCount) {
+    auto check = [](int32_t sql_type, const Bytes& value, uint32_t width, const std::string& text) {
+        SCOPED_TRACE(text);
+        Loaded loaded(sql_type, value, width, width);
+        ASSERT_EQ(loaded.status(), LoadStatus::Loaded);
+        const Conversion r = loaded.To(SQL_C_CHAR, 32);
+        EXPECT_EQ(r.outcome, kConverted);
+        EXPECT_EQ(r.Text(), text);
+        EXPECT_EQ(r.length, static_cast<int32_t>(text.size()));
+    };
+    std::vector<int64_t> edges;
+    for (int64_t p = 1; p <= 1000000000; p *= 10)
+        for (const int64_t v : {p - 1, p, p + 1, 3 * p + 7})
+            edges.push_back(v);
+    edges.push_back(INT32_MAX);
+    for (const int64_t v : edges) {
+        for (const int64_t signed_v : {v, -v}) {
+            if (signed_v > INT32_MAX || signed_v < INT32_MIN)
+                continue;
+            check(SQL_INTEGER, I32(static_cast<int32_t>(signed_v)), 4, std::to_string(signed_v));
+        }
+    }
+    check(SQL_INTEGER, I32(INT32_MIN), 4, "-2147483648");
+    std::vector<uint64_t> magnitudes{0, UINT64_MAX};
+    for (uint64_t p = 1; p <= 1000000000000000000ull; p *= 10)
+        for (const uint64_t m : {p - 1, p, p + 1, 7 * p + 3})
+            magnitudes.push_back(m);
+    for (const uint64_t m : magnitudes) {
+        for (const bool negative : {false, true}) {
+            const Bytes value = Bigint(static_cast<uint16_t>(m >> 48), static_cast<uint16_t>(m >> 32),
+                                       static_cast<uint16_t>(m >> 16), static_cast<uint16_t>(m), negative);
+            check(SQL_BIGINT, value, 8, (negative && m != 0 ? "-" : "") + std::to_string(m));
+        }
+    }
+}
+
 TEST(ResultConvert, BigintEveryDigitAndRanges) {
     const Bytes max_signed = Bigint(0x7FFF, 0xFFFF, 0xFFFF, 0xFFFF, false);
     const Bytes max_negative = Bigint(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, true);
