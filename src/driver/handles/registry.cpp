@@ -137,11 +137,4 @@ void Connection::RemoveStatement(Statement* stmt) {
     statements.Remove(stmt);
 }
 
-EnvironmentList& Environments() {
-    // Made first, so it is destroyed after the registry and the statements the registry deletes.
-    LiveStatements();
-    static EnvironmentList registry;
-    return registry;
-}
-
 } // namespace vrexdrv

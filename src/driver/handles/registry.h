@@ -14,6 +14,7 @@
 
 #include "driver/base/list.h"
 #include "driver/handles/environment.h"
+#include "driver/handles/statement_index.h"
 
 namespace vrexdrv {
 
@@ -60,6 +61,12 @@ class EnvironmentList : public TypedList<Environment> {
 };
 
 // The one registry of the process; unloading the library deletes what is left in it.
-EnvironmentList& Environments();
+// Inline: every call of the application asks for it.
+inline EnvironmentList& Environments() {
+    // Made first, so it is destroyed after the registry and the statements the registry deletes.
+    LiveStatements();
+    static EnvironmentList registry;
+    return registry;
+}
 
 } // namespace vrexdrv

@@ -126,9 +126,4 @@ Statement* StatementIndex::Claim(const void* handle, bool mark) {
     return stmt;
 }
 
-StatementIndex& LiveStatements() {
-    static StatementIndex index;
-    return index;
-}
-
 } // namespace vrexdrv

@@ -50,7 +50,10 @@ class StatementIndex {
     std::atomic<uint64_t> removals_{0};
 };
 
-// The one index of the process.
-StatementIndex& LiveStatements();
+// The one index of the process (inline: every statement call asks for it).
+inline StatementIndex& LiveStatements() {
+    static StatementIndex index;
+    return index;
+}
 
 } // namespace vrexdrv

@@ -89,6 +89,9 @@ class ResultColumn : public ListElement {
     uint32_t length = 0;         // the length the conversions work with
     int32_t delivered_count = 0; // bytes of the current value already handed out in pieces
     uint32_t flags = 0;
+    // The last C type SQLGetData found this column converts to (0: none yet): a value read with the
+    // same type row after row is not checked again. The column's SQL type never changes.
+    int32_t get_data_c_type = 0;
 
     // The current row's value, for SQLGetData: a view of the statement's batch or of owned_value.
     bool HasValue() const { return has_value_; }

@@ -75,10 +75,13 @@ SQLRETURN Statement::GetData(uint16_t number, int32_t c_type, void* buffer, int3
     ResultColumn* column = ColumnAt(number);
     if (!column)
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ColumnNumberOutOfRange);
-    if (!IsSupportedCType(c_type))
-        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::DataTypeNotSupported);
-    if (!suits(column->SqlType(), c_type))
-        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::InvalidConversionRequested);
+    if (c_type != column->get_data_c_type || c_type == 0) {
+        if (!IsSupportedCType(c_type))
+            return VREX_POST_DIAG(*this, SQL_ERROR, Diag::DataTypeNotSupported);
+        if (!suits(column->SqlType(), c_type))
+            return VREX_POST_DIAG(*this, SQL_ERROR, Diag::InvalidConversionRequested);
+        column->get_data_c_type = c_type;
+    }
     if (!has_current_row)
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::NoCurrentRow);
     if (!column->HasValue()) {
