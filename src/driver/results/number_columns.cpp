@@ -1,6 +1,7 @@
 // The number classes: BIT, TINYINT, SMALLINT and INTEGER (exact values of a fixed width), BIGINT
 // (a magnitude and a sign), and REAL, FLOAT and NUMERIC (converted through a double, but NUMERIC's
 // text made from its own decimal digits).
+#include <array>
 #include <cstring>
 
 #include "driver/base/trace.h"
@@ -10,17 +11,23 @@ namespace vrexdrv {
 
 namespace {
 
-// A value's decimal text in its own small buffer, written from its last digit four at a time:
-// every integer column of every row comes through here. Each step divides once by 10000 and takes
-// the two pairs of the remainder apart from that, so a 32-bit value's digits come from a chain of
-// at most three divisions.
+// An integer's decimal text, written from its last digit four at a time: every integer column of
+// every row comes through here. Each step divides once by 10000 and takes the two pairs of the
+// remainder apart from that, so a 32-bit value's digits come from a chain of at most three
+// divisions. A whole value is written straight into the application's buffer, its length known
+// first, so no copy reads back the digits just stored.
 class IntegerText {
   public:
+    IntegerText(bool negative, uint64_t magnitude)
+        : negative_(negative && magnitude != 0), magnitude_(magnitude) {}
     explicit IntegerText(int64_t v)
         : IntegerText(v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v)) {}
-    IntegerText(bool negative, uint64_t magnitude) {
-        char* p = text_ + sizeof text_;
-        uint64_t rest = magnitude;
+
+    size_t Size() const { return Digits(magnitude_) + (negative_ ? 1 : 0); }
+    // Writes the Size() characters ending at end; returns their start.
+    char* WriteBefore(char* end) const {
+        char* p = end;
+        uint64_t rest = magnitude_;
         while (rest >= 100000000) {
             const auto low = static_cast<uint32_t>(rest % 10000);
             rest /= 10000;
@@ -47,13 +54,42 @@ class IntegerText {
         } else {
             *--p = static_cast<char>('0' + small);
         }
-        if (negative && magnitude != 0)
+        if (negative_)
             *--p = '-';
-        begin_ = p;
+        return p;
     }
-    std::string_view View() const { return {begin_, static_cast<size_t>(text_ + sizeof text_ - begin_)}; }
+    // The whole text into buffer as CopyWholeText puts a text there.
+    int CopyWhole(char* buffer, int32_t buffer_length, int32_t& length_result) const {
+        const size_t size = Size();
+        if (buffer_length <= 0 || size >= static_cast<size_t>(buffer_length)) {
+            length_result = 0;
+            return kNotConverted;
+        }
+        if (buffer != nullptr) {
+            WriteBefore(buffer + size);
+            buffer[size] = '\0';
+        }
+        length_result = static_cast<int32_t>(size);
+        return kConverted;
+    }
 
   private:
+    // The digits of m: the bit length gives the count or one less, and one comparison tells.
+    static size_t Digits(uint64_t m) {
+        static constexpr auto kPowers = [] {
+            std::array<uint64_t, 20> powers{};
+            uint64_t power = 1;
+            for (uint64_t& p : powers) {
+                p = power;
+                power *= 10; // past 10^19 it wraps, unused
+            }
+            return powers;
+        }();
+        if (m == 0)
+            return 1;
+        const auto below = static_cast<size_t>(((64 - __builtin_clzll(m)) * 1233) >> 12);
+        return below + (m >= kPowers[below] ? 1 : 0);
+    }
     static void Pair(char* at, uint32_t two_digits) {
         static constexpr char kPairs[] =
             "00010203040506070809101112131415161718192021222324252627282930313233343536"
@@ -62,8 +98,8 @@ class IntegerText {
         std::memcpy(at, kPairs + 2 * two_digits, 2);
     }
 
-    char text_[24]; // a sign and the twenty digits of 2^64
-    char* begin_;
+    bool negative_;
+    uint64_t magnitude_;
 };
 
 // A packed decimal's text with the significant digits of every number's text, rounded half away
@@ -150,10 +186,11 @@ int BitResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& len
 }
 
 int TinyintResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
-    const IntegerText text(value_);
-    const std::string_view v = text.View();
-    return CopyCharPiece(buffer, buffer_length, v.data(), static_cast<uint32_t>(v.size()), delivered_count,
-                         length_result);
+    char text[24];
+    const IntegerText integer(value_);
+    const char* begin = integer.WriteBefore(text + sizeof text);
+    return CopyCharPiece(buffer, buffer_length, begin, static_cast<uint32_t>(text + sizeof text - begin),
+                         delivered_count, length_result);
 }
 
 int TinyintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
@@ -161,7 +198,7 @@ int TinyintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t&
 }
 
 int SmallintResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
-    return CopyWholeText(buffer, buffer_length, IntegerText(value_).View(), length_result);
+    return IntegerText(value_).CopyWhole(buffer, buffer_length, length_result);
 }
 
 int SmallintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
@@ -169,7 +206,7 @@ int SmallintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t
 }
 
 int IntegerResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
-    return CopyWholeText(buffer, buffer_length, IntegerText(value_).View(), length_result);
+    return IntegerText(value_).CopyWhole(buffer, buffer_length, length_result);
 }
 
 int IntegerResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
@@ -187,8 +224,7 @@ int BigintResultColumn::CopyData(void* buffer, int32_t buffer_length) {
 }
 
 int BigintResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
-    const IntegerText text(value_.Negative(), value_.Magnitude());
-    return CopyWholeText(buffer, buffer_length, text.View(), length_result);
+    return IntegerText(value_.Negative(), value_.Magnitude()).CopyWhole(buffer, buffer_length, length_result);
 }
 
 int BigintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
