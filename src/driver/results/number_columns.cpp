@@ -2,6 +2,7 @@
 // (a magnitude and a sign), and REAL, FLOAT and NUMERIC (converted through a double, but NUMERIC's
 // text made from its own decimal digits).
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "driver/base/trace.h"
@@ -66,14 +67,42 @@ class IntegerText {
             return kNotConverted;
         }
         if (buffer != nullptr) {
-            WriteBefore(buffer + size);
-            buffer[size] = '\0';
+            if (!WriteWord(buffer, buffer_length, size)) {
+                WriteBefore(buffer + size);
+                buffer[size] = '\0';
+            }
         }
         length_result = static_cast<int32_t>(size);
         return kConverted;
     }
 
   private:
+    // The text of a value of up to eight digits (size characters with the sign) stored with one
+    // 8-byte store after the sign, the digits made in a register: those of each half, pair and
+    // digit apart by multiplications (each lane's quotient never reaches the next lane), the
+    // leading zeros shifted out so zero bytes follow the digits and end the text. Needs the sign,
+    // eight bytes and a terminator of room; false when it does not apply.
+    bool WriteWord(char* buffer, int32_t buffer_length, size_t size) const {
+        if constexpr (std::endian::native != std::endian::little)
+            return false;
+        if (magnitude_ >= 100000000 || buffer_length < 10)
+            return false;
+        const auto v = static_cast<uint32_t>(magnitude_);
+        uint64_t y = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+        uint64_t z = ((y * 10486) >> 20) & 0x0000007F0000007Full;
+        y = z | ((y - z * 100) << 16);
+        z = ((y * 103) >> 10) & 0x000F000F000F000Full;
+        y = z | ((y - z * 10) << 8);
+        y += 0x3030303030303030ull;
+        char* p = buffer;
+        if (negative_)
+            *p++ = '-';
+        const size_t digits = size - (negative_ ? 1 : 0);
+        const uint64_t text = y >> (8 * (8 - digits));
+        std::memcpy(p, &text, sizeof text);
+        p[digits] = '\0';
+        return true;
+    }
     // The digits of m: the bit length gives the count or one less, and one comparison tells.
     static size_t Digits(uint64_t m) {
         static constexpr auto kPowers = [] {

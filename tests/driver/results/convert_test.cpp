@@ -2,6 +2,7 @@
 // from literal received values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -112,16 +113,21 @@ TEST(ResultConvert, ExactIntegers) {
 }
 
 // An integer's text at the edges of every digit count, each side of zero, as the standard library
-// writes it: INTEGER through the 32-bit range, BIGINT magnitudes through 2^64 - 1.
+// writes it: INTEGER through the 32-bit range, BIGINT magnitudes through 2^64 - 1; in a buffer
+// with just room for it, one of ten bytes and a large one (the buffer is exactly its length, so a
+// byte written past it shows under the address checker).
 TEST(ResultConvert, IntegerTextAtEveryDigitCount) {
     auto check = [](int32_t sql_type, const Bytes& value, uint32_t width, const std::string& text) {
         SCOPED_TRACE(text);
         Loaded loaded(sql_type, value, width, width);
         ASSERT_EQ(loaded.status(), LoadStatus::Loaded);
-        const Conversion r = loaded.To(SQL_C_CHAR, 32);
-        EXPECT_EQ(r.outcome, kConverted);
-        EXPECT_EQ(r.Text(), text);
-        EXPECT_EQ(r.length, static_cast<int32_t>(text.size()));
+        const auto just = static_cast<int32_t>(text.size()) + 1;
+        for (const int32_t buffer_length : {just, std::max(just, 10), 32}) {
+            const Conversion r = loaded.To(SQL_C_CHAR, buffer_length);
+            EXPECT_EQ(r.outcome, kConverted) << buffer_length;
+            EXPECT_EQ(r.Text(), text) << buffer_length;
+            EXPECT_EQ(r.length, static_cast<int32_t>(text.size()));
+        }
     };
     std::vector<int64_t> edges;
     for (int64_t p = 1; p <= 1000000000; p *= 10)
