@@ -9,18 +9,6 @@
 
 namespace vrexdrv {
 
-namespace {
-
-// The last statement a thread found (see StatementIndex).
-struct RecentStatement {
-    const StatementIndex* index = nullptr;
-    const void* handle = nullptr;
-    uint64_t removals = 0;
-};
-thread_local RecentStatement t_recent;
-
-} // namespace
-
 size_t StatementIndex::SlotOf(const void* handle) const {
     // Fibonacci hashing of the address without its alignment bits; the table's size is a power of
     // two, so the top bits of the product pick the slot.
@@ -105,12 +93,19 @@ bool StatementIndex::Holds(const void* handle) {
 }
 
 Statement* StatementIndex::Claim(const void* handle, bool mark) {
-    RecentStatement& recent = t_recent;
-    if (!mark && handle && recent.handle == handle && recent.index == this &&
-        recent.removals == removals_.load(std::memory_order_acquire)) {
-        auto* stmt = static_cast<Statement*>(const_cast<void*>(handle));
-        if (stmt->freeing_mark.load() == 0)
-            return stmt;
+    if (!mark && handle) {
+        // The statement found last, read as a seqlock reader does: a pair read between two equal
+        // even sequence numbers was written together.
+        const uint64_t seq = recent_seq_.load(std::memory_order_acquire);
+        const void* recent = recent_handle_.load(std::memory_order_relaxed);
+        const uint64_t removals = recent_removals_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((seq & 1) == 0 && recent_seq_.load(std::memory_order_relaxed) == seq && recent == handle &&
+            removals == removals_.load(std::memory_order_acquire)) {
+            auto* stmt = static_cast<Statement*>(const_cast<void*>(handle));
+            if (stmt->freeing_mark.load() == 0)
+                return stmt;
+        }
     }
     std::lock_guard<std::mutex> hold(lock_);
     if (!HoldsLocked(handle))
@@ -119,10 +114,16 @@ Statement* StatementIndex::Claim(const void* handle, bool mark) {
     auto* stmt = static_cast<Statement*>(const_cast<void*>(handle));
     if (stmt->freeing_mark.load() != 0)
         return nullptr;
-    if (mark)
+    if (mark) {
         stmt->freeing_mark.store(1);
-    else
-        recent = RecentStatement{this, handle, removals_.load(std::memory_order_acquire)};
+    } else {
+        const uint64_t seq = recent_seq_.load(std::memory_order_relaxed);
+        recent_seq_.store(seq + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        recent_handle_.store(handle, std::memory_order_relaxed);
+        recent_removals_.store(removals_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        recent_seq_.store(seq + 2, std::memory_order_release);
+    }
     return stmt;
 }
 

@@ -5,13 +5,14 @@
 // index is made before the registry and outlives it, so statements deleted with the registry at
 // unload still find it.
 //
-// An application calls on one statement many times in a row, so each thread remembers the last
-// statement it found and the count of removals at that moment: while no statement has left the
-// index since, that handle is still live and is found without the lock.
+// An application calls on one statement many times in a row, so the index remembers the last
+// statement found and the count of removals at that moment: while no statement has left the index
+// since, that handle is still live and is found without the lock.
 //
 // Threads: any thread; the index's own lock guards the addresses and the freeing marks of the
 // statements it finds. It is taken alone, or inside a connection's statements_mutex (adding). The
-// removal count is atomic, and each thread's remembered statement is its own.
+// removal count is atomic; the remembered statement is written under the lock in a sequence (a
+// seqlock) and read without it.
 #pragma once
 
 #include <atomic>
@@ -48,6 +49,10 @@ class StatementIndex {
     size_t count_ = 0;
     // Raised by every removal: a remembered statement is trusted only while it is unchanged.
     std::atomic<uint64_t> removals_{0};
+    // The statement found last and the removal count then; odd sequence while they are written.
+    std::atomic<uint64_t> recent_seq_{0};
+    std::atomic<const void*> recent_handle_{nullptr};
+    std::atomic<uint64_t> recent_removals_{0};
 };
 
 // The one index of the process (inline: every statement call asks for it).

@@ -4,11 +4,13 @@
 // leave the index whatever deletes them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <future>
 #include <memory>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "common/alloc_seam.h"
 #include "driver/handles/registry.h"
@@ -130,6 +132,34 @@ TEST_F(Registry, StatementsFoundByTheIndexOrTheWalkUntilDeleted) {
     env_->RemoveConnection(conn);
     EXPECT_EQ(Environments().ValidStatement(stmt_, false), nullptr);
     EXPECT_EQ(Environments().ValidStatement(unindexed, false), nullptr);
+}
+
+// Threads that each call on their own statement, while another thread adds and removes addresses
+// (each removal makes the remembered statement untrusted): every lookup finds the caller's own.
+TEST_F(Registry, RememberedStatementSharedByThreadsStaysTrue) {
+    auto second = std::make_unique<Statement>(conn_);
+    Statement* other = second.get();
+    conn_->AddStatement(std::move(second));
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        const auto* fake = reinterpret_cast<const Statement*>(uintptr_t{0x7000});
+        while (!stop.load()) {
+            LiveStatements().Add(fake);
+            LiveStatements().Remove(fake);
+        }
+    });
+    auto caller = [](Statement* own) {
+        for (int i = 0; i < 20000; ++i)
+            if (LiveStatements().Claim(own, false) != own)
+                return false;
+        return true;
+    };
+    auto first = std::async(std::launch::async, caller, stmt_);
+    auto next = std::async(std::launch::async, caller, other);
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(next.get());
+    stop.store(true);
+    churn.join();
 }
 
 // The index's table against a plain set: addresses added and removed in a mixed order (neighbours
