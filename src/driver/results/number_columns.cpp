@@ -77,31 +77,45 @@ class IntegerText {
     }
 
   private:
-    // The text of a value of up to eight digits (size characters with the sign) stored with one
-    // 8-byte store after the sign, the digits made in a register: those of each half, pair and
-    // digit apart by multiplications (each lane's quotient never reaches the next lane), the
-    // leading zeros shifted out so zero bytes follow the digits and end the text. Needs the sign,
-    // eight bytes and a terminator of room; false when it does not apply.
+    // The text of a value of up to ten digits (size characters with the sign, which fit the buffer)
+    // stored in one 8-byte piece for its last eight digits, the digits made in a register: those
+    // of each half, pair and digit apart by multiplications (each lane's quotient never reaches the
+    // next lane). With fewer than eight digits the leading zeros are shifted out, so zero bytes
+    // follow the digits, which needs eight bytes of room after the sign. False when it does not
+    // apply (nothing written).
     bool WriteWord(char* buffer, int32_t buffer_length, size_t size) const {
         if constexpr (std::endian::native != std::endian::little)
             return false;
-        if (magnitude_ >= 100000000 || buffer_length < 10)
+        const size_t sign = negative_ ? 1 : 0;
+        const size_t digits = size - sign;
+        if (digits > 10 || (digits < 8 && static_cast<size_t>(buffer_length) < sign + 8))
             return false;
-        const auto v = static_cast<uint32_t>(magnitude_);
+        char* p = buffer;
+        if (negative_)
+            *p++ = '-';
+        uint64_t low = magnitude_;
+        if (digits > 8) {
+            const auto high = static_cast<uint32_t>(magnitude_ / 100000000);
+            low = magnitude_ % 100000000;
+            if (digits == 10)
+                Pair(p, high);
+            else
+                *p = static_cast<char>('0' + high);
+            p += digits - 8;
+        }
+        const uint64_t text = EightDigits(static_cast<uint32_t>(low)) >> (digits < 8 ? 8 * (8 - digits) : 0);
+        std::memcpy(p, &text, sizeof text);
+        p[digits < 8 ? digits : 8] = '\0';
+        return true;
+    }
+    // The eight digits of v (below 10^8, leading zeros kept) as characters in memory order.
+    static uint64_t EightDigits(uint32_t v) {
         uint64_t y = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
         uint64_t z = ((y * 10486) >> 20) & 0x0000007F0000007Full;
         y = z | ((y - z * 100) << 16);
         z = ((y * 103) >> 10) & 0x000F000F000F000Full;
         y = z | ((y - z * 10) << 8);
-        y += 0x3030303030303030ull;
-        char* p = buffer;
-        if (negative_)
-            *p++ = '-';
-        const size_t digits = size - (negative_ ? 1 : 0);
-        const uint64_t text = y >> (8 * (8 - digits));
-        std::memcpy(p, &text, sizeof text);
-        p[digits] = '\0';
-        return true;
+        return y + 0x3030303030303030ull;
     }
     // The digits of m: the bit length gives the count or one less, and one comparison tells.
     static size_t Digits(uint64_t m) {
