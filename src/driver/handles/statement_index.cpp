@@ -93,19 +93,10 @@ bool StatementIndex::Holds(const void* handle) {
 }
 
 Statement* StatementIndex::Claim(const void* handle, bool mark) {
-    if (!mark && handle) {
-        // The statement found last, read as a seqlock reader does: a pair read between two equal
-        // even sequence numbers was written together.
-        const uint64_t seq = recent_seq_.load(std::memory_order_acquire);
-        const void* recent = recent_handle_.load(std::memory_order_relaxed);
-        const uint64_t removals = recent_removals_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if ((seq & 1) == 0 && recent_seq_.load(std::memory_order_relaxed) == seq && recent == handle &&
-            removals == removals_.load(std::memory_order_acquire)) {
-            auto* stmt = static_cast<Statement*>(const_cast<void*>(handle));
-            if (stmt->freeing_mark.load() == 0)
-                return stmt;
-        }
+    if (!mark && IsRecent(handle)) {
+        auto* stmt = static_cast<Statement*>(const_cast<void*>(handle));
+        if (stmt->freeing_mark.load() == 0)
+            return stmt;
     }
     std::lock_guard<std::mutex> hold(lock_);
     if (!HoldsLocked(handle))

@@ -35,6 +35,17 @@ class StatementIndex {
     Statement* Claim(const void* handle, bool mark);
     // The index holds the address (nothing is read through it).
     bool Holds(const void* handle);
+    // True when handle is the statement found last and no statement has left the index since, so
+    // it is still live (its freeing mark is the caller's to check). Read without the lock, as a
+    // seqlock reader does: a pair read between two equal even sequence numbers was written together.
+    bool IsRecent(const void* handle) const {
+        const uint64_t seq = recent_seq_.load(std::memory_order_acquire);
+        const void* recent = recent_handle_.load(std::memory_order_relaxed);
+        const uint64_t removals = recent_removals_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return (seq & 1) == 0 && recent_seq_.load(std::memory_order_relaxed) == seq && handle &&
+               recent == handle && removals == removals_.load(std::memory_order_acquire);
+    }
 
   private:
     // An open-addressed table of addresses, linear probing, at most half full; a lookup reads one

@@ -70,7 +70,10 @@ SQLRETURN DeliverValue(ResultColumn& column, const ValueView& value, int32_t c_t
     if (c_type == SQL_C_DEFAULT)
         c_type = ResultColumn::DefaultCType(column.SqlType());
     int32_t length_result = SQL_NO_TOTAL;
-    const int outcome = column.ConvertToCType(c_type, buffer, buffer_length, length_result);
+    // Text is what most applications ask for, row after row.
+    const int outcome = c_type == SQL_C_CHAR
+                            ? column.ConvertToCChar(static_cast<char*>(buffer), buffer_length, length_result)
+                            : column.ConvertToCType(c_type, buffer, buffer_length, length_result);
     TraceDelivered(buffer, buffer_length, outcome, length_result);
     if (length_indicator != nullptr)
         *length_indicator = length_result;

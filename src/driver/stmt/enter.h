@@ -7,11 +7,23 @@
 #include <sql.h>
 
 #include "driver/handles/registry.h"
+#include "driver/handles/statement_index.h"
 
 namespace vrexdrv {
 
-// The statement, its diagnostics cleared; empty when the handle is unknown.
+// The statement, its diagnostics cleared; empty when the handle is unknown. Once per row or per
+// value, so the statement found last is taken here without the registry's calls.
 inline Held<Statement> EnterStatement(SQLHSTMT handle) {
+    if (LiveStatements().IsRecent(handle)) {
+        auto* recent = static_cast<Statement*>(handle);
+        if (recent->freeing_mark.load() == 0) {
+            std::recursive_mutex& call_lock = recent->connection->this_mutex;
+            call_lock.lock();
+            Held<Statement> stmt(recent, call_lock);
+            stmt->ClearErrors();
+            return stmt;
+        }
+    }
     auto stmt = Environments().FindStatement(handle);
     if (stmt)
         stmt->ClearErrors();
