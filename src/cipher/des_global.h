@@ -2,9 +2,9 @@
 // DES all three.
 //
 // Threads: one thread at a time; the client library is used by one thread per process, and these
-// schedules are shared by everything in it, unguarded. Code that only needs a cipher for a moment (the
-// string-to-key routine, des_encrypt_hex) keeps its schedules on its own stack and leaves these
-// untouched.
+// schedules are shared by everything in it, unguarded. Code that only needs a cipher for a moment
+// (the string-to-key routine, des_encrypt_hex) keeps its schedules on its own stack and leaves
+// these untouched.
 #pragma once
 
 #include <cstdint>
