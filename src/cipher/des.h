@@ -1,8 +1,9 @@
 // DES block cipher (FIPS 46-3) and two-key triple DES, used by the legacy database logon.
 //
-// The key schedules here are plain values owned by the caller, so these functions hold no state
-// and may be called from any thread. The process-wide schedules of the logon code sit on top of
-// them in des_global.h.
+// The process-wide schedules of the logon code sit on top of these functions in des_global.h.
+//
+// Threads: any thread; the key schedules are plain values owned by the caller, so these functions
+// hold no state.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The password text of the legacy logon: DES in ECB mode with ANSI X9.23 padding, written as
 // lower-case hexadecimal.
 //
-// Stateless (the process-wide DES schedules are not touched); any thread.
+// Threads: any thread; stateless (the process-wide DES schedules are not touched).
 #pragma once
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 // The process-wide DES schedules of the client library: single DES uses the first, two-key triple
 // DES all three.
 //
-// One thread at a time: the client library is used by one thread per process, and these
-// schedules are shared by everything in it. Code that only needs a cipher for a moment (the
-// string-to-key routine, des_encrypt_hex) keeps its schedules on its own stack and leaves these
-// untouched.
+// Threads: one thread at a time; the client library is used by one thread per process, and these
+// schedules are shared by everything in it, unguarded. Code that only needs a cipher for a moment
+// (the string-to-key routine, des_encrypt_hex) keeps its schedules on its own stack and leaves
+// these untouched.
 #pragma once
 
 #include <cstdint>

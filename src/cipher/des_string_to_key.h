@@ -2,7 +2,9 @@
 // logon.
 //
 // The text is only read: a caller may derive the key from the same challenge as often as it
-// likes (a second logon on one connection still sees its challenge). Stateless; any thread.
+// likes (a second logon on one connection still sees its challenge).
+//
+// Threads: any thread; stateless.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // message in bits, and end with 0x80, zeros to 56 bytes modulo 64 and the 64-bit bit count (MD5
 // little-endian, SHA-1 big-endian).
 //
-// Works only on the caller's context; any thread.
+// Threads: any thread; works only on the caller's context.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // HMAC-SHA1 (RFC 2104) with the key block hashed once: the inner and outer states after the key
 // are kept and copied for every message, which is what makes PBKDF2's thousands of HMACs cheap.
 //
-// Works only on the caller's objects; any thread.
+// Threads: any thread; works only on the caller's objects.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // MD5 message digest (RFC 1321), for the salted database logon.
 //
-// Works only on the caller's context; any thread.
+// Threads: any thread; works only on the caller's context.
 #pragma once
 
 #include <cstddef>

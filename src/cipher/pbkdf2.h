@@ -1,6 +1,6 @@
 // PBKDF2 with HMAC-SHA1 (RFC 8018): the derived key of the salted database logon.
 //
-// Stateless; any thread.
+// Threads: any thread; stateless.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // SHA-1 message digest (FIPS 180-4), for HMAC-SHA1 and PBKDF2 in the salted database logon.
 //
-// Works only on the caller's context; any thread.
+// Threads: any thread; works only on the caller's context.
 #pragma once
 
 #include <cstddef>

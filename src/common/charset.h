@@ -6,7 +6,7 @@
 // converts byte by byte with zv__charset_copy / zv__charset_map (optionally upper-casing first in the
 // source set, for key values that the database compares in upper case).
 //
-// The tables are compile-time constants, so every function here may be called from any thread.
+// Threads: any thread; the tables are compile-time constants.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,8 @@
 // Shared state of the trace facility's source files (gdebug*.cpp only; not for other modules).
 //
-// The output settings are guarded by one mutex; functions named *_locked expect the caller to
-// hold it. The level table is lock-free (atomic bytes) so the enabled test stays one load.
+// Threads: any thread. The output settings are guarded by one mutex; functions named *_locked
+// expect the caller to hold it. The level table is lock-free (atomic bytes) so the enabled test
+// stays one load.
 #pragma once
 
 #include <cstdio>

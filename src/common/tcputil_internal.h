@@ -1,4 +1,7 @@
 // Shared helpers of the TCP layer's source files (tcputil*.cpp only; not for other modules).
+//
+// Threads: any thread, as the TCP layer's own functions. The trace sink is swapped atomically;
+// gai_error_text's text lives in a per-thread area, valid until the same thread's next call.
 #pragma once
 
 #include <sys/socket.h>

@@ -1,5 +1,8 @@
 // Helpers shared by the parts of the Buffer codec (set-up, Put, Get, in-place conversion). Not for
 // callers outside the codec.
+//
+// Threads: as the Buffer they are given, which one thread uses. buffer__allocator is process-wide
+// and unguarded: tests replace it only while no other thread uses the codec.
 #pragma once
 
 #include "common/bytes.h"

@@ -1,5 +1,8 @@
 // What the command zvcall does with a script: cut it into statements and run each through the
 // host, printing the heading and report lines of every REPORT and SELECT.
+//
+// Threads: split_statements any thread (no shared state); run_script on the one thread that uses
+// its CallBlock and Host.
 #pragma once
 
 #include <cstdio>

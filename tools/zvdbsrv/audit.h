@@ -2,7 +2,7 @@
 // u32 length, the record's bytes. The records are kept per connection and each is written to the
 // trace (letter D, level 1) with bytes outside printable ASCII shown as \xHH.
 //
-// Single-threaded: called by the poll loop only.
+// Threads: single-threaded; called by the poll loop only.
 #pragma once
 
 #include <cstddef>

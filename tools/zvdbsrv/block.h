@@ -10,7 +10,7 @@
 // previous and u32 next in the chain, then the record. A read that finds nothing at once answers
 // its condition alone.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

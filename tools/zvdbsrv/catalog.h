@@ -5,7 +5,7 @@
 // does not start with a database it cannot describe. Root bytes for an open come from
 // zvdb_pack_root (rootpack.h) over the database's schema.
 //
-// Loaded once at start-up; then read-only from the server's single poll thread.
+// Threads: loaded once at start-up; then read-only from the server's single poll thread.
 #pragma once
 
 #include <string>

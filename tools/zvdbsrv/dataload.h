@@ -3,7 +3,7 @@
 // ("Data files"): one record per line, items separated by "|", elements of array items by ",", a
 // backslash taking the next character as it stands; "-" alone leaves a free record slot.
 //
-// Loaded once at start-up from the poll thread (before serving); pure parsing otherwise.
+// Threads: loaded once at start-up, before the poll loop serves; pure parsing otherwise.
 #pragma once
 
 #include <cstdint>

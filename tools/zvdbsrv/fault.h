@@ -14,7 +14,7 @@
 // Several faults may name one request: warnings go out first, then the first other action.
 // TEXT may carry \xHH escapes (e.g. HP Roman-8 bytes) and \\.
 //
-// Single-threaded: parsed at start-up, read by the poll loop.
+// Threads: single-threaded; parsed at start-up, read by the poll loop.
 #pragma once
 
 #include <cstdint>

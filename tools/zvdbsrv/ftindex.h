@@ -9,7 +9,7 @@
 // trailing '@' matches every word that begins with the term, a leading '@' every word that ends
 // with it, both every word that contains it.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstddef>

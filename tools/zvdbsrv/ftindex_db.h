@@ -5,7 +5,7 @@
 // full-text field of the first set that has any is item count + index count + 1, and the fields
 // follow set by set in schema order, as the root lists them.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

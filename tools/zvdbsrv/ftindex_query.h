@@ -15,7 +15,7 @@
 //
 // Query texts come from a peer: nesting is bounded and every fault is an error, never a crash.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // the server announces (ISO 8859-1 or HP Roman-8), the letters the SQL engine's character tables have.
 // Full-text words and case-insensitive keys use them, so the server finds what the engine folds.
 //
-// Process-global: the charset is chosen once at start-up (ISO 8859-1 until then).
+// Threads: process-global and unguarded; the charset is chosen once at start-up, before the poll
+// loop serves (ISO 8859-1 until then), and only read after that.
 #pragma once
 
 #include <string>

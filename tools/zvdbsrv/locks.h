@@ -12,7 +12,7 @@
 // connection ends (its locks and parked request go away), the parked requests that no longer conflict are
 // granted and answered.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

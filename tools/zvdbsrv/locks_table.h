@@ -13,7 +13,7 @@
 // A parked request waits for the connections holding what it conflicts with; a new wait that
 // would close a cycle of waiting connections is a deadlock.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

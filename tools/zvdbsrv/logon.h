@@ -4,7 +4,7 @@
 // "User name not recognized" and -4 "Password does not match" in the status block, traced with
 // their texts. The requests' password texts and responses are never written to the trace.
 //
-// Single-threaded: called by the poll loop only.
+// Threads: single-threaded; called by the poll loop only.
 #pragma once
 
 #include <cstddef>

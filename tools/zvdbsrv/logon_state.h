@@ -1,7 +1,7 @@
 // zvdbsrv's logon state of one connection: the user whose salted logon is half done, and the user
 // logged on.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // zvdbsrv command-line settings: where it listens, every handshake value it announces, fault
 // injection, tracing and the database root. Parsed once at start-up from a table of options.
 //
-// Single-threaded: parsed by main before the poll loop starts.
+// Threads: single-threaded; parsed by main before the poll loop starts.
 #pragma once
 
 #include <cstdint>

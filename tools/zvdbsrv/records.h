@@ -8,7 +8,7 @@
 // shared by all connections; each open database of a connection has its own cursor (current
 // record and chain per set), found by the server dbid that the open reply hands out.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <memory>

@@ -2,7 +2,7 @@
 // order) to and from the wire form (every element of every item in schema order, numbers in the
 // server's announced byte order, characters as they stand).
 //
-// Pure functions; callable from any thread.
+// Threads: any thread; pure functions.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // zvdbsrv database requests, shared steps of the handlers (records.h is the interface): the
 // open database a request names, the set checks, and the status-block replies.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 // unique in the server process and a root sent again after its last close never matches a
 // description the client may still be freeing.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

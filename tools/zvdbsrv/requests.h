@@ -4,7 +4,7 @@
 // the caller then refuses. The condition writer answers the fault "cond:N" in the request's own
 // reply form.
 //
-// Single-threaded: called by the poll loop only.
+// Threads: single-threaded; called by the poll loop only.
 #pragma once
 
 #include <cstdint>

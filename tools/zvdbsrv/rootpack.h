@@ -5,7 +5,7 @@
 // the server's announced byte order. Only the object's bytes are produced; the u32 length that
 // precedes it on the wire is the caller's.
 //
-// Pure functions; callable from any thread.
+// Threads: any thread; pure functions.
 #pragma once
 
 #include <cstdint>

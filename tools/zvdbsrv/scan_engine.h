@@ -6,7 +6,7 @@
 // follows (sequential scans) or any non-zero value while the scan has more to deliver, and 0 when
 // it is exhausted. Records deleted after a list was made are passed over.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 // on a character field matches as a prefix; "first" (relop 0), and any operator without a key,
 // take every record. Records come in key order, equal keys by record number.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 // Conditions: -11 the dbid is not open on the connection, -21 a bad argument (set, selection,
 // handle, item, index, operator, field, query), 17 no such master record, 18 a broken chain.
 //
-// Single-threaded: called by the poll loop only.
+// Threads: single-threaded; called by the poll loop only.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 // element when the wire's byte order is not the host's) and one that merges every adjacent run
 // (used when no number needs reversing).
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // in declaration order: items, indexes (in the order they are defined inside the sets), sets.
 // Sizes are in bytes here; the text uses IMAGE units (see README "Schema language").
 //
-// Plain data, no locking: loaded once at start-up, then only read by the server's poll loop.
+// Threads: plain data, no locking; loaded once at start-up, then only read by the server's poll loop.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 // schema_parse.cpp fills a ZvSchemaText line by line; schema_resolve.cpp turns it into the
 // numbered ZvSchema. Names stay text here so that a set may refer to items, indexes and masters
 // declared further down; every declaration keeps its line for messages.
+//
+// Threads: any thread; plain data local to one parse (the catalog parses every schema at start-up).
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // non-blocking sockets, so a slow or broken client never holds up the others. Frames are
 // assembled per connection and handed to the request handling (session.h).
 //
-// Single-threaded: construct, listen and run from one thread.
+// Threads: single-threaded; construct, listen and run from one thread.
 #pragma once
 
 #include <memory>

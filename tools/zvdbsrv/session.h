@@ -3,7 +3,7 @@
 // against the fault settings and dispatched through the request table. Anything malformed gets a
 // status >= 2 reply and the connection is marked for closing.
 //
-// Single-threaded: called by the poll loop only.
+// Threads: single-threaded; called by the poll loop only.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // locks and transactions that later requests need are shared between connections through it,
 // as a real server's are. Each connection holds its own input and output bytes and protocol state.
 //
-// Single-threaded: owned and used by the poll loop only.
+// Threads: single-threaded; owned and used by the poll loop only.
 #pragma once
 
 #include <cstdint>

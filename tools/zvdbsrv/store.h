@@ -14,7 +14,7 @@
 //
 // Results are IMAGE conditions: 0 success, positive exceptional conditions, negative errors.
 //
-// Single-threaded: one store per served database, used by the poll loop only; the cursors of
+// Threads: single-threaded; one store per served database, used by the poll loop only; the cursors of
 // every connection that opened the database share it.
 #pragma once
 

@@ -2,7 +2,7 @@
 // Puts at far record numbers leave many free slots behind, and each later put at a given number
 // takes its own slot out of them, so every operation here is O(log n) in the free slots.
 //
-// Single-threaded: part of a store, used by the poll loop only.
+// Threads: single-threaded; part of a store, used by the poll loop only.
 #pragma once
 
 #include <cstddef>

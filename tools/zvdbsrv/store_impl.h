@@ -1,7 +1,7 @@
 // zvdbsrv record storage, inner layout shared by the store's source files (store.h is the
 // interface): record slots, the master key hash, and chain heads and links.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <string>

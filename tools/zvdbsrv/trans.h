@@ -11,7 +11,7 @@
 // transaction active, 34 the request's level differs from the connection's, -21 unknown id,
 // -31 bad mode.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

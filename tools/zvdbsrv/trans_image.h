@@ -7,7 +7,7 @@
 // puts them back only when nobody has changed the same sets since (each set carries a stamp
 // that every change bumps), so an image never overwrites another connection's later work.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

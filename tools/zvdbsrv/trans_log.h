@@ -1,7 +1,7 @@
 // The transaction stack of one zvdbsrv connection and its undo logs (see trans.h for the
 // protocol around it).
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

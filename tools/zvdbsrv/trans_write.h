@@ -7,7 +7,7 @@
 // other connections have changed the same sets since, it runs the write's logical reverse (the
 // fallback) instead, which keeps the store consistent though a chain's order may then differ.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

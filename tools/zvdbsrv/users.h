@@ -15,7 +15,7 @@
 //
 // Only the plain form serves the legacy logon, which needs the password itself.
 //
-// Single-threaded: parsed at start-up, read by the poll loop.
+// Threads: single-threaded; parsed at start-up, read by the poll loop.
 #pragma once
 
 #include <cstddef>

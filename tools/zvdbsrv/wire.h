@@ -2,7 +2,7 @@
 // status >= 2 refusal frames, and framing of a finished reply. Built with the project's Buffer
 // codec in the server's announced byte order; texts are sent in the server's own charset.
 //
-// Single-threaded: used by the poll loop only.
+// Threads: single-threaded; used by the poll loop only.
 #pragma once
 
 #include <cstdint>

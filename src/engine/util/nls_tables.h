@@ -1,4 +1,6 @@
 // The built-in 256-entry case and class tables of the two character sets.
+//
+// Threads: any thread; the tables are compile-time constants.
 #pragma once
 
 #include <array>

@@ -1,5 +1,7 @@
 // Source-location names for trace lines: the file name of a source path (the part after its last
 // '/') and the length of the name shown in brackets, cut at its first or its last '.'.
+//
+// Threads: any thread; no shared state.
 #pragma once
 
 enum class SrcStem { ToFirstDot, ToLastDot };
