@@ -33,6 +33,8 @@ class ErrorData : public XListElement, public ErrorConstants {
     int32_t line_ = 0;
 };
 
+class ErrorDataList : public TypedXList<ErrorData> {};
+
 // Appends the pending error to list as a diagnostic and clears its code. With no error pending
 // nothing is appended. False only when the record cannot be allocated.
 bool QueueError(ErrorDataList& list);
