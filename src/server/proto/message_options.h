@@ -1,7 +1,7 @@
 // The statement option messages: a statement id and one option value. Id 0 sets the session's
 // default and the option of every statement of the session; another id sets that statement's
 // option only. The eight messages differ only in their id, element and option, so they share one
-// template (and the session one handler).
+// template (and one handler in the session).
 //
 // Threads: as message.h.
 #pragma once
@@ -23,8 +23,6 @@ enum class StatementOption {
 
 template <int Id, class Elem, StatementOption Option> class StatementOptionMessage : public MessageOf<Id> {
   public:
-    static constexpr StatementOption kOption = Option;
-
     StatementId* const statementId = this->template Head<StatementId>();
     Elem* const value = this->template Body<Elem>();
 };
