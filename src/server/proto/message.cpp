@@ -1,13 +1,11 @@
-// Messages: the frame buffer, the trace names, decoding a request and encoding a reply, and the
-// queueing of the pending error (see message.h).
+// Messages: the frame buffer, the trace names, decoding a request and encoding a reply (see
+// message.h).
 #include "server/proto/message.h"
 
 #include <cstdio>
 #include <new>
 
 #include "common/alloc_seam.h"
-#include "server/proto/cql_error.h"
-#include "server/session/error_data.h"
 
 namespace {
 
@@ -87,19 +85,4 @@ bool SqlAbstractMessage::EncodeReply(uint8_t* payload, const ClientCodec& codec)
     const uint8_t* end = payload + replySize;
     // Each element writes exactly its ElementSize: anything short would send stale buffer bytes.
     return encode_list(replyStatus, cur, end, codec) && encode_list(replyData, cur, end, codec) && cur == end;
-}
-
-bool SqlAbstractMessage::QueueError(ErrorDataList& list) {
-    CqlError& pending = CqlError::Pending();
-    // Only a pending error becomes a diagnostic: a fetch that ends with no data, for one, has none.
-    if (pending.Code() == ERR_NONE)
-        return true;
-    std::unique_ptr<ErrorData> record = alloc_new<ErrorData>();
-    if (!record)
-        return false;
-    record->Set(pending.Code(), pending.State().Data(), pending.Message().Data(), pending.File().Data(),
-                pending.Line());
-    list.Append(std::move(record));
-    pending.ClearCode();
-    return true;
 }

@@ -1,7 +1,8 @@
 // The request and reply of one wire message. A message object is made by CreateObject from the id of
 // a request frame; it owns four element lists (the request's head and body, the reply's status and
-// data), decodes the request body into them, is executed by its handler and encodes its reply into
-// the process's one frame buffer. The session (Client) does the socket, the session keys and the
+// data), decodes the request body into them and encodes its reply into the process's one frame
+// buffer. What a request does is no concern of this layer: the session's table of handlers, keyed
+// by the message id, executes it. The session does the socket, the session keys and the
 // encryption; the framing steps here call it through the operations message_frame.h lists.
 //
 // Threads: the frame buffer, the name buffer and the pending error are process-wide and unlocked: a
@@ -19,12 +20,9 @@
 #include "server/proto/element_types.h"
 #include "server/proto/lists.h"
 
-class Client;
-class SqlServer;
-
 class SqlAbstractMessage : public SqlServerIdentifiers, public ErrorConstants {
   public:
-    // Results of ReadMessage.
+    // Results of reading a request frame (ReadRequestFrame, the session's ReadMessage).
     static constexpr int READ_FAILED = 0;
     static constexpr int READ_OK = 1;
     static constexpr int READ_CLOSED = 4;
@@ -39,8 +37,6 @@ class SqlAbstractMessage : public SqlServerIdentifiers, public ErrorConstants {
     SqlAbstractMessage(const SqlAbstractMessage&) = delete;
     SqlAbstractMessage& operator=(const SqlAbstractMessage&) = delete;
 
-    // Executes the request and fills the reply; false only when the session must end.
-    virtual bool ServerExecute(SqlServer& server) = 0;
     virtual int MessageType() const = 0;
     // False for requests that carry a password: their bodies are never hex-dumped.
     virtual bool IsTraceable() const { return true; }
@@ -52,18 +48,11 @@ class SqlAbstractMessage : public SqlServerIdentifiers, public ErrorConstants {
     // Keeps a message whose reply went out for the next request of its id, when its class can be
     // reused (the rows and values requests, which come one after another); else it is deleted.
     static void Recycle(std::unique_ptr<SqlAbstractMessage> done);
-    // Reads and decodes one request frame of the session: READ_OK, READ_CLOSED when the peer closed
-    // before a frame began, READ_FAILED otherwise (out may then hold the message made so far).
-    static int ReadMessage(Client& session, std::unique_ptr<SqlAbstractMessage>& out);
-    // Encodes and sends the reply frame; true on success.
-    bool WriteMessage(Client& session);
-    // Appends the pending error to list as a diagnostic and clears its code. With no error pending
-    // nothing is appended. False only when the record cannot be allocated.
-    static bool QueueError(ErrorDataList& list);
     // prefix + the id's trace name + suffix (either affix may be none), in one process-wide buffer
     // that the next call overwrites.
     static const char* MessageName(int id, const char* prefix, const char* suffix);
-    // "<Class>::ServerExecute" for the id (the handlers' trace name), "" for an id without a class.
+    // "<Class>::ServerExecute" for the id (the name the id's handler traces under), "" for an id
+    // without a class.
     static const char* HandlerName(int id);
 
     // The framing steps between the socket operations.
@@ -109,6 +98,14 @@ class SqlAbstractMessage : public SqlServerIdentifiers, public ErrorConstants {
 
   private:
     ReturnCodeElement* const returnCode = Add<ReturnCodeElement>(replyStatus);
+};
+
+// The base of the message class of one id: the id is a constant of the class, so a table that
+// pairs ids with classes takes it from the class and cannot pair an id with another class.
+template <int Id> class MessageOf : public SqlAbstractMessage {
+  public:
+    static constexpr int kId = Id;
+    int MessageType() const final { return Id; }
 };
 
 // The process-wide frame buffer: true when it holds at least need bytes. A buffer too small is

@@ -8,11 +8,8 @@
 #include "server/proto/element_result.h"
 #include "server/proto/message.h"
 
-class ODBCColumnsMessage final : public SqlAbstractMessage {
+class ODBCColumnsMessage final : public MessageOf<odbcproto::MSG_COLUMNS> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_COLUMNS; }
-
     StatementId* const statementId = Head<StatementId>();
     TableQualifier* const qualifier = Body<TableQualifier>();
     TableOwner* const owner = Body<TableOwner>();
@@ -21,11 +18,8 @@ class ODBCColumnsMessage final : public SqlAbstractMessage {
     ResultSetDescription* const result = Reply<ResultSetDescription>();
 };
 
-class ForeignKeysMessage final : public SqlAbstractMessage {
+class ForeignKeysMessage final : public MessageOf<odbcproto::MSG_FOREIGN_KEYS> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_FOREIGN_KEYS; }
-
     StatementId* const statementId = Head<StatementId>();
     TableQualifier* const pkQualifier = Body<TableQualifier>();
     TableOwner* const pkOwner = Body<TableOwner>();
@@ -36,21 +30,15 @@ class ForeignKeysMessage final : public SqlAbstractMessage {
     ResultSetDescription* const result = Reply<ResultSetDescription>();
 };
 
-class GetTypeInfoMessage final : public SqlAbstractMessage {
+class GetTypeInfoMessage final : public MessageOf<odbcproto::MSG_GET_TYPE_INFO> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_GET_TYPE_INFO; }
-
     StatementId* const statementId = Head<StatementId>();
     TypeElement* const type = Body<TypeElement>();
     ResultSetDescription* const result = Reply<ResultSetDescription>();
 };
 
-class PrimaryKeysMessage final : public SqlAbstractMessage {
+class PrimaryKeysMessage final : public MessageOf<odbcproto::MSG_PRIMARY_KEYS> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_PRIMARY_KEYS; }
-
     StatementId* const statementId = Head<StatementId>();
     TableQualifier* const qualifier = Body<TableQualifier>();
     TableOwner* const owner = Body<TableOwner>();
@@ -58,11 +46,8 @@ class PrimaryKeysMessage final : public SqlAbstractMessage {
     ResultSetDescription* const result = Reply<ResultSetDescription>();
 };
 
-class SpecialColumnsMessage final : public SqlAbstractMessage {
+class SpecialColumnsMessage final : public MessageOf<odbcproto::MSG_SPECIAL_COLUMNS> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_SPECIAL_COLUMNS; }
-
     StatementId* const statementId = Head<StatementId>();
     SpecialColumnTypeElement* const columnType = Body<SpecialColumnTypeElement>();
     TableQualifier* const qualifier = Body<TableQualifier>();
@@ -73,11 +58,8 @@ class SpecialColumnsMessage final : public SqlAbstractMessage {
     ResultSetDescription* const result = Reply<ResultSetDescription>();
 };
 
-class StatisticsMessage final : public SqlAbstractMessage {
+class StatisticsMessage final : public MessageOf<odbcproto::MSG_STATISTICS> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_STATISTICS; }
-
     StatementId* const statementId = Head<StatementId>();
     TableQualifier* const qualifier = Body<TableQualifier>();
     TableOwner* const owner = Body<TableOwner>();
@@ -87,11 +69,8 @@ class StatisticsMessage final : public SqlAbstractMessage {
     ResultSetDescription* const result = Reply<ResultSetDescription>();
 };
 
-class TablePrivilegesMessage final : public SqlAbstractMessage {
+class TablePrivilegesMessage final : public MessageOf<odbcproto::MSG_TABLE_PRIVILEGES> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_TABLE_PRIVILEGES; }
-
     StatementId* const statementId = Head<StatementId>();
     TableQualifier* const qualifier = Body<TableQualifier>();
     TableOwner* const owner = Body<TableOwner>();
@@ -99,11 +78,8 @@ class TablePrivilegesMessage final : public SqlAbstractMessage {
     ResultSetDescription* const result = Reply<ResultSetDescription>();
 };
 
-class TablesMessage final : public SqlAbstractMessage {
+class TablesMessage final : public MessageOf<odbcproto::MSG_TABLES> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_TABLES; }
-
     StatementId* const statementId = Head<StatementId>();
     TableQualifier* const qualifier = Body<TableQualifier>();
     TableOwner* const owner = Body<TableOwner>();

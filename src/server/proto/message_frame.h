@@ -11,8 +11,8 @@
 // and optionally, for a session that holds replies back to send several together:
 //   uint8_t* HeldReplySpace(int n)                         where an n-byte frame to hold is built, or null
 //   int KeepHeldReply(int n)                               holds the frame built there: 1 on success
-// SqlAbstractMessage::ReadMessage and WriteMessage run these steps over the Client; tests run them
-// over a session of their own.
+// The session runs these steps over its Client (client_session.h); tests run them over a session
+// of their own.
 //
 // Threads: as message.h.
 #pragma once

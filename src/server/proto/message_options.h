@@ -1,7 +1,7 @@
 // The statement option messages: a statement id and one option value. Id 0 sets the session's
 // default and the option of every statement of the session; another id sets that statement's
 // option only. The eight messages differ only in their id, element and option, so they share one
-// template and one handler.
+// template (and one handler in the session).
 //
 // Threads: as message.h.
 #pragma once
@@ -21,23 +21,10 @@ enum class StatementOption {
     BookmarkUse
 };
 
-// Stores value as option for the statement id (0: the session default and every statement);
-// returns the reply's return code. handler names the message in the traces.
-int16_t ExecuteStatementOption(SqlServer& server, StatementOption option, uint32_t statementId, int64_t value,
-                               const char* handler);
-
-template <int Id, class Elem, StatementOption Option>
-class StatementOptionMessage : public SqlAbstractMessage {
+template <int Id, class Elem, StatementOption Option> class StatementOptionMessage : public MessageOf<Id> {
   public:
-    bool ServerExecute(SqlServer& server) override {
-        SetReturnCode(
-            ExecuteStatementOption(server, Option, statementId->value, value->value, HandlerName(Id)));
-        return true;
-    }
-    int MessageType() const override { return Id; }
-
-    StatementId* const statementId = Head<StatementId>();
-    Elem* const value = Body<Elem>();
+    StatementId* const statementId = this->template Head<StatementId>();
+    Elem* const value = this->template Body<Elem>();
 };
 
 class SetCursorConcurrencyMessage final

@@ -8,18 +8,13 @@
 #include "server/proto/element_result.h"
 #include "server/proto/message.h"
 
-class AllocStmtMessage final : public SqlAbstractMessage {
+class AllocStmtMessage final : public MessageOf<odbcproto::MSG_ALLOC_STMT> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_ALLOC_STMT; }
-
     StatementId* const statementId = Reply<StatementId>();
 };
 
-class ConnectMessage final : public SqlAbstractMessage {
+class ConnectMessage final : public MessageOf<odbcproto::MSG_CONNECT> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_CONNECT; }
     // The request carries the password.
     bool IsTraceable() const override { return false; }
 
@@ -30,17 +25,10 @@ class ConnectMessage final : public SqlAbstractMessage {
     NativeLengthValuesElement* const nativeLengths = Reply<NativeLengthValuesElement>();
 };
 
-class DisconnectMessage final : public SqlAbstractMessage {
-  public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_DISCONNECT; }
-};
+class DisconnectMessage final : public MessageOf<odbcproto::MSG_DISCONNECT> {};
 
-class ErrorMessage final : public SqlAbstractMessage {
+class ErrorMessage final : public MessageOf<odbcproto::MSG_ERROR> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_ERROR; }
-
     StatementId* const statementId = Head<StatementId>();
     Sqlstate* const sqlstate = Reply<Sqlstate>();
     ErrorCodeElement* const errorCode = Reply<ErrorCodeElement>();
@@ -49,52 +37,35 @@ class ErrorMessage final : public SqlAbstractMessage {
     LineNumber* const lineNumber = Reply<LineNumber>();
 };
 
-class SetAccessModeMessage final : public SqlAbstractMessage {
+class SetAccessModeMessage final : public MessageOf<odbcproto::MSG_SET_ACCESS_MODE> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_SET_ACCESS_MODE; }
-
     AccessModeElement* const accessMode = Head<AccessModeElement>();
 };
 
-class SetAutocommitMessage final : public SqlAbstractMessage {
+class SetAutocommitMessage final : public MessageOf<odbcproto::MSG_SET_AUTOCOMMIT> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_SET_AUTOCOMMIT; }
-
     AutocommitModeElement* const autocommitMode = Head<AutocommitModeElement>();
 };
 
-class SetTransactionIsolationMessage final : public SqlAbstractMessage {
+class SetTransactionIsolationMessage final : public MessageOf<odbcproto::MSG_SET_TRANSACTION_ISOLATION> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_SET_TRANSACTION_ISOLATION; }
-
     TransactionIsolationLevelElement* const level = Head<TransactionIsolationLevelElement>();
 };
 
-class TransactMessage final : public SqlAbstractMessage {
+class TransactMessage final : public MessageOf<odbcproto::MSG_TRANSACT> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_TRANSACT; }
-
     TransactionTypeElement* const transactionType = Head<TransactionTypeElement>();
 };
 
-class GetPropMessage final : public SqlAbstractMessage {
+class GetPropMessage final : public MessageOf<odbcproto::MSG_GET_PROP> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_GET_PROP; }
-
     StatementId* const statementId = Head<StatementId>();
     PropName* const propName = Body<PropName>();
     PropValue* const propValue = Reply<PropValue>();
 };
 
-class SetPropMessage final : public SqlAbstractMessage {
+class SetPropMessage final : public MessageOf<odbcproto::MSG_SET_PROP> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_SET_PROP; }
     // A property value can carry a database password.
     bool IsTraceable() const override { return false; }
 

@@ -9,118 +9,87 @@
 #include "server/proto/element_sets.h"
 #include "server/proto/message.h"
 
-class ExecDirectMessage final : public SqlAbstractMessage {
+class ExecDirectMessage final : public MessageOf<odbcproto::MSG_EXEC_DIRECT> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_EXEC_DIRECT; }
-
     StatementId* const statementId = Head<StatementId>();
     StatementElement* const statement = Body<StatementElement>();
     ParameterDataSet* const parameters = Body<ParameterDataSet>();
     ResultSetDescription* const result = Reply<ResultSetDescription>();
 };
 
-class ExecuteMessage final : public SqlAbstractMessage {
+class ExecuteMessage final : public MessageOf<odbcproto::MSG_EXECUTE> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_EXECUTE; }
-
     StatementId* const statementId = Head<StatementId>();
     ParameterDataSet* const parameters = Body<ParameterDataSet>();
 };
 
 // The reply's row belongs to the statement, which fills it again on the next fetch: the message
 // forgets it instead of deleting it.
-class FetchMessage final : public SqlAbstractMessage {
+class FetchMessage final : public MessageOf<odbcproto::MSG_FETCH> {
   public:
     ~FetchMessage() override { replyData.Detach(); }
-    bool ServerExecute(SqlServer& server) override;
     bool ForgetReply() override {
         replyData.Detach();
         return true;
     }
-    int MessageType() const override { return odbcproto::MSG_FETCH; }
 
     StatementId* const statementId = Head<StatementId>();
     ColumnNumberVectorElement* const columns = Body<ColumnNumberVectorElement>();
 };
 
 // As FetchMessage, for the statement's block of rows.
-class BulkFetchMessage final : public SqlAbstractMessage {
+class BulkFetchMessage final : public MessageOf<odbcproto::MSG_BULK_FETCH> {
   public:
     ~BulkFetchMessage() override { replyData.Detach(); }
-    bool ServerExecute(SqlServer& server) override;
     bool ForgetReply() override {
         replyData.Detach();
         return true;
     }
-    int MessageType() const override { return odbcproto::MSG_BULK_FETCH; }
 
     StatementId* const statementId = Head<StatementId>();
 };
 
-class FreeStmtMessage final : public SqlAbstractMessage {
+class FreeStmtMessage final : public MessageOf<odbcproto::MSG_FREE_STMT> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_FREE_STMT; }
-
     StatementId* const statementId = Head<StatementId>();
     FreeOptionElement* const option = Body<FreeOptionElement>();
 };
 
-class GetCursorNameMessage final : public SqlAbstractMessage {
+class GetCursorNameMessage final : public MessageOf<odbcproto::MSG_GET_CURSOR_NAME> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_GET_CURSOR_NAME; }
-
     StatementId* const statementId = Head<StatementId>();
     CursorNameElement* const cursorName = Reply<CursorNameElement>();
 };
 
-class GetDataMessage final : public SqlAbstractMessage {
+class GetDataMessage final : public MessageOf<odbcproto::MSG_GET_DATA> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_GET_DATA; }
-
     StatementId* const statementId = Head<StatementId>();
     ColumnNumberElement* const column = Body<ColumnNumberElement>();
     FetchData* const data = Reply<FetchData>();
 };
 
-class GetRowNumberMessage final : public SqlAbstractMessage {
+class GetRowNumberMessage final : public MessageOf<odbcproto::MSG_GET_ROW_NUMBER> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_GET_ROW_NUMBER; }
-
     StatementId* const statementId = Head<StatementId>();
     RowNumberElement* const rowNumber = Reply<RowNumberElement>();
 };
 
-class PrepareMessage final : public SqlAbstractMessage {
+class PrepareMessage final : public MessageOf<odbcproto::MSG_PREPARE> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_PREPARE; }
-
     StatementId* const statementId = Head<StatementId>();
     StatementElement* const statement = Body<StatementElement>();
     ResultSetDescription* const result = Reply<ResultSetDescription>();
     NumberOfParametersElement* const numParams = Reply<NumberOfParametersElement>();
 };
 
-class RowCountMessage final : public SqlAbstractMessage {
+class RowCountMessage final : public MessageOf<odbcproto::MSG_ROW_COUNT> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_ROW_COUNT; }
-
     StatementId* const statementId = Head<StatementId>();
     NumberOfRowsElement* const numRows = Reply<NumberOfRowsElement>();
 };
 
-class SetCursorNameMessage final : public SqlAbstractMessage {
+class SetCursorNameMessage final : public MessageOf<odbcproto::MSG_SET_CURSOR_NAME> {
   public:
-    bool ServerExecute(SqlServer& server) override;
-    int MessageType() const override { return odbcproto::MSG_SET_CURSOR_NAME; }
-
     StatementId* const statementId = Head<StatementId>();
     CursorNameElement* const cursorName = Body<CursorNameElement>();
 };

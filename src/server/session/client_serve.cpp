@@ -6,6 +6,7 @@
 #include "server/proto/message.h"
 #include "server/session/client.h"
 #include "server/session/client_session.h"
+#include "server/session/request_table.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ int ServeRequests(Client& client) {
     while (!client.server.HasFlag(SqlServer::FLAG_END_OF_SESSION)) {
         gdebug_printf(GDEBUG_DBCALL, 2, "\n-----");
         std::unique_ptr<SqlAbstractMessage> message;
-        int rc = SqlAbstractMessage::ReadMessage(client, message);
+        int rc = ReadMessage(client, message);
         if (rc == SqlAbstractMessage::READ_CLOSED)
             return 0;
         if (rc != SqlAbstractMessage::READ_OK) {
@@ -22,13 +23,13 @@ int ServeRequests(Client& client) {
                           "SqlAbstractMessage::ReadMessage(): failed");
             return -1;
         }
-        if (!message->ServerExecute(client.server)) {
+        if (!ExecuteRequest(*message, client.server)) {
             gdebug_printf(GDEBUG_DBCALL, 0, "SqlAbstractMessage::ServerExecute(): failed");
             return -1;
         }
         if (client.server.HasFlag(SqlServer::FLAG_LOGGED_IN))
             client.LoginDone();
-        if (!message->WriteMessage(client)) {
+        if (!WriteMessage(client, *message)) {
             gdebug_printf(GDEBUG_DBCALL, 0, "SqlAbstractMessage::WriteMessage(): failed");
             return -1;
         }

@@ -147,6 +147,8 @@ class CursorRow : public XListElement, public ErrorConstants {
 };
 
 // Rows the server built, read from before the first row to past the last one.
+class CursorRowList : public TypedXList<CursorRow> {};
+
 class VirtualCursor : public Cursor {
   public:
     ~VirtualCursor() override = default;

@@ -1,6 +1,6 @@
 // ErrorData: one queued diagnostic of a session or a statement (native code, SQLSTATE, text and
 // the source place that recorded it), kept oldest first in an ErrorDataList until the client
-// fetches it with the Error request.
+// fetches it with the Error request; and the queueing of the pending error as such a diagnostic.
 //
 // Threads: belongs to one session, used by one thread.
 #pragma once
@@ -32,3 +32,9 @@ class ErrorData : public XListElement, public ErrorConstants {
     String file_;
     int32_t line_ = 0;
 };
+
+class ErrorDataList : public TypedXList<ErrorData> {};
+
+// Appends the pending error to list as a diagnostic and clears its code. With no error pending
+// nothing is appended. False only when the record cannot be allocated.
+bool QueueError(ErrorDataList& list);

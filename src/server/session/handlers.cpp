@@ -22,10 +22,10 @@ int16_t StatementReturnCode(int result, Statement& statement, bool noDataIsRepor
     if (result == CqlConstants::CQL_NO_DATA) {
         if (!noDataIsReported)
             return SqlServerIdentifiers::RETURN_SUCCESS;
-        SqlAbstractMessage::QueueError(statement.Errors());
+        QueueError(statement.Errors());
         return SqlServerIdentifiers::RETURN_NO_DATA_FOUND;
     }
-    SqlAbstractMessage::QueueError(statement.Errors());
+    QueueError(statement.Errors());
     return SqlServerIdentifiers::RETURN_ERROR;
 }
 

@@ -1,69 +1,70 @@
 // The catalog handlers: each runs the statement's catalog operation and hands its result
 // description to the reply, whatever the outcome.
-#include "server/proto/message_catalog.h"
 #include "server/session/handlers.h"
+#include "server/session/message_handlers.h"
 
-bool ODBCColumnsMessage::ServerExecute(SqlServer& server) {
-    Statement* st = RunOnStatement(*this, server, statementId->value, [&](Statement& s) {
-        return s.Columns(qualifier->value, owner->value, table->value, column->value);
+bool ServerExecute(ODBCColumnsMessage& m, SqlServer& server) {
+    Statement* st = RunOnStatement(m, server, m.statementId->value, [&](Statement& s) {
+        return s.Columns(m.qualifier->value, m.owner->value, m.table->value, m.column->value);
     });
-    TakeDescription(st, *result);
+    TakeDescription(st, *m.result);
     return true;
 }
 
-bool ForeignKeysMessage::ServerExecute(SqlServer& server) {
-    Statement* st = RunOnStatement(*this, server, statementId->value, [&](Statement& s) {
-        return s.ForeignKeys(pkQualifier->value, pkOwner->value, pkTable->value, fkQualifier->value,
-                             fkOwner->value, fkTable->value);
+bool ServerExecute(ForeignKeysMessage& m, SqlServer& server) {
+    Statement* st = RunOnStatement(m, server, m.statementId->value, [&](Statement& s) {
+        return s.ForeignKeys(m.pkQualifier->value, m.pkOwner->value, m.pkTable->value, m.fkQualifier->value,
+                             m.fkOwner->value, m.fkTable->value);
     });
-    TakeDescription(st, *result);
+    TakeDescription(st, *m.result);
     return true;
 }
 
-bool GetTypeInfoMessage::ServerExecute(SqlServer& server) {
-    Statement* st = RunOnStatement(*this, server, statementId->value,
-                                   [&](Statement& s) { return s.GetTypeInfo(type->value); });
-    TakeDescription(st, *result);
+bool ServerExecute(GetTypeInfoMessage& m, SqlServer& server) {
+    Statement* st = RunOnStatement(m, server, m.statementId->value,
+                                   [&](Statement& s) { return s.GetTypeInfo(m.type->value); });
+    TakeDescription(st, *m.result);
     return true;
 }
 
-bool PrimaryKeysMessage::ServerExecute(SqlServer& server) {
-    Statement* st = RunOnStatement(*this, server, statementId->value, [&](Statement& s) {
-        return s.PrimaryKeys(qualifier->value, owner->value, table->value);
+bool ServerExecute(PrimaryKeysMessage& m, SqlServer& server) {
+    Statement* st = RunOnStatement(m, server, m.statementId->value, [&](Statement& s) {
+        return s.PrimaryKeys(m.qualifier->value, m.owner->value, m.table->value);
     });
-    TakeDescription(st, *result);
+    TakeDescription(st, *m.result);
     return true;
 }
 
-bool SpecialColumnsMessage::ServerExecute(SqlServer& server) {
+bool ServerExecute(SpecialColumnsMessage& m, SqlServer& server) {
     // Scope and nullability do not change what the engine can name.
-    Statement* st = RunOnStatement(*this, server, statementId->value, [&](Statement& s) {
-        return s.SpecialColumns(columnType->value, qualifier->value, owner->value, table->value);
+    Statement* st = RunOnStatement(m, server, m.statementId->value, [&](Statement& s) {
+        return s.SpecialColumns(m.columnType->value, m.qualifier->value, m.owner->value, m.table->value);
     });
-    TakeDescription(st, *result);
+    TakeDescription(st, *m.result);
     return true;
 }
 
-bool StatisticsMessage::ServerExecute(SqlServer& server) {
-    Statement* st = RunOnStatement(*this, server, statementId->value, [&](Statement& s) {
-        return s.Statistics(qualifier->value, owner->value, table->value, indexType->value, accuracy->value);
+bool ServerExecute(StatisticsMessage& m, SqlServer& server) {
+    Statement* st = RunOnStatement(m, server, m.statementId->value, [&](Statement& s) {
+        return s.Statistics(m.qualifier->value, m.owner->value, m.table->value, m.indexType->value,
+                            m.accuracy->value);
     });
-    TakeDescription(st, *result);
+    TakeDescription(st, *m.result);
     return true;
 }
 
-bool TablePrivilegesMessage::ServerExecute(SqlServer& server) {
-    Statement* st = RunOnStatement(*this, server, statementId->value, [&](Statement& s) {
-        return s.TablePrivileges(qualifier->value, owner->value, table->value);
+bool ServerExecute(TablePrivilegesMessage& m, SqlServer& server) {
+    Statement* st = RunOnStatement(m, server, m.statementId->value, [&](Statement& s) {
+        return s.TablePrivileges(m.qualifier->value, m.owner->value, m.table->value);
     });
-    TakeDescription(st, *result);
+    TakeDescription(st, *m.result);
     return true;
 }
 
-bool TablesMessage::ServerExecute(SqlServer& server) {
-    Statement* st = RunOnStatement(*this, server, statementId->value, [&](Statement& s) {
-        return s.Tables(qualifier->value, owner->value, table->value, tableType->value);
+bool ServerExecute(TablesMessage& m, SqlServer& server) {
+    Statement* st = RunOnStatement(m, server, m.statementId->value, [&](Statement& s) {
+        return s.Tables(m.qualifier->value, m.owner->value, m.table->value, m.tableType->value);
     });
-    TakeDescription(st, *result);
+    TakeDescription(st, *m.result);
     return true;
 }

@@ -2,8 +2,8 @@
 // forgets it, so repeated requests return the diagnostics newest first until no data.
 #include <cstring>
 
-#include "server/proto/message_session.h"
 #include "server/session/handlers.h"
+#include "server/session/message_handlers.h"
 
 namespace {
 
@@ -20,32 +20,33 @@ const char* short_file_name(const char* file) {
 
 } // namespace
 
-bool ErrorMessage::ServerExecute(SqlServer& server) {
-    const bool session = statementId->value == SESSION_STATEMENT_ID;
+bool ServerExecute(ErrorMessage& m, SqlServer& server) {
+    const bool session = m.statementId->value == SqlServerIdentifiers::SESSION_STATEMENT_ID;
     ErrorDataList* list = &server.errors;
     if (!session) {
-        Statement* st = FindStatement(server, statementId->value, HandlerName(MessageType()));
+        Statement* st =
+            FindStatement(server, m.statementId->value, SqlAbstractMessage::HandlerName(m.MessageType()));
         if (!st) {
-            SetReturnCode(RETURN_ERROR);
+            m.SetReturnCode(SqlServerIdentifiers::RETURN_ERROR);
             return true;
         }
         list = &st->Errors();
     }
     ErrorData* newest = list->Last();
     if (!newest) {
-        SetReturnCode(RETURN_NO_DATA_FOUND);
+        m.SetReturnCode(SqlServerIdentifiers::RETURN_NO_DATA_FOUND);
         return true;
     }
     const char* file = newest->File().Data();
-    const bool copied = sqlstate->value.SetString(newest->Sqlstate()) &&
-                        errorText->value.SetString(newest->Text()) &&
-                        fileName->value.SetString(session ? file : short_file_name(file));
+    const bool copied = m.sqlstate->value.SetString(newest->Sqlstate()) &&
+                        m.errorText->value.SetString(newest->Text()) &&
+                        m.fileName->value.SetString(session ? file : short_file_name(file));
     if (!copied) {
-        SetReturnCode(RETURN_ERROR); // the diagnostic stays for a later request
+        m.SetReturnCode(SqlServerIdentifiers::RETURN_ERROR); // the diagnostic stays for a later request
         return true;
     }
-    errorCode->value = newest->Code();
-    lineNumber->value = static_cast<int16_t>(newest->Line());
+    m.errorCode->value = newest->Code();
+    m.lineNumber->value = static_cast<int16_t>(newest->Line());
     list->Remove(newest);
     return true;
 }

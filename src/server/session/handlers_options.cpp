@@ -1,6 +1,6 @@
 // The statement option messages and the defaults a new statement takes from its session.
-#include "server/proto/message_options.h"
 #include "server/session/handlers.h"
+#include "server/session/message_handlers.h"
 
 namespace {
 

@@ -12,6 +12,10 @@
 #include "server/session/error_data.h"
 
 class MessageStringElement;
+class Statement;
+
+// The session's statements, in the order they were allocated.
+class StatementList : public TypedXList<Statement> {};
 
 class SqlServer {
   public:

@@ -242,17 +242,17 @@ TEST(MessageClasses, QueueErrorQueuesOnlyAPendingError) {
     CqlError& pending = CqlError::Pending();
     pending.ClearCode();
     ErrorDataList list;
-    EXPECT_TRUE(SqlAbstractMessage::QueueError(list));
+    EXPECT_TRUE(QueueError(list));
     EXPECT_EQ(list.ListSize(), 0u);
 
     pending.SetMessage("42000", "syntax error", "/build/src/server/x.cpp", 77);
     alloc_seam_fail_nth(1);
-    EXPECT_FALSE(SqlAbstractMessage::QueueError(list));
+    EXPECT_FALSE(QueueError(list));
     alloc_seam_fail_nth(0);
     EXPECT_EQ(list.ListSize(), 0u);
     EXPECT_EQ(pending.Code(), ErrorConstants::ERR_OWN_MESSAGE); // still pending
 
-    EXPECT_TRUE(SqlAbstractMessage::QueueError(list));
+    EXPECT_TRUE(QueueError(list));
     ASSERT_EQ(list.ListSize(), 1u);
     ErrorData* e = list.First();
     EXPECT_EQ(e->Code(), ErrorConstants::ERR_OWN_MESSAGE);
@@ -263,10 +263,10 @@ TEST(MessageClasses, QueueErrorQueuesOnlyAPendingError) {
     EXPECT_EQ(pending.Code(), 0);
     // The next error can be recorded and queues behind the first.
     pending.Set(ErrorConstants::ERR_CURSOR_STATE, "f.cpp", 1);
-    EXPECT_TRUE(SqlAbstractMessage::QueueError(list));
+    EXPECT_TRUE(QueueError(list));
     ASSERT_EQ(list.ListSize(), 2u);
     EXPECT_EQ(list.Last()->Code(), ErrorConstants::ERR_CURSOR_STATE);
-    EXPECT_TRUE(SqlAbstractMessage::QueueError(list));
+    EXPECT_TRUE(QueueError(list));
     EXPECT_EQ(list.ListSize(), 2u);
 }
 

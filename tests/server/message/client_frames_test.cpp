@@ -13,6 +13,8 @@
 #include "server/crypto/vrex_enc.h"
 #include "server/proto/message.h"
 #include "server/session/client.h"
+#include "server/session/client_session.h"
+#include "server/session/request_table.h"
 #include "server/session/statement.h"
 #include "support/bytes.h"
 
@@ -48,11 +50,11 @@ class ClientFrames : public ::testing::Test {
     // One request read, executed and answered by the session.
     int Serve(Client& client) {
         std::unique_ptr<SqlAbstractMessage> m;
-        const int rc = SqlAbstractMessage::ReadMessage(client, m);
+        const int rc = ReadMessage(client, m);
         if (rc != SqlAbstractMessage::READ_OK)
             return rc;
-        EXPECT_TRUE(m->ServerExecute(client.server));
-        EXPECT_TRUE(m->WriteMessage(client));
+        EXPECT_TRUE(ExecuteRequest(*m, client.server));
+        EXPECT_TRUE(WriteMessage(client, *m));
         return rc;
     }
 

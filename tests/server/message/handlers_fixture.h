@@ -13,6 +13,7 @@
 #include "server/proto/message_options.h"
 #include "server/proto/message_session.h"
 #include "server/proto/message_statement.h"
+#include "server/session/request_table.h"
 #include "server/session/sql_server.h"
 #include "server/session/statement.h"
 #include "server/statement/session_fixture.h"
@@ -28,7 +29,7 @@ class Handlers : public vrex_test::ServerSession {
 
     // Runs the message's handler, which never ends the session by its result.
     template <class M> int16_t Run(M& m) {
-        EXPECT_TRUE(m.ServerExecute(server_));
+        EXPECT_TRUE(ExecuteRequest(m, server_));
         return m.ReturnCode();
     }
     uint32_t Alloc() {
