@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "common/gdebug.h"
+#include "engine/mgmt/host_records.h"
 #include "engine/mgmt/mgmt.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/parser/parse_actions.h"
 #include "engine/parser/scanner.h"
-#include "engine/stmt/sql_stmt.h"
 #include "engine/util/hexdump.h"
 #include "engine/util/qfail.h"
 #include "engine/util/qstatus.h"
-#include "engine/vrex.h"
 
 int yyparse();
 
