@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/parser/parse_actions.h"
 #include "engine/parser/parse_entry.h"
 #include "engine/parser/scanner.h"
-#include "engine/stmt/sql_stmt.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 

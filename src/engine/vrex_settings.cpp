@@ -8,10 +8,9 @@
 #include "engine/mgmt/mgmt.h"
 #include "engine/mgmt/settings.h"
 #include "engine/parser/parser.h"
+#include "engine/parser/scanner.h"
 #include "engine/util/msgcat.h"
 #include "engine/vrex.h"
-
-int FTSOptions = 0;
 
 namespace {
 
@@ -77,6 +76,11 @@ int vrex_set_sign_ambiguity_workaround(int value) {
 
 int vrex_set_quote_char(char quote) {
     settings::set_quote_char(quote);
+    return 0;
+}
+
+int vrex_set_escape_char(int escape) {
+    scanner_set_escape(escape);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // Statements by handle through the engine interface.
 #include "engine/mgmt/mgmt.h"
-#include "engine/stmt/sql_stmt.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/vrex.h"
 #include "engine/vrex_prologue.h"
 

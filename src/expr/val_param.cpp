@@ -1,7 +1,7 @@
 // PARAM_VAL_ENTRY: a statement parameter placeholder. Every value operation answers for the bound
 // value when there is one; unbound, the placeholder is NULL and fails as the plain value does.
 #include "common/gdebug.h"
-#include "engine/stmt/sql_stmt.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/util/panic.h"
 #include "expr/build_trace.h"
 #include "expr/dump_text.h"

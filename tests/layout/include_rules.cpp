@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -198,6 +199,41 @@ std::vector<Violation> unowned_files(const std::string& root, const std::vector<
     }
     std::sort(out.begin(), out.end(), [](const Violation& a, const Violation& b) { return a.file < b.file; });
     return out;
+}
+
+std::vector<std::string> module_cycle(const std::vector<ModuleRule>& rules) {
+    // Depth-first over the allowed modules: 0 unseen, 1 on the current path, 2 done.
+    std::vector<int> state(rules.size(), 0);
+    std::vector<std::string> path;
+    auto index_of = [&](const std::string& name) {
+        for (std::size_t i = 0; i < rules.size(); ++i)
+            if (rules[i].name == name)
+                return static_cast<int>(i);
+        return -1;
+    };
+    std::function<bool(std::size_t)> visit = [&](std::size_t i) {
+        state[i] = 1;
+        path.push_back(rules[i].name);
+        for (const auto& m : rules[i].modules) {
+            const int j = index_of(m);
+            if (j < 0)
+                continue;
+            if (state[static_cast<std::size_t>(j)] == 1) {
+                path.erase(path.begin(), std::find(path.begin(), path.end(), m));
+                path.push_back(m);
+                return true;
+            }
+            if (state[static_cast<std::size_t>(j)] == 0 && visit(static_cast<std::size_t>(j)))
+                return true;
+        }
+        state[i] = 2;
+        path.pop_back();
+        return false;
+    };
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        if (state[i] == 0 && visit(i))
+            return path;
+    return {};
 }
 
 std::string describe(const Violation& v) {

@@ -36,6 +36,11 @@ std::vector<Violation> check_tree(const std::string& root, const std::vector<Mod
 // Source files in src/, tools/, examples/ and bench/ that lie in no module's folder.
 std::vector<Violation> unowned_files(const std::string& root, const std::vector<ModuleRule>& rules);
 
+// A ring of modules that may include each other by name ("a b a": a may include b, b may include
+// a), the first one found; empty when the table orders its modules. Single allowed headers are
+// hooks and take no part.
+std::vector<std::string> module_cycle(const std::vector<ModuleRule>& rules);
+
 std::string describe(const Violation& v);
 
 } // namespace layout

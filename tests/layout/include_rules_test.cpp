@@ -41,6 +41,20 @@ TEST(IncludeRules, TheSourceTreeKeepsTheModuleMap) {
     EXPECT_TRUE(violations.empty()) << list(violations);
 }
 
+std::string words(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names)
+        out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+// The layers stay layers: no module may include one that may include it back.
+TEST(IncludeRules, TheModulesFormNoRing) {
+    const auto rules = project_rules();
+    ASSERT_FALSE(rules.empty());
+    EXPECT_EQ(words(layout::module_cycle(rules)), "");
+}
+
 TEST(IncludeRules, EverySourceFileLiesInAModuleFolder) {
     const auto rules = project_rules();
     ASSERT_FALSE(rules.empty());
@@ -144,6 +158,26 @@ TEST(IncludeRulesTable, MistakesInTheTableAreReported) {
         parse_rules(c.text, errors);
         ASSERT_EQ(errors.size(), 1u) << c.text;
         EXPECT_EQ(errors[0], c.error);
+    }
+}
+
+TEST(IncludeRulesTable, ARingOfModulesIsFound) {
+    struct Case {
+        const char* text;
+        const char* ring;
+    };
+    for (const Case& c : {
+             Case{"a src/a b\nb src/b c\nc src/c a\n", "a b c a"},
+             Case{"m src/m q\nq src/q m\n", "m q m"},
+             Case{"u src/u -\nm src/m u\nq src/q m u\ns src/s q m\n", ""},
+             // A single header of a higher module is a hook, not a ring.
+             Case{"u src/u -\nm src/m u q/spec.h\nq src/q m u\n", ""},
+             Case{"u src/u q\nm src/m u\nq src/q m\n", "u q m u"},
+         }) {
+        std::vector<std::string> errors;
+        const auto rules = parse_rules(c.text, errors);
+        ASSERT_TRUE(errors.empty()) << c.text;
+        EXPECT_EQ(words(layout::module_cycle(rules)), c.ring) << c.text;
     }
 }
 

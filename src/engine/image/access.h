@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/image/image_db.h"
+#include "engine/mgmt/fts_expr_list.h"
 #include "engine/mgmt/vaccess.h"
-#include "engine/query/fts_expr_list.h"
 
 struct idb_scan_ctx;
 class EXPR;

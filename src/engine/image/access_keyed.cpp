@@ -6,7 +6,7 @@
 
 #include "common/gdebug.h"
 #include "engine/image/access.h"
-#include "engine/query/optim_candidate.h"
+#include "engine/mgmt/optim_candidate.h"
 #include "engine/util/panic.h"
 #include "expr/expr_codes.h"
 #include "expr/expr_multparam.h"

@@ -5,7 +5,7 @@
 
 #include "common/gdebug.h"
 #include "engine/image/access.h"
-#include "engine/query/optim_candidate.h"
+#include "engine/mgmt/optim_candidate.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/panic.h"
 #include "expr/predicates/like.h"

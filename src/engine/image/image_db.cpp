@@ -9,9 +9,9 @@
 #include "common/gdebug.h"
 #include "dbclient/idb.h"
 #include "engine/image/db_call.h"
+#include "engine/mgmt/audit.h"
 #include "engine/mgmt/settings.h"
 #include "engine/util/qstatus.h"
-#include "engine/vrex.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ int not_open(const char* text) {
 
 // Audit data go to the server once per process; a server without audit support is no failure.
 void submit_audit() {
-    char* text = vrex_get_audit("odbc_");
+    char* text = audit_text("odbc_");
     if (text != nullptr) {
         gdebug_printf('E', 2, "Audit: %s", text);
         int32_t status[10] = {};

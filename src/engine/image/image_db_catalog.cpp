@@ -5,9 +5,9 @@
 #include "engine/image/image_db.h"
 #include "engine/image/item_field_info.h"
 #include "engine/mgmt/engine_type.h"
+#include "engine/mgmt/host_records.h"
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
-#include "engine/vrex.h"
 
 namespace {
 

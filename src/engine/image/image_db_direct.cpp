@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/image/access.h"
-#include "engine/stmt/value_conv.h"
+#include "engine/mgmt/value_conv.h"
 #include "engine/util/panic.h"
 #include "expr/field_value.h"
 

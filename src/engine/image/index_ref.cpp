@@ -6,7 +6,7 @@
 #include "engine/image/access.h"
 #include "engine/mgmt/field_def.h"
 #include "engine/mgmt/mgmt.h"
-#include "engine/query/optim_candidate.h"
+#include "engine/mgmt/optim_candidate.h"
 #include "engine/util/panic.h"
 #include "expr/expr_codes.h"
 #include "expr/field_value.h"

@@ -6,8 +6,8 @@
 #include <strings.h>
 
 #include "common/gdebug.h"
+#include "engine/mgmt/host_records.h"
 #include "engine/mgmt/settings.h"
-#include "engine/vrex.h"
 
 int conn_flags = 0;
 

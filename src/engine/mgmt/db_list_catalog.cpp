@@ -6,11 +6,11 @@
 
 #include "engine/mgmt/db_list.h"
 #include "engine/mgmt/engine_type.h"
+#include "engine/mgmt/host_records.h"
 #include "engine/mgmt/mgmt.h"
 #include "engine/mgmt/settings.h"
 #include "engine/util/panic.h"
 #include "engine/util/qfail.h"
-#include "engine/vrex.h"
 
 int DbList::GetTableInfo(int n, TableInfo* info) const {
     int db_idx = -1;

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/mgmt/fts_expr_list.h"
 #include "engine/mgmt/vdb.h"
-#include "engine/query/fts_expr_list.h"
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 #include "expr/fts/expr_fts.h"

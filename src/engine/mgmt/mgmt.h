@@ -14,8 +14,6 @@
 #include "engine/mgmt/stmt_map.h"
 #include "engine/mgmt/view.h"
 
-struct ParamList;
-
 // Makes a closed database object of one kind.
 using VDbMaker = std::function<std::unique_ptr<VDb>()>;
 
@@ -35,12 +33,6 @@ class Mgmt {
     // Deletes every statement, rolls back open transaction levels, deletes the views and the
     // databases and drops the FIELD definitions.
     void CloseDb();
-
-    // Statement text: parsed into a statement kept by handle (*num_params its '?' count), parsed
-    // and run at once, or a repository file run statement by statement. Handle or -1; 0 or -1.
-    int Prepare(const char* text, int* num_params);
-    int ExecDirect(const char* text, ParamList* params);
-    int Repository(const char* file_name);
 
     void AddStmt(SQLStmt* stmt) { stmts_.Add(stmt); }
     void DeleteStmt(int handle) { stmts_.Delete(handle); }

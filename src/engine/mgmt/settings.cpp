@@ -4,6 +4,10 @@
 #include <cctype>
 #include <optional>
 
+#include "engine/mgmt/host_records.h"
+
+int FTSOptions = 0;
+
 namespace settings {
 namespace {
 

@@ -2,7 +2,7 @@
 #include "engine/mgmt/stmt_map.h"
 
 #include "common/gdebug.h"
-#include "engine/stmt/sql_stmt.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/util/qfail.h"
 
 SQLStmtMap::~SQLStmtMap() {

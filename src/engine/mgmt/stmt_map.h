@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "engine/stmt/sql_stmt.h"
+#include "engine/mgmt/sql_stmt.h"
 
 class SQLStmtMap {
   public:

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/mgmt/host_records.h"
 #include "engine/util/field_info.h"
 #include "engine/util/handles.h"
 #include "engine/util/plain_value.h"
-#include "engine/vrex.h"
 
 struct TableInfo;
 struct IndexInfo;

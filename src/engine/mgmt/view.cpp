@@ -2,10 +2,10 @@
 #include "engine/mgmt/view.h"
 
 #include "engine/mgmt/engine_type.h"
+#include "engine/mgmt/host_records.h"
 #include "engine/query/query_spec.h"
 #include "engine/util/panic.h"
 #include "engine/util/qfail.h"
-#include "engine/vrex.h"
 
 View::View() = default;
 View::~View() = default;

@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "common/gdebug.h"
-#include "engine/mgmt/mgmt.h"
+#include "engine/mgmt/host_records.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/parser/parse_actions.h"
 #include "engine/parser/scanner.h"
-#include "engine/stmt/sql_stmt.h"
 #include "engine/util/hexdump.h"
 #include "engine/util/qfail.h"
 #include "engine/util/qstatus.h"
-#include "engine/vrex.h"
 
 int yyparse();
 
@@ -73,7 +72,7 @@ std::unique_ptr<SQLStmt> parse_statement(const char* text) {
     }
     return stmt;
 }
-int Mgmt::Prepare(const char* text, int* num_params) {
+int prepare_statement(const char* text, int* num_params) {
     std::unique_ptr<SQLStmt> stmt = parse_statement(text);
     if (stmt == nullptr)
         return -1;
@@ -83,7 +82,7 @@ int Mgmt::Prepare(const char* text, int* num_params) {
     return stmt.release()->handle;
 }
 
-int Mgmt::ExecDirect(const char* text, ParamList* params) {
+int exec_direct_statement(const char* text, ParamList* params) {
     std::unique_ptr<SQLStmt> stmt = parse_statement(text);
     if (stmt == nullptr)
         return -1;
@@ -98,8 +97,4 @@ int Mgmt::ExecDirect(const char* text, ParamList* params) {
     }
     q_status = stmt->kind();
     return stmt.release()->handle;
-}
-
-int Mgmt::Repository(const char* file_name) {
-    return parse_statement_file(file_name);
 }

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/mgmt/host_records.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/parser/parse_entry.h"
-#include "engine/stmt/sql_stmt.h"
 #include "engine/util/qfail.h"
 #include "engine/util/qstatus.h"
-#include "engine/vrex.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "engine/mgmt/field_def.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/mgmt/view.h"
 #include "engine/parser/parse_actions.h"
 #include "engine/query/query_spec.h"
-#include "engine/stmt/sql_stmt.h"
 #include "expr/expr.h"
 
 class FIELD_VALUE;

@@ -6,10 +6,10 @@
 
 #include "common/gdebug.h"
 #include "engine/mgmt/mgmt.h"
+#include "engine/mgmt/value_conv.h"
 #include "engine/parser/parser.h"
 #include "engine/parser/resolve_util.h"
 #include "engine/query/optimize_where.h"
-#include "engine/stmt/value_conv.h"
 #include "engine/util/qstatus.h"
 #include "expr/field_value.h"
 

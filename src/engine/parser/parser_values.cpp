@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "engine/mgmt/value_conv.h"
 #include "engine/parser/parser.h"
-#include "engine/stmt/value_conv.h"
 #include "engine/util/qstatus.h"
 #include "expr/field_value.h"
 #include "expr/val_setup.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "common/gdebug.h"
+#include "engine/mgmt/host_records.h"
 #include "engine/mgmt/vdb.h"
 #include "engine/query/optimize_where.h"
 #include "engine/query/query_spec.h"
 #include "engine/util/panic.h"
-#include "engine/vrex.h"
 #include "expr/expr_codes.h"
 #include "expr/field_value.h"
 #include "expr/optim_key.h"

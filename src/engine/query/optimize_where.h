@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/mgmt/fts_expr_list.h"
+#include "engine/mgmt/optim_candidate.h"
 #include "engine/mgmt/vaccess.h"
-#include "engine/query/fts_expr_list.h"
-#include "engine/query/optim_candidate.h"
 #include "engine/util/handles.h"
 
 class DbList;

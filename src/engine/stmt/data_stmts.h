@@ -10,22 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/mgmt/column_value.h"
 #include "engine/mgmt/field_def.h"
+#include "engine/mgmt/host_records.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/query/query_spec.h"
-#include "engine/stmt/sql_stmt.h"
 #include "engine/util/handles.h"
-#include "engine/vrex.h"
 
 class VDb;
-
-// One target column of a write: handed to the database's record operations in target order.
-struct ColumnValue {
-    FieldHdl hdl;
-    FieldDef* def = nullptr; // the column's FIELD definition, not owned; null for none
-    FieldInfo info;          // the target column's description
-    EXPR* value = nullptr;   // the value expression, not owned
-    FieldInfo value_info;
-};
 
 class DeleteStmt : public SQLStmt {
   public:

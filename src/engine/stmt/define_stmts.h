@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/mgmt/field_def.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/mgmt/view.h"
-#include "engine/stmt/sql_stmt.h"
 
 class CreateViewStmt : public SQLStmt {
   public:

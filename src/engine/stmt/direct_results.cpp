@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "engine/mgmt/value_conv.h"
 #include "engine/query/direct_column.h"
 #include "engine/query/query_spec.h"
-#include "engine/stmt/value_conv.h"
 #include "expr/field_value.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/mgmt/vdb.h"
-#include "engine/vrex.h"
+#include "engine/util/value_codes.h"
 
 class QuerySpec;
 

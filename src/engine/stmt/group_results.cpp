@@ -2,8 +2,8 @@
 // and writing them.
 #include "engine/stmt/group_results.h"
 
+#include "engine/mgmt/value_conv.h"
 #include "engine/query/query_spec.h"
-#include "engine/stmt/value_conv.h"
 #include "engine/util/plain_value.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/query/tmp_table.h"
-#include "engine/vrex.h"
+#include "engine/util/value_codes.h"
 
 class QuerySpec;
 

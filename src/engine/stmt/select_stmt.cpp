@@ -7,7 +7,7 @@
 #include "common/gdebug.h"
 #include "engine/mgmt/mgmt.h"
 #include "engine/mgmt/settings.h"
-#include "engine/stmt/value_conv.h"
+#include "engine/mgmt/value_conv.h"
 #include "engine/util/qfail.h"
 #include "engine/util/value_codes.h"
 

@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/mgmt/host_records.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/query/query_spec.h"
 #include "engine/stmt/direct_results.h"
 #include "engine/stmt/group_results.h"
-#include "engine/stmt/sql_stmt.h"
-#include "engine/vrex.h"
 
 // The parameter lookup shared by the data statements: parameter param_no of params converted
 // into *out; outside an execution Q_FAILED, an unknown number missing_status. 0 or -1.

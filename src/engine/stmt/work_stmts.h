@@ -5,7 +5,7 @@
 // Threads: one thread at a time uses the engine.
 #pragma once
 
-#include "engine/stmt/sql_stmt.h"
+#include "engine/mgmt/sql_stmt.h"
 
 class BeginWorkStmt : public SQLStmt {
   public:

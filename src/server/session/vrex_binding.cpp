@@ -9,7 +9,6 @@
 
 #include "common/gdebug.h"
 #include "dbclient/idb.h"
-#include "engine/parser/scanner.h"
 #include "engine/util/nls_collate.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/vrex.h"
@@ -108,7 +107,7 @@ int configure_engine(const char* dsn_name, DsnEntry& dsn) {
     }
     if (!dsn.rowid_name.empty())
         vrex_set_rowid_name(dsn.rowid_name.c_str());
-    scanner_set_escape(static_cast<unsigned char>(dsn.escape_char));
+    vrex_set_escape_char(static_cast<unsigned char>(dsn.escape_char));
     vrex_conn_options(dsn.options.c_str());
     return 1;
 }

@@ -10,7 +10,7 @@
 
 #include "engine/image/access.h"
 #include "engine/image/image_live.h"
-#include "engine/query/optim_candidate.h"
+#include "engine/mgmt/optim_candidate.h"
 #include "expr/field_value.h"
 #include "support/temp_dir.h"
 

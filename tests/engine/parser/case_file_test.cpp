@@ -2,10 +2,10 @@
 // recording actions.
 #include <gtest/gtest.h>
 
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/parser/case_file.h"
 #include "engine/parser/parse_entry.h"
 #include "engine/parser/recording_actions.h"
-#include "engine/stmt/sql_stmt.h"
 #include "engine/util/qstatus.h"
 
 namespace {

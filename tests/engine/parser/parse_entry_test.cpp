@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/mgmt/mgmt.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/parser/parse_entry.h"
 #include "engine/parser/recording_actions.h"
-#include "engine/stmt/sql_stmt.h"
 #include "engine/support/engine_fixture.h"
 #include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/parser/case_file.h"
 #include "engine/parser/parse_entry.h"
 #include "engine/parser/recording_actions.h"
-#include "engine/stmt/sql_stmt.h"
 #include "engine/util/qstatus.h"
 #include "support/fuzz_loop.h"
 

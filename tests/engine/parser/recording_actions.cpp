@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/mgmt/mgmt.h"
-#include "engine/stmt/sql_stmt.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/stmt/work_stmts.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"

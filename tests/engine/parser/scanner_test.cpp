@@ -140,6 +140,14 @@ TEST_F(ScannerTest, OtherQuoteAndEscapeCharacters) {
     EXPECT_EQ(scan("'a\\' 'b!'"), (std::vector<std::string>{"str a\\ @0+4", "str b! @5+4", "end @9"}));
 }
 
+// The host sets the escape character through the engine interface, never the scanner itself.
+TEST_F(ScannerTest, EscapeCharacterSetThroughTheEngineInterface) {
+    ASSERT_EQ(vrex_set_escape_char('#'), 0);
+    EXPECT_EQ(scan("'a#'b'"), (std::vector<std::string>{"str a'b @0+6", "end @6"}));
+    ASSERT_EQ(vrex_set_escape_char(0), 0);
+    EXPECT_EQ(scan("'a#'"), (std::vector<std::string>{"str a# @0+4", "end @4"}));
+}
+
 struct RefusalCase {
     std::string text;
     int status;

@@ -1,7 +1,7 @@
 // The optimiser's doubles: scripted answers and recorded path requests.
 #include "engine/query/optim_double.h"
 
-#include "engine/query/fts_expr_list.h"
+#include "engine/mgmt/fts_expr_list.h"
 #include "engine/query/query_spec.h"
 #include "engine/util/field_info.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/mgmt/optim_candidate.h"
 #include "engine/mgmt/vaccess.h"
-#include "engine/query/optim_candidate.h"
 #include "engine/support/mem_db.h"
 #include "expr/expr.h"
 #include "expr/field_value.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/query/query_spec.h"
-#include "engine/stmt/sql_stmt.h"
 #include "expr/expr.h"
 
 namespace query_test {

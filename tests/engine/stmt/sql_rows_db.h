@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/parser/parse_actions.h"
 #include "engine/query/rows_db.h"
-#include "engine/stmt/sql_stmt.h"
 
 namespace stmt_test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/stmt/value_conv.h"
+#include "engine/mgmt/value_conv.h"
 #include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
 #include "expr/calendar.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/query/query_spec.h"
-#include "engine/stmt/sql_stmt.h"
 #include "engine/util/field_info.h"
 #include "engine/util/handles.h"
 #include "expr/optim_key.h"

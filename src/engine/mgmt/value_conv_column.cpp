@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "common/gdebug.h"
-#include "engine/stmt/value_conv.h"
+#include "engine/mgmt/value_conv.h"
 #include "engine/util/panic.h"
 #include "expr/c_number.h"
 #include "expr/calendar.h"

@@ -1,5 +1,5 @@
 // SQLStmt's out-of-line members: the destructor's trace and the base parameter hook.
-#include "engine/stmt/sql_stmt.h"
+#include "engine/mgmt/sql_stmt.h"
 
 #include "common/gdebug.h"
 

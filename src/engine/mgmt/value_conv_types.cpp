@@ -1,5 +1,5 @@
 // value_conv_types: the common type of two operands and the text length of a type.
-#include "engine/stmt/value_conv.h"
+#include "engine/mgmt/value_conv.h"
 #include "engine/util/panic.h"
 
 namespace {

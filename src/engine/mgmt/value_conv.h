@@ -12,11 +12,11 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/mgmt/host_records.h"
 #include "engine/util/field_type.h"
 #include "engine/util/plain_value.h"
 #include "engine/util/value_codes.h"
 #include "engine/util/xtime.h"
-#include "engine/vrex.h"
 #include "expr/val_entry.h"
 
 // Fixed data sizes of the codes BIT .. TIMESTAMP; 0 for the character codes and unknown codes.

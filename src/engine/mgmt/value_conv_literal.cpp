@@ -1,7 +1,7 @@
 // value_conv_literal: the date, time and timestamp literal texts.
 #include <cstdio>
 
-#include "engine/stmt/value_conv.h"
+#include "engine/mgmt/value_conv.h"
 #include "engine/util/qstatus.h"
 #include "expr/calendar.h"
 

@@ -4,7 +4,7 @@
 #include <ctime>
 
 #include "common/gdebug.h"
-#include "engine/stmt/value_conv.h"
+#include "engine/mgmt/value_conv.h"
 #include "engine/util/qstatus.h"
 #include "expr/val_setup.h"
 
