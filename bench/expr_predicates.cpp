@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/query/query_spec.h"
 #include "expr/expr_logical.h"
 #include "expr/field_value.h"
 #include "expr/predicates/between_in.h"
@@ -150,7 +149,3 @@ void BM_plain_between_like_in(benchmark::State& state) {
 BENCHMARK(BM_plain_between_like_in)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The optimiser's hook belongs to the engine, which this benchmark does not link; the predicate
-// nodes reach it only from Optimize, which the benchmark never calls.
-void QuerySpec::AddOptimCandidate(const IdxHdl&, const OptimKeyInfo&) {}

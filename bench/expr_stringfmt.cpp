@@ -20,7 +20,7 @@ class RowColumn : public EXPR {
   public:
     RowColumn() : EXPR(Expr_FIELD) {}
     int Copy(ExprPtr*, uint32_t) override { return 0; }
-    void Reset(SQLStmt*) override {}
+    void Reset(ParamSource*) override {}
     int Eval() override { return 0; }
     VAL_ENTRY* Result() override { return current; }
     int DeriveInfo(FieldInfo* info) override { return current->DeriveInfo(info); }

@@ -3,8 +3,8 @@
 // std::unordered_set<int32_t>::contains with the same values. The set test must cost at most
 // 20 times the plain loop per row.
 //
-// The subquery is served by this program's own definitions of the query hooks (the expression
-// library only calls them): one uncorrelated subquery whose rows are a vector's values.
+// The subquery is served by this program's own query (the expression library only calls its
+// hooks): one uncorrelated subquery whose rows are a vector's values.
 //
 // Run from a Release build: build/rel/bench/bench_expr_subquery.
 #include <benchmark/benchmark.h>
@@ -13,8 +13,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/query/query_spec.h"
 #include "engine/util/qstatus.h"
+#include "expr/query_hooks.h"
 #include "expr/subquery/expr_query.h"
 #include "expr/val_setup.h"
 
@@ -23,11 +23,32 @@ namespace {
 constexpr int kSetSize = 1000;
 constexpr int kOuterRows = 1000000;
 
-std::vector<ValPtr>& subquery_rows() {
-    static std::vector<ValPtr> rows;
-    return rows;
-}
-size_t subquery_pos = 0;
+// One uncorrelated subquery over rows.
+class VectorQuery final : public QueryHooks {
+  public:
+    int SubqueryFirst(VAL_ENTRY** out) override {
+        pos_ = 0;
+        return SubqueryNext(out);
+    }
+    int SubqueryNext(VAL_ENTRY** out) override {
+        if (pos_ >= rows.size())
+            return Q_NOTFOUND;
+        *out = rows[pos_++].get();
+        return 0;
+    }
+    bool LinksUnchanged() override { return true; }
+    int GetFirstColumnInfo(FieldInfo* info) override {
+        set_int_info(info);
+        return 0;
+    }
+    bool IsCorrelated() const override { return false; }
+    void AddOptimCandidate(const IdxHdl&, const OptimKeyInfo&) override {}
+
+    std::vector<ValPtr> rows;
+
+  private:
+    size_t pos_ = 0;
+};
 
 // The subquery's values: kSetSize distinct multiples of 7, spread over the Int range's low part.
 std::vector<int32_t> set_values() {
@@ -51,15 +72,13 @@ std::vector<int32_t> outer_values() {
 }
 
 void BM_SubqueryInFromCache(benchmark::State& state) {
-    std::vector<ValPtr>& rows = subquery_rows();
-    rows.clear();
+    VectorQuery query;
     for (int32_t s : set_values()) {
         ValPtr v;
         SetupINT_VAL(&v, s);
-        rows.push_back(std::move(v));
+        query.rows.push_back(std::move(v));
     }
     std::vector<int32_t> outer = outer_values();
-    QuerySpec query;
     EXPR_QUERY_SET node(&query);
     ValPtr tested;
     SetupINT_VAL(&tested, 0);
@@ -105,31 +124,3 @@ void BM_UnorderedSetContains(benchmark::State& state) {
 BENCHMARK(BM_UnorderedSetContains)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The query hooks of this program: one uncorrelated subquery over subquery_rows().
-int QuerySpec::SubqueryFirst(VAL_ENTRY** out) {
-    subquery_pos = 0;
-    return SubqueryNext(out);
-}
-
-int QuerySpec::SubqueryNext(VAL_ENTRY** out) {
-    if (subquery_pos >= subquery_rows().size())
-        return Q_NOTFOUND;
-    *out = subquery_rows()[subquery_pos++].get();
-    return 0;
-}
-
-bool QuerySpec::LinksUnchanged() {
-    return true;
-}
-
-int QuerySpec::GetFirstColumnInfo(FieldInfo* info) {
-    set_int_info(info);
-    return 0;
-}
-
-bool QuerySpec::IsCorrelated() const {
-    return false;
-}
-
-void QuerySpec::AddOptimCandidate(const IdxHdl&, const OptimKeyInfo&) {}

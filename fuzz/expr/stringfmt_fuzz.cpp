@@ -16,7 +16,7 @@ class RowValue : public EXPR {
   public:
     explicit RowValue(ValPtr v) : EXPR(Expr_FIELD), value_(std::move(v)) {}
     int Copy(ExprPtr*, uint32_t) override { return 0; }
-    void Reset(SQLStmt*) override {}
+    void Reset(ParamSource*) override {}
     int Eval() override { return 0; }
     VAL_ENTRY* Result() override { return value_.get(); }
     int DeriveInfo(FieldInfo* info) override { return value_->DeriveInfo(info); }

@@ -60,7 +60,7 @@ ExprPtr EXPR::Rewrite(EXPR*) {
     return nullptr;
 }
 
-bool EXPR::Optimize(QuerySpec*, IdxHdl) {
+bool EXPR::Optimize(QueryHooks*, IdxHdl) {
     return false;
 }
 

@@ -26,8 +26,8 @@ class EXPR;
 class VAL_ENTRY;
 class FIELD_VALUE;
 class EXPR_UNARY_CALC;
-class QuerySpec;
-class SQLStmt;
+class QueryHooks;
+class ParamSource;
 struct OptimKeyInfo;
 
 using ValPtr = std::unique_ptr<VAL_ENTRY>;
@@ -72,7 +72,7 @@ class EXPR {
     // Copies the subtree into *out in the given mode; no forced type and no result are copied.
     virtual int Copy(ExprPtr* out, uint32_t mode) = 0;
     // Prepares the tree for a new execution with the statement's parameters.
-    virtual void Reset(SQLStmt* params) = 0;
+    virtual void Reset(ParamSource* params) = 0;
     virtual void ResetCalc(bool combine);
     virtual void ClearCalcDone();
     // Evaluates the node into its result.
@@ -97,7 +97,7 @@ class EXPR {
     virtual bool SetupFtsList(FtsList& list, FtsSetupState* state);
     // A replacement for this node, or null when it stays; composites rewrite their children.
     virtual ExprPtr Rewrite(EXPR* parent);
-    virtual bool Optimize(QuerySpec* query, IdxHdl occ);
+    virtual bool Optimize(QueryHooks* query, IdxHdl occ);
     virtual bool GetKeyInfo(OptimKeyInfo* key, IdxHdl occ);
     // Pops the node's operands from the stack; answers the node that stands in the tree.
     virtual EXPR* BuildExprItem(ExprStack& stack);

@@ -54,7 +54,7 @@ int EXPR_BINARY::CopyOperands(ExprPtr* out, uint32_t mode) {
     return rc;
 }
 
-void EXPR_BINARY::Reset(SQLStmt* params) {
+void EXPR_BINARY::Reset(ParamSource* params) {
     Left().Reset(params);
     Right().Reset(params);
     // A new execution may bind other parameters: an answer kept for constant operands is stale.
@@ -173,7 +173,7 @@ ExprPtr EXPR_BINARY::Rewrite(EXPR*) {
     return nullptr;
 }
 
-bool EXPR_BINARY::Optimize(QuerySpec* query, IdxHdl occ) {
+bool EXPR_BINARY::Optimize(QueryHooks* query, IdxHdl occ) {
     // Every operand is asked, so that each can offer its candidates.
     bool l = Left().Optimize(query, occ);
     bool r = Right().Optimize(query, occ);

@@ -15,7 +15,7 @@ class EXPR_BINARY : public EXPR {
     ~EXPR_BINARY() override;
 
     ValPtr* ResultAddr() override;
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     void ResetCalc(bool combine) override;
     void ClearCalcDone() override;
     int Eval() override;
@@ -32,7 +32,7 @@ class EXPR_BINARY : public EXPR {
     EXPR* DistinctCalcExpr() override;
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 
     // Computes the result from the operands' values; called only by Eval.
     virtual int Apply(VAL_ENTRY* lval, VAL_ENTRY* rval) = 0;

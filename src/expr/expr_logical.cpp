@@ -113,12 +113,12 @@ void EXPR_BINARY_COND::Dump(char* buffer, int* length) {
     DumpInfix(buffer, length, cond_name(ExprType()));
 }
 
-bool EXPR_COND_OR::Optimize(QuerySpec*, IdxHdl occ) {
+bool EXPR_COND_OR::Optimize(QueryHooks*, IdxHdl occ) {
     gdebug_printf('O', 3, "EXPR_COND_OR::Optimize(occ_idx=%d) --> cannot optimize", occ.occ);
     return false;
 }
 
-bool EXPR_COND_XOR::Optimize(QuerySpec*, IdxHdl occ) {
+bool EXPR_COND_XOR::Optimize(QueryHooks*, IdxHdl occ) {
     gdebug_printf('O', 3, "EXPR_COND_XOR::Optimize(occ_idx=%d) --> cannot optimize", occ.occ);
     return false;
 }
@@ -148,7 +148,7 @@ int EXPR_UNARY_NOT::Apply(VAL_ENTRY* val) {
     return SetupINT_VAL(ResultAddr(), val->IsFalse() ? 1 : 0);
 }
 
-bool EXPR_UNARY_NOT::Optimize(QuerySpec*, IdxHdl occ) {
+bool EXPR_UNARY_NOT::Optimize(QueryHooks*, IdxHdl occ) {
     gdebug_printf('O', 3, "EXPR_UNARY_NOT::Optimize(occ_idx=%d) --> cannot optimize", occ.occ);
     return false;
 }

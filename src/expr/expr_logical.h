@@ -39,7 +39,7 @@ class EXPR_COND_OR : public EXPR_BINARY_COND {
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_COND_OR>(out, mode); }
     // Two IN lists over the same column (equalities have become lists beneath) merge into one.
     ExprPtr Rewrite(EXPR* parent) override;
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
     // Both sides' conditions combine by OR; full-text conditions on one side only cannot.
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
 };
@@ -48,7 +48,7 @@ class EXPR_COND_XOR : public EXPR_BINARY_COND {
   public:
     EXPR_COND_XOR() : EXPR_BINARY_COND(Expr_COND_XOR) {}
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_COND_XOR>(out, mode); }
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 };
 
 class EXPR_UNARY_NOT : public EXPR_UNARY {
@@ -57,7 +57,7 @@ class EXPR_UNARY_NOT : public EXPR_UNARY {
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_UNARY_NOT>(out, mode); }
     int DeriveInfo(FieldInfo* info) override;
     int Apply(VAL_ENTRY* val) override;
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
     // The operand's conditions stand under one more NOT.
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     EXPR* BuildExprItem(ExprStack& stack) override;

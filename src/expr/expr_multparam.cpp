@@ -257,7 +257,7 @@ int EXPR_UNARY_MULTPARAM::DeriveFunction(FieldInfo* info) {
     return expr->Info(info);
 }
 
-void EXPR_UNARY_MULTPARAM::Reset(SQLStmt* params) {
+void EXPR_UNARY_MULTPARAM::Reset(ParamSource* params) {
     for (int32_t i = 0; i < count; i++)
         Filled(i).Reset(params);
     EXPR_UNARY::Reset(params);
@@ -334,7 +334,7 @@ EXPR* EXPR_UNARY_MULTPARAM::DistinctCalcExpr() {
     return EXPR_UNARY::DistinctCalcExpr();
 }
 
-bool EXPR_UNARY_MULTPARAM::Optimize(QuerySpec* query, IdxHdl occ) {
+bool EXPR_UNARY_MULTPARAM::Optimize(QueryHooks* query, IdxHdl occ) {
     bool any = EXPR_UNARY::Optimize(query, occ);
     for (int32_t i = 0; i < count; i++)
         any = Filled(i).Optimize(query, occ) || any;

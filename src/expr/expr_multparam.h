@@ -33,7 +33,7 @@ class EXPR_UNARY_MULTPARAM : public EXPR_UNARY {
   public:
     EXPR_UNARY_MULTPARAM(uint16_t code, int32_t n);
 
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     void ResetCalc(bool combine) override;
     void ClearCalcDone() override;
     // Comparison mode (first slot Type_Any) or function mode, by the first slot.
@@ -49,7 +49,7 @@ class EXPR_UNARY_MULTPARAM : public EXPR_UNARY {
     void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
     EXPR* DistinctCalcExpr() override;
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
     int Apply(VAL_ENTRY* val) override;
 
     EXPR* Param(int32_t idx);

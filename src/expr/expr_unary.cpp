@@ -25,7 +25,7 @@ int EXPR_UNARY::CopyOperand(ExprPtr* out, uint32_t mode) {
     return rc;
 }
 
-void EXPR_UNARY::Reset(SQLStmt* params) {
+void EXPR_UNARY::Reset(ParamSource* params) {
     if (expr)
         expr->Reset(params);
     // A new execution may bind other parameters: an answer kept for constant operands is stale.
@@ -143,6 +143,6 @@ ExprPtr EXPR_UNARY::Rewrite(EXPR*) {
     return nullptr;
 }
 
-bool EXPR_UNARY::Optimize(QuerySpec* query, IdxHdl occ) {
+bool EXPR_UNARY::Optimize(QueryHooks* query, IdxHdl occ) {
     return expr != nullptr && expr->Optimize(query, occ);
 }

@@ -25,7 +25,7 @@ class EXPR_UNARY : public EXPR {
     ~EXPR_UNARY() override;
 
     ValPtr* ResultAddr() override;
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     void ResetCalc(bool combine) override;
     void ClearCalcDone() override;
     int Eval() override;
@@ -49,7 +49,7 @@ class EXPR_UNARY : public EXPR {
     EXPR* DistinctCalcExpr() override;
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 
     // Computes the result from the operand's value; called only by Eval (or ApplyOperand).
     virtual int Apply(VAL_ENTRY* val) = 0;

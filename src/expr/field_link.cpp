@@ -107,7 +107,7 @@ int FIELD_LINK::Copy(ExprPtr* out, uint32_t mode) {
     return 0;
 }
 
-void FIELD_LINK::Reset(SQLStmt* params) {
+void FIELD_LINK::Reset(ParamSource* params) {
     // A value decoded from a temporary record belongs to the previous execution.
     if (result != nullptr)
         result->loaded = false;
@@ -243,7 +243,7 @@ ExprPtr FIELD_LINK::Rewrite(EXPR*) {
     return nullptr;
 }
 
-bool FIELD_LINK::Optimize(QuerySpec* query, IdxHdl occ) {
+bool FIELD_LINK::Optimize(QueryHooks* query, IdxHdl occ) {
     FIELD_VALUE& col = To();
     if (weak_link || col.expr == nullptr)
         return false;

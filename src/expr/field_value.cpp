@@ -176,7 +176,7 @@ int FIELD_VALUE::Copy(ExprPtr* out, uint32_t mode) {
     return 0;
 }
 
-void FIELD_VALUE::Reset(SQLStmt* params) {
+void FIELD_VALUE::Reset(ParamSource* params) {
     if (expr != nullptr) {
         expr->Reset(params);
         return;
@@ -225,7 +225,7 @@ EXPR* FIELD_VALUE::DistinctCalcExpr() {
     return named(expr).DistinctCalcExpr();
 }
 
-bool FIELD_VALUE::Optimize(QuerySpec* query, IdxHdl occ) {
+bool FIELD_VALUE::Optimize(QueryHooks* query, IdxHdl occ) {
     return named(expr).Optimize(query, occ);
 }
 

@@ -28,7 +28,7 @@ class FIELD_VALUE : public EXPR {
     ValPtr* ResultAddr() override { return &result; }
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr* out, uint32_t mode) override;
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     void ResetCalc(bool combine) override;
     void ClearCalcDone() override;
     int Eval() override;
@@ -46,7 +46,7 @@ class FIELD_VALUE : public EXPR {
     EXPR* DistinctCalcExpr() override;
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
     bool GetKeyInfo(OptimKeyInfo*, IdxHdl) override { return false; }
     // Answers a new strong link to this column; the column stays outside the tree.
     EXPR* BuildExprItem(ExprStack& stack) override;
@@ -125,7 +125,7 @@ class FIELD_LINK : public EXPR {
     ValPtr* ResultAddr() override { return &result; }
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr* out, uint32_t mode) override;
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     void ResetCalc(bool combine) override;
     void ClearCalcDone() override;
     int Eval() override;
@@ -143,7 +143,7 @@ class FIELD_LINK : public EXPR {
     EXPR* DistinctCalcExpr() override;
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
     // A strong link to a column of occ is a key column: key->field is the linked column.
     bool GetKeyInfo(OptimKeyInfo* key, IdxHdl occ) override;
     EXPR* BuildExprItem(ExprStack& stack) override;

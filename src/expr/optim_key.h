@@ -1,5 +1,5 @@
 // OptimKeyInfo: the description of one index-access candidate that a predicate offers to the
-// query optimiser (QuerySpec::AddOptimCandidate): which column of a FROM entry an index must
+// query optimiser (QueryHooks::AddOptimCandidate): which column of a FROM entry an index must
 // cover, the value or predicate that gives the key values, the FROM entries that value reads,
 // the operator and how the key is derived from the column (case-folded, a prefix). The key
 // wrappers (upper/lower case, LEFT, SUBSTRING) adjust a record through AddCaseFold/AddPrefix.

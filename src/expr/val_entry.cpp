@@ -28,7 +28,7 @@ int VAL_ENTRY::Copy(ExprPtr* out, uint32_t mode) {
     return 0;
 }
 
-void VAL_ENTRY::Reset(SQLStmt*) {}
+void VAL_ENTRY::Reset(ParamSource*) {}
 
 int VAL_ENTRY::Eval() {
     return 0;

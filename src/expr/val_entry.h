@@ -29,7 +29,7 @@ class VAL_ENTRY : public EXPR {
     // --- Node operations answered by every value. ---
     bool AcceptsResultType() override;
     int Copy(ExprPtr* out, uint32_t mode) override;
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     int Eval() override;
     VAL_ENTRY* Result() override;
     int DeriveInfo(FieldInfo* info) override;
@@ -301,7 +301,7 @@ class PARAM_VAL_ENTRY : public VAL_ENTRY {
 
     // Drops the bound value and binds the statement's value of param_no; a value the statement
     // cannot supply leaves the placeholder unbound. Nothing without a statement.
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     VAL_ENTRY* Result() override;
     int DeriveInfo(FieldInfo* info) override;
     void Dump(char* buffer, int* length) override;

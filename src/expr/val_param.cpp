@@ -1,10 +1,10 @@
 // PARAM_VAL_ENTRY: a statement parameter placeholder. Every value operation answers for the bound
 // value when there is one; unbound, the placeholder is NULL and fails as the plain value does.
 #include "common/gdebug.h"
-#include "engine/mgmt/sql_stmt.h"
 #include "engine/util/panic.h"
 #include "expr/build_trace.h"
 #include "expr/dump_text.h"
+#include "expr/query_hooks.h"
 #include "expr/val_entry.h"
 #include "expr/val_setup.h"
 
@@ -13,10 +13,7 @@ void PARAM_VAL_ENTRY::SetParamNo(int32_t n) {
     null_flag = 0;
 }
 
-// The statement class belongs to the engine, which alone defines its type information; the
-// sanitizer's dynamic-type check of this call would make every program that links values link
-// the engine's statements as well.
-__attribute__((no_sanitize("vptr"))) void PARAM_VAL_ENTRY::Reset(SQLStmt* params) {
+void PARAM_VAL_ENTRY::Reset(ParamSource* params) {
     if (params == nullptr)
         return;
     bound.reset();

@@ -23,7 +23,7 @@ class InfoNode : public EXPR {
     }
     bool AcceptsResultType() override { return accepts; }
     int Copy(ExprPtr*, uint32_t) override { return 0; }
-    void Reset(SQLStmt*) override {}
+    void Reset(ParamSource*) override {}
     int Eval() override { return 0; }
     VAL_ENTRY* Result() override { return nullptr; }
     int DeriveInfo(FieldInfo* info) override {

@@ -23,7 +23,7 @@ class FtsLeaf : public EXPR, public FtsCondition {
     explicit FtsLeaf(std::string name) : EXPR(Expr_FTS), name(std::move(name)) {}
 
     int Copy(ExprPtr*, uint32_t) override { return Unexpected(); }
-    void Reset(SQLStmt*) override { Unexpected(); }
+    void Reset(ParamSource*) override { Unexpected(); }
     int Eval() override { return Unexpected(); }
     VAL_ENTRY* Result() override {
         Unexpected();

@@ -44,7 +44,7 @@ TEST(EngineDoubles, SubqueryServesItsRows) {
         SetupINT_VAL(&p, v);
         sub.rows.push_back(std::move(p));
     }
-    QuerySpec* q = sub.spec();
+    QueryHooks* q = sub.spec();
     VAL_ENTRY* out = nullptr;
     ASSERT_EQ(q->SubqueryFirst(&out), 0);
     EXPECT_EQ(expr_test::canonical(out), "int:10");

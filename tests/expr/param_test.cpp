@@ -275,7 +275,7 @@ TEST(Placeholder, SetupKeepsAPlaceholderAndNullsItsBoundValue) {
 }
 
 // A statement that fails and still leaves a value behind; the placeholder must not keep it.
-class LeakyStmt : public SQLStmt {
+class LeakyStmt : public ParamSource {
   public:
     int GetParamValue(int, std::unique_ptr<VAL_ENTRY>* out) override {
         SetupINT_VAL(out, 9);

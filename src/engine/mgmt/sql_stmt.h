@@ -1,16 +1,11 @@
-// SQLStmt: the base of every statement object, and the hook through which the expression nodes
-// read the parameter values of the statement that is executing.
+// SQLStmt: the base of every statement object; the expression nodes read the parameter values of
+// the statement that is executing through it (ParamSource).
 //
 // Every statement takes the next handle of a process-wide counter (the first is 1; handles are
 // never reused). A subclass registers itself with Mgmt::AddStmt as the last step of its
 // constructor and unregisters with Mgmt::DeleteStmt as the first step of its destructor, so the
 // statement map always holds exactly the live statements. The base answers for a statement
 // without a result set; its failures carry the trace tag "api".
-//
-// The engine defines the out-of-line members; the expression library only calls GetParamValue,
-// so it links without the engine. The expression tests link their own definitions of the
-// out-of-line members instead (doubles in tests/expr): every member they reach must stay
-// linkable there, which is why the other base operations are inline.
 //
 // Threads: a statement is used by the one thread that runs it.
 #pragma once
@@ -19,6 +14,7 @@
 #include <vector>
 
 #include "engine/util/qfail.h"
+#include "expr/query_hooks.h"
 
 class VAL_ENTRY;
 struct View;
@@ -26,14 +22,14 @@ struct ParamList;
 struct ResultColumnDesc;
 struct ResultValue;
 
-class SQLStmt {
+class SQLStmt : public ParamSource {
   public:
     SQLStmt() : handle(++last_handle_) {}
     SQLStmt(const SQLStmt&) = delete;
     SQLStmt& operator=(const SQLStmt&) = delete;
 
     // Traces "SQLStmt::~SQLStmt() - hdl %d" (K 3).
-    virtual ~SQLStmt();
+    ~SQLStmt() override;
 
     // 0 for a statement with a result set (SELECT), -100 for all others.
     virtual int kind() { return -100; }
@@ -55,11 +51,8 @@ class SQLStmt {
     // The value of 0-based column idx of the current row; 0 or -1.
     virtual int get_result(int, ResultValue*) { return QFAIL(Q_FAILED, "api"); }
 
-    // Converts the client's value of parameter param_no (1-based) of the executing statement into
-    // a new value of the matching type (NULL when the client sent NULL), stores it in *out and
-    // returns 0. Outside an execution, or for a number the statement does not have, it records
-    // the failure and returns nonzero with *out left null.
-    virtual int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out);
+    // The base has no parameters to give: it fails as outside an execution.
+    int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) override;
 
     const int handle;
     // The view definitions the statement's queries were expanded from. The queries share parts

@@ -6,6 +6,7 @@
 #include "common/gdebug.h"
 #include "engine/mgmt/db_list.h"
 #include "engine/query/optimize_steps.h"
+#include "engine/query/query_spec.h"
 #include "engine/util/qfail.h"
 #include "expr/expr.h"
 #include "expr/field_value.h"

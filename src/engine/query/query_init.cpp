@@ -2,6 +2,7 @@
 // restarted, ORDER BY expressions evaluated.
 #include "common/gdebug.h"
 #include "engine/query/query_spec.h"
+#include "engine/mgmt/sql_stmt.h"
 #include "engine/util/qstatus.h"
 
 namespace {

@@ -1,15 +1,10 @@
-// QuerySpec: the compiled form of one SELECT, and the hooks through which expression nodes reach
-// the query they belong to: the rows of a subquery, its correlation, the type of its first
+// QuerySpec: the compiled form of one SELECT. It answers the expression nodes' calls of the query
+// they belong to (QueryHooks): the rows of a subquery, its correlation, the type of its first
 // column, and the index-access candidates that predicates offer to the optimiser.
 //
 // A query runs as a nested loop over its FROM entries in join order, one access path per entry;
 // Run starts it for an execution, Fetch delivers one result row at a time, Close abandons the
 // result and leaves the query ready for another Run.
-//
-// The engine defines the execution members; the expression library only calls the hooks, so it
-// links without the engine. The expression tests link their own definitions of the hooks instead
-// (doubles in tests/expr): everything the expression tests reach (construction, destruction, the
-// column list) must stay linkable there, which is why those members are inline.
 //
 // Threads: a query belongs to one statement and is used by the thread that runs it.
 #pragma once
@@ -24,6 +19,7 @@
 #include "engine/util/field_info.h"
 #include "engine/util/panic.h"
 #include "expr/field_value.h"
+#include "expr/query_hooks.h"
 #include "expr/val_entry.h"
 
 class VAL_ENTRY;
@@ -37,7 +33,8 @@ struct OptimKeyInfo;
 // a query that never made one destroys without the temporary-table code linked in.
 using QueryTmpPtr = std::unique_ptr<TmpTable, void (*)(TmpTable*)>;
 
-class QuerySpec {
+// Final: the engine's own calls of the hooks need no dispatch.
+class QuerySpec final : public QueryHooks {
   public:
     // flags
     static constexpr uint32_t kUnionSel = 1u << 0;
@@ -54,7 +51,7 @@ class QuerySpec {
     QuerySpec& operator=(const QuerySpec&) = delete;
     // The outer columns a correlated subquery reads must no longer be linked from its trees; the
     // query gives back its hold on them.
-    ~QuerySpec() {
+    ~QuerySpec() override {
         gdebug_printf('K', 3, "QuerySpec::~QuerySpec %p", static_cast<void*>(this));
         for (FIELD_VALUE* fval : link_list) {
             if (fval->IsLinked())
@@ -108,25 +105,14 @@ class QuerySpec {
     void Close();
     int GetNumResultRows() const { return number_result_rows; }
 
-    // --- The hooks of the subquery nodes. ---
+    // --- QueryHooks: the calls of the subquery and predicate nodes. ---
 
-    // Runs the subquery from its start and fetches its first row: 0 with *out the current value
-    // of the first result column (owned by the subquery, overwritten by later fetches);
-    // Q_NOTFOUND at the end of data (a correlated subquery stays open, an uncorrelated one is
-    // closed); any other status after closing the subquery.
-    int SubqueryFirst(VAL_ENTRY** out);
-    // The next row of the subquery opened by SubqueryFirst, with the same results.
-    int SubqueryNext(VAL_ENTRY** out);
-    // True when every column of an enclosing query that this subquery reads is loaded for the
-    // current row (at once when it reads none); the subquery nodes answer NULL otherwise.
-    bool LinksUnchanged();
-    // Copies the type description of the first result column into *info; returns 0.
-    int GetFirstColumnInfo(FieldInfo* info);
-    // The correlated mark: the subquery refers to a column of an enclosing query.
-    bool IsCorrelated() const;
-    // Weighs one index-access candidate for the FROM entry occ and keeps what it needs of it;
-    // the caller's record may be released after the call. Cannot fail.
-    void AddOptimCandidate(const IdxHdl& occ, const OptimKeyInfo& key);
+    int SubqueryFirst(VAL_ENTRY** out) override;
+    int SubqueryNext(VAL_ENTRY** out) override;
+    bool LinksUnchanged() override;
+    int GetFirstColumnInfo(FieldInfo* info) override;
+    bool IsCorrelated() const override;
+    void AddOptimCandidate(const IdxHdl& occ, const OptimKeyInfo& key) override;
 
     // --- The passes over temporary tables (sorted, grouped, DISTINCT and UNION results). ---
 

@@ -39,7 +39,7 @@ const CalcKind& calc_kind(uint16_t code) {
     PANIC("invalid aggregate");
 }
 
-void EXPR_UNARY_CALC::Reset(SQLStmt* params) {
+void EXPR_UNARY_CALC::Reset(ParamSource* params) {
     if (ValPtr* ires = Intermediate())
         ires->reset();
     if (result == nullptr && SetupINVALID_VAL(&result) != 0)

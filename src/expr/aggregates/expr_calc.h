@@ -22,7 +22,7 @@ class EXPR_UNARY_CALC : public EXPR_UNARY {
     bool AcceptsResultType() override { return true; }
     // AVG, MIN, MAX and SUM drop their intermediate value; all start with an untyped NULL result
     // when they have none, no counted value and the row marked done.
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     // Restarts the node for a new group; combine: the group's stored states are read back.
     void ResetCalc(bool combine) override;
     // Clears the per-row mark only (the operand holds no aggregate).

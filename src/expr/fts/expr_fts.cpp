@@ -75,7 +75,7 @@ int EXPR_FTS::Copy(ExprPtr* out, uint32_t mode) {
     return 0;
 }
 
-void EXPR_FTS::Reset(SQLStmt* params) {
+void EXPR_FTS::Reset(ParamSource* params) {
     if (argument == nullptr)
         PANIC("argument");
     argument->Reset(params);

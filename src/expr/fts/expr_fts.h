@@ -34,7 +34,7 @@ class EXPR_FTS : public EXPR, public FtsCondition {
 
     int Copy(ExprPtr* out, uint32_t mode) override;
     // Binds a placeholder argument to the statement's parameters; the result stays.
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     // The Int 1, or 0 under NOT, created once.
     int Eval() override;
     VAL_ENTRY* Result() override;

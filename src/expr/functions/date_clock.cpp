@@ -40,7 +40,7 @@ xtime_t sql_clock_local_now() {
 EXPR_CLOCK::EXPR_CLOCK(uint16_t code, FieldType type, const char* keyword, const char* class_name)
     : EXPR(code), type_(type), keyword_(keyword), class_name_(class_name) {}
 
-void EXPR_CLOCK::Reset(SQLStmt*) {
+void EXPR_CLOCK::Reset(ParamSource*) {
     has_time_ = false;
 }
 

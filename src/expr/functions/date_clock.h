@@ -30,7 +30,7 @@ class EXPR_CLOCK : public EXPR {
     ValPtr* ResultAddr() override { return &result; }
     bool AcceptsResultType() override { return true; }
     // Drops the time read, so the next evaluation reads the clock again.
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     int Eval() override;
     VAL_ENTRY* Result() override;
     int DeriveInfo(FieldInfo* info) override;

@@ -145,7 +145,7 @@ class EXPR_SCALAR_PI final : public EXPR {
     ValPtr* ResultAddr() override { return &result; }
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr* out, uint32_t mode) override;
-    void Reset(SQLStmt*) override {}
+    void Reset(ParamSource*) override {}
     int Eval() override;
     VAL_ENTRY* Result() override;
     int DeriveInfo(FieldInfo* info) override;

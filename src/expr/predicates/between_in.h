@@ -21,7 +21,7 @@ class EXPR_REL_BETWEEN : public EXPR_UNARY_MULTPARAM {
     EXPR* Negate(ExprStack& stack, EXPR* not_node) override;
     void Dump(char* buffer, int* length) override;
     // Offers the tested column of occ with this node as value, unless negated.
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 
     bool not_flag = false;
 };
@@ -38,7 +38,7 @@ class EXPR_REL_IN : public EXPR_UNARY_MULTPARAM {
     EXPR* Negate(ExprStack& stack, EXPR* not_node) override;
     void Dump(char* buffer, int* length) override;
     // Offers the tested column of occ with this node as value, unless negated.
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 
     // Appends one list value in a new last slot; a null value panics "nval".
     void AddValue(ExprPtr value);

@@ -33,7 +33,7 @@ class EXPR_BINARY_REL : public EXPR_BINARY {
     EXPR* Negate(ExprStack& stack, EXPR* not_node) override;
     void Dump(char* buffer, int* length) override;
     // Offers a column of occ compared with a value as an index key.
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 
   protected:
     explicit EXPR_BINARY_REL(uint16_t code) : EXPR_BINARY(code) {}
@@ -52,7 +52,7 @@ class EXPR_REL_NE : public EXPR_BINARY_REL {
     EXPR_REL_NE() : EXPR_BINARY_REL(Expr_REL_NE) {}
     int Copy(ExprPtr* out, uint32_t mode) override { return CopyAs<EXPR_REL_NE>(out, mode); }
     // An index cannot serve an inequality.
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 };
 
 class EXPR_REL_LT : public EXPR_BINARY_REL {

@@ -19,7 +19,7 @@ class EXPR_UNARY_ISNULL : public EXPR_UNARY {
     EXPR* Negate(ExprStack& stack, EXPR* not_node) override;
     void Dump(char* buffer, int* length) override;
     // A NULL test is never an index key.
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 
     bool not_flag = false;
 };

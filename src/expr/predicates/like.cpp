@@ -25,7 +25,7 @@ int EXPR_REL_LIKE::Copy(ExprPtr* out, uint32_t mode) {
     return rc;
 }
 
-void EXPR_REL_LIKE::Reset(SQLStmt* params) {
+void EXPR_REL_LIKE::Reset(ParamSource* params) {
     if (pattern != nullptr)
         pattern->Reset(params);
     EXPR_UNARY_STRING::Reset(params);

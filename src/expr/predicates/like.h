@@ -17,7 +17,7 @@ class EXPR_REL_LIKE : public EXPR_UNARY_STRING {
 
     int Copy(ExprPtr* out, uint32_t mode) override;
     // Binds a parameter pattern to the statement's value, then resets the subject.
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     int DeriveInfo(FieldInfo* info) override;
     int Apply(VAL_ENTRY* val) override;
     // Pops the pattern (a value node), then the subject.
@@ -26,7 +26,7 @@ class EXPR_REL_LIKE : public EXPR_UNARY_STRING {
     void Dump(char* buffer, int* length) override;
     // Offers the subject column of occ with this node as value, unless negated; the pattern is
     // judged later, by the optimiser.
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 
     // The pattern's text (a parameter: its bound value's; "" for a string without text), or null
     // when the pattern is not a string. No pattern panics "pattern".

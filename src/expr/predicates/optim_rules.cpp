@@ -2,12 +2,12 @@
 #include "expr/predicates/optim_rules.h"
 
 #include "common/gdebug.h"
-#include "engine/query/query_spec.h"
 #include "engine/util/panic.h"
 #include "expr/expr_binary.h"
 #include "expr/expr_multparam.h"
 #include "expr/optim_key.h"
 #include "expr/predicates/compare.h"
+#include "expr/query_hooks.h"
 
 namespace {
 
@@ -16,13 +16,13 @@ const char* class_suffix(const EXPR& node) {
     return EXPR::ExprTypeVerbose(&node) + 4;
 }
 
-void require_query(const QuerySpec* query) {
+void require_query(const QueryHooks* query) {
     if (query == nullptr)
         PANIC("select");
 }
 
 // Offers key with value as the other side: its occurrences collected, op as given.
-void offer(QuerySpec* query, IdxHdl occ, OptimKeyInfo* key, EXPR* value, int32_t op) {
+void offer(QueryHooks* query, IdxHdl occ, OptimKeyInfo* key, EXPR* value, int32_t op) {
     value->SetupOccList(key->occs);
     key->value = value;
     key->op = op;
@@ -35,7 +35,7 @@ void trace_not_a_key(const char* type) {
 
 } // namespace
 
-bool optimize_comparison(EXPR_BINARY& node, QuerySpec* query, IdxHdl occ) {
+bool optimize_comparison(EXPR_BINARY& node, QueryHooks* query, IdxHdl occ) {
     require_query(query);
     gdebug_printf('O', 2, "EXPR%s::Optimize(occ_idx=%d)", class_suffix(node), occ.occ);
     if (node.left == nullptr)
@@ -84,7 +84,7 @@ bool optimize_comparison(EXPR_BINARY& node, QuerySpec* query, IdxHdl occ) {
     return offered;
 }
 
-bool optimize_slots(EXPR_UNARY_MULTPARAM& node, bool not_flag, QuerySpec* query, IdxHdl occ) {
+bool optimize_slots(EXPR_UNARY_MULTPARAM& node, bool not_flag, QueryHooks* query, IdxHdl occ) {
     require_query(query);
     if (node.expr == nullptr)
         PANIC("Expr()");
@@ -119,7 +119,7 @@ bool optimize_slots(EXPR_UNARY_MULTPARAM& node, bool not_flag, QuerySpec* query,
     return true;
 }
 
-bool optimize_like(EXPR_UNARY& node, bool not_flag, QuerySpec* query, IdxHdl occ) {
+bool optimize_like(EXPR_UNARY& node, bool not_flag, QueryHooks* query, IdxHdl occ) {
     require_query(query);
     if (node.expr == nullptr)
         PANIC("Expr()");
@@ -141,7 +141,7 @@ bool optimize_like(EXPR_UNARY& node, bool not_flag, QuerySpec* query, IdxHdl occ
     return true;
 }
 
-bool optimize_refused(const char* class_name, QuerySpec* query, IdxHdl occ) {
+bool optimize_refused(const char* class_name, QueryHooks* query, IdxHdl occ) {
     require_query(query);
     gdebug_printf('O', 3, "%s::Optimize(occ_idx=%d) --> cannot optimize", class_name, occ.occ);
     return false;

@@ -5,17 +5,17 @@
 #include <new>
 
 #include "common/gdebug.h"
-#include "engine/query/query_spec.h"
 #include "engine/util/panic.h"
 #include "expr/build_trace.h"
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
+#include "expr/query_hooks.h"
 #include "expr/val_entry.h"
 #include "expr/val_setup.h"
 
 EXPR_QUERY::~EXPR_QUERY() = default;
 
-QuerySpec& EXPR_QUERY::Query() {
+QueryHooks& EXPR_QUERY::Query() {
     if (qry == nullptr)
         PANIC("qry");
     return *qry;
@@ -40,7 +40,7 @@ int EXPR_QUERY::Copy(ExprPtr* out, uint32_t mode) {
     return 0;
 }
 
-void EXPR_QUERY::Reset(SQLStmt*) {
+void EXPR_QUERY::Reset(ParamSource*) {
     result.reset();
     valid = false;
     result_allocated = false;
@@ -93,7 +93,7 @@ bool EXPR_QUERY::AnswerKept() {
 }
 
 int EXPR_QUERY::RunFirst(VAL_ENTRY** first) {
-    QuerySpec& query = Query();
+    QueryHooks& query = Query();
     if (!query.IsCorrelated())
         valid = true;
     *first = nullptr;

@@ -3,7 +3,7 @@
 // column under = ANY (IN), <> ANY, < ANY ... >= ALL.
 //
 // A node never owns its subquery: the query specification belongs to the enclosing statement,
-// and the node reaches its rows through the QuerySpec hooks. An uncorrelated subquery runs once
+// and the node reaches its rows through its QueryHooks. An uncorrelated subquery runs once
 // per execution (the scalar and EXISTS nodes keep their answer, the set test keeps the distinct
 // values in a ValueCache); a correlated one runs at every evaluation. The set test answers in
 // three-valued logic: a comparison with a NULL on either side is unknown.
@@ -18,13 +18,13 @@
 
 class EXPR_QUERY : public EXPR {
   public:
-    explicit EXPR_QUERY(QuerySpec* query = nullptr) : EXPR_QUERY(Expr_QUERY, query) {}
+    explicit EXPR_QUERY(QueryHooks* query = nullptr) : EXPR_QUERY(Expr_QUERY, query) {}
     ~EXPR_QUERY() override;
 
     ValPtr* ResultAddr() override;
     bool AcceptsResultType() override;
     int Copy(ExprPtr* out, uint32_t mode) override;
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     int Eval() override;
     VAL_ENTRY* Result() override;
     // The subquery's first column type.
@@ -35,15 +35,15 @@ class EXPR_QUERY : public EXPR {
     EXPR* BuildExprItem(ExprStack& stack) override;
     void Dump(char* buffer, int* length) override;
 
-    QuerySpec* qry = nullptr;      // the subquery (not owned)
+    QueryHooks* qry = nullptr;     // the subquery (not owned)
     bool valid = false;            // the result is current and need not be computed again
     bool result_allocated = false; // the node owns result (always so once it has one)
 
   protected:
-    EXPR_QUERY(uint16_t code, QuerySpec* query) : EXPR(code), qry(query) {}
+    EXPR_QUERY(uint16_t code, QueryHooks* query) : EXPR(code), qry(query) {}
 
     // The subquery; panic "qry" without one.
-    QuerySpec& Query();
+    QueryHooks& Query();
     // Whether the subquery lacks a column of the enclosing query for the current row; then the
     // node is not valid and the caller answers NULL.
     bool LinksMissing();
@@ -68,7 +68,7 @@ class EXPR_QUERY : public EXPR {
 
 class EXPR_QUERY_EXISTS : public EXPR_QUERY {
   public:
-    explicit EXPR_QUERY_EXISTS(QuerySpec* query = nullptr) : EXPR_QUERY_EXISTS(Expr_QUERY_EXISTS, query) {}
+    explicit EXPR_QUERY_EXISTS(QueryHooks* query = nullptr) : EXPR_QUERY_EXISTS(Expr_QUERY_EXISTS, query) {}
 
     int Copy(ExprPtr* out, uint32_t mode) override;
     int Eval() override;
@@ -82,17 +82,17 @@ class EXPR_QUERY_EXISTS : public EXPR_QUERY {
     bool not_flag = false;
 
   protected:
-    EXPR_QUERY_EXISTS(uint16_t code, QuerySpec* query) : EXPR_QUERY(code, query) {}
+    EXPR_QUERY_EXISTS(uint16_t code, QueryHooks* query) : EXPR_QUERY(code, query) {}
 };
 
 // cmp_type: 1 "<", 2 "<=", 3 "=", 4 "<>", 5 ">=", 6 ">".
 class EXPR_QUERY_SET : public EXPR_QUERY_EXISTS {
   public:
-    explicit EXPR_QUERY_SET(QuerySpec* query = nullptr) : EXPR_QUERY_EXISTS(Expr_QUERY_SET, query) {}
+    explicit EXPR_QUERY_SET(QueryHooks* query = nullptr) : EXPR_QUERY_EXISTS(Expr_QUERY_SET, query) {}
     ~EXPR_QUERY_SET() override;
 
     int Copy(ExprPtr* out, uint32_t mode) override;
-    void Reset(SQLStmt* params) override;
+    void Reset(ParamSource* params) override;
     int Eval() override;
     // Int. The tested value and the subquery's column must compare as = would compare them (a
     // string literal meeting a number or a date is converted first); the pair's common type is
@@ -111,7 +111,7 @@ class EXPR_QUERY_SET : public EXPR_QUERY_EXISTS {
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
     // Offers column = ANY (uncorrelated subquery) with op Expr_QUERY_SET and the node as value.
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
     // The tested expression's answer.
     bool GetKeyInfo(OptimKeyInfo* key, IdxHdl occ) override;
     EXPR* BuildExprItem(ExprStack& stack) override;

@@ -3,11 +3,11 @@
 #include <new>
 
 #include "common/gdebug.h"
-#include "engine/query/query_spec.h"
 #include "engine/util/panic.h"
 #include "expr/build_trace.h"
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
+#include "expr/query_hooks.h"
 #include "expr/subquery/expr_query.h"
 #include "expr/val_entry.h"
 #include "expr/val_type_rules.h"
@@ -49,7 +49,7 @@ int EXPR_QUERY_SET::Copy(ExprPtr* out, uint32_t mode) {
     return 0;
 }
 
-void EXPR_QUERY_SET::Reset(SQLStmt* params) {
+void EXPR_QUERY_SET::Reset(ParamSource* params) {
     tested(expr).Reset(params);
     EXPR_QUERY::Reset(params);
     DropCache();

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <new>
 
-#include "engine/query/query_spec.h"
 #include "engine/util/nls_collate.h"
 #include "engine/util/panic.h"
 #include "expr/expr_status.h"
+#include "expr/query_hooks.h"
 #include "expr/subquery/expr_query.h"
 #include "expr/subquery/quantified_truth.h"
 #include "expr/val_entry.h"
@@ -176,7 +176,7 @@ int EXPR_QUERY_SET::WalkRows(VAL_ENTRY* x, int* answer) {
 }
 
 int EXPR_QUERY_SET::Eval() {
-    QuerySpec& query = Query();
+    QueryHooks& query = Query();
     if (expr == nullptr)
         PANIC("expr");
     CheckIntResult();

@@ -2,15 +2,15 @@
 // (SELECT ...), is offered with the node itself as its value, from which the IN access reads the
 // cached values. Every refusal writes its reason to the optimiser's trace.
 #include "common/gdebug.h"
-#include "engine/query/query_spec.h"
 #include "engine/util/panic.h"
 #include "expr/optim_key.h"
+#include "expr/query_hooks.h"
 #include "expr/subquery/expr_query.h"
 
-bool EXPR_QUERY_SET::Optimize(QuerySpec* query, IdxHdl occ) {
+bool EXPR_QUERY_SET::Optimize(QueryHooks* query, IdxHdl occ) {
     if (query == nullptr)
         PANIC("select");
-    QuerySpec& sub = Query();
+    QueryHooks& sub = Query();
     if (expr == nullptr)
         PANIC("expr");
     if (sub.IsCorrelated()) {

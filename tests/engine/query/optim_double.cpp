@@ -96,7 +96,7 @@ OptimKeyInfo& OfferNode::Offer(int occ, int table_idx, int field_idx, const char
     return offers_.back()->key;
 }
 
-bool OfferNode::Optimize(QuerySpec* query, IdxHdl occ) {
+bool OfferNode::Optimize(QueryHooks* query, IdxHdl occ) {
     for (const auto& e : offers_)
         if (e->occ == occ.occ)
             query->AddOptimCandidate(occ, e->key);

@@ -74,12 +74,12 @@ class OfferNode : public EXPR {
     OptimKeyInfo& Offer(int occ, int table_idx, int field_idx, const char* column, int op);
 
     int Copy(ExprPtr*, uint32_t) override { return -1; }
-    void Reset(SQLStmt*) override {}
+    void Reset(ParamSource*) override {}
     int Eval() override { return -1; }
     VAL_ENTRY* Result() override { return nullptr; }
     int DeriveInfo(FieldInfo*) override { return -1; }
     void Dump(char*, int*) override {}
-    bool Optimize(QuerySpec* query, IdxHdl occ) override;
+    bool Optimize(QueryHooks* query, IdxHdl occ) override;
 
   private:
     struct Entry {

@@ -31,7 +31,7 @@ class Column : public EXPR {
     ValPtr* ResultAddr() override { return &result; }
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr*, uint32_t) override { return 0; }
-    void Reset(SQLStmt*) override {}
+    void Reset(ParamSource*) override {}
     int Eval() override { return 0; }
     VAL_ENTRY* Result() override { return result.get(); }
     int DeriveInfo(FieldInfo* out) override {

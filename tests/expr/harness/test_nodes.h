@@ -27,7 +27,7 @@ class TestColumn : public EXPR {
     ValPtr* ResultAddr() override { return &result; }
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr* out, uint32_t mode) override;
-    void Reset(SQLStmt*) override {}
+    void Reset(ParamSource*) override {}
     int Eval() override;
     VAL_ENTRY* Result() override { return result.get(); }
     int DeriveInfo(FieldInfo* info) override;

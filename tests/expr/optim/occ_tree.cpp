@@ -31,7 +31,7 @@ FIELD_VALUE* make_column(const std::string& token, int occ, char name) {
 
 } // namespace
 
-ExprPtr occ_tree(const std::string& text, const std::vector<std::string>& params, QuerySpec* subquery) {
+ExprPtr occ_tree(const std::string& text, const std::vector<std::string>& params, QueryHooks* subquery) {
     std::vector<std::string> tokens;
     std::string err;
     if (!tokenize(text, &tokens, &err)) {

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/query/query_spec.h"
 #include "expr/expr.h"
+#include "expr/query_hooks.h"
 
 namespace expr_test {
 
 // The tree of text (null, with a test failure, when it cannot be built).
 ExprPtr occ_tree(const std::string& text, const std::vector<std::string>& params = {},
-                 QuerySpec* subquery = nullptr);
+                 QueryHooks* subquery = nullptr);
 
 // The node's SQL text, checked to be as long as measured.
 std::string occ_text(EXPR* node);

@@ -1,17 +1,16 @@
-// Doubles of the engine hooks that expression nodes call, linked into test_expr instead of the
-// engine: a subquery that serves the values of a vector, a recorder of index-access candidates,
-// and a statement with parameters.
+// Doubles of the query and the statement that expression nodes call (expr/query_hooks.h), in
+// place of the engine's: a subquery that serves the values of a vector, a recorder of
+// index-access candidates, and a statement with parameters.
 //
 // Threads: test-only, one thread.
 #pragma once
 
 #include <vector>
 
-#include "engine/mgmt/sql_stmt.h"
-#include "engine/query/query_spec.h"
 #include "engine/util/field_info.h"
 #include "engine/util/handles.h"
 #include "expr/optim_key.h"
+#include "expr/query_hooks.h"
 #include "expr/val_entry.h"
 
 namespace expr_test {
@@ -23,16 +22,21 @@ struct OfferedCandidate {
 };
 
 // A query whose subquery hooks serve rows (the first column's values) from a vector and which
-// records the index-access candidates offered to it. While it lives, QuerySpec's hooks called on
-// spec() answer from it.
-class SubqueryDouble {
+// records the index-access candidates offered to it.
+class SubqueryDouble final : public QueryHooks {
   public:
-    SubqueryDouble();
-    ~SubqueryDouble();
+    SubqueryDouble() = default;
     SubqueryDouble(const SubqueryDouble&) = delete;
     SubqueryDouble& operator=(const SubqueryDouble&) = delete;
 
-    QuerySpec* spec() { return &spec_; }
+    QueryHooks* spec() { return this; }
+
+    int SubqueryFirst(VAL_ENTRY** out) override;
+    int SubqueryNext(VAL_ENTRY** out) override;
+    bool LinksUnchanged() override { return links_loaded; }
+    int GetFirstColumnInfo(FieldInfo* info) override;
+    bool IsCorrelated() const override { return correlated; }
+    void AddOptimCandidate(const IdxHdl& occ, const OptimKeyInfo& key) override;
 
     std::vector<ValPtr> rows;                 // first column value of each row
     FieldInfo first_info;                     // GetFirstColumnInfo copies it
@@ -46,12 +50,13 @@ class SubqueryDouble {
     std::vector<OfferedCandidate> candidates; // AddOptimCandidate's calls, in order
 
   private:
-    QuerySpec spec_;
+    // The current row's value, or the end of data (an uncorrelated subquery is then closed).
+    int Serve(VAL_ENTRY** out);
 };
 
 // A statement whose parameters (1-based) are the values of a vector; GetParamValue hands out a
 // copy. With executing false it fails as a statement outside its execution does.
-class ParamStmt : public SQLStmt {
+class ParamStmt final : public ParamSource {
   public:
     int GetParamValue(int param_no, std::unique_ptr<VAL_ENTRY>* out) override;
 
