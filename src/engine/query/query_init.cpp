@@ -1,8 +1,8 @@
 // Readying a query's trees for an execution: parameters bound, result types derived, aggregates
 // restarted, ORDER BY expressions evaluated.
 #include "common/gdebug.h"
-#include "engine/query/query_spec.h"
 #include "engine/mgmt/sql_stmt.h"
+#include "engine/query/query_spec.h"
 #include "engine/util/qstatus.h"
 
 namespace {
