@@ -16,7 +16,7 @@
 #include "engine/query/query_spec.h"
 #include "engine/util/qstatus.h"
 #include "expr/subquery/expr_query.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

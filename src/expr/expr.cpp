@@ -2,7 +2,7 @@
 #include "expr/expr.h"
 
 #include "engine/util/panic.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 EXPR::~EXPR() = default;
 

@@ -4,7 +4,7 @@
 #include "expr/expr_binary.h"
 
 #include "engine/util/panic.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 EXPR_BINARY::~EXPR_BINARY() {
     result.reset();

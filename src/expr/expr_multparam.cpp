@@ -7,7 +7,7 @@
 #include "engine/util/panic.h"
 #include "expr/build_trace.h"
 #include "expr/expr_status.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_type_rules.h"
 
 bool param_type_accepts(int32_t slot_type, FieldType t, const char** message) {
     switch (slot_type) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "expr/expr_unary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 struct PARAM {
     // The type a slot requires of its argument.

@@ -2,7 +2,7 @@
 #include "expr/expr_unary.h"
 
 #include "engine/util/panic.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 EXPR_UNARY::~EXPR_UNARY() {
     result.reset();

@@ -15,7 +15,7 @@
 
 #include "engine/util/panic.h"
 #include "expr/expr.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 class FIELD_LINK;
 

@@ -24,7 +24,7 @@
 #include "engine/util/field_info.h"
 #include "engine/util/panic.h"
 #include "expr/field_value.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 class VAL_ENTRY;
 class SQLStmt;

@@ -5,7 +5,7 @@
 #include "expr/aggregates/calc_kinds.h"
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

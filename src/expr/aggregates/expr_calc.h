@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "expr/expr_unary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 struct CalcFold;
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "expr/expr.h"
-#include "expr/value_cache.h"
+#include "expr/values/value_cache.h"
 
 class EXPR_QUERY : public EXPR {
   public:

@@ -9,8 +9,8 @@
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
 #include "expr/subquery/expr_query.h"
-#include "expr/val_entry.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/util/field_info.h"
 #include "engine/util/handles.h"
 #include "expr/optim_key.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace expr_test {
 
