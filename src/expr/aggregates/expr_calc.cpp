@@ -54,8 +54,7 @@ void EXPR_UNARY_CALC::Reset(SQLStmt* params) {
 }
 
 void EXPR_UNARY_CALC::ResetCalc(bool combine) {
-    if (expr)
-        expr->ResetCalc(combine);
+    EXPR::ResetCalc(combine);
     if (result == nullptr && SetupINVALID_VAL(&result) != 0)
         PANIC("EXPR_UNARY_CALC::ResetCalc() failed");
     calc_count = 0;
