@@ -126,6 +126,8 @@ class FIELD_LINK : public EXPR {
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr* out, uint32_t mode) override;
     void Reset(SQLStmt* params) override;
+    // A link has no operands: each walk here follows the linked column only as far as the link
+    // is strong and the column (a stored one or a named one) lets it, which no operand walk does.
     void ResetCalc(bool combine) override;
     void ClearCalcDone() override;
     int Eval() override;
@@ -134,8 +136,6 @@ class FIELD_LINK : public EXPR {
     bool IsConstExpr() override;
     bool IsResultConst() override;
     bool HasFieldRef() override;
-    // A link has no operands: each walk below follows the linked column only as far as the link
-    // is strong and the column (a stored one or a named one) lets it, which no operand walk does.
     bool NeedsFieldData() override;
     bool RefersToOcc(const IdxHdl* occ) override;
     bool IsCorrelated() override { return false; }

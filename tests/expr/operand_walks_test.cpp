@@ -138,7 +138,8 @@ TEST(OperandWalks, EveryWalkVisitsAllOperandsInOrder) {
 }
 
 TEST(OperandWalks, QuestionsStopAtTheFirstDecidingOperand) {
-    const char* deciding[] = {"HasFieldRef", "NeedsFieldData", "RefersToOcc", "IsCorrelated", "DistinctCalcExpr"};
+    const char* deciding[] = {"HasFieldRef", "NeedsFieldData", "RefersToOcc", "IsCorrelated",
+                              "DistinctCalcExpr"};
     for (const WalkCase& c : kWalks) {
         if (std::find(std::begin(deciding), std::end(deciding), std::string(c.name)) == std::end(deciding))
             continue;
