@@ -13,7 +13,7 @@
 #include "engine/query/tmp_table.h"
 #include "engine/util/qstatus.h"
 #include "expr/aggregates/expr_calc.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "tmp_rows.h"
 
 namespace {

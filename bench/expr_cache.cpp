@@ -11,8 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "expr/val_setup.h"
-#include "expr/value_cache.h"
+#include "expr/values/val_setup.h"
+#include "expr/values/value_cache.h"
 
 namespace {
 

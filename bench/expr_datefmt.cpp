@@ -8,11 +8,11 @@
 #include <ctime>
 #include <vector>
 
-#include "expr/calendar.h"
-#include "expr/date_format.h"
+#include "calendar/calendar.h"
+#include "calendar/date_format.h"
 #include "expr/field_value.h"
 #include "expr/functions/date_strftime.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "expr/expr_arith.h"
 #include "expr/field_value.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "tree_rows.h"
 
 namespace {

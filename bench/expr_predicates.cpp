@@ -13,7 +13,7 @@
 #include "expr/field_value.h"
 #include "expr/predicates/between_in.h"
 #include "expr/predicates/like.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "tree_rows.h"
 
 namespace {

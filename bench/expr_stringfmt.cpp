@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "expr/functions/string_sprintf.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/util/qstatus.h"
 #include "expr/query_hooks.h"
 #include "expr/subquery/expr_query.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

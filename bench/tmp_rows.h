@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/mgmt/settings.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 #include "support/temp_dir.h"
 
 // A column whose value the benchmark loads row by row into one value object: Int, or String of

@@ -15,7 +15,7 @@
 #include <new>
 
 #include "expr/field_value.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 inline long g_allocs = 0;
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "expr/calendar.h"
-#include "expr/calendar_parse.h"
-#include "expr/date_format.h"
+#include "calendar/calendar.h"
+#include "calendar/calendar_parse.h"
+#include "calendar/date_format.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

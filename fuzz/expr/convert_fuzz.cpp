@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "calendar/c_number.h"
 #include "engine/util/qstatus.h"
-#include "expr/c_number.h"
 #include "expr/functions/convert.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

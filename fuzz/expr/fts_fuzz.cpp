@@ -6,7 +6,7 @@
 
 #include "engine/util/qstatus.h"
 #include "expr/fts/expr_fts.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/util/qstatus.h"
 #include "expr/functions/string_sprintf.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

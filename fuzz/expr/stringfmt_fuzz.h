@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 // An argument whose value is v but which is not constant: its description is v's (a string's
 // width its length), so the width estimate treats it as any value of its type.

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "expr/like_match.h"
-#include "expr/val_setup.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_setup.h"
+#include "expr/values/val_type_rules.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "expr/expr.h"
 
 #include "engine/util/panic.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 EXPR::~EXPR() = default;
 
@@ -14,46 +14,8 @@ bool EXPR::AcceptsResultType() {
     return false;
 }
 
-void EXPR::ResetCalc(bool) {}
-
-void EXPR::ClearCalcDone() {}
-
-bool EXPR::IsConstExpr() {
-    return false;
-}
-
 bool EXPR::IsResultConst() {
     return false;
-}
-
-bool EXPR::HasFieldRef() {
-    return false;
-}
-
-bool EXPR::NeedsFieldData() {
-    return false;
-}
-
-bool EXPR::RefersToOcc(const IdxHdl* occ) {
-    return occ == nullptr;
-}
-
-bool EXPR::IsCorrelated() {
-    return false;
-}
-
-void EXPR::SetupFieldList(std::vector<FIELD_VALUE*>&) {}
-
-void EXPR::SetupOccList(std::vector<IdxHdl>&) {}
-
-void EXPR::SetupCalcList(std::vector<EXPR_UNARY_CALC*>&) {}
-
-EXPR* EXPR::DistinctCalcExpr() {
-    return nullptr;
-}
-
-bool EXPR::SetupFtsList(FtsList&, FtsSetupState*) {
-    return true;
 }
 
 ExprPtr EXPR::Rewrite(EXPR*) {

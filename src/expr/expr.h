@@ -2,7 +2,7 @@
 // function calls, predicates, aggregates, subqueries, full-text conditions).
 //
 // A node owns its result value and its operands; the value object is kept from row to row and
-// only replaced when its type changes. The protocol every node follows: the 28 virtual operations
+// only replaced when its type changes. The protocol every node follows: the 30 virtual operations
 // below in this order, the copy modes of expr_codes.h, the result-type derivation with an
 // optional forced type (Info/SetInfo), and the result setters (SetValue) of the function nodes.
 // Failures return a status (q_info holds the message, q_status the code); broken internal
@@ -81,6 +81,8 @@ class EXPR {
     virtual VAL_ENTRY* Result() = 0;
     // Writes the node's natural result type into *info; called only through Info.
     virtual int DeriveInfo(FieldInfo* info) = 0;
+    // Constant when the node has operands and every one is there and constant; a node without
+    // operands only when it says so.
     virtual bool IsConstExpr();
     virtual bool IsResultConst();
     virtual bool HasFieldRef();
@@ -95,6 +97,14 @@ class EXPR {
     // Collects the full-text conditions of the subtree (fts_setup.h); false where one cannot be
     // served, the reason in state->context.
     virtual bool SetupFtsList(FtsList& list, FtsSetupState* state);
+    // The operands, in the order the walks visit them. The base bodies of ResetCalc,
+    // ClearCalcDone, IsConstExpr, HasFieldRef, NeedsFieldData, RefersToOcc, IsCorrelated, the
+    // Setup*List operations and DistinctCalcExpr are those walks (expr_walks.cpp): each asks the
+    // operands in turn, skips an absent one and stops where its answer is decided; a node
+    // overrides one only where its own answer differs. Child(idx) is null for an operand the node
+    // may lack and panics for one it must have.
+    virtual int32_t ChildCount();
+    virtual EXPR* Child(int32_t idx);
     // A replacement for this node, or null when it stays; composites rewrite their children.
     virtual ExprPtr Rewrite(EXPR* parent);
     virtual bool Optimize(QueryHooks* query, IdxHdl occ);
@@ -141,6 +151,18 @@ class EXPR {
 
     // Rewrites the tree whose root *root holds, replacing the root when it asks to.
     static void RewriteRoot(ExprPtr* root);
+
+    // Asks visit(EXPR&) of each present operand in walk order until one answers true; answers
+    // whether one did. The one loop of every walk over operands.
+    template <class Visit> bool AnyChild(Visit visit) {
+        const int32_t n = ChildCount();
+        for (int32_t i = 0; i < n; i++) {
+            EXPR* child = Child(i);
+            if (child != nullptr && visit(*child))
+                return true;
+        }
+        return false;
+    }
 
     Meta meta;
     ValPtr result; // the node's current value (a value's own: its conversion to a forced type)

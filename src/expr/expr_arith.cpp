@@ -2,8 +2,8 @@
 #include "expr/expr_arith.h"
 
 #include "engine/util/panic.h"
-#include "expr/val_entry.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "expr/expr_binary.h"
 #include "expr/expr_unary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 // The shared parts of + - * /: derivation with its one literal retry, and the texts.
 class EXPR_BINARY_ARITH : public EXPR_BINARY {

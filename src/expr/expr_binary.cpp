@@ -4,7 +4,7 @@
 #include "expr/expr_binary.h"
 
 #include "engine/util/panic.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 EXPR_BINARY::~EXPR_BINARY() {
     result.reset();
@@ -62,16 +62,6 @@ void EXPR_BINARY::Reset(ParamSource* params) {
         result->evaluated = false;
 }
 
-void EXPR_BINARY::ResetCalc(bool combine) {
-    Left().ResetCalc(combine);
-    Right().ResetCalc(combine);
-}
-
-void EXPR_BINARY::ClearCalcDone() {
-    Left().ClearCalcDone();
-    Right().ClearCalcDone();
-}
-
 int EXPR_BINARY::Eval() {
     EXPR& l = Left();
     EXPR& r = Right();
@@ -107,62 +97,20 @@ VAL_ENTRY* EXPR_BINARY::Result() {
     return result.get();
 }
 
-bool EXPR_BINARY::IsConstExpr() {
-    EXPR& l = Left();
-    EXPR& r = Right();
-    return l.IsConstExpr() && r.IsConstExpr();
-}
-
 bool EXPR_BINARY::IsResultConst() {
     EXPR& l = Left();
     EXPR& r = Right();
     return result != nullptr && result->evaluated && l.IsResultConst() && r.IsResultConst();
 }
 
-bool EXPR_BINARY::HasFieldRef() {
+int32_t EXPR_BINARY::ChildCount() {
+    return 2;
+}
+
+EXPR* EXPR_BINARY::Child(int32_t idx) {
     EXPR& l = Left();
     EXPR& r = Right();
-    return l.HasFieldRef() || r.HasFieldRef();
-}
-
-bool EXPR_BINARY::NeedsFieldData() {
-    EXPR& l = Left();
-    EXPR& r = Right();
-    return l.NeedsFieldData() || r.NeedsFieldData();
-}
-
-bool EXPR_BINARY::RefersToOcc(const IdxHdl* occ) {
-    EXPR& l = Left();
-    EXPR& r = Right();
-    return occ == nullptr || l.RefersToOcc(occ) || r.RefersToOcc(occ);
-}
-
-bool EXPR_BINARY::IsCorrelated() {
-    EXPR& l = Left();
-    EXPR& r = Right();
-    return l.IsCorrelated() || r.IsCorrelated();
-}
-
-void EXPR_BINARY::SetupFieldList(std::vector<FIELD_VALUE*>& list) {
-    Left().SetupFieldList(list);
-    Right().SetupFieldList(list);
-}
-
-void EXPR_BINARY::SetupOccList(std::vector<IdxHdl>& list) {
-    Left().SetupOccList(list);
-    Right().SetupOccList(list);
-}
-
-void EXPR_BINARY::SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) {
-    Left().SetupCalcList(list);
-    Right().SetupCalcList(list);
-}
-
-EXPR* EXPR_BINARY::DistinctCalcExpr() {
-    EXPR& r = Right();
-    if (EXPR* found = Left().DistinctCalcExpr())
-        return found;
-    return r.DistinctCalcExpr();
+    return idx == 0 ? &l : &r;
 }
 
 ExprPtr EXPR_BINARY::Rewrite(EXPR*) {

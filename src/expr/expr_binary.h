@@ -16,21 +16,12 @@ class EXPR_BINARY : public EXPR {
 
     ValPtr* ResultAddr() override;
     void Reset(ParamSource* params) override;
-    void ResetCalc(bool combine) override;
-    void ClearCalcDone() override;
     int Eval() override;
     VAL_ENTRY* Result() override;
-    bool IsConstExpr() override;
     bool IsResultConst() override;
-    bool HasFieldRef() override;
-    bool NeedsFieldData() override;
-    bool RefersToOcc(const IdxHdl* occ) override;
-    bool IsCorrelated() override;
-    void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
-    void SetupOccList(std::vector<IdxHdl>& list) override;
-    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
-    EXPR* DistinctCalcExpr() override;
-    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
+    // Left, then right; asking either panics unless both are there.
+    int32_t ChildCount() override;
+    EXPR* Child(int32_t idx) override;
     ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QueryHooks* query, IdxHdl occ) override;
 

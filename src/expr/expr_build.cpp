@@ -7,7 +7,7 @@
 #include "expr/dump_text.h"
 #include "expr/expr_binary.h"
 #include "expr/expr_unary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 ExprPtr EXPR::BuildExpr(ExprStack& stack) {
     gdebug_printf('Y', 3, "EXPR::BuildExpr()");

@@ -3,9 +3,9 @@
 
 #include "common/gdebug.h"
 #include "engine/util/panic.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 

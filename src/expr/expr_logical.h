@@ -9,7 +9,7 @@
 
 #include "expr/expr_binary.h"
 #include "expr/expr_unary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 class EXPR_BINARY_COND : public EXPR_BINARY {
   public:

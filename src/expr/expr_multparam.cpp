@@ -1,4 +1,4 @@
-// EXPR_UNARY_MULTPARAM: slots, their checks and the walks over slots and operand.
+// EXPR_UNARY_MULTPARAM: slots, their checks, type derivation and the operands the walks visit.
 #include "expr/expr_multparam.h"
 
 #include <new>
@@ -7,7 +7,7 @@
 #include "engine/util/panic.h"
 #include "expr/build_trace.h"
 #include "expr/expr_status.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_type_rules.h"
 
 bool param_type_accepts(int32_t slot_type, FieldType t, const char** message) {
     switch (slot_type) {
@@ -263,22 +263,6 @@ void EXPR_UNARY_MULTPARAM::Reset(ParamSource* params) {
     EXPR_UNARY::Reset(params);
 }
 
-void EXPR_UNARY_MULTPARAM::ResetCalc(bool combine) {
-    for (int32_t i = 0; i < count; i++)
-        Filled(i).ResetCalc(combine);
-    EXPR_UNARY::ResetCalc(combine);
-}
-
-void EXPR_UNARY_MULTPARAM::ClearCalcDone() {
-    for (int32_t i = 0; i < count; i++)
-        Filled(i).ClearCalcDone();
-    EXPR_UNARY::ClearCalcDone();
-}
-
-bool EXPR_UNARY_MULTPARAM::IsConstExpr() {
-    return AllParamsConst() && EXPR_UNARY::IsConstExpr();
-}
-
 bool EXPR_UNARY_MULTPARAM::IsResultConst() {
     for (int32_t i = 0; i < count; i++)
         if (!Filled(i).IsResultConst())
@@ -286,52 +270,12 @@ bool EXPR_UNARY_MULTPARAM::IsResultConst() {
     return EXPR_UNARY::IsResultConst();
 }
 
-bool EXPR_UNARY_MULTPARAM::HasFieldRef() {
-    for (int32_t i = 0; i < count; i++)
-        if (Filled(i).HasFieldRef())
-            return true;
-    return EXPR_UNARY::HasFieldRef();
+int32_t EXPR_UNARY_MULTPARAM::ChildCount() {
+    return count + 1;
 }
 
-bool EXPR_UNARY_MULTPARAM::NeedsFieldData() {
-    for (int32_t i = 0; i < count; i++)
-        if (Filled(i).NeedsFieldData())
-            return true;
-    return EXPR_UNARY::NeedsFieldData();
-}
-
-bool EXPR_UNARY_MULTPARAM::IsCorrelated() {
-    return AnyParamCorrelated() || EXPR_UNARY::IsCorrelated();
-}
-
-bool EXPR_UNARY_MULTPARAM::RefersToOcc(const IdxHdl* occ) {
-    if (occ == nullptr || AnyParamRefersToOcc(occ))
-        return true;
-    return EXPR_UNARY::RefersToOcc(occ);
-}
-
-void EXPR_UNARY_MULTPARAM::SetupFieldList(std::vector<FIELD_VALUE*>& list) {
-    for (int32_t i = 0; i < count; i++)
-        Filled(i).SetupFieldList(list);
-    EXPR_UNARY::SetupFieldList(list);
-}
-
-void EXPR_UNARY_MULTPARAM::SetupOccList(std::vector<IdxHdl>& list) {
-    SetupOccListParams(list);
-    EXPR_UNARY::SetupOccList(list);
-}
-
-void EXPR_UNARY_MULTPARAM::SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) {
-    for (int32_t i = 0; i < count; i++)
-        Filled(i).SetupCalcList(list);
-    EXPR_UNARY::SetupCalcList(list);
-}
-
-EXPR* EXPR_UNARY_MULTPARAM::DistinctCalcExpr() {
-    for (int32_t i = 0; i < count; i++)
-        if (EXPR* found = Filled(i).DistinctCalcExpr())
-            return found;
-    return EXPR_UNARY::DistinctCalcExpr();
+EXPR* EXPR_UNARY_MULTPARAM::Child(int32_t idx) {
+    return idx < count ? &Filled(idx) : expr.get();
 }
 
 bool EXPR_UNARY_MULTPARAM::Optimize(QueryHooks* query, IdxHdl occ) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "expr/expr_unary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 struct PARAM {
     // The type a slot requires of its argument.
@@ -34,21 +34,12 @@ class EXPR_UNARY_MULTPARAM : public EXPR_UNARY {
     EXPR_UNARY_MULTPARAM(uint16_t code, int32_t n);
 
     void Reset(ParamSource* params) override;
-    void ResetCalc(bool combine) override;
-    void ClearCalcDone() override;
     // Comparison mode (first slot Type_Any) or function mode, by the first slot.
     int DeriveInfo(FieldInfo* info) override;
-    bool IsConstExpr() override;
     bool IsResultConst() override;
-    bool HasFieldRef() override;
-    bool NeedsFieldData() override;
-    bool RefersToOcc(const IdxHdl* occ) override;
-    bool IsCorrelated() override;
-    void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
-    void SetupOccList(std::vector<IdxHdl>& list) override;
-    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
-    EXPR* DistinctCalcExpr() override;
-    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
+    // The slots in order (an empty one panics), then the operand, which may be absent.
+    int32_t ChildCount() override;
+    EXPR* Child(int32_t idx) override;
     bool Optimize(QueryHooks* query, IdxHdl occ) override;
     int Apply(VAL_ENTRY* val) override;
 

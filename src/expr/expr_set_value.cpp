@@ -4,8 +4,8 @@
 #include "engine/util/panic.h"
 #include "expr/expr.h"
 #include "expr/expr_status.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

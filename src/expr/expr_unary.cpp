@@ -2,7 +2,7 @@
 #include "expr/expr_unary.h"
 
 #include "engine/util/panic.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 EXPR_UNARY::~EXPR_UNARY() {
     result.reset();
@@ -31,16 +31,6 @@ void EXPR_UNARY::Reset(ParamSource* params) {
     // A new execution may bind other parameters: an answer kept for constant operands is stale.
     if (result != nullptr)
         result->evaluated = false;
-}
-
-void EXPR_UNARY::ResetCalc(bool combine) {
-    if (expr)
-        expr->ResetCalc(combine);
-}
-
-void EXPR_UNARY::ClearCalcDone() {
-    if (expr)
-        expr->ClearCalcDone();
 }
 
 int EXPR_UNARY::Eval() {
@@ -94,47 +84,16 @@ int EXPR_UNARY::DeriveInfo(FieldInfo* info) {
     return expr->Info(info);
 }
 
-bool EXPR_UNARY::IsConstExpr() {
-    return expr != nullptr && expr->IsConstExpr();
-}
-
 bool EXPR_UNARY::IsResultConst() {
     return result != nullptr && result->evaluated && expr != nullptr && expr->IsResultConst();
 }
 
-bool EXPR_UNARY::HasFieldRef() {
-    return expr != nullptr && expr->HasFieldRef();
+int32_t EXPR_UNARY::ChildCount() {
+    return 1;
 }
 
-bool EXPR_UNARY::NeedsFieldData() {
-    return expr != nullptr && expr->NeedsFieldData();
-}
-
-bool EXPR_UNARY::RefersToOcc(const IdxHdl* occ) {
-    return occ == nullptr || (expr != nullptr && expr->RefersToOcc(occ));
-}
-
-bool EXPR_UNARY::IsCorrelated() {
-    return expr != nullptr && expr->IsCorrelated();
-}
-
-void EXPR_UNARY::SetupFieldList(std::vector<FIELD_VALUE*>& list) {
-    if (expr)
-        expr->SetupFieldList(list);
-}
-
-void EXPR_UNARY::SetupOccList(std::vector<IdxHdl>& list) {
-    if (expr)
-        expr->SetupOccList(list);
-}
-
-void EXPR_UNARY::SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) {
-    if (expr)
-        expr->SetupCalcList(list);
-}
-
-EXPR* EXPR_UNARY::DistinctCalcExpr() {
-    return expr ? expr->DistinctCalcExpr() : nullptr;
+EXPR* EXPR_UNARY::Child(int32_t) {
+    return expr.get();
 }
 
 ExprPtr EXPR_UNARY::Rewrite(EXPR*) {

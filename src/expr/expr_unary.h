@@ -26,8 +26,6 @@ class EXPR_UNARY : public EXPR {
 
     ValPtr* ResultAddr() override;
     void Reset(ParamSource* params) override;
-    void ResetCalc(bool combine) override;
-    void ClearCalcDone() override;
     int Eval() override;
     // Eval in two halves, for a caller that looks at the row's value before the node takes it: the
     // operand's value (evaluated unless its result is constant, a parameter resolved), then Apply
@@ -37,17 +35,10 @@ class EXPR_UNARY : public EXPR {
     VAL_ENTRY* Result() override;
     // The operand's result type.
     int DeriveInfo(FieldInfo* info) override;
-    bool IsConstExpr() override;
     bool IsResultConst() override;
-    bool HasFieldRef() override;
-    bool NeedsFieldData() override;
-    bool RefersToOcc(const IdxHdl* occ) override;
-    bool IsCorrelated() override;
-    void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
-    void SetupOccList(std::vector<IdxHdl>& list) override;
-    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
-    EXPR* DistinctCalcExpr() override;
-    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
+    // The operand, which may be absent.
+    int32_t ChildCount() override;
+    EXPR* Child(int32_t idx) override;
     ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QueryHooks* query, IdxHdl occ) override;
 

@@ -197,32 +197,12 @@ EXPR& named(EXPR* expr) {
 
 } // namespace
 
-void FIELD_VALUE::ResetCalc(bool combine) {
-    named(expr).ResetCalc(combine);
-}
-
-void FIELD_VALUE::ClearCalcDone() {
-    named(expr).ClearCalcDone();
-}
-
-bool FIELD_VALUE::IsConstExpr() {
-    return named(expr).IsConstExpr();
+EXPR* FIELD_VALUE::Child(int32_t) {
+    return &named(expr);
 }
 
 bool FIELD_VALUE::IsResultConst() {
     return named(expr).IsResultConst();
-}
-
-bool FIELD_VALUE::HasFieldRef() {
-    return named(expr).HasFieldRef();
-}
-
-void FIELD_VALUE::SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) {
-    named(expr).SetupCalcList(list);
-}
-
-EXPR* FIELD_VALUE::DistinctCalcExpr() {
-    return named(expr).DistinctCalcExpr();
 }
 
 bool FIELD_VALUE::Optimize(QueryHooks* query, IdxHdl occ) {

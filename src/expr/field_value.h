@@ -15,7 +15,7 @@
 
 #include "engine/util/panic.h"
 #include "expr/expr.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 class FIELD_LINK;
 
@@ -29,22 +29,22 @@ class FIELD_VALUE : public EXPR {
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr* out, uint32_t mode) override;
     void Reset(ParamSource* params) override;
-    void ResetCalc(bool combine) override;
-    void ClearCalcDone() override;
     int Eval() override;
     VAL_ENTRY* Result() override;
     int DeriveInfo(FieldInfo* info) override;
-    bool IsConstExpr() override;
     bool IsResultConst() override;
-    bool HasFieldRef() override;
+    // The named expression; a stored column has none, and asking for it panics.
+    int32_t ChildCount() override { return 1; }
+    EXPR* Child(int32_t idx) override;
+    // Where a stored column answers for itself: it needs its row's data until the row is loaded,
+    // refers to its own FROM entry and lists that entry; only a named column lists its fields.
     bool NeedsFieldData() override;
     bool RefersToOcc(const IdxHdl* occ) override;
-    bool IsCorrelated() override { return false; }
     void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
     void SetupOccList(std::vector<IdxHdl>& list) override;
-    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
-    EXPR* DistinctCalcExpr() override;
-    bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
+    // A column is never correlated itself, whatever its named expression reads: the outer
+    // references of a query are its links to the enclosing query's columns.
+    bool IsCorrelated() override { return false; }
     ExprPtr Rewrite(EXPR* parent) override;
     bool Optimize(QueryHooks* query, IdxHdl occ) override;
     bool GetKeyInfo(OptimKeyInfo*, IdxHdl) override { return false; }
@@ -126,6 +126,8 @@ class FIELD_LINK : public EXPR {
     bool AcceptsResultType() override { return true; }
     int Copy(ExprPtr* out, uint32_t mode) override;
     void Reset(ParamSource* params) override;
+    // A link has no operands: each walk here follows the linked column only as far as the link
+    // is strong and the column (a stored one or a named one) lets it, which no operand walk does.
     void ResetCalc(bool combine) override;
     void ClearCalcDone() override;
     int Eval() override;

@@ -6,10 +6,7 @@
 #include <algorithm>
 
 #include "engine/util/panic.h"
-#include "expr/expr_binary.h"
 #include "expr/expr_logical.h"
-#include "expr/expr_multparam.h"
-#include "expr/expr_unary.h"
 #include "expr/field_value.h"
 
 FtsOperandWalk::FtsOperandWalk(FtsList& list, FtsSetupState* state)
@@ -28,37 +25,9 @@ bool FtsOperandWalk::Finish() {
     return ok_;
 }
 
-bool EXPR_BINARY::SetupFtsList(FtsList& list, FtsSetupState* state) {
-    EXPR& l = Left();
-    EXPR& r = Right();
+bool EXPR::SetupFtsList(FtsList& list, FtsSetupState* state) {
     FtsOperandWalk walk(list, state);
-    walk.Walk(l);
-    walk.Walk(r);
-    return walk.Finish();
-}
-
-bool EXPR_UNARY::SetupFtsList(FtsList& list, FtsSetupState* state) {
-    if (expr == nullptr)
-        return true;
-    FtsOperandWalk walk(list, state);
-    walk.Walk(*expr);
-    return walk.Finish();
-}
-
-bool EXPR_UNARY_MULTPARAM::SetupFtsList(FtsList& list, FtsSetupState* state) {
-    FtsOperandWalk walk(list, state);
-    for (int32_t i = 0; i < count; i++)
-        walk.Walk(Filled(i));
-    if (expr != nullptr)
-        walk.Walk(*expr);
-    return walk.Finish();
-}
-
-bool FIELD_VALUE::SetupFtsList(FtsList& list, FtsSetupState* state) {
-    if (expr == nullptr)
-        PANIC("expr");
-    FtsOperandWalk walk(list, state);
-    walk.Walk(*expr);
+    AnyChild([&walk](EXPR& child) { return !walk.Walk(child); });
     return walk.Finish();
 }
 

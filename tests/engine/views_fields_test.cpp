@@ -8,8 +8,8 @@
 #include "engine/support/engine_fixture.h"
 #include "engine/util/qstatus.h"
 #include "engine/vrex.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 
 namespace engine_test {
 namespace {

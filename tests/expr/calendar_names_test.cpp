@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "calendar/calendar_names.h"
 #include "date_format_support.h"
-#include "expr/calendar_names.h"
 #include "support/german_locale.h"
 
 namespace {

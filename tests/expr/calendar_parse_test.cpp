@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "calendar/calendar_parse.h"
 #include "calendar_cases.h"
-#include "expr/calendar_parse.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "expr/calendar.h"
+#include "calendar/calendar.h"
 
 namespace {
 

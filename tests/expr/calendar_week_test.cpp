@@ -2,8 +2,8 @@
 // the first and last days of every year 1900-3000; and the documented days.
 #include <gtest/gtest.h>
 
-#include "expr/calendar.h"
-#include "expr/calendar_week.h"
+#include "calendar/calendar.h"
+#include "calendar/calendar_week.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/util/nls_collate.h"
 #include "engine/util/nls_ctype.h"
 #include "expr/support/case_folding.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <string>
 
-#include "expr/calendar.h"
-#include "expr/date_format.h"
+#include "calendar/calendar.h"
+#include "calendar/date_format.h"
 
 namespace vrex_test {
 

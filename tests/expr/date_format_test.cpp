@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "calendar/calendar_names.h"
 #include "date_format_cases.h"
 #include "date_format_support.h"
-#include "expr/calendar_names.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/ops.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "engine/util/qstatus.h"
 #include "expr/expr.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

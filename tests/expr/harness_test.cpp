@@ -8,7 +8,7 @@
 #include "expr/harness/literal.h"
 #include "expr/harness/tree_text.h"
 #include "expr/support/engine_doubles.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

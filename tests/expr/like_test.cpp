@@ -11,7 +11,7 @@
 #include "expr/harness/tree_text.h"
 #include "expr/predicates/like.h"
 #include "expr/support/engine_doubles.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

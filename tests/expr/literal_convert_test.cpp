@@ -3,8 +3,8 @@
 
 #include "expr/harness/literal.h"
 #include "expr/harness/test_nodes.h"
-#include "expr/val_setup.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_setup.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/test_nodes.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

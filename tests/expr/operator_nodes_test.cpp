@@ -16,7 +16,7 @@
 #include "expr/harness/literal.h"
 #include "expr/harness/ops.h"
 #include "expr/harness/tree_text.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "expr/predicates/compare.h"
 #include "expr/predicates/isnull.h"
 #include "expr/support/engine_doubles.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

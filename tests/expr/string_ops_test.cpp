@@ -9,7 +9,7 @@
 #include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 #include "expr/like_match.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "fuzz/expr/value_fuzz.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/trace_capture.h"
 #include "expr/build_trace.h"
 #include "expr/harness/literal.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

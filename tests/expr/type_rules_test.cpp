@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/util/qstatus.h"
-#include "expr/val_entry.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "engine/util/qstatus.h"
 #include "expr/harness/literal.h"
 #include "expr/support/hex_bytes.h"
-#include "expr/val_alloc.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_alloc.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "engine/util/qstatus.h"
 #include "expr/harness/literal.h"
 #include "expr/support/hex_bytes.h"
-#include "expr/val_alloc.h"
-#include "expr/val_setup.h"
-#include "expr/value_cache.h"
+#include "expr/values/val_alloc.h"
+#include "expr/values/val_setup.h"
+#include "expr/values/value_cache.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "engine/util/qstatus.h"
 #include "expr/fts/expr_fts.h"
 #include "expr/support/fts_step.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
 

@@ -7,7 +7,7 @@
 #include <clocale>
 #include <string>
 
-#include "expr/date_format.h"
+#include "calendar/date_format.h"
 #include "report/format/strftime.h"
 #include "strftime_support.h"
 #include "support/german_locale.h"

@@ -12,7 +12,7 @@
 #include "expr/expr_multparam.h"
 #include "expr/optim_key.h"
 #include "expr/subquery/expr_query.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

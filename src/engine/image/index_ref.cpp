@@ -11,7 +11,7 @@
 #include "expr/expr_codes.h"
 #include "expr/field_value.h"
 #include "expr/optim_key.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "expr/calendar.h"
+#include "calendar/calendar.h"
 
 namespace {
 

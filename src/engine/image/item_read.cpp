@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "calendar/c_number.h"
 #include "engine/image/image_conv.h"
 #include "engine/image/item_dates.h"
 #include "engine/image/item_number.h"
 #include "engine/util/panic.h"
-#include "expr/c_number.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/mgmt/field_def.h"
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

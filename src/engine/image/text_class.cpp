@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "calendar/c_number.h"
+#include "calendar/calendar.h"
+#include "calendar/calendar_parse.h"
 #include "engine/image/image_conv.h"
-#include "expr/c_number.h"
-#include "expr/calendar.h"
-#include "expr/calendar_parse.h"
 
 ClassifiedText ImageConv::ClassifyText(const char* text) {
     ClassifiedText out;

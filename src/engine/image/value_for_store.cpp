@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/image/image_conv.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

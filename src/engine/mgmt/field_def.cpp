@@ -2,7 +2,7 @@
 #include "engine/mgmt/field_def.h"
 
 #include "common/gdebug.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 FieldDef::FieldDef() = default;
 FieldDef::~FieldDef() = default;

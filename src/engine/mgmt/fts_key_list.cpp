@@ -7,7 +7,7 @@
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 #include "expr/fts/expr_fts.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 FtsKeyList& FtsKeyList::operator=(FtsKeyList&& other) noexcept {
     if (this != &other) {

@@ -17,7 +17,7 @@
 #include "engine/util/plain_value.h"
 #include "engine/util/value_codes.h"
 #include "engine/util/xtime.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 // Fixed data sizes of the codes BIT .. TIMESTAMP; 0 for the character codes and unknown codes.
 int value_code_size(int type);

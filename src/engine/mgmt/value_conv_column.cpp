@@ -6,13 +6,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "calendar/c_number.h"
+#include "calendar/calendar.h"
+#include "calendar/calendar_parse.h"
+#include "calendar/date_format.h"
 #include "common/gdebug.h"
 #include "engine/mgmt/value_conv.h"
 #include "engine/util/panic.h"
-#include "expr/c_number.h"
-#include "expr/calendar.h"
-#include "expr/calendar_parse.h"
-#include "expr/date_format.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // value_conv_literal: the date, time and timestamp literal texts.
 #include <cstdio>
 
+#include "calendar/calendar.h"
 #include "engine/mgmt/value_conv.h"
 #include "engine/util/qstatus.h"
-#include "expr/calendar.h"
 
 namespace {
 

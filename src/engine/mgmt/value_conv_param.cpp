@@ -6,7 +6,7 @@
 #include "common/gdebug.h"
 #include "engine/mgmt/value_conv.h"
 #include "engine/util/qstatus.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

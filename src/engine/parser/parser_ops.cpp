@@ -17,7 +17,7 @@
 #include "expr/predicates/isnull.h"
 #include "expr/predicates/like.h"
 #include "expr/subquery/expr_query.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/parser/sql_grammar.h"
 #include "engine/util/qstatus.h"
 #include "expr/aggregates/expr_calc.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

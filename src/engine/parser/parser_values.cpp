@@ -9,7 +9,7 @@
 #include "engine/parser/parser.h"
 #include "engine/util/qstatus.h"
 #include "expr/field_value.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

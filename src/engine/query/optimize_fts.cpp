@@ -11,7 +11,7 @@
 #include "expr/expr.h"
 #include "expr/fts/expr_fts.h"
 #include "expr/fts_setup.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

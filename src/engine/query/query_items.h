@@ -13,7 +13,7 @@
 #include "engine/util/field_info.h"
 #include "engine/util/handles.h"
 #include "expr/expr.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 class QuerySpec;
 class VDb;

@@ -20,7 +20,7 @@
 #include "engine/util/panic.h"
 #include "expr/field_value.h"
 #include "expr/query_hooks.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 class VAL_ENTRY;
 class SQLStmt;

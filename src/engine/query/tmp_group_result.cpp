@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "expr/aggregates/expr_calc.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 #include "expr/aggregates/expr_calc.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 int tmptbl_fail(int status, const char* name, int line) {
     q_status = qerr(status, name, "tmptbl", line);

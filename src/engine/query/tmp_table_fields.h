@@ -10,7 +10,7 @@
 #include "engine/query/tmp_table.h"
 #include "engine/util/qstatus.h"
 #include "expr/expr.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 // Encodes a non-NULL Int v as a record field at field: its flag, then the value.
 inline void tmp_put_int(uint8_t* field, int32_t v) {

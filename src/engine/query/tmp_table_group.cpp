@@ -8,7 +8,7 @@
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 #include "expr/aggregates/expr_calc.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

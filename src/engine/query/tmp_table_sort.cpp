@@ -7,7 +7,7 @@
 #include "engine/query/tmp_table_fields.h"
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

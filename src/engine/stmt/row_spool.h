@@ -17,7 +17,7 @@
 
 #include "engine/query/bf.h"
 #include "engine/util/field_info.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 class RowSpool {
   public:

@@ -3,8 +3,8 @@
 #include "engine/util/panic.h"
 #include "expr/aggregates/calc_kinds.h"
 #include "expr/aggregates/expr_calc.h"
-#include "expr/val_numbers.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_numbers.h"
+#include "expr/values/val_setup.h"
 
 int EXPR_UNARY_CALC::EnsureIntermediate() {
     ValPtr* ires = Intermediate();

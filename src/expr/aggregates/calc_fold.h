@@ -18,7 +18,7 @@
 #include "engine/util/field_info.h"
 #include "expr/aggregates/expr_calc.h"
 #include "expr/field_value.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 struct CalcFold {
     EXPR_UNARY_CALC* node = nullptr;

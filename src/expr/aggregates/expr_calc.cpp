@@ -5,7 +5,7 @@
 #include "expr/aggregates/calc_kinds.h"
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 
@@ -54,8 +54,7 @@ void EXPR_UNARY_CALC::Reset(ParamSource* params) {
 }
 
 void EXPR_UNARY_CALC::ResetCalc(bool combine) {
-    if (expr)
-        expr->ResetCalc(combine);
+    EXPR::ResetCalc(combine);
     if (result == nullptr && SetupINVALID_VAL(&result) != 0)
         PANIC("EXPR_UNARY_CALC::ResetCalc() failed");
     calc_count = 0;

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "expr/expr_unary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 struct CalcFold;
 
@@ -33,10 +33,12 @@ class EXPR_UNARY_CALC : public EXPR_UNARY {
     // its operand's type (COUNT shows 0 through Result), the others NULL.
     int SetEmptyResult();
     int DeriveInfo(FieldInfo* info) override;
+    // Never constant (a group's rows decide it), though the operand must be there.
     bool IsConstExpr() override;
     bool IsResultConst() override;
     // Lists the node itself: aggregates do not nest.
     void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
+    // A DISTINCT aggregate answers its own operand; the others ask it.
     EXPR* DistinctCalcExpr() override;
     EXPR* BuildExprItem(ExprStack& stack) override;
     void Dump(char* buffer, int* length) override;

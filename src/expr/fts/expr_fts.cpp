@@ -11,8 +11,8 @@
 #include "expr/build_trace.h"
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

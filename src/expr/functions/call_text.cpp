@@ -3,7 +3,7 @@
 
 #include "engine/util/panic.h"
 #include "expr/dump_text.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 const char* code_keyword(EXPR* e, CodeKeywords codes) {
     if (e == nullptr || e->ExprType() != Expr_VAL)

@@ -9,9 +9,9 @@
 #include "expr/functions/call_text.h"
 #include "expr/functions/convert_read.h"
 #include "expr/functions/string_base.h"
-#include "expr/val_entry.h"
-#include "expr/val_numbers.h"
-#include "expr/val_text.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_numbers.h"
+#include "expr/values/val_text.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <climits>
 #include <cstdlib>
 
-#include "expr/c_number.h"
-#include "expr/calendar.h"
-#include "expr/calendar_parse.h"
+#include "calendar/c_number.h"
+#include "calendar/calendar.h"
+#include "calendar/calendar_parse.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "expr/build_trace.h"
 #include "expr/dump_text.h"
 #include "expr/expr_unary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The shared body of the one-argument date functions.
 #include <cstring>
 
+#include "calendar/calendar_names.h"
+#include "calendar/date_format.h"
 #include "common/gdebug.h"
 #include "engine/util/panic.h"
 #include "expr/build_trace.h"
-#include "expr/calendar_names.h"
-#include "expr/date_format.h"
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
 #include "expr/functions/date_funcs.h"
 #include "expr/functions/string_base.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 int EXPR_DATE_FUNC1::DeriveInfo(FieldInfo* info) {
     if (info == nullptr)

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "expr/calendar.h"
+#include "calendar/calendar.h"
 #include "expr/expr_status.h"
 #include "expr/functions/date_funcs.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

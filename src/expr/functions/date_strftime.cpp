@@ -1,9 +1,9 @@
 // DATEFMT: evaluation and the declared width.
 #include "expr/functions/date_strftime.h"
 
+#include "calendar/date_format.h"
 #include "engine/util/panic.h"
-#include "expr/date_format.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 EXPR_SCALAR_STRFTIME::EXPR_SCALAR_STRFTIME() : EXPR_UNARY_STRING_MULTPARAM(Expr_SCALAR_STRFTIME, 1) {
     SetParamType(0, PARAM::Type_Numeric);

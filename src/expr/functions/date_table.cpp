@@ -1,9 +1,9 @@
 // The table of the one-argument date functions and their computations over a broken-down time.
 #include <cstddef>
 
+#include "calendar/calendar_week.h"
+#include "calendar/date_format.h"
 #include "engine/util/panic.h"
-#include "expr/calendar_week.h"
-#include "expr/date_format.h"
 #include "expr/functions/date_funcs.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "expr/date_format_lex.h"
+#include "calendar/date_format_lex.h"
 
 // How a conversion letter reads its value.
 enum class FmtRead : uint8_t {

@@ -4,9 +4,9 @@
 #include "engine/util/panic.h"
 #include "expr/expr_status.h"
 #include "expr/functions/call_text.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "engine/util/panic.h"
 #include "expr/expr_status.h"
-#include "expr/val_entry.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "expr/dump_text.h"
 #include "expr/functions/num_funcs.h"
 #include "expr/functions/num_rand.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "expr/functions/num_funcs.h"
-#include "expr/val_numbers.h"
+#include "expr/values/val_numbers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/util/panic.h"
 #include "expr/dump_text.h"
 #include "expr/functions/num_funcs.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "engine/util/panic.h"
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 int string_fail(const char* message) {
     return EXPR_FAIL(Q_INVEXPR, "%s", message);

@@ -1,7 +1,7 @@
 // Evaluation, result descriptions and texts of the one-argument string functions.
 #include "expr/functions/string_scalar.h"
 
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

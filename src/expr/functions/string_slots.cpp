@@ -5,7 +5,7 @@
 
 #include "engine/util/panic.h"
 #include "expr/functions/string_scalar.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "expr/functions/string_scalar.h"
 #include "expr/functions/string_slots.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "calendar/c_number.h"
 #include "engine/util/panic.h"
-#include "expr/c_number.h"
 #include "expr/functions/format_scan.h"
 #include "expr/functions/string_sprintf.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

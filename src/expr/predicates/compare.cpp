@@ -5,8 +5,8 @@
 #include <new>
 
 #include "engine/util/panic.h"
-#include "expr/val_setup.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_setup.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 

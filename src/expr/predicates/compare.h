@@ -8,7 +8,7 @@
 #pragma once
 
 #include "expr/expr_binary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 // What distinguishes the six operators: one record per type code Expr_REL_EQ .. Expr_REL_GE.
 struct RelOpInfo {

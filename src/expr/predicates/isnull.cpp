@@ -4,7 +4,7 @@
 #include "engine/util/panic.h"
 #include "expr/dump_text.h"
 #include "expr/predicates/predicate_common.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 int EXPR_UNARY_ISNULL::Copy(ExprPtr* out, uint32_t mode) {
     return CopyAs<EXPR_UNARY_ISNULL>(out, mode, not_flag);

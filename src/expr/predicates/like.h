@@ -8,7 +8,7 @@
 #pragma once
 
 #include "expr/functions/string_base.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 class EXPR_REL_LIKE : public EXPR_UNARY_STRING {
   public:

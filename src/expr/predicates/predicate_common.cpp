@@ -3,8 +3,8 @@
 
 #include "engine/util/panic.h"
 #include "expr/expr_status.h"
-#include "expr/val_setup.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_setup.h"
+#include "expr/values/val_type_rules.h"
 
 EXPR* negate_not_flag(ExprStack& stack, EXPR* self, EXPR* not_node, bool* not_flag) {
     if (not_node == nullptr || not_node->ExprType() != Expr_UNARY_NOT)

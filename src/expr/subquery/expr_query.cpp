@@ -10,8 +10,8 @@
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
 #include "expr/query_hooks.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 
 EXPR_QUERY::~EXPR_QUERY() = default;
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "expr/expr.h"
-#include "expr/value_cache.h"
+#include "expr/values/value_cache.h"
 
 class EXPR_QUERY : public EXPR {
   public:
@@ -99,15 +99,12 @@ class EXPR_QUERY_SET : public EXPR_QUERY_EXISTS {
     // the type the cache holds.
     int DeriveInfo(FieldInfo* info) override;
     bool IsConstExpr() override;
-    void ResetCalc(bool combine) override;
-    void ClearCalcDone() override;
-    bool HasFieldRef() override;
-    bool NeedsFieldData() override;
+    // The tested expression, which must be there; the subquery is no operand of the walks.
+    int32_t ChildCount() override { return 1; }
+    EXPR* Child(int32_t idx) override;
+    // The tested expression's own answers: a null occ is not "any" here, and a full-text
+    // condition under the set test is collected in the caller's context.
     bool RefersToOcc(const IdxHdl* occ) override;
-    void SetupFieldList(std::vector<FIELD_VALUE*>& list) override;
-    void SetupOccList(std::vector<IdxHdl>& list) override;
-    void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
-    EXPR* DistinctCalcExpr() override;
     bool SetupFtsList(FtsList& list, FtsSetupState* state) override;
     ExprPtr Rewrite(EXPR* parent) override;
     // Offers column = ANY (uncorrelated subquery) with op Expr_QUERY_SET and the node as value.

@@ -9,8 +9,8 @@
 #include "expr/expr_status.h"
 #include "expr/query_hooks.h"
 #include "expr/subquery/expr_query.h"
-#include "expr/val_entry.h"
-#include "expr/val_type_rules.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 
@@ -100,40 +100,12 @@ bool EXPR_QUERY_SET::IsConstExpr() {
     return false;
 }
 
-void EXPR_QUERY_SET::ResetCalc(bool combine) {
-    tested(expr).ResetCalc(combine);
-}
-
-void EXPR_QUERY_SET::ClearCalcDone() {
-    tested(expr).ClearCalcDone();
-}
-
-bool EXPR_QUERY_SET::HasFieldRef() {
-    return tested(expr).HasFieldRef();
-}
-
-bool EXPR_QUERY_SET::NeedsFieldData() {
-    return tested(expr).NeedsFieldData();
+EXPR* EXPR_QUERY_SET::Child(int32_t) {
+    return &tested(expr);
 }
 
 bool EXPR_QUERY_SET::RefersToOcc(const IdxHdl* occ) {
     return tested(expr).RefersToOcc(occ);
-}
-
-void EXPR_QUERY_SET::SetupFieldList(std::vector<FIELD_VALUE*>& list) {
-    tested(expr).SetupFieldList(list);
-}
-
-void EXPR_QUERY_SET::SetupOccList(std::vector<IdxHdl>& list) {
-    tested(expr).SetupOccList(list);
-}
-
-void EXPR_QUERY_SET::SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) {
-    tested(expr).SetupCalcList(list);
-}
-
-EXPR* EXPR_QUERY_SET::DistinctCalcExpr() {
-    return tested(expr).DistinctCalcExpr();
 }
 
 bool EXPR_QUERY_SET::SetupFtsList(FtsList& list, FtsSetupState* state) {

@@ -1,7 +1,7 @@
 // QuantifiedTruth: one comparison at a time, in three-valued logic.
 #include "expr/subquery/quantified_truth.h"
 
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 bool cmp_holds(int32_t cmp_type, int k) {
     switch (cmp_type) {

@@ -11,8 +11,8 @@
 #include "expr/query_hooks.h"
 #include "expr/subquery/expr_query.h"
 #include "expr/subquery/quantified_truth.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 
 int EXPR_QUERY_SET::TestedValue(VAL_ENTRY** x) {
     if (!expr->IsResultConst()) {

@@ -5,8 +5,8 @@
 #include <clocale>
 #include <string>
 
-#include "expr/date_format.h"
-#include "expr/date_format_widths.h"
+#include "calendar/date_format.h"
+#include "calendar/date_format_widths.h"
 #include "report/util/panic.h"
 
 namespace rpt {

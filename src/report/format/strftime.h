@@ -1,6 +1,6 @@
 // The report engine's date and time formatter: every date and time text of a report (date and time
 // columns, page header dates, form dates) and the default width of a date column. It is the SQL
-// engine's date formatter (expr/date_format.h) with the report's conventions: names and the
+// engine's date formatter (calendar/date_format.h) with the report's conventions: names and the
 // locale's forms come from the current LC_TIME locale, and a failure answers 0.
 //
 // Pattern language: text is copied; "%%" writes "%"; backslash escapes \a \b \f \n \r \t \v, up

@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "expr/calendar.h"
+#include "calendar/calendar.h"
 
 namespace rpt {
 namespace {

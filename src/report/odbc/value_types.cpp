@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "calendar/calendar.h"
 #include "engine/util/xtime.h"
-#include "expr/calendar.h"
 #include "report/util/panic.h"
 
 namespace rpt {

@@ -8,7 +8,7 @@
 #include "expr/optim_key.h"
 #include "expr/predicates/between_in.h"
 #include "expr/predicates/like.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace image_test {
 

@@ -8,7 +8,7 @@
 #include "engine/image/access_live.h"
 #include "expr/expr_codes.h"
 #include "expr/predicates/like.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "support/temp_dir.h"
 
 namespace image_test {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.h"
 #include "engine/image/image_conv.h"
 #include "engine/image/item_dates.h"
 #include "engine/image/item_fixture.h"
 #include "engine/trace_capture.h"
-#include "expr/calendar.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "calendar/calendar.h"
 #include "engine/image/image_conv.h"
-#include "expr/calendar.h"
 #include "support/german_locale.h"
 
 namespace {

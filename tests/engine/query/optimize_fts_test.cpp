@@ -10,7 +10,7 @@
 #include "expr/expr_codes.h"
 #include "expr/expr_logical.h"
 #include "expr/fts/expr_fts.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace engine_test {
 namespace {

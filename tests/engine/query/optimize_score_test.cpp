@@ -10,7 +10,7 @@
 #include "engine/vrex.h"
 #include "expr/expr_codes.h"
 #include "expr/predicates/like.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace engine_test {
 namespace {

@@ -12,7 +12,7 @@
 #include "expr/predicates/compare.h"
 #include "expr/predicates/isnull.h"
 #include "expr/subquery/expr_query.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace query_test {
 

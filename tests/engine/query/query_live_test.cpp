@@ -12,7 +12,7 @@
 #include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
 #include "expr/fts/expr_fts.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace query_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/query/tmp_support.h"
 #include "engine/util/qstatus.h"
 #include "expr/aggregates/expr_calc.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "engine/query/tmp_support.h"
 #include "expr/aggregates/expr_calc.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

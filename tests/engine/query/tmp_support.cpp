@@ -8,7 +8,7 @@
 #include "engine/mgmt/settings.h"
 #include "engine/query/tmp_file.h"
 #include "engine/util/qstatus.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace tmp_test {
 

@@ -11,7 +11,7 @@
 
 #include "engine/query/tmp_table.h"
 #include "engine/trace_capture.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace tmp_test {
 

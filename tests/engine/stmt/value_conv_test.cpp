@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar.h"
 #include "engine/mgmt/value_conv.h"
 #include "engine/trace_capture.h"
 #include "engine/util/qstatus.h"
-#include "expr/calendar.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "support/german_locale.h"
 
 namespace {

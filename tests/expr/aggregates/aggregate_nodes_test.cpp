@@ -10,7 +10,7 @@
 #include "expr/aggregates/calc_executor.h"
 #include "expr/expr_arith.h"
 #include "expr/harness/literal.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "expr/harness/literal.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace expr_test {
 

@@ -11,7 +11,7 @@
 #include "expr/harness/literal.h"
 #include "expr/subquery/subquery_support.h"
 #include "expr/support/engine_doubles.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 #include "support/trace_capture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "expr/fts/expr_fts.h"
 #include "expr/support/fts_step.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

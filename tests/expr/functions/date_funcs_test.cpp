@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "expr/calendar_names.h"
+#include "calendar/calendar_names.h"
 #include "expr/functions/date_clock.h"
 #include "expr/harness/built_tree.h"
 #include "expr/harness/case_file.h"

@@ -8,7 +8,7 @@
 #include "engine/util/qstatus.h"
 #include "expr/functions/string_base.h"
 #include "expr/harness/literal.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

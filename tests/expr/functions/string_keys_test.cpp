@@ -11,7 +11,7 @@
 #include "expr/harness/literal.h"
 #include "expr/optim/occ_columns.h"
 #include "expr/optim_key.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "expr/functions/string_sprintf.h"
 #include "expr/harness/case_file.h"
 #include "expr/harness/literal.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "fuzz/expr/stringfmt_fuzz.h"
 #include "support/german_locale.h"
 

@@ -6,7 +6,7 @@
 #include "expr/expr.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/ops.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace expr_test {
 namespace {

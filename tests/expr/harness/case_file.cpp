@@ -11,7 +11,7 @@
 #include "engine/util/qstatus.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/ops.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace expr_test {
 namespace {

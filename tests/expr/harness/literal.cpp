@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "expr/calendar.h"
-#include "expr/val_setup.h"
+#include "calendar/calendar.h"
+#include "expr/values/val_setup.h"
 
 namespace expr_test {
 namespace {

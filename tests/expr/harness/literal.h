@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace expr_test {
 

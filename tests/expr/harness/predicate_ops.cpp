@@ -13,7 +13,7 @@
 #include "expr/predicates/compare.h"
 #include "expr/predicates/isnull.h"
 #include "expr/predicates/like.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace expr_test {
 namespace {

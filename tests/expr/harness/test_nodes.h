@@ -9,7 +9,7 @@
 
 #include "expr/expr_binary.h"
 #include "expr/expr_unary.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace expr_test {
 

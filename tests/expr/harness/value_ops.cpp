@@ -6,8 +6,8 @@
 #include "expr/expr.h"
 #include "expr/harness/literal.h"
 #include "expr/harness/ops.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 
 namespace expr_test {
 namespace {

@@ -10,8 +10,8 @@
 #include "expr/optim/occ_columns.h"
 #include "expr/optim_key.h"
 #include "expr/support/engine_doubles.h"
-#include "expr/val_entry.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_entry.h"
+#include "expr/values/val_setup.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "expr/optim/occ_columns.h"
 
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace expr_test {
 

@@ -10,7 +10,7 @@
 #include "expr/harness/ops.h"
 #include "expr/optim/occ_columns.h"
 #include "expr/subquery/expr_query.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace expr_test {
 namespace {

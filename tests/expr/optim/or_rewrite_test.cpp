@@ -14,7 +14,7 @@
 #include "expr/optim/occ_tree.h"
 #include "expr/predicates/between_in.h"
 #include "expr/predicates/compare.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "expr/expr_logical.h"
 #include "expr/subquery/expr_query.h"
 #include "expr/subquery/subquery_support.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 #include "support/trace_capture.h"
 
 namespace {

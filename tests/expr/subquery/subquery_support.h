@@ -9,7 +9,7 @@
 
 #include "expr/harness/literal.h"
 #include "expr/support/engine_doubles.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace expr_test {
 

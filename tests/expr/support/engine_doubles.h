@@ -11,7 +11,7 @@
 #include "engine/util/handles.h"
 #include "expr/optim_key.h"
 #include "expr/query_hooks.h"
-#include "expr/val_entry.h"
+#include "expr/values/val_entry.h"
 
 namespace expr_test {
 

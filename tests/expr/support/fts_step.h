@@ -11,7 +11,7 @@
 #include "expr/expr_logical.h"
 #include "expr/fts/expr_fts.h"
 #include "expr/fts_setup.h"
-#include "expr/val_setup.h"
+#include "expr/values/val_setup.h"
 
 namespace expr_test {
 
