@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tree_files.h"
+
 namespace fs = std::filesystem;
 
 namespace layout {
@@ -72,21 +74,14 @@ std::string header_comment_fault(const std::string& text) {
 std::vector<Violation> headers_without_threads(const std::string& root) {
     std::vector<Violation> out;
     for (const char* top : {"src", "tools"}) {
-        std::error_code ec;
-        const fs::path folder = fs::path(root) / top;
-        if (!fs::is_directory(folder, ec))
-            continue;
-        for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
-            if (!entry.is_regular_file() || !is_header(entry.path()))
-                continue;
-            std::ifstream in(entry.path());
+        for_each_file(root, top, is_header, [&](const fs::path& path) {
+            std::ifstream in(path);
             std::stringstream text;
             text << in.rdbuf();
             const std::string fault = header_comment_fault(text.str());
             if (!fault.empty())
-                out.push_back(
-                    Violation{entry.path().lexically_relative(root).generic_string(), 0, "", fault});
-        }
+                out.push_back(Violation{path.lexically_relative(root).generic_string(), 0, "", fault});
+        });
     }
     std::sort(out.begin(), out.end(), [](const Violation& a, const Violation& b) { return a.file < b.file; });
     return out;

@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include "tree_files.h"
+
 namespace fs = std::filesystem;
 
 namespace layout {
@@ -163,18 +165,11 @@ std::vector<ModuleRule> parse_rules(const std::string& text, std::vector<std::st
 std::vector<Violation> check_tree(const std::string& root, const std::vector<ModuleRule>& rules) {
     std::vector<Violation> out;
     for (const auto& r : rules) {
-        std::error_code ec;
-        const fs::path folder = fs::path(root) / r.folder;
-        if (!fs::is_directory(folder, ec))
-            continue;
-        for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
-            if (!entry.is_regular_file() || !is_source(entry.path()))
-                continue;
+        for_each_file(root, r.folder, is_source, [&](const fs::path& path) {
             // A file of a nested module's folder is checked under that module's rule.
-            if (owner_by_folder(relative_to(entry.path(), root), rules) != &r)
-                continue;
-            check_file(root, entry.path(), r, rules, out);
-        }
+            if (owner_by_folder(relative_to(path, root), rules) == &r)
+                check_file(root, path, r, rules, out);
+        });
     }
     std::sort(out.begin(), out.end(), [](const Violation& a, const Violation& b) {
         return std::tie(a.file, a.line) < std::tie(b.file, b.line);
@@ -185,17 +180,11 @@ std::vector<Violation> check_tree(const std::string& root, const std::vector<Mod
 std::vector<Violation> unowned_files(const std::string& root, const std::vector<ModuleRule>& rules) {
     std::vector<Violation> out;
     for (const char* top : {"src", "tools", "examples", "bench"}) {
-        std::error_code ec;
-        const fs::path folder = fs::path(root) / top;
-        if (!fs::is_directory(folder, ec))
-            continue;
-        for (const auto& entry : fs::recursive_directory_iterator(folder, ec)) {
-            if (!entry.is_regular_file() || !is_source(entry.path()))
-                continue;
-            const std::string rel = relative_to(entry.path(), root);
+        for_each_file(root, top, is_source, [&](const fs::path& path) {
+            const std::string rel = relative_to(path, root);
             if (owner_by_folder(rel, rules) == nullptr)
                 out.push_back(Violation{rel, 0, "", "lies in no module folder of the table"});
-        }
+        });
     }
     std::sort(out.begin(), out.end(), [](const Violation& a, const Violation& b) { return a.file < b.file; });
     return out;
