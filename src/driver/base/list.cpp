@@ -91,23 +91,4 @@ ListElement* List::Next() {
     return cursor_;
 }
 
-ListElement* List::ItemAt(int16_t n) {
-    if (n < 0)
-        return nullptr;
-    ListElement* e = first_;
-    int32_t i = 0;
-    if (found_ != nullptr && n >= found_at_) {
-        e = found_;
-        i = found_at_;
-    }
-    for (; e && i < n; ++i)
-        e = e->next_;
-    if (e) {
-        cursor_ = e;
-        found_ = e;
-        found_at_ = n;
-    }
-    return e;
-}
-
 } // namespace vrexdrv

@@ -52,7 +52,25 @@ class List {
     ListElement* Next();
     // The element at position n (from 0); a walk from the element found last when n is not before
     // it, so reading positions in ascending order (columns 1, 2, 3 ...) takes one step each.
-    ListElement* ItemAt(int16_t n);
+    // Inline: SQLGetData asks for a column this way on every call.
+    ListElement* ItemAt(int16_t n) {
+        if (n < 0)
+            return nullptr;
+        ListElement* e = first_;
+        int32_t i = 0;
+        if (found_ != nullptr && n >= found_at_) {
+            e = found_;
+            i = found_at_;
+        }
+        for (; e && i < n; ++i)
+            e = e->next_;
+        if (e) {
+            cursor_ = e;
+            found_ = e;
+            found_at_ = n;
+        }
+        return e;
+    }
 
     int32_t Count() const { return count_; }
     ListElement* Cursor() const { return cursor_; }

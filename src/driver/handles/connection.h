@@ -16,6 +16,7 @@
 
 #include "driver/base/counted_string.h"
 #include "driver/base/list.h"
+#include "driver/handles/call_lock.h"
 #include "driver/handles/error_data.h"
 #include "driver/options/statement_options.h"
 #include "driver/proto/element_result.h"
@@ -70,7 +71,7 @@ class Connection : public ListElement, public DiagQueue {
     Environment* const environment;
     StatementList statements;
     std::atomic<int32_t> freeing_mark{0};
-    std::recursive_mutex this_mutex;
+    CallLock this_mutex;
     std::recursive_mutex statements_mutex;
     // The TCP session to the server; closed until login.
     ClibConnection session;

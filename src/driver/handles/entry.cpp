@@ -20,7 +20,6 @@ namespace vrexdrv {
 namespace {
 
 std::once_flag g_set_up;
-std::atomic<bool> g_set_up_done{false};
 
 SQLRETURN set_env_attr(Environment& env, SQLINTEGER attribute, SQLULEN value) {
     switch (attribute) {
@@ -47,10 +46,9 @@ SQLRETURN set_env_attr(Environment& env, SQLINTEGER attribute, SQLULEN value) {
 // failure leaves plain sessions usable and is traced by the layer), then the handle registry. The
 // registry is built here, after the trace's state, so that it is destroyed before it at unload: its
 // destructor deletes every environment left, which closes their sessions and wipes their passwords.
-void EnterDriver() {
-    // Every call of the application comes through here: once set up, one load and no once-call.
-    if (g_set_up_done.load(std::memory_order_acquire))
-        return;
+std::atomic<bool> entry_detail::g_set_up_done{false};
+
+void entry_detail::SetUp() {
     std::call_once(g_set_up, [] {
         dbg_init();
         enc::vrex_enc__init();

@@ -7,10 +7,21 @@
 
 #include <sql.h>
 
+#include <atomic>
+
 namespace vrexdrv {
 
-// The per-process set-up (the trace), run once at the first entry.
-void EnterDriver();
+namespace entry_detail {
+extern std::atomic<bool> g_set_up_done;
+void SetUp();
+} // namespace entry_detail
+
+// The per-process set-up (the trace), run once at the first entry. Every call of the application
+// comes through here: once set up, one load in the caller.
+inline void EnterDriver() {
+    if (!entry_detail::g_set_up_done.load(std::memory_order_acquire))
+        entry_detail::SetUp();
+}
 
 SQLRETURN ApiAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE* output);
 SQLRETURN ApiFreeHandle(SQLSMALLINT type, SQLHANDLE handle);

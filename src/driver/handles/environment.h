@@ -12,6 +12,7 @@
 
 #include "driver/base/list.h"
 #include "driver/base/odbc_level.h"
+#include "driver/handles/call_lock.h"
 #include "driver/handles/connection.h"
 #include "driver/handles/error_data.h"
 
@@ -31,7 +32,7 @@ class Environment : public ListElement, public DiagQueue {
 
     ConnectionList connections;
     std::atomic<int32_t> freeing_mark{0};
-    std::recursive_mutex this_mutex;
+    CallLock this_mutex;
     std::recursive_mutex connections_mutex;
     int32_t odbc_version = kLevel.env_version;
 };

@@ -23,7 +23,7 @@ namespace vrexdrv {
 template <class T> class Held {
   public:
     Held() = default;
-    Held(T* object, std::recursive_mutex& call_lock) : object_(object), lock_(call_lock, std::adopt_lock) {}
+    Held(T* object, CallLock& call_lock) : object_(object), lock_(call_lock, std::adopt_lock) {}
     explicit operator bool() const { return object_ != nullptr; }
     T* operator->() const { return object_; }
     T& operator*() const { return *object_; }
@@ -35,7 +35,7 @@ template <class T> class Held {
 
   private:
     T* object_ = nullptr;
-    std::unique_lock<std::recursive_mutex> lock_;
+    std::unique_lock<CallLock> lock_;
 };
 
 class EnvironmentList : public TypedList<Environment> {

@@ -38,8 +38,9 @@ int32_t PlacedBytes(int32_t c_type, int32_t buffer_length, int32_t length_result
 
 } // namespace
 
-SQLRETURN DeliverValue(ResultColumn& column, const ValueView& value, int32_t c_type, void* buffer,
-                       int32_t buffer_length, SQLLEN* length_indicator, DeliveryMode mode, DiagQueue& diag) {
+SQLRETURN DeliverAnyValue(ResultColumn& column, const ValueView& value, int32_t c_type, void* buffer,
+                          int32_t buffer_length, SQLLEN* length_indicator, DeliveryMode mode,
+                          DiagQueue& diag) {
     if (dbg_active())
         dbg_printf('A', 3, "GetDataFinal(cType=%d, maxLength=%d, mode=%d)", c_type, buffer_length,
                    static_cast<int>(mode));
@@ -70,14 +71,20 @@ SQLRETURN DeliverValue(ResultColumn& column, const ValueView& value, int32_t c_t
     if (c_type == SQL_C_DEFAULT)
         c_type = ResultColumn::DefaultCType(column.SqlType());
     int32_t length_result = SQL_NO_TOTAL;
-    // Text is what most applications ask for, row after row.
     const int outcome = c_type == SQL_C_CHAR
                             ? column.ConvertToCChar(static_cast<char*>(buffer), buffer_length, length_result)
                             : column.ConvertToCType(c_type, buffer, buffer_length, length_result);
+    return FinishDelivery(column, c_type, buffer, buffer_length, length_indicator, mode, outcome,
+                          length_result, diag);
+}
+
+SQLRETURN FinishDelivery(ResultColumn& column, int32_t c_type, const void* buffer, int32_t buffer_length,
+                         SQLLEN* length_indicator, DeliveryMode mode, int outcome, int32_t length_result,
+                         DiagQueue& diag) {
     TraceDelivered(buffer, buffer_length, outcome, length_result);
     if (length_indicator != nullptr)
         *length_indicator = length_result;
-    if (get_data) {
+    if (mode == DeliveryMode::GetData) {
         if (outcome == kPiece) {
             column.delivered_count += PlacedBytes(c_type, buffer_length, length_result);
             return VREX_POST_DIAG(diag, SQL_SUCCESS_WITH_INFO, Diag::DataTruncated);

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <sql.h>
+#include <sqlext.h>
 
 #include <cstdint>
 
+#include "driver/base/trace.h"
 #include "driver/handles/error_data.h"
 #include "driver/results/result_column.h"
 
@@ -22,7 +24,36 @@ enum class DeliveryMode {
 // SQL_SUCCESS, SQL_SUCCESS_WITH_INFO ("01004" for a cut value), SQL_NO_DATA (SQLGetData on a
 // value already handed out) or SQL_ERROR ("22003" for a value the C type cannot hold, "22002" for
 // a NULL without an indicator, "08S01" for a value shorter than its layout, "HY001").
-SQLRETURN DeliverValue(ResultColumn& column, const ValueView& value, int32_t c_type, void* buffer,
-                       int32_t buffer_length, SQLLEN* length_indicator, DeliveryMode mode, DiagQueue& diag);
+SQLRETURN DeliverAnyValue(ResultColumn& column, const ValueView& value, int32_t c_type, void* buffer,
+                          int32_t buffer_length, SQLLEN* length_indicator, DeliveryMode mode,
+                          DiagQueue& diag);
+
+// The return code, indicator and delivered state for a conversion's outcome: what DeliverAnyValue
+// does after converting.
+SQLRETURN FinishDelivery(ResultColumn& column, int32_t c_type, const void* buffer, int32_t buffer_length,
+                         SQLLEN* length_indicator, DeliveryMode mode, int outcome, int32_t length_result,
+                         DiagQueue& diag);
+
+// DeliverAnyValue, with the case of nearly every call made here, in the caller: a value that is
+// there, as text, untraced, converted whole. Everything else takes the general road.
+inline SQLRETURN DeliverValue(ResultColumn& column, const ValueView& value, int32_t c_type, void* buffer,
+                              int32_t buffer_length, SQLLEN* length_indicator, DeliveryMode mode,
+                              DiagQueue& diag) {
+    const bool get_data = mode == DeliveryMode::GetData;
+    if (c_type != SQL_C_CHAR || value.null || value.data == nullptr || dbg_active() ||
+        (get_data && (column.flags & ResultColumn::kDelivered) != 0) ||
+        column.SetData(value.data, value.length) != LoadStatus::Loaded)
+        return DeliverAnyValue(column, value, c_type, buffer, buffer_length, length_indicator, mode, diag);
+    int32_t length_result = SQL_NO_TOTAL;
+    const int outcome = column.TextInto(static_cast<char*>(buffer), buffer_length, length_result);
+    if (outcome != kConverted)
+        return FinishDelivery(column, c_type, buffer, buffer_length, length_indicator, mode, outcome,
+                              length_result, diag);
+    if (length_indicator != nullptr)
+        *length_indicator = length_result;
+    if (get_data)
+        column.flags |= ResultColumn::kDelivered;
+    return SQL_SUCCESS;
+}
 
 } // namespace vrexdrv

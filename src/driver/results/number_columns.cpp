@@ -61,6 +61,10 @@ class IntegerText {
     }
     // The whole text into buffer as CopyWholeText puts a text there.
     int CopyWhole(char* buffer, int32_t buffer_length, int32_t& length_result) const {
+#ifdef __SIZEOF_INT128__
+        if (kTenApplies && buffer != nullptr && buffer_length >= kTenRoom && magnitude_ <= UINT32_MAX)
+            return WriteTen(negative_ ? 1 : 0, static_cast<uint32_t>(magnitude_), buffer, length_result);
+#endif
         const size_t size = Size();
         if (buffer_length <= 0 || size >= static_cast<size_t>(buffer_length)) {
             length_result = 0;
@@ -76,7 +80,49 @@ class IntegerText {
         return kConverted;
     }
 
+    // A signed value's whole text into buffer as CopyWhole puts it there; the sign and magnitude of
+    // a value that WriteTen takes are found with arithmetic instead of a test.
+    static int CopySigned(int64_t v, char* buffer, int32_t buffer_length, int32_t& length_result) {
+        const uint64_t sign = static_cast<uint64_t>(v) >> 63;
+        const uint64_t magnitude = (static_cast<uint64_t>(v) ^ (0 - sign)) + sign;
+#ifdef __SIZEOF_INT128__
+        if (kTenApplies && buffer != nullptr && buffer_length >= kTenRoom && magnitude <= UINT32_MAX)
+            return WriteTen(sign, static_cast<uint32_t>(magnitude), buffer, length_result);
+#endif
+        return IntegerText(v).CopyWhole(buffer, buffer_length, length_result);
+    }
+
   private:
+#ifdef __SIZEOF_INT128__
+    // The room WriteTen needs: the sign and one 16-byte piece; its pieces are little-endian.
+    static constexpr int32_t kTenRoom = 17;
+    static constexpr bool kTenApplies = std::endian::native == std::endian::little;
+
+    // A value below 2^32 (at most ten digits) into a buffer of at least kTenRoom bytes. Its ten
+    // digits with leading zeros are made in registers, the leading zeros shifted out, and what is
+    // left stored in one 16-byte piece whose bytes after the digits are zero, the first of them the
+    // terminator. The sign is written first and overwritten by the digits when there is none. No
+    // branch depends on the value: signs and lengths that vary from row to row, as they do in most
+    // columns, cost no mispredicted jumps.
+    static int WriteTen(uint64_t sign, uint32_t m, char* buffer, int32_t& length_result) {
+        const size_t digits = Digits(m | 1); // the same count as m's, and 1 for 0, without a test
+        const uint32_t high = m / 100000000;
+        const uint64_t low = EightDigits(m - high * 100000000);
+        const uint64_t high_text = 0x3030 + (high / 10) + ((high % 10) << 8);
+        // The ten characters, first in the lowest byte; shifted so the first digit comes first.
+        const unsigned __int128 ten =
+            static_cast<unsigned __int128>(high_text) | (static_cast<unsigned __int128>(low) << 16);
+        const unsigned __int128 text = ten >> (8 * (10 - digits));
+        buffer[0] = '-';
+        const auto first = static_cast<uint64_t>(text);
+        const auto second = static_cast<uint64_t>(text >> 64);
+        std::memcpy(buffer + sign, &first, sizeof first);
+        std::memcpy(buffer + sign + 8, &second, sizeof second);
+        length_result = static_cast<int32_t>(sign + digits);
+        return kConverted;
+    }
+#endif
+
     // The text of a value of up to ten digits (size characters with the sign, which fit the buffer)
     // stored in one 8-byte piece for its last eight digits, the digits made in a register: those
     // of each half, pair and digit apart by multiplications (each lane's quotient never reaches the
@@ -241,7 +287,7 @@ int TinyintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t&
 }
 
 int SmallintResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
-    return IntegerText(value_).CopyWhole(buffer, buffer_length, length_result);
+    return IntegerText::CopySigned(value_, buffer, buffer_length, length_result);
 }
 
 int SmallintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
@@ -249,7 +295,7 @@ int SmallintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t
 }
 
 int IntegerResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
-    return IntegerText(value_).CopyWhole(buffer, buffer_length, length_result);
+    return IntegerText::CopySigned(value_, buffer, buffer_length, length_result);
 }
 
 int IntegerResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {

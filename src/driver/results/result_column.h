@@ -73,6 +73,10 @@ class ResultColumn : public ListElement {
     // it to the length of what it wrote (the piecewise ones to the bytes still to come), or leaves it
     // when it fails first. A null target or buffer receives nothing; the length is still reported.
     int ConvertToCChar(char* buffer, int32_t buffer_length, int32_t& length_result);
+    // ConvertToCChar without its trace line, for the caller that has found the trace closed.
+    int TextInto(char* buffer, int32_t buffer_length, int32_t& length_result) {
+        return ToCChar(buffer, buffer_length, length_result);
+    }
     int ConvertToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result);
     int ConvertToNumber(NumericCType type, void* target, int32_t& length_result);
     int ConvertToCDate(void* target, int32_t& length_result);

@@ -56,12 +56,6 @@ SQLRETURN Statement::SetResultDescription(ResultSetDescription& description) {
     return SQL_SUCCESS;
 }
 
-ResultColumn* Statement::ColumnAt(uint16_t number) {
-    if (number == 0 || number > result_columns.Count())
-        return nullptr;
-    return result_columns.ItemAt(static_cast<int16_t>(number - 1));
-}
-
 SQLRETURN Statement::BindCol(uint16_t number, int32_t c_type, void* buffer, int32_t buffer_length,
                              SQLLEN* length_indicator) {
     if (number == 0)

@@ -17,7 +17,7 @@ inline Held<Statement> EnterStatement(SQLHSTMT handle) {
     if (LiveStatements().IsRecent(handle)) {
         auto* recent = static_cast<Statement*>(handle);
         if (recent->freeing_mark.load() == 0) {
-            std::recursive_mutex& call_lock = recent->connection->this_mutex;
+            CallLock& call_lock = recent->connection->this_mutex;
             call_lock.lock();
             Held<Statement> stmt(recent, call_lock);
             stmt->ClearErrors();

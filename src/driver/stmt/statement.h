@@ -90,7 +90,12 @@ class Statement : public ListElement, public DiagQueue {
     // Column bindings and the description (describe.cpp, col_attributes.cpp).
     SQLRETURN BindCol(uint16_t number, int32_t c_type, void* buffer, int32_t buffer_length,
                       SQLLEN* length_indicator);
-    ResultColumn* ColumnAt(uint16_t number);
+    // The result's column number (from 1); null when there is none. Inline: once per value.
+    ResultColumn* ColumnAt(uint16_t number) {
+        if (number == 0 || number > result_columns.Count())
+            return nullptr;
+        return result_columns.ItemAt(static_cast<int16_t>(number - 1));
+    }
     // One attribute of one column: is_text tells whether text or number holds the answer. 0 or -1.
     int32_t ColAttributes(uint16_t column, uint16_t field, String& text, int32_t& number, bool& is_text);
 

@@ -13,24 +13,13 @@
 #include <thread>
 
 #include "common/alloc_seam.h"
+#include "driver/handles/lock_probe.h"
 #include "driver/handles/registry.h"
 #include "driver/handles/statement_index.h"
 
 namespace {
 
 using namespace vrexdrv;
-
-// True when another thread cannot take the lock right now.
-bool held_elsewhere(std::recursive_mutex& m) {
-    return std::async(std::launch::async,
-                      [&m] {
-                          if (!m.try_lock())
-                              return true;
-                          m.unlock();
-                          return false;
-                      })
-        .get();
-}
 
 class Registry : public ::testing::Test {
   protected:
