@@ -57,6 +57,8 @@ template <class T> class ReusedArray {
         data_[size_++] = value;
         return true;
     }
+    // Appends into room that Reserve has made.
+    void AppendReserved(const T& value) { data_[size_++] = value; }
     void Swap(ReusedArray& other) {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);

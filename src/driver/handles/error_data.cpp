@@ -55,9 +55,7 @@ int ErrorData::Setup(int32_t src, int32_t code, const String& state, const Strin
     return ok;
 }
 
-void DiagQueue::ClearErrors() {
-    if (!may_hold_records_.load(std::memory_order_acquire))
-        return;
+void DiagQueue::ClearHeldErrors() {
     std::lock_guard<std::recursive_mutex> hold(errors_mutex_);
     errors_.Clear();
     may_hold_records_.store(false, std::memory_order_release);

@@ -44,7 +44,11 @@ class ErrorDataList : public TypedList<ErrorData> {};
 
 class DiagQueue {
   public:
-    void ClearErrors();
+    // Inline: every call clears its handle's records, and nearly always there are none.
+    void ClearErrors() {
+        if (may_hold_records_.load(std::memory_order_acquire))
+            ClearHeldErrors();
+    }
     // Queues a driver record; a record that cannot be built is dropped. Returns code.
     SQLRETURN PostError(SQLRETURN code, int32_t native, const char* sqlstate, const char* text,
                         const char* file, int32_t line);
@@ -61,6 +65,8 @@ class DiagQueue {
     void MoveErrorsTo(DiagQueue& target);
 
   private:
+    void ClearHeldErrors();
+
     ErrorDataList errors_;
     std::recursive_mutex errors_mutex_;
     // False while the queue is surely empty, so that clearing at every call's entry (once per

@@ -48,7 +48,9 @@ int BulkRows::Decode(const uint8_t*& position, const uint8_t* end, uint16_t coun
         std::memcpy(bytes_.Data(), position, available);
     const uint8_t* at = bytes_.Data();
     const uint8_t* const stop = at + available;
-    row_starts_.Append(0);
+    row_starts_.AppendReserved(0);
+    // A value's head: its column number, null byte and length, read after one check of its size.
+    constexpr size_t kHead = sizeof(uint16_t) + sizeof(uint8_t) + sizeof(uint32_t);
     for (uint32_t row = 0; row < count; ++row) {
         uint16_t values = 0;
         if (!wire::Get(at, stop, values, kind))
@@ -59,19 +61,23 @@ int BulkRows::Decode(const uint8_t*& position, const uint8_t* end, uint16_t coun
         }
         uint16_t v = 0;
         for (; v < values; ++v) {
+            if (static_cast<size_t>(stop - at) < kHead) {
+                kind = FK_SHORT_REPLY;
+                break;
+            }
             const uint8_t* start = at;
             uint16_t column = 0;
-            uint8_t null_byte = 0;
             uint32_t length = 0;
-            if (!wire::Get(at, stop, column, kind) || !wire::Get(at, stop, null_byte, kind) ||
-                !wire::Get(at, stop, length, kind))
-                break;
-            if (!wire::Fits(at, stop, length)) {
+            std::memcpy(&column, at, sizeof column);
+            const uint8_t null_byte = at[sizeof column];
+            std::memcpy(&length, at + sizeof column + 1, sizeof length);
+            at += kHead;
+            if (static_cast<size_t>(stop - at) < length) {
                 kind = FK_SHORT_REPLY;
                 break;
             }
             // A null value's bytes are read past all the same.
-            values_.Append(ValueView{length ? at : nullptr, length, null_byte != 0});
+            values_.AppendReserved(ValueView{length ? at : nullptr, length, null_byte != 0});
             at += length;
             if (trace) {
                 FetchData shown;
@@ -83,7 +89,7 @@ int BulkRows::Decode(const uint8_t*& position, const uint8_t* end, uint16_t coun
         }
         if (v < values)
             break;
-        row_starts_.Append(values_.Size());
+        row_starts_.AppendReserved(values_.Size());
     }
     if (RowCount() != count) {
         Clear();

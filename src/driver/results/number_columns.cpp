@@ -4,6 +4,9 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "driver/base/trace.h"
 #include "driver/results/column_classes.h"
@@ -83,9 +86,9 @@ class IntegerText {
     // A signed value's whole text into buffer as CopyWhole puts it there; the sign and magnitude of
     // a value that WriteTen takes are found with arithmetic instead of a test.
     static int CopySigned(int64_t v, char* buffer, int32_t buffer_length, int32_t& length_result) {
+#ifdef __SIZEOF_INT128__
         const uint64_t sign = static_cast<uint64_t>(v) >> 63;
         const uint64_t magnitude = (static_cast<uint64_t>(v) ^ (0 - sign)) + sign;
-#ifdef __SIZEOF_INT128__
         if (kTenApplies && buffer != nullptr && buffer_length >= kTenRoom && magnitude <= UINT32_MAX)
             return WriteTen(sign, static_cast<uint32_t>(magnitude), buffer, length_result);
 #endif
@@ -94,16 +97,26 @@ class IntegerText {
 
   private:
 #ifdef __SIZEOF_INT128__
-    // The room WriteTen needs: the sign and one 16-byte piece; its pieces are little-endian.
-    static constexpr int32_t kTenRoom = 17;
+    // The room WriteTen needs: one 16-byte piece, little-endian.
+    static constexpr int32_t kTenRoom = 16;
+
+    static void StoreSixteen(char* at, uint64_t low, uint64_t high) {
+#ifdef __SSE2__
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(low)),
+                                            _mm_cvtsi64_si128(static_cast<long long>(high))));
+#else
+        std::memcpy(at, &low, sizeof low);
+        std::memcpy(at + 8, &high, sizeof high);
+#endif
+    }
     static constexpr bool kTenApplies = std::endian::native == std::endian::little;
 
     // A value below 2^32 (at most ten digits) into a buffer of at least kTenRoom bytes. Its ten
     // digits with leading zeros are made in registers, the leading zeros shifted out, and what is
-    // left stored in one 16-byte piece whose bytes after the digits are zero, the first of them the
-    // terminator. The sign is written first and overwritten by the digits when there is none. No
-    // branch depends on the value: signs and lengths that vary from row to row, as they do in most
-    // columns, cost no mispredicted jumps.
+    // left stored in one 16-byte piece whose bytes after the text are zero, the first of them the
+    // terminator. No branch depends on the value: signs and lengths that vary from row to row, as
+    // they do in most columns, cost no mispredicted jumps.
     static int WriteTen(uint64_t sign, uint32_t m, char* buffer, int32_t& length_result) {
         const size_t digits = Digits(m | 1); // the same count as m's, and 1 for 0, without a test
         const uint32_t high = m / 100000000;
@@ -112,12 +125,10 @@ class IntegerText {
         // The ten characters, first in the lowest byte; shifted so the first digit comes first.
         const unsigned __int128 ten =
             static_cast<unsigned __int128>(high_text) | (static_cast<unsigned __int128>(low) << 16);
-        const unsigned __int128 text = ten >> (8 * (10 - digits));
-        buffer[0] = '-';
-        const auto first = static_cast<uint64_t>(text);
-        const auto second = static_cast<uint64_t>(text >> 64);
-        std::memcpy(buffer + sign, &first, sizeof first);
-        std::memcpy(buffer + sign + 8, &second, sizeof second);
+        // Then the sign before them when there is one, so one 16-byte store writes the whole text:
+        // the application reads it back at once, and a read that spans two stores must wait.
+        const unsigned __int128 text = ((ten >> (8 * (10 - digits))) << (8 * sign)) | (sign * '-');
+        StoreSixteen(buffer, static_cast<uint64_t>(text), static_cast<uint64_t>(text >> 64));
         length_result = static_cast<int32_t>(sign + digits);
         return kConverted;
     }

@@ -11,19 +11,24 @@
 
 namespace vrexdrv {
 
-// The statement, its diagnostics cleared; empty when the handle is unknown. Once per row or per
-// value, so the statement found last is taken here without the registry's calls.
+// The statement found last, when handle is that statement and it is not being freed: its call lock
+// taken and its diagnostics cleared. Null otherwise, and the caller takes the registry's road.
+// Once per row or per value, so this road is taken without the registry's calls.
+inline Statement* EnterRecentStatement(SQLHSTMT handle) {
+    if (!LiveStatements().IsRecent(handle))
+        return nullptr;
+    auto* recent = static_cast<Statement*>(handle);
+    if (recent->freeing_mark.load() != 0)
+        return nullptr;
+    recent->connection->this_mutex.lock();
+    recent->ClearErrors();
+    return recent;
+}
+
+// The statement, its diagnostics cleared; empty when the handle is unknown.
 inline Held<Statement> EnterStatement(SQLHSTMT handle) {
-    if (LiveStatements().IsRecent(handle)) {
-        auto* recent = static_cast<Statement*>(handle);
-        if (recent->freeing_mark.load() == 0) {
-            CallLock& call_lock = recent->connection->this_mutex;
-            call_lock.lock();
-            Held<Statement> stmt(recent, call_lock);
-            stmt->ClearErrors();
-            return stmt;
-        }
-    }
+    if (Statement* recent = EnterRecentStatement(handle))
+        return Held<Statement>(recent, recent->connection->this_mutex);
     auto stmt = Environments().FindStatement(handle);
     if (stmt)
         stmt->ClearErrors();

@@ -32,7 +32,9 @@ SQLRETURN Statement::Fetch() {
     has_current_row = false;
     if (fetch_failed)
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ResultIncomplete);
-    const SQLRETURN rc = connection->UseBulkFetch() ? FetchBulk() : FetchRow();
+    // Rows of a batch in hand are bulk rows: the connection's mode is asked only between batches.
+    const bool bulk = next_bulk_row < bulk_rows.RowCount() || connection->UseBulkFetch();
+    const SQLRETURN rc = bulk ? FetchBulk() : FetchRow();
     has_current_row = rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
     return rc;
 }
@@ -95,7 +97,8 @@ SQLRETURN Statement::StoreRow(uint32_t n) {
         column->KeepView(*value);
         column->delivered_count = 0;
         column->flags &= ~ResultColumn::kDelivered;
-        result = combine(result, StoreValue(*column));
+        if (column->bound_column)
+            result = combine(result, StoreValue(*column));
     }
     // The columns after a failed one hold no value of this row.
     for (; column; column = static_cast<ResultColumn*>(column->NextElement()))

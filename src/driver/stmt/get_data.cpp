@@ -66,6 +66,20 @@ bool suits(int32_t sql_type, int32_t c_type) {
     }
 }
 
+// Statement::GetData for a value of the current row asked for with the C type of the previous
+// call on its column; any other call takes the whole of GetData. Inline in the entry point: the
+// call of nearly every value.
+SQLRETURN get_data_again(Statement& stmt, uint16_t number, int32_t c_type, void* buffer,
+                         int32_t buffer_length, SQLLEN* length_indicator) {
+    ResultColumn* column = stmt.ColumnAt(number);
+    if (column == nullptr || c_type != column->get_data_c_type || c_type == 0 || !stmt.has_current_row ||
+        !column->HasValue())
+        return stmt.GetData(number, c_type, buffer, buffer_length, length_indicator);
+    column->flags |= ResultColumn::kRequested;
+    return DeliverValue(*column, column->Value(), c_type, buffer, buffer_length, length_indicator,
+                        DeliveryMode::GetData, stmt);
+}
+
 } // namespace
 
 SQLRETURN Statement::GetData(uint16_t number, int32_t c_type, void* buffer, int32_t buffer_length,
@@ -109,6 +123,13 @@ SQLRETURN Statement::GetData(uint16_t number, int32_t c_type, void* buffer, int3
 SQLRETURN ApiGetData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER buffer,
                      SQLLEN buffer_length, SQLLEN* length_indicator) {
     const int32_t length = ClampLength(buffer_length);
+    // The call of nearly every value: untraced, on the statement called last.
+    if (!dbg_active()) {
+        if (Statement* stmt = EnterRecentStatement(statement)) {
+            std::lock_guard<CallLock> hold(stmt->connection->this_mutex, std::adopt_lock);
+            return get_data_again(*stmt, column, c_type, buffer, length, length_indicator);
+        }
+    }
     if (dbg_active()) {
         dbg_printf('A', 2, "SQLGetData: hstmt=%p, icol=%u", statement, column);
         dbg_printf('A', 2, " fCType=%d, rgbValue=%p, cbValueMax=%d", c_type, buffer, length);
