@@ -68,6 +68,8 @@ class IntegerResultColumn : public ExactResultColumn {
   public:
     IntegerResultColumn() : ExactResultColumn(4, false) {}
     int32_t DisplaySize() const override { return 11; }
+    int LoadText(const uint8_t* bytes, uint32_t size, char* buffer, int32_t buffer_length,
+                 int32_t& length_result) override;
 
   protected:
     const char* ClassName() const override { return "IntegerResultColumn"; }

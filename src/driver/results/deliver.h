@@ -41,11 +41,13 @@ inline SQLRETURN DeliverValue(ResultColumn& column, const ValueView& value, int3
                               DiagQueue& diag) {
     const bool get_data = mode == DeliveryMode::GetData;
     if (c_type != SQL_C_CHAR || value.null || value.data == nullptr || dbg_active() ||
-        (get_data && (column.flags & ResultColumn::kDelivered) != 0) ||
-        column.SetData(value.data, value.length) != LoadStatus::Loaded)
+        (get_data && (column.flags & ResultColumn::kDelivered) != 0))
         return DeliverAnyValue(column, value, c_type, buffer, buffer_length, length_indicator, mode, diag);
     int32_t length_result = SQL_NO_TOTAL;
-    const int outcome = column.TextInto(static_cast<char*>(buffer), buffer_length, length_result);
+    const int outcome =
+        column.LoadText(value.data, value.length, static_cast<char*>(buffer), buffer_length, length_result);
+    if (outcome == kNotLoaded) // the general road loads it again and reports why it fails
+        return DeliverAnyValue(column, value, c_type, buffer, buffer_length, length_indicator, mode, diag);
     if (outcome != kConverted)
         return FinishDelivery(column, c_type, buffer, buffer_length, length_indicator, mode, outcome,
                               length_result, diag);

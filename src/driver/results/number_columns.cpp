@@ -309,6 +309,18 @@ int IntegerResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& l
     return IntegerText::CopySigned(value_, buffer, buffer_length, length_result);
 }
 
+// SetData's load of a 4-byte value and ToCChar, without the calls between them.
+int IntegerResultColumn::LoadText(const uint8_t* bytes, uint32_t size, char* buffer, int32_t buffer_length,
+                                  int32_t& length_result) {
+    if (size < 4)
+        return kNotLoaded;
+    std::memcpy(bytes_, bytes, 4);
+    int32_t v;
+    std::memcpy(&v, bytes_, sizeof v);
+    value_ = v;
+    return IntegerText::CopySigned(v, buffer, buffer_length, length_result);
+}
+
 int IntegerResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
     return WholeBytes(buffer, buffer_length, length_result);
 }

@@ -121,6 +121,13 @@ size_t ResultColumn::ConvertDoubleToString(double value, char* field, size_t siz
     return DoubleToDecimalText(value, kNumberTextDigits, field, size, integer_chars);
 }
 
+int ResultColumn::LoadText(const uint8_t* bytes, uint32_t size, char* buffer, int32_t buffer_length,
+                           int32_t& length_result) {
+    if (SetData(bytes, size) != LoadStatus::Loaded)
+        return kNotLoaded;
+    return ToCChar(buffer, buffer_length, length_result);
+}
+
 int ResultColumn::ConvertToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
     if (dbg_active())
         dbg_printf('A', 3, "%s::ConvertToCChar(maxLength=%d)", ClassName(), buffer_length);

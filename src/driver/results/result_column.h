@@ -27,6 +27,7 @@ enum Outcome : int {
     kConverted = 1,    // the whole value
     kPiece = 2,        // a piece of a longer text or byte string: more follows
     kCutFinished = 4,  // cut (fraction, precision, time of day), nothing more follows
+    kNotLoaded = -1,   // LoadText only: the received bytes make no value (SetData tells why)
 };
 
 enum class LoadStatus {
@@ -73,10 +74,11 @@ class ResultColumn : public ListElement {
     // it to the length of what it wrote (the piecewise ones to the bytes still to come), or leaves it
     // when it fails first. A null target or buffer receives nothing; the length is still reported.
     int ConvertToCChar(char* buffer, int32_t buffer_length, int32_t& length_result);
-    // ConvertToCChar without its trace line, for the caller that has found the trace closed.
-    int TextInto(char* buffer, int32_t buffer_length, int32_t& length_result) {
-        return ToCChar(buffer, buffer_length, length_result);
-    }
+    // SetData and then ConvertToCChar without its trace line, in one call: the delivery of nearly
+    // every value. kNotLoaded when SetData fails. A class whose values have a quicker way from the
+    // received bytes to text takes it.
+    virtual int LoadText(const uint8_t* bytes, uint32_t size, char* buffer, int32_t buffer_length,
+                         int32_t& length_result);
     int ConvertToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result);
     int ConvertToNumber(NumericCType type, void* target, int32_t& length_result);
     int ConvertToCDate(void* target, int32_t& length_result);
