@@ -102,6 +102,27 @@ bool same_distinct(EXPR* a, EXPR* b) {
                                   FIELD_LINK::Target(static_cast<FIELD_LINK*>(b)));
 }
 
+// True when a DISTINCT aggregate in e's tree has an argument other than *dist; *dist takes the first
+// one found when it has none yet. A grouping keeps one DISTINCT argument, so two different ones in
+// one column or in HAVING (COUNT(DISTINCT a) + COUNT(DISTINCT b)) conflict as they do in two
+// columns. An aggregate, a column link and a leaf answer for their whole tree; any other node asks
+// each of its operands.
+bool distinct_conflict(EXPR& e, EXPR*& dist) {
+    EXPR* d = e.DistinctCalcExpr();
+    if (d == nullptr)
+        return false;
+    const uint16_t type = e.ExprType();
+    const bool whole = (type >= Expr_CALC_AVG && type <= Expr_CALC_COUNT) || type == Expr_FIELD ||
+                       type == Expr_FIELD_LINK || e.ChildCount() == 0;
+    if (!whole)
+        return e.AnyChild([&dist](EXPR& child) { return distinct_conflict(child, dist); });
+    if (dist != nullptr && !same_distinct(dist, d))
+        return true;
+    if (dist == nullptr)
+        dist = d;
+    return false;
+}
+
 // A GROUP BY or ORDER BY entry: its own expression prepared, or its column number checked.
 template <class Item> int check_item(QuerySpec* q, Item& item, const char* clause) {
     if (item.expr != nullptr)
@@ -131,15 +152,10 @@ int Parser::CheckQuery(QuerySpec* q) {
             return rc;
         if (c.title.empty())
             c.SetDefaultTitle(i);
-        if (!calcdist)
-            continue;
-        if (EXPR* d = c.expr->DistinctCalcExpr(); d != nullptr) {
-            if (dist != nullptr && !same_distinct(dist, d)) {
-                std::snprintf(q_info, Q_INFO_SIZE,
-                              "Conflicting use of DISTINCT aggregate function in column %d", i + 1);
-                return q_status = QERR(Q_DISTINCT);
-            }
-            dist = d;
+        if (calcdist && distinct_conflict(*c.expr, dist)) {
+            std::snprintf(q_info, Q_INFO_SIZE, "Conflicting use of DISTINCT aggregate function in column %d",
+                          i + 1);
+            return q_status = QERR(Q_DISTINCT);
         }
     }
     FieldInfo scratch;
@@ -155,8 +171,7 @@ int Parser::CheckQuery(QuerySpec* q) {
     if (q->having != nullptr) {
         if (int rc = prepare(q, &q->having, &scratch); rc != 0)
             return rc;
-        EXPR* d = calcdist ? q->having->DistinctCalcExpr() : nullptr;
-        if (d != nullptr && dist != nullptr && !same_distinct(dist, d)) {
+        if (calcdist && distinct_conflict(*q->having, dist)) {
             std::snprintf(q_info, Q_INFO_SIZE,
                           "Conflicting use of DISTINCT aggregate function in HAVING clause");
             return q_status = QERR(Q_DISTINCT);
