@@ -92,10 +92,16 @@ class IntegerText {
         if (kTenApplies && buffer != nullptr && buffer_length >= kTenRoom && magnitude <= UINT32_MAX)
             return WriteTen(sign, static_cast<uint32_t>(magnitude), buffer, length_result);
 #endif
-        return IntegerText(v).CopyWhole(buffer, buffer_length, length_result);
+        return CopyWholeOf(v, buffer, buffer_length, length_result);
     }
 
   private:
+    // Out of line, so the registers the general road needs are not saved on the quick one.
+    [[gnu::noinline]] static int CopyWholeOf(int64_t v, char* buffer, int32_t buffer_length,
+                                             int32_t& length_result) {
+        return IntegerText(v).CopyWhole(buffer, buffer_length, length_result);
+    }
+
 #ifdef __SIZEOF_INT128__
     // The room WriteTen needs: one 16-byte piece, little-endian.
     static constexpr int32_t kTenRoom = 16;
