@@ -29,34 +29,22 @@ class CallLock {
 
     void lock() {
         const uintptr_t self = ThreadTag();
-        if (owner_.load(std::memory_order_relaxed) == self) {
-            ++depth_;
+        if (TakeAgain(self))
             return;
-        }
-        if (__libc_single_threaded) {
+        if (__libc_single_threaded)
             state_.store(kHeld, std::memory_order_relaxed);
-        } else {
-            uint32_t expected = kFree;
-            if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
-                                                std::memory_order_relaxed))
-                WaitForIt();
-        }
-        owner_.store(self, std::memory_order_relaxed);
-        depth_ = 1;
+        else if (!TakeFree())
+            WaitForIt();
+        Own(self);
     }
 
     bool try_lock() {
         const uintptr_t self = ThreadTag();
-        if (owner_.load(std::memory_order_relaxed) == self) {
-            ++depth_;
+        if (TakeAgain(self))
             return true;
-        }
-        uint32_t expected = kFree;
-        if (!state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
-                                            std::memory_order_relaxed))
+        if (!TakeFree())
             return false;
-        owner_.store(self, std::memory_order_relaxed);
-        depth_ = 1;
+        Own(self);
         return true;
     }
 
@@ -82,6 +70,24 @@ class CallLock {
 #else
         return static_cast<uintptr_t>(pthread_self());
 #endif
+    }
+
+    // True when the caller holds it already, which takes it once more.
+    bool TakeAgain(uintptr_t self) {
+        if (owner_.load(std::memory_order_relaxed) != self)
+            return false;
+        ++depth_;
+        return true;
+    }
+    // Takes it when it is free, with the one bus-locked instruction.
+    bool TakeFree() {
+        uint32_t expected = kFree;
+        return state_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                              std::memory_order_relaxed);
+    }
+    void Own(uintptr_t self) {
+        owner_.store(self, std::memory_order_relaxed);
+        depth_ = 1;
     }
 
     // Marks the lock waited for and sleeps until it is free; returns holding it (still marked, so

@@ -5,6 +5,7 @@
 // Threads: as ResultColumn.
 #pragma once
 
+#include <cstring>
 #include <string_view>
 
 #include "driver/results/result_column.h"
@@ -24,6 +25,14 @@ class ExactResultColumn : public ResultColumn {
     int ToNumber(NumericCType type, void* target, int32_t& length_result) override;
     // The held value's bytes as received.
     int WholeBytes(void* buffer, int32_t buffer_length, int32_t& length_result);
+    // Holds a 4-byte value as received and as a number; returns the number.
+    int32_t KeepFour(const uint8_t* bytes) {
+        std::memcpy(bytes_, bytes, 4);
+        int32_t v;
+        std::memcpy(&v, bytes_, sizeof v);
+        value_ = v;
+        return v;
+    }
 
     int64_t value_ = 0;
     uint8_t bytes_[4] = {};

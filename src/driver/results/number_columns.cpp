@@ -24,8 +24,9 @@ class IntegerText {
   public:
     IntegerText(bool negative, uint64_t magnitude)
         : negative_(negative && magnitude != 0), magnitude_(magnitude) {}
-    explicit IntegerText(int64_t v)
-        : IntegerText(v < 0, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v)) {}
+    // The sign and magnitude found with arithmetic, not a test: signs vary from row to row in most
+    // columns, and a mispredicted jump costs more than the text.
+    explicit IntegerText(int64_t v) : negative_(v < 0), magnitude_(Magnitude(v)) {}
 
     size_t Size() const { return Digits(magnitude_) + (negative_ ? 1 : 0); }
     // Writes the Size() characters ending at end; returns their start.
@@ -68,6 +69,18 @@ class IntegerText {
         if (kTenApplies && buffer != nullptr && buffer_length >= kTenRoom && magnitude_ <= UINT32_MAX)
             return WriteTen(negative_ ? 1 : 0, static_cast<uint32_t>(magnitude_), buffer, length_result);
 #endif
+        return CopyAnyWhole(buffer, buffer_length, length_result);
+    }
+
+  private:
+    static uint64_t Magnitude(int64_t v) {
+        const uint64_t mask = 0 - (static_cast<uint64_t>(v) >> 63);
+        return (static_cast<uint64_t>(v) ^ mask) - mask;
+    }
+
+    // CopyWhole for any value and buffer. Out of line, so the registers it needs are not saved on
+    // the quick road.
+    [[gnu::noinline]] int CopyAnyWhole(char* buffer, int32_t buffer_length, int32_t& length_result) const {
         const size_t size = Size();
         if (buffer_length <= 0 || size >= static_cast<size_t>(buffer_length)) {
             length_result = 0;
@@ -81,25 +94,6 @@ class IntegerText {
         }
         length_result = static_cast<int32_t>(size);
         return kConverted;
-    }
-
-    // A signed value's whole text into buffer as CopyWhole puts it there; the sign and magnitude of
-    // a value that WriteTen takes are found with arithmetic instead of a test.
-    static int CopySigned(int64_t v, char* buffer, int32_t buffer_length, int32_t& length_result) {
-#ifdef __SIZEOF_INT128__
-        const uint64_t sign = static_cast<uint64_t>(v) >> 63;
-        const uint64_t magnitude = (static_cast<uint64_t>(v) ^ (0 - sign)) + sign;
-        if (kTenApplies && buffer != nullptr && buffer_length >= kTenRoom && magnitude <= UINT32_MAX)
-            return WriteTen(sign, static_cast<uint32_t>(magnitude), buffer, length_result);
-#endif
-        return CopyWholeOf(v, buffer, buffer_length, length_result);
-    }
-
-  private:
-    // Out of line, so the registers the general road needs are not saved on the quick one.
-    [[gnu::noinline]] static int CopyWholeOf(int64_t v, char* buffer, int32_t buffer_length,
-                                             int32_t& length_result) {
-        return IntegerText(v).CopyWhole(buffer, buffer_length, length_result);
     }
 
 #ifdef __SIZEOF_INT128__
@@ -262,10 +256,7 @@ LoadStatus ExactResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
         std::memcpy(&v, bytes_, sizeof v);
         value_ = v;
     } else {
-        std::memcpy(bytes_, bytes, 4);
-        int32_t v;
-        std::memcpy(&v, bytes_, sizeof v);
-        value_ = v;
+        KeepFour(bytes);
     }
     return LoadStatus::Loaded;
 }
@@ -304,7 +295,7 @@ int TinyintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t&
 }
 
 int SmallintResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
-    return IntegerText::CopySigned(value_, buffer, buffer_length, length_result);
+    return IntegerText(value_).CopyWhole(buffer, buffer_length, length_result);
 }
 
 int SmallintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
@@ -312,7 +303,7 @@ int SmallintResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t
 }
 
 int IntegerResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& length_result) {
-    return IntegerText::CopySigned(value_, buffer, buffer_length, length_result);
+    return IntegerText(value_).CopyWhole(buffer, buffer_length, length_result);
 }
 
 // SetData's load of a 4-byte value and ToCChar, without the calls between them.
@@ -320,11 +311,7 @@ int IntegerResultColumn::LoadText(const uint8_t* bytes, uint32_t size, char* buf
                                   int32_t& length_result) {
     if (size < 4)
         return kNotLoaded;
-    std::memcpy(bytes_, bytes, 4);
-    int32_t v;
-    std::memcpy(&v, bytes_, sizeof v);
-    value_ = v;
-    return IntegerText::CopySigned(v, buffer, buffer_length, length_result);
+    return IntegerText(KeepFour(bytes)).CopyWhole(buffer, buffer_length, length_result);
 }
 
 int IntegerResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& length_result) {
