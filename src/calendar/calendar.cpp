@@ -5,6 +5,8 @@
 #include <climits>
 #include <ctime>
 
+#include "common/calendar_day.h"
+
 bool make_time(xtime_t* out, int year, int month, int day, int hour, int minute, int second) {
     struct tm tm = {};
     tm.tm_sec = second;
@@ -28,7 +30,5 @@ bool make_time(xtime_t* out, int year, int month, int day, int hour, int minute,
 }
 
 bool is_leap_year(int year) {
-    if (year < 1900)
-        year += 1900;
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return gregorian_leap_year(year < 1900 ? year + 1900 : year);
 }

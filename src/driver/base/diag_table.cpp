@@ -69,6 +69,7 @@ constexpr DiagRecord kDiags[] = {
     {Diag::BookmarksNotSupported, "HYC00", 1061, "bookmarks not supported"},
     {Diag::InvalidAttributeValue, "HY024", 1072, "Invalid attribute value"},
     {Diag::LossOfSignificance, "22003", 1045, "loss of significance"},
+    {Diag::InvalidDatetimeFormat, "22007", 1027, "invalid datetime format"},
     {Diag::IndicatorRequired, "22002", 1027, "indicator variable required but not supplied"},
     {Diag::ColumnNumberOutOfRange, "07009", 1044, "column number out of range"},
     {Diag::InvalidConversionRequested, "22018", 1027, "invalid conversion requested"},

@@ -74,6 +74,7 @@ enum class Diag : int {
     InvalidAttributeValue,       // a statement attribute value the driver only takes as its default
     // Result description, fetching and result values.
     LossOfSignificance,         // a value that cannot be given in the C type asked for
+    InvalidDatetimeFormat,      // a text read as a date, time or timestamp that names none
     IndicatorRequired,          // a NULL value without a length/indicator to report it in
     ColumnNumberOutOfRange,     // a column number beyond the result
     InvalidConversionRequested, // a C type that does not suit the column's SQL type

@@ -78,9 +78,10 @@ bool IsPercent(const TextArg& a) {
 
 // Asking for every qualifier (or owner) of a table type lists nothing on the server unless that
 // "%" goes as an empty text: the qualifier when the owner is missing, else the owner when the
-// qualifier is.
+// qualifier is. An empty type names no table type: the "%" then asks for the list of qualifiers
+// (or owners) itself, as with no type at all.
 void WidenTableTypeSearch(TextArg& qualifier, TextArg& owner, const TextArg& table, const TextArg& type) {
-    if (!Missing(table) || !type.text || type.length == SQL_NULL_DATA)
+    if (!Missing(table) || Missing(type))
         return;
     if (IsPercent(qualifier) && Missing(owner))
         qualifier.length = 0;

@@ -42,6 +42,9 @@ Connection::Connection(Environment* owner) : environment(owner) {
 }
 
 Connection::~Connection() {
+    // The statements go before the members they use: each one's clean-up settles on the session
+    // what it still owes there (a batch asked for ahead, a close sent ahead).
+    statements.Clear();
     explicit_bzero(password, sizeof password);
 }
 

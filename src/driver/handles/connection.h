@@ -69,6 +69,7 @@ class Connection : public ListElement, public DiagQueue {
     int32_t HandleMessageError(int32_t code, int32_t kind);
 
     Environment* const environment;
+    // Emptied first when the connection goes: a statement's clean-up still uses the session.
     StatementList statements;
     std::atomic<int32_t> freeing_mark{0};
     CallLock this_mutex;

@@ -97,6 +97,8 @@ SQLRETURN FinishDelivery(ResultColumn& column, int32_t c_type, const void* buffe
     case kPiece:
     case kCutFinished:
         return VREX_POST_DIAG(diag, SQL_SUCCESS_WITH_INFO, Diag::DataTruncated);
+    case kNoSuchDateTime:
+        return VREX_POST_DIAG(diag, SQL_ERROR, Diag::InvalidDatetimeFormat);
     default:
         return VREX_POST_DIAG(diag, SQL_ERROR, Diag::LossOfSignificance);
     }

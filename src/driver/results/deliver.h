@@ -22,8 +22,9 @@ enum class DeliveryMode {
 };
 
 // SQL_SUCCESS, SQL_SUCCESS_WITH_INFO ("01004" for a cut value), SQL_NO_DATA (SQLGetData on a
-// value already handed out) or SQL_ERROR ("22003" for a value the C type cannot hold, "22002" for
-// a NULL without an indicator, "08S01" for a value shorter than its layout, "HY001").
+// value already handed out) or SQL_ERROR ("22003" for a value the C type cannot hold, "22007" for a
+// text that names no date or time asked for as one, "22002" for a NULL without an indicator, "08S01" for a
+// value shorter than its layout, "HY001").
 SQLRETURN DeliverAnyValue(ResultColumn& column, const ValueView& value, int32_t c_type, void* buffer,
                           int32_t buffer_length, SQLLEN* length_indicator, DeliveryMode mode,
                           DiagQueue& diag);

@@ -23,11 +23,12 @@ class BoundColumn;
 
 // What a conversion achieved.
 enum Outcome : int {
-    kNotConverted = 0, // out of range, not a number or date, buffer too small, not offered
-    kConverted = 1,    // the whole value
-    kPiece = 2,        // a piece of a longer text or byte string: more follows
-    kCutFinished = 4,  // cut (fraction, precision, time of day), nothing more follows
-    kNotLoaded = -1,   // LoadText only: the received bytes make no value (SetData tells why)
+    kNotConverted = 0,   // out of range, not a number or date, buffer too small, not offered
+    kConverted = 1,      // the whole value
+    kPiece = 2,          // a piece of a longer text or byte string: more follows
+    kCutFinished = 4,    // cut (fraction, precision, time of day), nothing more follows
+    kNoSuchDateTime = 8, // a text read as a date, time or timestamp that names none
+    kNotLoaded = -1,     // LoadText only: the received bytes make no value (SetData tells why)
 };
 
 enum class LoadStatus {

@@ -1,8 +1,10 @@
 // The text classes CHAR, VARCHAR and LONGVARCHAR: pieces of the text, the text read as a number,
-// and dates and times read from fixed character positions.
+// and dates and times read from fixed character positions; a text that names no day of the
+// calendar or no time of day is refused, never delivered as the fields it happens to hold.
 #include <algorithm>
 #include <cstring>
 
+#include "common/calendar_day.h"
 #include "driver/base/trace.h"
 #include "driver/results/column_classes.h"
 #include "driver/stmt/param_number.h"
@@ -34,7 +36,7 @@ int Field(std::string_view text, size_t first, size_t last) {
 
 bool ReadDate(std::string_view text, DateValue& out) {
     const int year = Field(text, 0, 3), month = Field(text, 5, 6), day = Field(text, 8, 9);
-    if (year < 0 || month < 0 || day < 0 || month > 12 || day > 31)
+    if (year < 0 || month < 0 || day < 0 || !calendar_day_exists(year, month, day))
         return false;
     out.year = static_cast<int16_t>(year);
     out.month = static_cast<uint16_t>(month);
@@ -99,14 +101,14 @@ int TextResultColumn::ToNumber(NumericCType type, void* target, int32_t& length_
 int TextResultColumn::ToCDate(void* target, int32_t& length_result) {
     DateValue date;
     if (!ReadDate(text_, date))
-        return kNotConverted;
+        return kNoSuchDateTime;
     return CopyFixedValue(target, &date, sizeof date, length_result);
 }
 
 int TextResultColumn::ToCTime(void* target, int32_t& length_result) {
     TimeValue time;
     if (!ReadTime(text_, 0, time))
-        return kNotConverted;
+        return kNoSuchDateTime;
     return CopyFixedValue(target, &time, sizeof time, length_result);
 }
 
@@ -116,7 +118,7 @@ int TextResultColumn::ToCTimestamp(void* target, int32_t& length_result) {
     bool cut = false;
     const int64_t fraction = ReadFraction(text_, cut);
     if (!ReadDate(text_, date) || !ReadTime(text_, 11, time) || fraction < 0)
-        return kNotConverted;
+        return kNoSuchDateTime;
     const TimestampValue ts{date.year,
                             date.month,
                             date.day,

@@ -21,6 +21,7 @@ enum class Answer {
     Type,
     DescType,
     Length,
+    OctetLength,
     Precision,
     Scale,
     DisplaySize,
@@ -46,9 +47,9 @@ constexpr FieldRow kFields[] = {
     {SQL_DESC_NAME, "SQL_DESC_NAME", Answer::Name},
     {SQL_COLUMN_TYPE, "SQL_COLUMN_TYPE", Answer::Type},
     {SQL_DESC_TYPE, "SQL_DESC_TYPE", Answer::DescType},
-    {SQL_COLUMN_LENGTH, "SQL_COLUMN_LENGTH", Answer::Length},
+    {SQL_COLUMN_LENGTH, "SQL_COLUMN_LENGTH", Answer::OctetLength},
     {SQL_DESC_LENGTH, "SQL_DESC_LENGTH", Answer::Length},
-    {SQL_DESC_OCTET_LENGTH, "SQL_DESC_OCTET_LENGTH", Answer::Length},
+    {SQL_DESC_OCTET_LENGTH, "SQL_DESC_OCTET_LENGTH", Answer::OctetLength},
     {SQL_COLUMN_PRECISION, "SQL_COLUMN_PRECISION", Answer::Precision},
     {SQL_DESC_PRECISION, "SQL_DESC_PRECISION", Answer::Precision},
     {SQL_COLUMN_SCALE, "SQL_COLUMN_SCALE", Answer::Scale},
@@ -132,6 +133,25 @@ int32_t unsigned_of(int32_t type) {
     }
 }
 
+// The bytes a date, time or timestamp value takes in the structure its default C type writes (the
+// column's own length is the server's storage of it, which is no size an application can give a
+// buffer); 0 for any other type.
+int32_t datetime_octets(int32_t type) {
+    switch (type) {
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+        return sizeof(SQL_DATE_STRUCT);
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+        return sizeof(SQL_TIME_STRUCT);
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        return sizeof(SQL_TIMESTAMP_STRUCT);
+    default:
+        return 0;
+    }
+}
+
 int32_t desc_type(int32_t type) {
     switch (type) {
     case SQL_DATE:
@@ -200,6 +220,11 @@ int32_t Statement::ColAttributes(uint16_t number, uint16_t field, String& text, 
     case Answer::DescType:
         value = kLevel.desc_type_datetime_codes ? desc_type(type) : type;
         break;
+    case Answer::OctetLength:
+        value = datetime_octets(type);
+        if (value != 0)
+            break;
+        [[fallthrough]];
     case Answer::Length:
         value = static_cast<int32_t>(is_text_type(type) ? d.ColumnSize() : column->length);
         break;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "calendar/calendar.h"
+#include "common/calendar_day.h"
 #include "engine/mgmt/value_conv.h"
 #include "engine/util/qstatus.h"
 
@@ -19,10 +20,8 @@ int full_year(int y) {
 } // namespace
 
 bool conv_valid_day(int year, int month, int day) {
-    static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12 || day < 1 || day > days[month - 1])
-        return false;
-    return month != 2 || day <= 28 || is_leap_year(year);
+    // A year below 1900 is read as the engine's leap-year rule reads it.
+    return calendar_day_exists(year < 1900 ? year + 1900 : year, month, day);
 }
 
 bool conv_valid_time(int h, int m, int s) {

@@ -147,6 +147,24 @@ bool IsDateTime(int32_t t) {
     return (t >= 9 && t <= 11) || (t >= 91 && t <= 93);
 }
 
+// The bytes a client's buffer takes for a value of the column in its default C type: for a date,
+// time or timestamp the ODBC structure (6, 6, 16 bytes), not the engine's storage of it; else the
+// column's length.
+int32_t BufferLength(int32_t sqlType, int32_t length) {
+    switch (sqlType) {
+    case 9:
+    case 91:
+    case 10:
+    case 92:
+        return 6;
+    case 11:
+    case 93:
+        return 16;
+    default:
+        return length;
+    }
+}
+
 // One row of the column listing.
 int AddColumnRow(Cursor& cursor, const TableInfo& table, const ColumnInfo& col, int32_t sqlType,
                  const char* typeName, int number) {
@@ -162,7 +180,7 @@ int AddColumnRow(Cursor& cursor, const TableInfo& table, const ColumnInfo& col, 
     if (rc == 1 && col.display >= 0)
         rc = SetNumber(cursor, 7, col.display);
     if (rc == 1 && col.length >= 0)
-        rc = SetNumber(cursor, 8, col.length);
+        rc = SetNumber(cursor, 8, BufferLength(sqlType, col.length));
     if (rc == 1 && col.scale >= 0)
         rc = SetNumber(cursor, 9, col.scale);
     if (rc == 1)

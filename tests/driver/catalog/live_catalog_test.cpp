@@ -138,6 +138,34 @@ TEST_F(LiveCatalog, PercentQualifierOfATableTypeListsTheTables) {
     EXPECT_EQ(Texts(3), std::vector<std::string>{"VALS"});
 }
 
+// The enumerations of ODBC: "%" as the catalog with everything else empty lists the catalogs, "%"
+// as the schema the schemas; an empty table type asks for them as no table type does.
+TEST_F(LiveCatalog, CatalogAndSchemaEnumerationsWithAnEmptyTableType) {
+    struct Type {
+        const char* what;
+        const char* text;
+        SQLSMALLINT length;
+    };
+    const Type types[] = {
+        {"no type", nullptr, 0}, {"empty type", "", SQL_NTS}, {"type of length 0", "TABLE", 0}};
+    for (const Type& type : types) {
+        SCOPED_TRACE(type.what);
+        SQLCHAR* t = type.text ? Sql(type.text) : nullptr;
+        // One row: the catalog (the server's one qualifier), no table.
+        ASSERT_EQ(SQLTables(stmt_, Sql(SQL_ALL_CATALOGS), SQL_NTS, Sql(""), SQL_NTS, Sql(""), SQL_NTS, t,
+                            type.length),
+                  SQL_SUCCESS)
+            << Diag();
+        EXPECT_EQ(Texts(3), std::vector<std::string>{"<null>"});
+        // One row per schema (owner), no table.
+        ASSERT_EQ(SQLTables(stmt_, Sql(""), SQL_NTS, Sql(SQL_ALL_SCHEMAS), SQL_NTS, Sql(""), SQL_NTS, t,
+                            type.length),
+                  SQL_SUCCESS)
+            << Diag();
+        EXPECT_EQ(Texts(3), std::vector<std::string>{"<null>"});
+    }
+}
+
 TEST_F(LiveCatalog, RefusedCalls) {
     EXPECT_EQ(SQLProcedures(stmt_, nullptr, 0, nullptr, 0, nullptr, 0), SQL_ERROR);
     EXPECT_NE(Diag().find("HYC00 3028"), std::string::npos) << Diag();

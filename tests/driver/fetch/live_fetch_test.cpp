@@ -2,7 +2,8 @@
 // stand-in database server), with batches of rows and with one row per request: results around the
 // batch size and under a row limit, every item type as text and as its own C type, bound columns and
 // SQLGetData (long texts in pieces, no current row, refusals), bindings kept across executions,
-// replaced and removed, the description and column attributes; isql -b.
+// replaced and removed, the description and column attributes (the octet lengths of dates and
+// times those of their structures), texts read as dates and times; isql -b.
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
@@ -459,6 +460,121 @@ TEST_P(LiveFetch, DescriptionAndColumnAttributes) {
     EXPECT_EQ(Diag(), "07009 1044 column number out of range");
     EXPECT_EQ(SQLColAttribute(stmt_, 1, 9999, nullptr, 0, nullptr, &number), SQL_ERROR);
     EXPECT_EQ(Diag(), "HYC00 3028 column attribute not supported");
+}
+
+// A date, time or timestamp column is described with the size of the structure its default C type
+// writes, in the column attributes and in the catalog's BUFFER_LENGTH; a buffer of just that size,
+// bound with SQL_C_DEFAULT, takes the whole value and nothing past it.
+TEST_P(LiveFetch, DateAndTimeOctetLengthsAreTheirStructures) {
+    ASSERT_EQ(
+        Run("SELECT {d '2024-02-29'}, {t '10:20:30'}, {ts '2024-02-29 10:20:30'} FROM VALS WHERE K = 1"),
+        SQL_SUCCESS)
+        << Diag();
+    const SQLLEN sizes[] = {sizeof(SQL_DATE_STRUCT), sizeof(SQL_TIME_STRUCT), sizeof(SQL_TIMESTAMP_STRUCT)};
+    const SQLSMALLINT types[] = {SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP};
+    // Each value's buffer, then guard bytes.
+    unsigned char areas[3][32];
+    std::memset(areas, 0xEE, sizeof areas);
+    SQLLEN indicators[3] = {};
+    for (SQLUSMALLINT n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        SQLSMALLINT type = 0;
+        ASSERT_EQ(SQLDescribeCol(stmt_, n, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr),
+                  SQL_SUCCESS);
+        EXPECT_EQ(type, types[n - 1]);
+        for (SQLUSMALLINT field : {SQL_DESC_OCTET_LENGTH, SQL_COLUMN_LENGTH}) {
+            SQLLEN octets = -1;
+            EXPECT_EQ(SQLColAttribute(stmt_, n, field, nullptr, 0, nullptr, &octets), SQL_SUCCESS) << Diag();
+            EXPECT_EQ(octets, sizes[n - 1]) << field;
+        }
+        ASSERT_EQ(SQLBindCol(stmt_, n, SQL_C_DEFAULT, areas[n - 1], sizes[n - 1], &indicators[n - 1]),
+                  SQL_SUCCESS);
+    }
+    ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n + 1);
+        EXPECT_EQ(indicators[n], sizes[n]);
+        for (size_t at = static_cast<size_t>(sizes[n]); at < sizeof areas[n]; ++at)
+            ASSERT_EQ(areas[n][at], 0xEE) << "written past the described size at " << at;
+    }
+    SQL_TIMESTAMP_STRUCT ts{};
+    std::memcpy(&ts, areas[2], sizeof ts);
+    EXPECT_EQ(ts.year, 2024);
+    EXPECT_EQ(ts.day, 29);
+    EXPECT_EQ(ts.second, 30);
+    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_UNBIND), SQL_SUCCESS);
+    ASSERT_EQ(SQLFreeStmt(stmt_, SQL_CLOSE), SQL_SUCCESS);
+
+    // The catalog's BUFFER_LENGTH of a date item, beside that of a number (a DOUBLE here).
+    ASSERT_EQ(SQLColumns(stmt_, nullptr, 0, nullptr, 0, Sql("TYPES"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
+        << Diag();
+    std::vector<std::string> lengths;
+    while (SQLFetch(stmt_) == SQL_SUCCESS) {
+        char name[32] = {};
+        SQLINTEGER length = -1;
+        SQLLEN ind = 0;
+        ASSERT_EQ(SQLGetData(stmt_, 4, SQL_C_CHAR, name, sizeof name, &ind), SQL_SUCCESS) << Diag();
+        ASSERT_EQ(SQLGetData(stmt_, 8, SQL_C_SLONG, &length, 0, &ind), SQL_SUCCESS) << Diag();
+        if (std::strcmp(name, "DAY") == 0 || std::strcmp(name, "L4") == 0)
+            lengths.push_back(std::string(name) + " " + std::to_string(length));
+    }
+    EXPECT_EQ(lengths, (std::vector<std::string>{"L4 8", "DAY 6"}));
+}
+
+// A text read as a date, time or timestamp converts when it names one; a text that names no day
+// of the calendar or no time of day is refused with 22007, never delivered as its fields.
+TEST_P(LiveFetch, TextsReadAsDatesAndTimes) {
+    struct Case {
+        const char* text;
+        SQLSMALLINT c_type;
+        const char* state; // "" converted
+        int fields[6];     // year month day hour minute second, as the C type has them
+    };
+    const Case cases[] = {
+        {"2024-02-29", SQL_C_TYPE_DATE, "", {2024, 2, 29}},
+        {"2024-12-31", SQL_C_TYPE_DATE, "", {2024, 12, 31}},
+        {"2024-02-30", SQL_C_TYPE_DATE, "22007", {}},
+        {"2023-02-29", SQL_C_TYPE_DATE, "22007", {}},
+        {"2100-02-29", SQL_C_TYPE_DATE, "22007", {}},
+        {"2024-04-31", SQL_C_TYPE_DATE, "22007", {}},
+        {"2024-00-10", SQL_C_TYPE_DATE, "22007", {}},
+        {"2024-13-01", SQL_C_TYPE_DATE, "22007", {}},
+        {"12", SQL_C_TYPE_DATE, "22007", {}},
+        {"to-day", SQL_C_TYPE_DATE, "22007", {}},
+        {"23:59:59", SQL_C_TYPE_TIME, "", {0, 0, 0, 23, 59, 59}},
+        {"25:00:00", SQL_C_TYPE_TIME, "22007", {}},
+        {"10:60:00", SQL_C_TYPE_TIME, "22007", {}},
+        {"2024-02-29 10:20:30", SQL_C_TYPE_TIMESTAMP, "", {2024, 2, 29, 10, 20, 30}},
+        {"2024-02-30 00:00:00", SQL_C_TYPE_TIMESTAMP, "22007", {}},
+        {"2024-02-29 25:00:00", SQL_C_TYPE_TIMESTAMP, "22007", {}},
+        {"2024-02-29", SQL_C_TYPE_TIMESTAMP, "", {2024, 2, 29}},
+        {"12", SQL_C_TYPE_TIMESTAMP, "22007", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " as " + std::to_string(c.c_type));
+        ASSERT_EQ(Run(std::string("SELECT '") + c.text + "' FROM VALS WHERE K = 1"), SQL_SUCCESS) << Diag();
+        ASSERT_EQ(SQLFetch(stmt_), SQL_SUCCESS) << Diag();
+        SQL_TIMESTAMP_STRUCT value{};
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(stmt_, 1, c.c_type, &value, sizeof value, &ind);
+        if (*c.state != '\0') {
+            EXPECT_EQ(rc, SQL_ERROR);
+            EXPECT_EQ(State(), c.state);
+            continue;
+        }
+        ASSERT_EQ(rc, SQL_SUCCESS) << Diag();
+        int got[6] = {};
+        if (c.c_type == SQL_C_TYPE_TIME) {
+            SQL_TIME_STRUCT t{};
+            std::memcpy(&t, &value, sizeof t);
+            got[3] = t.hour, got[4] = t.minute, got[5] = t.second;
+        } else {
+            got[0] = value.year, got[1] = value.month, got[2] = value.day;
+            if (c.c_type == SQL_C_TYPE_TIMESTAMP)
+                got[3] = value.hour, got[4] = value.minute, got[5] = value.second;
+        }
+        EXPECT_EQ(std::vector<int>(got, got + 6), std::vector<int>(c.fields, c.fields + 6));
+    }
 }
 
 TEST_P(LiveFetch, ScrollingAndPositioningRefused) {

@@ -85,6 +85,18 @@ class Catalog(unittest.TestCase):
         self.assertEqual(names, ["ITEMS"])
         self.assertEqual([r.table_name for r in self.cur.tables(table="NONE")], [])
 
+    def test_catalog_and_schema_enumerations(self):
+        # ODBC's enumerations: "%" as the catalog with the rest empty lists the catalogs, "%" as
+        # the schema the schemas; an empty table type asks for them as no table type does.
+        for table_type in ("", None):
+            catalogs = self.cur.tables(catalog="%", schema="", table="", tableType=table_type).fetchall()
+            self.assertEqual(len(catalogs), 1, table_type)
+            self.assertEqual((catalogs[0].table_schem, catalogs[0].table_name), (None, None))
+            schemas = self.cur.tables(catalog="", schema="%", table="", tableType=table_type).fetchall()
+            self.assertGreaterEqual(len(schemas), 1)
+            self.assertEqual({(r.table_cat, r.table_name) for r in schemas}, {(None, None)}, table_type)
+            self.assertNotIn(None, [r.table_schem for r in schemas])
+
     def test_columns(self):
         rows = self.cur.columns(table="ITEMS").fetchall()
         self.assertEqual([r.column_name for r in rows][:3], ["ID", "NAME", "QTY"])

@@ -224,6 +224,22 @@ TEST(ResultDeliver, ValueTheTypeCannotHold) {
     EXPECT_EQ(indicator, SQL_NO_TOTAL);
 }
 
+TEST(ResultDeliver, TextThatNamesNoDate) {
+    auto column = MakeColumn(SQL_VARCHAR, 0);
+    DiagQueue diag;
+    SQL_DATE_STRUCT out{7, 7, 7};
+    SQLLEN indicator = 0;
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*Value(Text("2024-02-30"))), SQL_C_TYPE_DATE, &out, 0, &indicator,
+                           DeliveryMode::Binding, diag),
+              SQL_ERROR);
+    const Diagnostic d = Newest(diag);
+    EXPECT_EQ(d.sqlstate, "22007");
+    EXPECT_EQ(d.native, 1027);
+    EXPECT_EQ(d.text, "invalid datetime format");
+    EXPECT_EQ(out.day, 7) << "nothing written";
+    EXPECT_EQ(indicator, SQL_NO_TOTAL);
+}
+
 TEST(ResultDeliver, TracesTheStepAndTheConversion) {
     auto column = MakeColumn(SQL_CHAR, 10);
     const auto value = Value(Text("12"));

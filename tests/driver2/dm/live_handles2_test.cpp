@@ -197,6 +197,45 @@ TEST_F(Direct2, ColAttributesOfADateColumn) {
     }
 }
 
+// The date and time types are described with the size of the structure their default C type
+// (SQL_C_DATE, SQL_C_TIME, SQL_C_TIMESTAMP) writes.
+TEST_F(Direct2, ColumnLengthOfDatesAndTimesIsTheirStructure) {
+    ASSERT_EQ(Exec("SELECT DAY, {t '10:20:30'}, {ts '2024-02-29 10:20:30'}, K FROM VALS"), SQL_SUCCESS)
+        << Diag();
+    auto attributes = lib_.fn<SQLRETURN(SQLHSTMT, SQLUSMALLINT, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT,
+                                        SQLSMALLINT*, SQLLEN*)>("SQLColAttributes");
+    const SQLLEN sizes[] = {sizeof(DATE_STRUCT), sizeof(TIME_STRUCT), sizeof(TIMESTAMP_STRUCT), 4};
+    for (SQLUSMALLINT n = 1; n <= 4; ++n) {
+        SQLLEN number = -1;
+        ASSERT_EQ(attributes(stmt_, n, SQL_COLUMN_LENGTH, nullptr, 0, nullptr, &number), SQL_SUCCESS)
+            << Diag();
+        EXPECT_EQ(number, sizes[n - 1]) << n;
+    }
+}
+
+// A text that names no date is refused with the ODBC 2 state of an impossible date, 22008.
+TEST_F(Direct2, TextThatNamesNoDate) {
+    auto get_data =
+        lib_.fn<SQLRETURN(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*)>("SQLGetData");
+    auto fetch = lib_.fn<SQLRETURN(SQLHSTMT)>("SQLFetch");
+    for (const char* text : {"2024-02-29", "2024-02-30"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(Exec((std::string("SELECT '") + text + "' FROM VALS WHERE K = 1").c_str()), SQL_SUCCESS)
+            << Diag();
+        ASSERT_EQ(fetch(stmt_), SQL_SUCCESS) << Diag();
+        DATE_STRUCT date{};
+        SQLLEN ind = 0;
+        const SQLRETURN rc = get_data(stmt_, 1, SQL_C_DATE, &date, sizeof date, &ind);
+        if (std::strcmp(text, "2024-02-29") == 0) {
+            ASSERT_EQ(rc, SQL_SUCCESS) << Diag();
+            EXPECT_EQ(date.day, 29);
+        } else {
+            EXPECT_EQ(rc, SQL_ERROR);
+            EXPECT_EQ(Diag(), "22008 1027 [Brannholt][Vrex ODBC Client]invalid datetime format");
+        }
+    }
+}
+
 // Loaded directly the library fetches through SQLExtendedFetch; the driver manager, told by
 // SQLGetFunctions that it is not supported, refuses the call itself.
 TEST_F(Direct2, ExtendedFetchDirectlyButNotThroughTheManager) {

@@ -74,8 +74,9 @@ TEST_F(CatalogTablesTest, ColumnsWithTypesAndPatterns) {
     // A text: its width as column size and octet length.
     EXPECT_EQ(rows[1], (Row{"Cur", "CUR", "ITEMS", "NAME", "12", "VARCHAR", "8", "9", "0", "-", "1", "-", "-",
                             "12", "-", "8", "2", "YES"}));
-    // A date under the ODBC 3 numbering: type 91, SQL_DATA_TYPE 9, subcode 91.
-    EXPECT_EQ(rows[3], (Row{"Cur", "CUR", "ITEMS", "DAY", "91", "DATE", "10", "8", "0", "-", "1", "-", "-",
+    // A date under the ODBC 3 numbering: type 91, SQL_DATA_TYPE 9, subcode 91; its buffer length
+    // the 6 bytes of the date structure, whatever the engine stores it in.
+    EXPECT_EQ(rows[3], (Row{"Cur", "CUR", "ITEMS", "DAY", "91", "DATE", "10", "6", "0", "-", "1", "-", "-",
                             "9", "91", "-", "4", "YES"}));
     EXPECT_EQ(rows[2][4], "8"); // DOUBLE
     EXPECT_EQ(rows[2][14], "-");

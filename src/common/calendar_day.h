@@ -1,0 +1,19 @@
+// Whether calendar fields name a day that exists: the months' lengths and the Gregorian leap
+// years. The one rule by which the SQL engine refuses an impossible date and the drivers refuse a
+// text that names none.
+//
+// Threads: any (pure functions).
+#pragma once
+
+// Gregorian leap year of the year as given (no two-digit years).
+inline constexpr bool gregorian_leap_year(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Month 1-12 and a day that month has in that year.
+inline constexpr bool calendar_day_exists(int year, int month, int day) {
+    constexpr int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > days[month - 1])
+        return false;
+    return month != 2 || day <= 28 || gregorian_leap_year(year);
+}
