@@ -113,14 +113,18 @@ void Checks::run(int index) {
     shape_ = s.shape;
     rng_.seed(seed_ * 7777u + static_cast<unsigned>(index));
     std::string text = render_engine(s.text.engine, s.literals, {}, nullptr, nullptr);
+    if (print_)
+        std::printf("%d: %s\n", index, text.c_str());
     Outcome e = engine(text);
-    against_oracle(s, e);
+    if (s.oracle)
+        against_oracle(s, e);
     if (odbc_ != nullptr)
         on_odbc("odbc", text, false, "", {}, e, s.ordered);
     if (!e.ok)
         return;
     with_params(s, e);
-    with_null(s);
+    if (s.oracle)
+        with_null(s);
     if (s.splittable) {
         split(s, e);
         split_totals(s);

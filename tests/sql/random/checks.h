@@ -49,6 +49,8 @@ class Checks {
     int executions() const { return executions_; }
     // Print at most this many differences in full (the rest are counted).
     void set_report_limit(int n) { report_limit_ = n; }
+    // Print every statement's text on standard output as it runs.
+    void set_print(bool on) { print_ = on; }
 
   private:
     void against_oracle(const Statement& s, const Outcome& engine);
@@ -77,6 +79,7 @@ class Checks {
     int executions_ = 0;
     int reported_ = 0;
     int report_limit_ = 20;
+    bool print_ = false;
 };
 
 } // namespace sql_random

@@ -274,6 +274,22 @@ Statement Generator::plain() {
     s.select = (distinct ? "DISTINCT " : "") + join(items, ", ");
     s.from = f.sql;
     s.where = where(f, 3, true);
+    for (const Ref& r : f.refs) {
+        if (r.table != "products" || r.nullable || !chance(25))
+            continue;
+        // A full-text condition: the database's index answers it, not a row-by-row test, so the
+        // oracle has no side for it; the checks without an oracle still run.
+        static const char* const words[] = {"red",   "wooden", "chair", "lamp",
+                                            "table", "blue",   "metal", "shade"};
+        std::string word = words[pick(8)];
+        Literal l;
+        l.engine = l.oracle = "'" + word + "'";
+        l.binds = {{'T', word}, {'C', word}};
+        Sql m = r.alias + ".descr MATCHES " + add_literal(l);
+        s.where = s.where.engine.empty() ? m : "(" + s.where + ") AND " + m;
+        s.oracle = false;
+        break;
+    }
     s.text =
         "SELECT " + s.select + " FROM " + s.from + (s.where.engine.empty() ? Sql{} : " WHERE " + s.where);
     if (chance(40)) {

@@ -22,6 +22,7 @@ struct Statement {
     Sql text;
     std::vector<Literal> literals;
     bool ordered = false; // ORDER BY fixes the order of the rows
+    bool oracle = true;   // the oracle's side means what the engine's does
 
     // A plain query (no grouping, no union) can be split by a condition: its parts, the
     // condition p, "p is unknown" written as a condition, and a numeric column to aggregate.

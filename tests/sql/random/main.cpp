@@ -9,6 +9,7 @@
 //   --only N    statement N alone (as --from N --count 1)
 //   --no-odbc   the engine and the oracle only
 //   --report N  print at most N differences in full (default 20); all are counted
+//   --print     print each statement as it runs
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +76,7 @@ bool load(sql_runner::Road& engine, sql_random::Oracle& oracle, sql_random::Samp
 
 int main(int argc, char** argv) {
     int count = 200, from = 0, report = 20;
-    bool odbc = true;
+    bool odbc = true, print = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
@@ -91,10 +92,13 @@ int main(int argc, char** argv) {
             report = std::atoi(argv[++i]);
         else if (a == "--no-odbc")
             odbc = false;
+        else if (a == "--print")
+            print = true;
         else {
-            std::fprintf(stderr,
-                         "usage: %s [--seed N] [--count N] [--from N] [--only N] [--no-odbc] [--report N]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--seed N] [--count N] [--from N] [--only N] [--no-odbc] [--report N] [--print]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -121,6 +125,7 @@ int main(int argc, char** argv) {
     sql_random::Generator generator(samples);
     sql_random::Checks checks(g_seed, generator, engine, odbc ? &odbc_road : nullptr, oracle);
     checks.set_report_limit(report);
+    checks.set_print(print);
     for (g_index = from; g_index < from + count; ++g_index)
         checks.run(g_index);
     for (const auto& [what, n] : checks.explained())
