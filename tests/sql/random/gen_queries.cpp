@@ -148,6 +148,7 @@ Generator::Pred Generator::subquery(int depth) {
         Expr c = column(family, false);
         if (c.sql.engine.empty())
             c = expr(family, 0);
+        one_parameter_of(tested.sql, c.sql);
         bool in = form == 1;
         int op = in ? 0 : pick(6);
         bool all = !in && chance(50);
