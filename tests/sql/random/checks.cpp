@@ -140,8 +140,23 @@ void Checks::against_oracle(const Statement& s, const Outcome& e) {
         differ("oracle refuses", "  engine: " + text + "\n  oracle: " + oracle_text, "rows", shown(o));
         return;
     }
+    // An integer result beyond 32 bits: SQLite computes it in 64 bits, the engine's integers
+    // have 32 (a refusal of the statement is the answer to it).
+    bool beyond = false;
+    for (const std::string& row : o.rows) {
+        std::vector<std::string> v = vrex_test::split_values(row);
+        for (size_t i = 0; i < v.size() && i < e.types.size(); ++i) {
+            long long n = e.types[i] == 'I' && v[i] != "NULL" ? std::atoll(v[i].c_str()) : 0;
+            beyond = beyond || n > 2147483647LL || n < -2147483648LL;
+        }
+    }
+    if (beyond && !e.ok) {
+        ++explained_["an integer result beyond 32 bits refused"];
+        return;
+    }
     if (!alike(o, e, s.ordered))
-        differ("oracle", "  engine: " + text + "\n  oracle: " + oracle_text, shown(o), shown(e));
+        differ(beyond ? "oracle (an integer result beyond 32 bits)" : "oracle",
+               "  engine: " + text + "\n  oracle: " + oracle_text, shown(o), shown(e));
 }
 
 void Checks::with_params(const Statement& s, const Outcome& e) {

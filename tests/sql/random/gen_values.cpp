@@ -141,9 +141,13 @@ Sql Generator::literal(Kind kind, Context context) {
             l.binds.push_back({'A', v});
         l.null_letters = kAllLetters;
     } else if (context == Context::Arith) {
-        // In arithmetic a parameter takes the literal's own type.
-        l.binds = {{whole ? 'I' : 'R', v}};
-        l.null_letters = whole ? "I" : "R";
+        // In arithmetic a parameter takes the literal's own type; a whole number of a double's
+        // kind is written as a double, so that the expression's type is the one generated.
+        bool dbl = kind != Kind::Int;
+        if (dbl && whole)
+            l.engine = l.oracle = v + ".0";
+        l.binds = {{dbl ? 'R' : 'I', v}};
+        l.null_letters = dbl ? "R" : "I";
     }
     return add_literal(l);
 }
