@@ -114,7 +114,7 @@ void Checks::run(int index) {
     rng_.seed(seed_ * 7777u + static_cast<unsigned>(index));
     std::string text = render_engine(s.text.engine, s.literals, {}, nullptr, nullptr);
     if (print_)
-        std::printf("%d: %s\n", index, text.c_str());
+        std::printf("%d: %s\n", index, text.c_str()), std::fflush(stdout); // before a panic ends the process
     Outcome e = engine(text);
     if (s.oracle)
         against_oracle(s, e);
