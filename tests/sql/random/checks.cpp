@@ -189,7 +189,9 @@ void Checks::with_params(const Statement& s, const Outcome& e) {
                "  engine: " + text + "\n  params: " + params_text(types, values) +
                    "\n  literal form: " + render_engine(s.text.engine, s.literals, {}, nullptr, nullptr),
                shown(e), shown(p));
-    if (odbc_ != nullptr && rng_() % 2 == 0)
+    // Drawn with or without the ODBC road, so that --no-odbc makes the same parameters.
+    bool via_odbc = rng_() % 2 == 0;
+    if (odbc_ != nullptr && via_odbc)
         on_odbc("odbc params", text, true, types, values, p, s.ordered);
 }
 
@@ -234,7 +236,8 @@ void Checks::with_null(const Statement& s) {
                    "\n  oracle: " + oracle_text,
                shown(o), shown(n));
     }
-    if (odbc_ != nullptr && n.ok && rng_() % 2 == 0)
+    bool via_odbc = rng_() % 2 == 0;
+    if (odbc_ != nullptr && n.ok && via_odbc)
         on_odbc("odbc null param", text, true, types, values, n, s.ordered);
 }
 
