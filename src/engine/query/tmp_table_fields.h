@@ -19,8 +19,19 @@ inline void tmp_put_int(uint8_t* field, int32_t v) {
 }
 
 // Encodes val as a record field: an Int, most keys and data fields, inline as the general encoder
-// writes it (a NULL as its flag and zeros); the other types by that encoder.
+// writes it (a NULL as its flag and zeros); the other types by that encoder, except that a Double
+// zero is always written as +0.0: DISTINCT, grouping and UNION find equal rows by their bytes, and
+// -0.0 equals 0.0.
 inline void tmp_put_field(const VAL_ENTRY* val, uint8_t* buf, uint64_t* offset, uint64_t size) {
+    if (val != nullptr && val->ValType() == FldType_Double && size == sizeof(double) && val->null_flag == 0 &&
+        static_cast<const DOUBLE_VAL_ENTRY*>(val)->value == 0.0) {
+        uint8_t* field = buf + *offset;
+        const double zero = 0.0;
+        field[0] = Expr_NOT_NULL;
+        std::memcpy(field + 1, &zero, sizeof zero);
+        *offset += 1 + sizeof zero;
+        return;
+    }
     if (val == nullptr || val->ValType() != FldType_Int || size != sizeof(int32_t)) {
         VAL_ENTRY::PutValue(val, buf, offset, size);
         return;

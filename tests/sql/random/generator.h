@@ -1,0 +1,119 @@
+// The random statement generator: from a seed, queries over the MART fixture written at once in the
+// engine's SQL and in SQLite's, where the engine's meaning differs from SQLite's the oracle's side
+// is written to mean what the engine's does. Selections, joins along every path and outer joins,
+// predicates of every kind, subqueries nested and correlated to any enclosing level, grouping with
+// DISTINCT aggregates and HAVING, ORDER BY, UNION and UNION ALL.
+//
+// Threads: one generator per thread.
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "random/schema.h"
+#include "random/text.h"
+
+namespace sql_random {
+
+// A generated query with what the checks need besides its text.
+struct Statement {
+    std::string shape; // plain, grouped, aggregate, union
+    Sql text;
+    std::vector<Literal> literals;
+    bool ordered = false; // ORDER BY fixes the order of the rows
+    bool oracle = true;   // the oracle's side means what the engine's does
+
+    // A plain query (no grouping, no union) can be split by a condition: its parts, the
+    // condition p, "p is unknown" written as a condition, and a numeric column to aggregate.
+    bool splittable = false;
+    Sql select, from, where; // where: empty when none
+    Sql p, p_unknown;
+    Sql measure;
+};
+
+class Generator {
+  public:
+    explicit Generator(const Samples& samples) : samples_(samples) {}
+    // The statement of number index of a seed: the same pair always gives the same statement.
+    Statement make(unsigned seed, int index);
+
+  private:
+    // A table in scope: its alias, its name, and whether an outer join may extend it with NULLs.
+    struct Ref {
+        std::string alias;
+        std::string table;
+        bool nullable = false;
+    };
+    // One query level: the tables its FROM names.
+    struct Level {
+        std::vector<Ref> refs;
+    };
+    // An expression: its text, kind, and the column references whose NULL makes it NULL.
+    struct Expr {
+        Sql sql;
+        Kind kind = Kind::Int;
+        std::vector<Sql> nulls;
+    };
+    // A condition, and (simple: without subqueries) the condition "it is unknown", two-valued.
+    struct Pred {
+        Sql sql;
+        Sql unknown;
+        bool simple = true;
+    };
+    // A FROM clause: its text, its tables, and the join conditions that go to the WHERE clause.
+    struct From {
+        Sql sql;
+        std::vector<Ref> refs;
+        std::vector<Sql> joins;
+    };
+
+    int pick(int n);          // 0 .. n-1
+    bool chance(int percent); // true percent times of 100
+
+    // Literals: a value of a kind, written for the context it stands in.
+    enum class Context { Compare, Arith, Pattern, Fixed };
+    Sql literal(Kind kind, Context context);
+    Sql add_literal(Literal l);
+    std::string sample(const std::string& key);
+    std::string value_of(Kind kind);
+
+    // A column of a kind from the innermost level, or (outer_levels) sometimes an enclosing one;
+    // empty text when that level has none.
+    Expr column(Kind kind, bool outer_levels);
+    Expr column_of(Kind kind, int level);
+    Expr expr(Kind kind, int depth);
+    Expr text_expr(int depth);
+    Expr number_expr(Kind kind, int depth);
+    Pred pred(int depth, bool subqueries);
+    Pred comparison();
+    Pred between();
+    Pred in_list();
+    Pred like();
+    Pred is_null();
+    Pred subquery(int depth);
+    Sql or_nulls(const std::vector<Sql>& nulls);
+
+    From from(bool outer_joins, int most);
+    Sql where(const From& f, int depth, bool subqueries);
+    Sql aggregate(Kind* kind);
+    Sql aggregate_of(Kind* kind);
+    void no_parameters_without_column(const Sql& operand);
+    // Two parameters never meet: an operator between two placeholders has no type. When neither
+    // operand has a column, the first one's literals stay literals.
+    void one_parameter_of(const Sql& a, const Sql& b);
+
+    Statement plain();
+    Statement grouped(bool group_by);
+    Statement union_query();
+
+    const Samples& samples_;
+    std::mt19937 rng_;
+    std::vector<Literal> literals_;
+    std::vector<Level> levels_; // the query levels in scope, outermost first
+    int aliases_ = 0;
+    bool inner_only_ = false;     // column references from the innermost level only
+    std::string distinct_column_; // the one column DISTINCT aggregates of a statement may use
+};
+
+} // namespace sql_random

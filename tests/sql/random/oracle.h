@@ -1,0 +1,35 @@
+// The oracle: an in-memory SQLite database holding the fixture's rows exactly as the engine
+// delivers them (loaded from the engine's own SELECT * of each table), which answers the oracle's
+// side of each generated statement in the written forms of the case files.
+//
+// Threads: one per object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace sql_random {
+
+class Oracle {
+  public:
+    Oracle();
+    ~Oracle();
+    Oracle(const Oracle&) = delete;
+    Oracle& operator=(const Oracle&) = delete;
+
+    // Creates a table of these columns (type letters of the case files) holding these rows (each
+    // the columns' written forms separated by '|'); false with the reason in *error.
+    bool load(const std::string& table, const std::vector<std::string>& columns, const std::string& letters,
+              const std::vector<std::string>& rows, std::string* error);
+    // Runs a query; each row in written form, column i formatted as letters[i] says (by SQLite's
+    // own type of the value where letters has no letter for it); false with the reason in *error.
+    bool query(const std::string& sql, const std::string& letters, std::vector<std::string>* rows,
+               std::string* error);
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace sql_random
