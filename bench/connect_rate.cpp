@@ -67,7 +67,8 @@ void odbc_worker(const Options& options, Clock::time_point end, Tally* tally) {
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)) ||
-        !SQL_SUCCEEDED(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
+        !SQL_SUCCEEDED(
+            SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0)) ||
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
         fail(tally, "handles");
         return;
@@ -109,7 +110,8 @@ void wire_worker(const Options& options, Clock::time_point end, Tally* tally) {
 double percentile(std::vector<double>& values, double p) {
     if (values.empty())
         return 0;
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+    const size_t at =
+        std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
     return values[at];
 }
@@ -141,8 +143,9 @@ bool parse(int argc, char** argv, Options* options) {
 int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: bench_connect_rate --mode odbc --connect TEXT | --mode wire --server HOST:PORT "
-                             "[--threads N] [--seconds S]\n");
+        std::fprintf(stderr,
+                     "usage: bench_connect_rate --mode odbc --connect TEXT | --mode wire --server HOST:PORT "
+                     "[--threads N] [--seconds S]\n");
         return 2;
     }
     std::vector<Tally> tallies(static_cast<size_t>(options.threads));
@@ -151,7 +154,8 @@ int main(int argc, char** argv) {
     const Clock::time_point end =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds));
     for (Tally& tally : tallies)
-        workers.emplace_back(options.mode == "odbc" ? odbc_worker : wire_worker, std::cref(options), end, &tally);
+        workers.emplace_back(options.mode == "odbc" ? odbc_worker : wire_worker, std::cref(options), end,
+                             &tally);
     for (std::thread& worker : workers)
         worker.join();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -74,7 +74,8 @@ TEST(PeerLimit, OneAddressHoldingConnectionsDoesNotKeepAnotherOut) {
     std::vector<std::unique_ptr<wire::Session>> held;
     for (int i = 0; i < 3; ++i) {
         held.push_back(std::make_unique<wire::Session>());
-        ASSERT_TRUE(handshake_from(*held.back(), "127.0.0.1", server.port())) << i << ": " << held.back()->error();
+        ASSERT_TRUE(handshake_from(*held.back(), "127.0.0.1", server.port()))
+            << i << ": " << held.back()->error();
     }
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(refused_from("127.0.0.1", server.port())) << i;
@@ -93,7 +94,8 @@ TEST(PeerLimit, OneAddressHoldingConnectionsDoesNotKeepAnotherOut) {
 
     const std::string log = server.log();
     EXPECT_FALSE(
-        lines_with(log, "Too many connections not logged in from 127.0.0.1 (limit 3) - dropping connection").empty())
+        lines_with(log, "Too many connections not logged in from 127.0.0.1 (limit 3) - dropping connection")
+            .empty())
         << log;
     EXPECT_TRUE(lines_with(log, "Too many client handlers").empty()) << log;
 }
@@ -110,7 +112,8 @@ TEST(PeerLimit, RepeatedRefusalsWriteABoundedNumberOfLogLines) {
     // The stop tells the count that has not been logged yet.
     server.process().stop();
 
-    const std::string mark = "Too many connections not logged in from 127.0.0.1 (limit 1) - dropping connection";
+    const std::string mark =
+        "Too many connections not logged in from 127.0.0.1 (limit 1) - dropping connection";
     const std::vector<std::string> lines = lines_with(server.log(), mark);
     // One line for the first refusal, one per minute with the count since (a slow run may take a
     // minute or two), one at the stop.

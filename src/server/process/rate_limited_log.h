@@ -36,10 +36,10 @@ class RateLimitedLog {
     int letter_;
     int level_;
     int64_t interval_ms_;
-    bool written_ = false;   // a line has been written
+    bool written_ = false; // a line has been written
     int64_t last_write_ms_ = 0;
-    uint64_t held_ = 0;      // events since then not written
-    std::string last_line_;  // the line of the last of them
+    uint64_t held_ = 0;     // events since then not written
+    std::string last_line_; // the line of the last of them
 };
 
 // Milliseconds of the steady clock, the time base of the logs of the listener.

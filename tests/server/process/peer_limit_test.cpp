@@ -91,7 +91,8 @@ TEST(HandlerAdmission, EachLimitRefusesWithItsOwnLine) {
 
     counts.peer_pending = 3;
     EXPECT_FALSE(handler_admitted(logs, 0, "10.0.0.1", "10.0.0.1", counts));
-    EXPECT_TRUE(trace.has_line("D0: Too many connections not logged in from 10.0.0.1 (limit 3) - dropping connection"))
+    EXPECT_TRUE(trace.has_line(
+        "D0: Too many connections not logged in from 10.0.0.1 (limit 3) - dropping connection"))
         << trace.text();
     EXPECT_FALSE(handler_admitted(logs, 0, "2001:db8::7", "2001:db8::/64", counts));
     counts.peer_pending = 0;
@@ -103,11 +104,12 @@ TEST(HandlerAdmission, EachLimitRefusesWithItsOwnLine) {
     // The second refusal of each kind within the interval is counted, and told at the flush.
     EXPECT_EQ(trace.lines().size(), 2u) << trace.text();
     logs.Flush(1000, true);
-    EXPECT_TRUE(trace.has_line("D0: Too many connections not logged in from 2001:db8::7 (2001:db8::/64) (limit 3) - "
-                               "dropping connection (1 time in the last 1 s)"))
+    EXPECT_TRUE(
+        trace.has_line("D0: Too many connections not logged in from 2001:db8::7 (2001:db8::/64) (limit 3) - "
+                       "dropping connection (1 time in the last 1 s)"))
         << trace.text();
-    EXPECT_TRUE(trace.has_line(
-        "D0: Too many client handlers (limit 2) - dropping connection from unknown peer (1 time in the last 1 s)"))
+    EXPECT_TRUE(trace.has_line("D0: Too many client handlers (limit 2) - dropping connection from unknown "
+                               "peer (1 time in the last 1 s)"))
         << trace.text();
     EXPECT_EQ(trace.lines().size(), 4u) << trace.text();
 }
@@ -126,7 +128,11 @@ TEST(RateLimitedLog, OneLinePerIntervalWithTheCount) {
     } cases[] = {
         {"one event", {{0, "a", false}, {100000, nullptr, true}}, {"a"}},
         {"a flood within the interval: its first, then the count at the flush",
-         {{0, "a1", false}, {10, "a2", false}, {20, "a3", false}, {59999, nullptr, false}, {60000, nullptr, false}},
+         {{0, "a1", false},
+          {10, "a2", false},
+          {20, "a3", false},
+          {59999, nullptr, false},
+          {60000, nullptr, false}},
          {"a1", "a3 (2 times in the last 60 s)"}},
         {"a flood over three intervals: one line each",
          {{0, "b1", false},
@@ -135,7 +141,8 @@ TEST(RateLimitedLog, OneLinePerIntervalWithTheCount) {
           {90000, "b4", false},
           {120000, "b5", false},
           {120500, nullptr, true}},
-         {"b1", "b2 (1 time in the last 60 s)", "b4 (2 times in the last 60 s)", "b5 (1 time in the last 1 s)"}},
+         {"b1", "b2 (1 time in the last 60 s)", "b4 (2 times in the last 60 s)",
+          "b5 (1 time in the last 1 s)"}},
         {"events an interval apart are each written",
          {{0, "c1", false}, {60000, "c2", false}, {200000, "c3", false}, {300000, nullptr, true}},
          {"c1", "c2", "c3"}},
