@@ -121,7 +121,8 @@ Service = 0/4
 NoDns = 1
 LogFile = $work/vrexodbcd.log
 END
-sed "s|@DB@|127.0.0.1:$db_port|" "$fixtures/e2e/odbc.dsn" >"$etc/odbc.dsn"
+# The server's data source is named as the client's (the driver asks for it by that name).
+sed -e "s|@DB@|127.0.0.1:$db_port|" -e 's|^\[Shop\]|[VrexBench]|' "$fixtures/e2e/odbc.dsn" >"$etc/odbc.dsn"
 cp "$fixtures/e2e/odbc.user" "$etc/odbc.user"
 : >"$etc/odbc.pswd"
 chmod 0600 "$etc/odbc.dsn" "$etc/odbc.user" "$etc/odbc.pswd"
@@ -223,6 +224,6 @@ END {
     pg = "postgresql-odbc " p[2]
     if (count[pg] > 0)
       printf "- %s client thread(s): vrexodbcd at %.2f of PostgreSQL'"'"'s connect rate (goal 1 or more): %s\n", p[2],
-        med(key, "per_s") / med(pg, "per_s"), med(key, "per_s") >= med(pg, "per_s") ? "met" : "NOT met"
+        med(key, "per_s") / med(pg, "per_s"), (med(key, "per_s") >= med(pg, "per_s")) ? "met" : "NOT met"
   }
 }' "$work/lines"
