@@ -1,8 +1,17 @@
 // Process start with a chosen set of descriptors (see spawn.h).
+//
+// The child shares the parent's memory until it execs (clone with CLONE_VM | CLONE_VFORK, as
+// posix_spawn does): nothing of the parent's address space is copied, and the calling thread is
+// held only until the exec has replaced the child's memory, not until the new program runs. So
+// that no handler of the parent runs in the child on that shared memory, the caller's signals are
+// blocked over the clone and the child puts every caught signal back to its default before it
+// unblocks them.
 #include "platform/spawn.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,11 +20,31 @@
 #include <algorithm>
 #include <cerrno>
 
+// The child runs on a stack of its own until the exec; the sanitizers' bookkeeping of the
+// thread's stack would take that for a corrupt one, so the child's few functions are left out.
+#define CHILD_CODE __attribute__((no_sanitize("address", "undefined")))
+
 namespace {
+
+// The child's stack: its few calls need little, the rest is room for libc.
+constexpr size_t CHILD_STACK = 256 * 1024;
+
+// Everything the child reads, prepared before the clone; error is the child's answer.
+struct ChildPlan {
+    const char* path;
+    char* const* argv;
+    const char* workdir; // null: keep the parent's
+    const int* std_fds;  // three entries
+    const int* keep;     // sorted, distinct
+    size_t nkeep;
+    int null_fd;
+    unsigned fd_limit;
+    int error; // errno of the failed step, 0 after a successful exec
+};
 
 // Closes [low, high] in the child: close_range when the kernel has it, else one by one up to the
 // descriptor limit.
-void close_span(unsigned low, unsigned high, unsigned fd_limit) {
+CHILD_CODE void close_span(unsigned low, unsigned high, unsigned fd_limit) {
     if (low > high)
         return;
 #ifdef SYS_close_range
@@ -26,64 +55,68 @@ void close_span(unsigned low, unsigned high, unsigned fd_limit) {
         close(static_cast<int>(fd));
 }
 
-// Reports errno to the parent through the status pipe and ends the child.
-[[noreturn]] void child_fail(int status_fd) {
-    int err = errno;
-    ssize_t n = write(status_fd, &err, sizeof err);
-    (void)n;
+// Leaves errno where the parent reads it (the memory is shared until the exec) and ends the child.
+[[noreturn]] CHILD_CODE void child_fail(ChildPlan* plan) {
+    plan->error = errno != 0 ? errno : EINVAL;
     _exit(127);
 }
 
-// The child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void child_run(const char* path, char* const* argv, const char* workdir, const int std_fds[3],
-                            const int* keep, size_t nkeep, int status_fd, int null_fd, unsigned fd_limit) {
-    // The parent may block signals for its signal thread and ignore SIGPIPE; a new program starts
-    // with neither.
+// The child between clone and exec: async-signal-safe calls only, no memory allocated, nothing
+// of the parent's written but the plan's error.
+CHILD_CODE int child_run(void* arg) {
+    ChildPlan* plan = static_cast<ChildPlan*>(arg);
+    // A caught signal would run the parent's handler on the parent's memory: every one goes back to
+    // its default (ignored ones stay ignored, as across any exec), SIGPIPE too, which the parent
+    // may ignore and a new program does not. Only then are the signals unblocked.
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction old = {};
+        if (sig == SIGKILL || sig == SIGSTOP || sigaction(sig, nullptr, &old) != 0)
+            continue;
+        if (sig == SIGPIPE || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN))
+            sigaction(sig, &dfl, nullptr);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigaction(SIGPIPE, &dfl, nullptr);
 
     // Sources move above every descriptor we keep first, so that dup2 onto 0-2 cannot overwrite a
     // source that is itself one of 0-2.
-    int floor_fd = 3;
-    for (size_t i = 0; i < nkeep; ++i)
-        floor_fd = std::max(floor_fd, keep[i] + 1);
-    floor_fd = std::max({floor_fd, status_fd + 1, null_fd + 1});
+    int floor_fd = plan->null_fd >= 3 ? plan->null_fd + 1 : 3;
+    if (plan->nkeep > 0 && plan->keep[plan->nkeep - 1] >= floor_fd)
+        floor_fd = plan->keep[plan->nkeep - 1] + 1;
     int moved[3];
     for (int i = 0; i < 3; ++i) {
-        int src = std_fds[i] >= 0 ? std_fds[i] : null_fd;
+        int src = plan->std_fds[i] >= 0 ? plan->std_fds[i] : plan->null_fd;
         moved[i] = fcntl(src, F_DUPFD, floor_fd);
         if (moved[i] < 0) {
             // A floor at or above the file limit is refused as EINVAL; what it means is that no
             // descriptor is left.
             if (errno == EINVAL)
                 errno = EMFILE;
-            child_fail(status_fd);
+            child_fail(plan);
         }
         floor_fd = moved[i] + 1;
     }
     for (int i = 0; i < 3; ++i)
         if (dup2(moved[i], i) < 0)
-            child_fail(status_fd);
-    for (size_t i = 0; i < nkeep; ++i)
-        if (keep[i] != status_fd && fcntl(keep[i], F_SETFD, 0) < 0)
-            child_fail(status_fd);
-    if (workdir != nullptr && chdir(workdir) != 0)
-        child_fail(status_fd);
+            child_fail(plan);
+    for (size_t i = 0; i < plan->nkeep; ++i)
+        if (fcntl(plan->keep[i], F_SETFD, 0) < 0)
+            child_fail(plan);
+    if (plan->workdir != nullptr && chdir(plan->workdir) != 0)
+        child_fail(plan);
 
-    // Close everything from 3 up except the kept descriptors (sorted; the status pipe among them,
-    // which closes itself at exec).
+    // Close everything from 3 up except the kept descriptors.
     unsigned next = 3;
-    for (size_t i = 0; i < nkeep; ++i) {
-        close_span(next, static_cast<unsigned>(keep[i]) - 1, fd_limit);
-        next = static_cast<unsigned>(keep[i]) + 1;
+    for (size_t i = 0; i < plan->nkeep; ++i) {
+        close_span(next, static_cast<unsigned>(plan->keep[i]) - 1, plan->fd_limit);
+        next = static_cast<unsigned>(plan->keep[i]) + 1;
     }
-    close_span(next, ~0U, fd_limit);
-    execv(path, argv);
-    child_fail(status_fd);
+    close_span(next, ~0U, plan->fd_limit);
+    execv(plan->path, plan->argv);
+    child_fail(plan);
 }
 
 bool valid(const SpawnRequest& request) {
@@ -97,6 +130,43 @@ bool valid(const SpawnRequest& request) {
             return false;
     return true;
 }
+
+// The child's stack, unmapped when the start is over (the child has left it by then).
+class ChildStack {
+  public:
+    ChildStack() {
+        void* area = mmap(nullptr, CHILD_STACK, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        base_ = area == MAP_FAILED ? nullptr : area;
+    }
+    ~ChildStack() {
+        if (base_ != nullptr)
+            munmap(base_, CHILD_STACK);
+    }
+    ChildStack(const ChildStack&) = delete;
+    ChildStack& operator=(const ChildStack&) = delete;
+    // The top (stacks grow down), or null when the map failed.
+    void* top() const { return base_ != nullptr ? static_cast<char*>(base_) + CHILD_STACK : nullptr; }
+
+  private:
+    void* base_ = nullptr;
+};
+
+// The calling thread's signals blocked while it lives.
+class AllSignalsBlocked {
+  public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~AllSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+  private:
+    sigset_t saved_;
+};
 
 } // namespace
 
@@ -114,46 +184,43 @@ int platform_spawn(const char* path, const SpawnRequest& request, pid_t* pid) {
     unsigned fd_limit = 65536;
     if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < fd_limit)
         fd_limit = static_cast<unsigned>(lim.rlim_cur);
-    const char* workdir = request.workdir.empty() ? nullptr : request.workdir.c_str();
+    std::vector<int> keep = request.keep_fds;
+    std::sort(keep.begin(), keep.end());
+    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+    if (!keep.empty())
+        fd_limit = std::max(fd_limit, static_cast<unsigned>(keep.back()) + 1);
 
+    ChildStack stack;
+    if (stack.top() == nullptr)
+        return -1;
     int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null_fd < 0)
         return -1;
-    int status_pipe[2];
-    if (pipe2(status_pipe, O_CLOEXEC) != 0) {
-        int err = errno;
-        close(null_fd);
-        errno = err;
-        return -1;
+    ChildPlan plan{path,
+                   argv.data(),
+                   request.workdir.empty() ? nullptr : request.workdir.c_str(),
+                   request.std_fds,
+                   keep.data(),
+                   keep.size(),
+                   null_fd,
+                   fd_limit,
+                   0};
+    pid_t child;
+    {
+        AllSignalsBlocked blocked;
+        // Returns once the child has exec'd or ended.
+        child = clone(child_run, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
     }
-    std::vector<int> keep = request.keep_fds;
-    keep.push_back(status_pipe[1]);
-    std::sort(keep.begin(), keep.end());
-    keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-    fd_limit = std::max(fd_limit, static_cast<unsigned>(keep.back()) + 1);
-    pid_t child = fork();
-    if (child == 0)
-        child_run(path, argv.data(), workdir, request.std_fds, keep.data(), keep.size(), status_pipe[1],
-                  null_fd, fd_limit);
-    int fork_err = errno;
-    close(status_pipe[1]);
+    int clone_err = errno;
     close(null_fd);
     if (child < 0) {
-        close(status_pipe[0]);
-        errno = fork_err;
+        errno = clone_err;
         return -1;
     }
-    // The pipe closes at a successful exec; an errno arriving instead means the start failed.
-    int child_err = 0;
-    ssize_t n;
-    do
-        n = read(status_pipe[0], &child_err, sizeof child_err);
-    while (n < 0 && errno == EINTR);
-    close(status_pipe[0]);
-    if (n == static_cast<ssize_t>(sizeof child_err)) {
+    if (plan.error != 0) {
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
-        errno = child_err;
+        errno = plan.error;
         return -1;
     }
     *pid = child;

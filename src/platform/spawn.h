@@ -4,10 +4,12 @@
 // directory, its three standard descriptors and the few descriptors it inherits by number (the
 // connected socket, the shared segment, the parent handle, the two events). Every other descriptor
 // of the parent is closed in the child, whatever its close-on-exec flag says, so a handler never
-// holds another handler's socket. Between fork and exec the child makes only async-signal-safe
-// calls; all memory it needs is prepared before the fork.
+// holds another handler's socket. Until its exec the child shares the parent's memory (nothing is
+// copied) and makes only async-signal-safe calls; all memory it needs is prepared before. The
+// calling thread waits only until the exec has begun, not for the new program's start.
 //
-// Threads: any; the parent's other threads may keep running (and opening descriptors) meanwhile.
+// Threads: any; the parent's other threads may keep running (and opening descriptors) meanwhile;
+// the calling thread's signals are held back during the start.
 #pragma once
 
 #include <sys/types.h>
@@ -27,8 +29,8 @@ struct SpawnRequest {
 };
 
 // Starts path with the request. Returns 0 and the child's id in *pid, or -1 with errno set: EINVAL
-// for a bad request, else the error of the fork or of the exec in the child (which then ends with
-// status 127 and has been reaped).
+// for a bad request, else the error of the start or of the exec in the child (which then ends
+// with status 127 and has been reaped).
 int platform_spawn(const char* path, const SpawnRequest& request, pid_t* pid);
 
 // Starts the running program itself (/proc/self/exe).

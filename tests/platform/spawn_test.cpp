@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -168,6 +169,52 @@ TEST(PlatformSpawn, NoDescriptorLeftIsReportedAsEmfile) {
     ASSERT_EQ(waitpid(tester, &status, 0), tester);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), EMFILE);
+}
+
+// The child shares the parent's memory until its exec, so the parent's signals are held back over
+// the start; the new program starts with none blocked, SIGPIPE at its default and caught signals
+// at theirs, and the parent's own mask is as it was.
+TEST(PlatformSpawn, ChildStartsWithNoSignalBlockedAndTheParentKeepsItsMask) {
+    struct sigaction catcher = {};
+    catcher.sa_handler = [](int) {};
+    struct sigaction old_usr2 = {}, old_pipe = {};
+    ASSERT_EQ(sigaction(SIGUSR2, &catcher, &old_usr2), 0);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGPIPE, &ignore, &old_pipe), 0);
+    sigset_t blocked, before, after;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &before), 0);
+
+    vrex_test::TempDir dir("spawn");
+    int out = open(dir.file("status").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(out, 0);
+    SpawnRequest req;
+    req.args = {"cat", "/proc/self/status"};
+    req.std_fds[1] = out;
+    pid_t pid = -1;
+    const int rc = platform_spawn("/bin/cat", req, &pid);
+    pthread_sigmask(SIG_SETMASK, nullptr, &after);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGUSR2, &old_usr2, nullptr);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+    ASSERT_EQ(rc, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    close(out);
+
+    EXPECT_EQ(sigismember(&after, SIGUSR1), 1);
+    EXPECT_EQ(sigismember(&after, SIGUSR2), 0);
+    EXPECT_EQ(sigismember(&after, SIGTERM), 0);
+    const std::string text = vrex_test::read_file(dir.file("status"));
+    EXPECT_NE(text.find("SigBlk:\t0000000000000000\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SigCgt:\t0000000000000000\n"), std::string::npos) << text;
+    // SIGPIPE is signal 13: bit 12 of the ignored set.
+    const size_t at = text.find("SigIgn:\t");
+    ASSERT_NE(at, std::string::npos) << text;
+    const unsigned long long ignored = std::strtoull(text.c_str() + at + 8, nullptr, 16);
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << text;
 }
 
 TEST(PlatformSpawn, SelfRunsThisProgram) {

@@ -73,6 +73,14 @@ bool Session::open(const std::string& server, const HandshakeItems& items) {
     return handshake(items);
 }
 
+bool Session::open_socket(int socket, const HandshakeItems& items) {
+    close();
+    socket_ = socket;
+    if (socket_ < 0)
+        return fail("no socket");
+    return handshake(items);
+}
+
 bool Session::handshake(const HandshakeItems& items) {
     Writer w;
     w.u8('L');

@@ -62,6 +62,9 @@ class Session {
 
     // Connects to "host:port" and performs the handshake. false with error() set otherwise.
     bool open(const std::string& server, const HandshakeItems& items);
+    // Performs the handshake on a socket the caller connected (from an address of its choice, say),
+    // which the session owns from here on, also when the handshake fails.
+    bool open_socket(int socket, const HandshakeItems& items);
     // The socket, for a caller that wants to drop the connection abruptly (-1 when closed).
     int socket() const { return socket_; }
     void close();

@@ -160,10 +160,12 @@ class Config {
     int key_refresh_interval() const { return key_refresh_interval_; }
     int tmp_dsn() const { return tmp_dsn_; }
     // Limits before login (config_limits.cpp): seconds for the handshake and login (0: none),
-    // client handlers at once (0: as many as the file limit holds), and the slowing of failed
-    // logins per peer (failures refused at once, first and longest delay in ms, quiet seconds).
+    // client handlers at once (0: as many as the file limit holds), those of one peer not logged
+    // in yet (0: a share of the former), and the slowing of failed logins per peer (failures
+    // refused at once, first and longest delay in ms, quiet seconds).
     int login_timeout() const { return login_timeout_; }
     int max_clients() const { return max_clients_; }
+    int max_logins_per_peer() const { return max_logins_per_peer_; }
     int login_failures_free() const { return login_failures_free_; }
     int login_delay() const { return login_delay_; }
     int login_delay_max() const { return login_delay_max_; }
@@ -231,6 +233,7 @@ class Config {
     int tmp_dsn_ = CFG_TMPDSN_YES;
     int login_timeout_ = 30;
     int max_clients_ = 0;
+    int max_logins_per_peer_ = 0;
     int login_failures_free_ = 3;
     int login_delay_ = 500;
     int login_delay_max_ = 15000;

@@ -54,12 +54,14 @@ ChildRecord* find_child(uint32_t child_id) {
     return nullptr;
 }
 
-ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id) {
+ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id,
+                          std::string_view peer_group) {
     std::lock_guard<std::mutex> guard(list_lock());
     ChildRecord& child = children().emplace_front();
     child.process_handle = process_handle;
     child.process_id = process_id;
     child.child_id = child_id;
+    child.peer_group = peer_group;
     child.start_time = static_cast<int64_t>(std::time(nullptr));
     return &child;
 }
@@ -72,4 +74,14 @@ void remove_child(int process_handle) {
 int child_count() {
     std::lock_guard<std::mutex> guard(list_lock());
     return static_cast<int>(children().size());
+}
+
+void child_counts(std::string_view peer_group, int* all, int* group_not_logged_in) {
+    std::lock_guard<std::mutex> guard(list_lock());
+    int pending = 0;
+    for (const ChildRecord& child : children())
+        if (!child.logged_in && child.peer_group == peer_group)
+            ++pending;
+    *all = static_cast<int>(children().size());
+    *group_not_logged_in = pending;
 }

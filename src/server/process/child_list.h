@@ -1,7 +1,7 @@
 // The listener's list of its client-handler processes: one record per process, the most recent
 // first. The listener inserts a record before the process starts and removes it when the process
 // ends; a registration (and later the login) fills in who the peer is; the status page walks the
-// registered records.
+// registered records. The listener counts the records of a peer that has not logged in yet.
 //
 // Threads: one lock guards the list for every thread (poll thread, response thread, wait-list
 // threads). first_child takes the lock and the caller releases it with unlock_child_list, also when
@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 struct ChildRecord {
     int process_handle = -1; // pidfd of the process
@@ -20,6 +22,8 @@ struct ChildRecord {
     char user[80] = {};     // login name, empty before a login
     int64_t start_time = 0; // seconds since 1970: creation, then registration
     int registered = 0;     // set once the client handler told who its peer is
+    int logged_in = 0;      // set once the client handler told its login
+    std::string peer_group; // the listener's own view of the peer (peer_group.h), from the accept
 };
 
 // Takes the lock and returns the first registered record, or null (the lock is still held).
@@ -35,8 +39,11 @@ void lock_child_list();
 ChildRecord* find_child(uint32_t child_id);
 
 // Inserts an unregistered record at the head, stamped now; returns it (valid while in the list).
-ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id);
+ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id,
+                          std::string_view peer_group = {});
 // The number of records, registered or not (takes the lock).
 int child_count();
+// The number of records, and of those of the peer group that have not logged in (takes the lock).
+void child_counts(std::string_view peer_group, int* all, int* group_not_logged_in);
 // Removes and frees the record of a process handle; none: nothing.
 void remove_child(int process_handle);

@@ -18,6 +18,7 @@
 #include "server/process/key_area.h"
 #include "server/process/listener_sockets.h"
 #include "server/process/listener_state.h"
+#include "server/process/rate_limited_log.h"
 #include "server/session/vrex_binding.h"
 
 namespace {
@@ -135,6 +136,7 @@ int run_listener(const char* service, const char* http_service, const char* http
 
     ListenerState& state = listener_state();
     state.stop_requested = false;
+    state.refusals.Reset();
     if (setup_segment(*config) != 0)
         return 1;
     // Sessions served on this thread take their keys from the listener's own area.
@@ -170,6 +172,7 @@ int run_listener(const char* service, const char* http_service, const char* http
                     http_accept(sockets.socket[i], sockets.service[i] == SERVICE_HTTPS);
             }
         }
+        state.refusals.Flush(rate_limited_log_now_ms());
         if (--countdown <= 0) {
             // A pair nobody has taken yet is as fresh as a new one.
             void* area = state.segment.key_area;
@@ -190,6 +193,8 @@ void listener_cleanup() {
     ListenerState& state = listener_state();
     // The host may clean up while the poll thread still runs: it stops at its next round.
     listener_request_stop();
+    // Refusals counted and not yet logged are told before the process ends.
+    state.refusals.Flush(rate_limited_log_now_ms(), true);
     stop_response_thread();
     child_set_key_area(nullptr);
     if (state.parent_event >= 0)

@@ -67,6 +67,8 @@ void answer(SegmentHeader* header) {
         header->result = 0;
     } else if (type == IPC_REGISTER_LOGIN) {
         copy_text(child->user, sizeof child->user, payload, IPC_LOGIN_OFFSET, IPC_LOGIN_SIZE);
+        // From now on the handler no longer counts against its peer's limit before login.
+        child->logged_in = 1;
         header->result = 0;
     } else if (type == IPC_LOGIN_FAILED) {
         header->result = failed_login_delay(payload);

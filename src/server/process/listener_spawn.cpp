@@ -20,6 +20,8 @@
 #include "server/process/handler_limit.h"
 #include "server/process/listener.h"
 #include "server/process/listener_state.h"
+#include "server/process/peer_group.h"
+#include "server/process/rate_limited_log.h"
 #include "server/process/wait_list.h"
 #include "server/session/vrex_binding.h"
 
@@ -102,7 +104,7 @@ void terminate_handler(int pidfd) {
 }
 
 // Starts the process for an accepted socket; the record is in the list before it runs.
-void start_handler(int socket, FILE* log, const std::vector<std::string>& command,
+void start_handler(int socket, const std::string& group, FILE* log, const std::vector<std::string>& command,
                    const std::vector<std::string>& options) {
     ListenerState& state = listener_state();
     int parent = platform_pidfd_open(getpid());
@@ -140,7 +142,7 @@ void start_handler(int socket, FILE* log, const std::vector<std::string>& comman
     request.std_fds[1] = request.std_fds[2] = output[1];
     request.keep_fds = {socket, state.segment.fd, parent, state.parent_event, state.child_event};
 
-    insert_child(-1, 0, id);
+    insert_child(-1, 0, id, group);
     pid_t pid = -1;
     bool started = platform_spawn_self(request, &pid) == 0;
     int spawn_errno = errno;
@@ -183,14 +185,21 @@ uint32_t next_child_id() {
 void spawn_client_handler(int listen_socket, int foreground, FILE* log,
                           const std::vector<std::string>& command, const std::vector<std::string>& options) {
     gdebug_printf(GDEBUG_PROCESS, 2, "Spawning client handler process");
+    RefusalLogs& refusals = listener_state().refusals;
     int socket = net_accept(listen_socket);
     if (socket < 0) {
-        gdebug_printf(GDEBUG_PROCESS, 0, "accept failed - ignoring connection request");
+        refusals.accept_failed.Event(rate_limited_log_now_ms(),
+                                     "accept failed - ignoring connection request");
         return;
     }
     const Config* config = Vrex::GetConfig();
-    if (!handler_admitted(socket, child_count(),
-                          handler_limit(config != nullptr ? config->max_clients() : 0))) {
+    const std::string address = numeric_peer_address(socket);
+    const std::string group = peer_group(address);
+    AdmissionCounts counts;
+    counts.limit = handler_limit(config != nullptr ? config->max_clients() : 0);
+    counts.peer_limit = peer_login_limit(config != nullptr ? config->max_logins_per_peer() : 0, counts.limit);
+    child_counts(group, &counts.running, &counts.peer_pending);
+    if (!handler_admitted(refusals, rate_limited_log_now_ms(), address, group, counts)) {
         net_disconnect(socket);
         return;
     }
@@ -198,7 +207,7 @@ void spawn_client_handler(int listen_socket, int foreground, FILE* log,
         handle_connection(socket); // closes the socket
         return;
     }
-    start_handler(socket, log, command, options);
+    start_handler(socket, group, log, command, options);
     net_disconnect(socket);
 }
 

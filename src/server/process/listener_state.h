@@ -1,5 +1,5 @@
 // The listener's process-wide state, shared by its source files: the segment with its events, the
-// response thread, the child ids and the key pair's renewal.
+// response thread, the child ids, the key pair's renewal and the log lines of refused connections.
 //
 // Threads: set up and released by the poll thread; the response thread reads the segment and the
 // stop flag.
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <pthread.h>
 
+#include "server/process/handler_limit.h"
 #include "server/process/shared_segment.h"
 
 struct ListenerState {
@@ -20,6 +21,7 @@ struct ListenerState {
     std::atomic<bool> stopping{false};
     uint32_t last_child_id = 0;
     std::atomic<bool> stop_requested{false};
+    RefusalLogs refusals; // the poll thread's
 };
 
 ListenerState& listener_state();

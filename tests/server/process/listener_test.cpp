@@ -182,6 +182,59 @@ TEST_F(ListenerInProcess, ConnectionsOverTheHandlerLimitAreClosedAtOnce) {
         << trace.text();
 }
 
+// One peer's handlers that have not logged in count against its own limit; logged-in ones do not.
+TEST_F(ListenerInProcess, ConnectionsOverThePeersLimitBeforeLoginAreClosedAtOnce) {
+    vrex_test::TraceCapture trace("D0");
+    Start("MaxLoginsPerPeer = 2\n");
+    insert_child(-7, 7007, 7, "127.0.0.1");
+    insert_child(-8, 7008, 8, "127.0.0.2"); // another peer's
+    {
+        wire::Session session;
+        ASSERT_TRUE(session.open(Address(), {})) << session.error();
+        EXPECT_EQ(Names(session), kNames);
+        EXPECT_EQ(session.disconnect(), wire::RC_SUCCESS);
+    }
+    insert_child(-9, 7009, 9, "127.0.0.1");
+    int socket = net_connect(Address().c_str(), "vrexodbc");
+    ASSERT_GE(socket, 0);
+    EXPECT_TRUE(closed_by_server(socket));
+    net_disconnect(socket);
+    EXPECT_TRUE(
+        trace.contains("Too many connections not logged in from 127.0.0.1 (limit 2) - dropping connection"))
+        << trace.text();
+    // One of the two logs in: the peer has room again.
+    lock_child_list();
+    find_child(9)->logged_in = 1;
+    unlock_child_list();
+    {
+        wire::Session session;
+        ASSERT_TRUE(session.open(Address(), {})) << session.error();
+        EXPECT_EQ(Names(session), kNames);
+    }
+    for (int handle : {-7, -8, -9})
+        remove_child(handle);
+}
+
+// The login a handler tells the listener takes it out of its peer's count before login.
+TEST_F(ListenerInProcess, ChannelLoginEndsTheCountBeforeLogin) {
+    Start("");
+    SharedSegment mapped;
+    ASSERT_EQ(segment_attach(&mapped, dup(listener_state().segment.fd)), 0);
+    insert_child(-1, 4242, 77, "10.0.0.9");
+    child_set_channel(&mapped, 77);
+    int all = 0, pending = 0;
+    EXPECT_EQ(register_child("10.0.0.9", "host", "LINUX"), 0);
+    child_counts("10.0.0.9", &all, &pending);
+    EXPECT_EQ(pending, 1);
+    EXPECT_EQ(register_login("fred"), 0);
+    child_counts("10.0.0.9", &all, &pending);
+    EXPECT_EQ(all, 1);
+    EXPECT_EQ(pending, 0);
+    child_set_channel(nullptr, 0);
+    remove_child(-1);
+    segment_release(&mapped);
+}
+
 // A client handler's side of the channel, played in this process with its own mapping of the
 // listener's segment.
 TEST_F(ListenerInProcess, ChannelRegistersPeersAndLogins) {

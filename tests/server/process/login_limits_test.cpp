@@ -75,16 +75,18 @@ TEST(HandlerLimit, SettingOrWhatTheFileLimitHolds) {
 }
 
 TEST(HandlerLimit, TheConnectionOverTheLimitIsLogged) {
-    int pair[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
     TraceCapture trace("D0");
-    EXPECT_TRUE(handler_admitted(pair[0], 1, 2));
+    RefusalLogs logs;
+    AdmissionCounts counts;
+    counts.running = 1;
+    counts.limit = 2;
+    counts.peer_limit = 10;
+    EXPECT_TRUE(handler_admitted(logs, 0, "10.0.0.1", "10.0.0.1", counts));
     EXPECT_FALSE(trace.contains("Too many client handlers"));
-    EXPECT_FALSE(handler_admitted(pair[0], 2, 2));
-    EXPECT_TRUE(trace.contains("Too many client handlers (limit 2) - dropping connection from"))
+    counts.running = 2;
+    EXPECT_FALSE(handler_admitted(logs, 0, "10.0.0.1", "10.0.0.1", counts));
+    EXPECT_TRUE(trace.contains("Too many client handlers (limit 2) - dropping connection from 10.0.0.1"))
         << trace.text();
-    close(pair[0]);
-    close(pair[1]);
 }
 
 // Whether the peer of a socket pair sees the end of the stream within the bound.

@@ -1,0 +1,60 @@
+// A log line written at most once per interval (see rate_limited_log.h).
+#include "server/process/rate_limited_log.h"
+
+#include <chrono>
+
+#include "common/gdebug.h"
+
+namespace {
+
+constexpr int64_t MS_PER_SECOND = 1000;
+
+} // namespace
+
+void RateLimitedLog::Write(int64_t now_ms, const std::string& text) {
+    gdebug_printf(letter_, level_, "%s", text.c_str());
+    written_ = true;
+    last_write_ms_ = now_ms;
+}
+
+void RateLimitedLog::Event(int64_t now_ms, const std::string& line) {
+    std::lock_guard<std::mutex> guard(lock_);
+    // Events held from before are told first, so that the counts always add up.
+    FlushLocked(now_ms, false);
+    if (!written_ || now_ms - last_write_ms_ >= interval_ms_) {
+        Write(now_ms, line);
+        return;
+    }
+    ++held_;
+    last_line_ = line;
+}
+
+void RateLimitedLog::Flush(int64_t now_ms, bool force) {
+    std::lock_guard<std::mutex> guard(lock_);
+    FlushLocked(now_ms, force);
+}
+
+void RateLimitedLog::Reset() {
+    std::lock_guard<std::mutex> guard(lock_);
+    written_ = false;
+    last_write_ms_ = 0;
+    held_ = 0;
+    last_line_.clear();
+}
+
+void RateLimitedLog::FlushLocked(int64_t now_ms, bool force) {
+    if (held_ == 0 || (!force && now_ms - last_write_ms_ < interval_ms_))
+        return;
+    const int64_t seconds = (now_ms - last_write_ms_ + MS_PER_SECOND - 1) / MS_PER_SECOND;
+    std::string text = last_line_ + " (" + std::to_string(held_) + (held_ == 1 ? " time" : " times") +
+                       " in the last " + std::to_string(seconds) + " s)";
+    held_ = 0;
+    last_line_.clear();
+    Write(now_ms, text);
+}
+
+int64_t rate_limited_log_now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}

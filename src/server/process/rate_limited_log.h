@@ -1,0 +1,46 @@
+// A log line that can come in floods, such as one per refused connection: the first of a quiet
+// spell is written at once; the ones that follow within the interval are only counted, and one
+// line with their count (and the text of the last of them) is written once the interval has
+// passed, so a flood costs a line per interval instead of a line per event. One object per kind
+// of line.
+//
+// Threads: any; each object has its own lock (the listener's poll thread writes, the thread that
+// stops the listener flushes).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class RateLimitedLog {
+  public:
+    // Lines go to the trace under letter at level; interval_ms apart at the closest.
+    RateLimitedLog(int letter, int level, int64_t interval_ms)
+        : letter_(letter), level_(level), interval_ms_(interval_ms) {}
+
+    // One event at now_ms (a steady clock) with its line: written now when no line of this kind
+    // was written within the interval, else counted.
+    void Event(int64_t now_ms, const std::string& line);
+    // Writes the count of the events not written, once the interval since the last line written
+    // has passed (with force: at once, as when the listener stops). Nothing when none is counted.
+    void Flush(int64_t now_ms, bool force = false);
+
+    // Back to the state of a new object: nothing written, nothing counted.
+    void Reset();
+
+  private:
+    void Write(int64_t now_ms, const std::string& text);
+    void FlushLocked(int64_t now_ms, bool force);
+
+    std::mutex lock_;
+    int letter_;
+    int level_;
+    int64_t interval_ms_;
+    bool written_ = false; // a line has been written
+    int64_t last_write_ms_ = 0;
+    uint64_t held_ = 0;     // events since then not written
+    std::string last_line_; // the line of the last of them
+};
+
+// Milliseconds of the steady clock, the time base of the logs of the listener.
+int64_t rate_limited_log_now_ms();

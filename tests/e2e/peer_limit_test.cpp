@@ -1,0 +1,132 @@
+// vrexodbcd as a real process against one peer that holds connections without logging in: that
+// peer gets at most its limit of handlers before login, another address still logs in, a login
+// gives the peer its place back, and a flood of refused connections leaves a bounded log. The two
+// peers are 127.0.0.1 and 127.0.0.2 on loopback.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/odbc_server.h"
+#include "e2e/session_helpers.h"
+
+namespace {
+
+using vrex_test::OdbcServer;
+
+// A TCP connection to the server on 127.0.0.1 from the loopback address local; -1 on failure.
+int connect_from(const char* local, int port) {
+    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, local, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// A session from local through the handshake: its client handler runs and has not logged in.
+bool handshake_from(wire::Session& session, const char* local, int port) {
+    return session.open_socket(connect_from(local, port), {});
+}
+
+// Whether the server ends a connection from local before answering anything.
+bool refused_from(const char* local, int port) {
+    int s = connect_from(local, port);
+    if (s < 0)
+        return false;
+    timeval bound{20, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    char byte;
+    const bool closed = recv(s, &byte, 1, 0) == 0;
+    close(s);
+    return closed;
+}
+
+std::vector<std::string> lines_with(const std::string& log, const std::string& text) {
+    std::vector<std::string> found;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(text) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+TEST(PeerLimit, OneAddressHoldingConnectionsDoesNotKeepAnotherOut) {
+    OdbcServer server;
+    // Without a limit per peer, the first peer alone would take all six places.
+    ASSERT_TRUE(server.start("MaxClients = 6\nMaxLoginsPerPeer = 3\n"));
+    std::vector<std::unique_ptr<wire::Session>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<wire::Session>());
+        ASSERT_TRUE(handshake_from(*held.back(), "127.0.0.1", server.port()))
+            << i << ": " << held.back()->error();
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(refused_from("127.0.0.1", server.port())) << i;
+
+    // The other address logs in, twice, and its sessions work.
+    wire::Session other1, other2;
+    for (wire::Session* other : {&other1, &other2}) {
+        ASSERT_TRUE(handshake_from(*other, "127.0.0.2", server.port())) << other->error();
+        ASSERT_EQ(other->connect("Shop", "fred", "fredpw"), wire::RC_SUCCESS);
+        EXPECT_EQ(vrex_test::column(*other, "SELECT name FROM items WHERE id = 1"), "bolt");
+    }
+    // A held connection that logs in gives its peer a place back.
+    ASSERT_EQ(held[0]->connect("Shop", "anne", "annepw"), wire::RC_SUCCESS);
+    wire::Session again;
+    EXPECT_TRUE(handshake_from(again, "127.0.0.1", server.port())) << again.error();
+
+    const std::string log = server.log();
+    EXPECT_FALSE(
+        lines_with(log, "Too many connections not logged in from 127.0.0.1 (limit 3) - dropping connection")
+            .empty())
+        << log;
+    EXPECT_TRUE(lines_with(log, "Too many client handlers").empty()) << log;
+}
+
+TEST(PeerLimit, RepeatedRefusalsWriteABoundedNumberOfLogLines) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("MaxLoginsPerPeer = 1\n"));
+    wire::Session holder;
+    ASSERT_TRUE(handshake_from(holder, "127.0.0.1", server.port())) << holder.error();
+    constexpr int kRefused = 60;
+    for (int i = 0; i < kRefused; ++i)
+        ASSERT_TRUE(refused_from("127.0.0.1", server.port())) << i;
+    holder.close();
+    // The stop tells the count that has not been logged yet.
+    server.process().stop();
+
+    const std::string mark =
+        "Too many connections not logged in from 127.0.0.1 (limit 1) - dropping connection";
+    const std::vector<std::string> lines = lines_with(server.log(), mark);
+    // One line for the first refusal, one per minute with the count since (a slow run may take a
+    // minute or two), one at the stop.
+    ASSERT_GE(lines.size(), 2u) << server.log();
+    EXPECT_LE(lines.size(), 4u) << server.log();
+    EXPECT_EQ(lines[0].substr(lines[0].size() - mark.size()), mark);
+    int told = 1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t at = lines[i].find(mark + " (");
+        ASSERT_NE(at, std::string::npos) << lines[i];
+        told += std::stoi(lines[i].substr(at + mark.size() + 2));
+    }
+    EXPECT_EQ(told, kRefused);
+}
+
+} // namespace
