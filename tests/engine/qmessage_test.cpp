@@ -47,6 +47,9 @@ const MessageCase kMessages[] = {
      "Possible error causes are failures in internal key system,\n"
      "an unexpected database error or disc i/o problem.\n"},
     {Q_UNION, "unable to obtain message #100:88", nullptr},
+    {Q_OVERFLOW, "numeric value out of range (#89)",
+     "The result of an integer calculation, sum or average does not fit\n"
+     "in 32 bits.\n"},
     {Q_SORRY, "unable to obtain message #100:97", nullptr},
     {Q_READONLY, "unable to obtain message #100:98", nullptr},
     {3, "unable to obtain message #100:3", nullptr},
