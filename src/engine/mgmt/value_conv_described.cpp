@@ -62,11 +62,12 @@ int conv_column_described(VAL_ENTRY* value, FieldType described, int column, Res
         return 0;
     }
     if (own == FldType_Double && described == FldType_Int) {
-        std::snprintf(q_info, Q_INFO_SIZE, "Result column %d: %.15g does not fit the INTEGER it was prepared as",
-                      column, static_cast<DOUBLE_VAL_ENTRY*>(value)->value);
+        std::snprintf(q_info, Q_INFO_SIZE,
+                      "Result column %d: %.15g does not fit the INTEGER it was prepared as", column,
+                      static_cast<DOUBLE_VAL_ENTRY*>(value)->value);
         return QFAIL(Q_OVERFLOW, "conv");
     }
-    std::snprintf(q_info, Q_INFO_SIZE, "Result column %d: a %s value does not fit the %s it was prepared as",
-                  column, in_range(own) ? type_name(own) : "untyped", type_name(described));
+    std::snprintf(q_info, Q_INFO_SIZE, "Result column %d: a value of type %s does not fit the %s it was prepared as",
+                  column, type_name(own), type_name(described));
     return QFAIL(Q_INVEXPR, "conv");
 }
