@@ -67,7 +67,8 @@ int conv_column_described(VAL_ENTRY* value, FieldType described, int column, Res
                       static_cast<DOUBLE_VAL_ENTRY*>(value)->value);
         return QFAIL(Q_OVERFLOW, "conv");
     }
-    std::snprintf(q_info, Q_INFO_SIZE, "Result column %d: a value of type %s does not fit the %s it was prepared as",
-                  column, type_name(own), type_name(described));
+    std::snprintf(q_info, Q_INFO_SIZE,
+                  "Result column %d: a value of type %s does not fit the %s it was prepared as", column,
+                  type_name(own), type_name(described));
     return QFAIL(Q_INVEXPR, "conv");
 }
