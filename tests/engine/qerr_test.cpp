@@ -68,11 +68,8 @@ TEST(QstatusNames, NameAndCodeBothWays) {
     struct {
         int code;
         const char* name;
-    } const known[] = {{Q_NOTFOUND, "Q_NOTFOUND"},
-                       {Q_INVSTMT, "Q_INVSTMT"},
-                       {Q_INVREL, "Q_INVREL"},
-                       {Q_SORRY, "Q_SORRY"},
-                       {Q_FAILED, "Q_FAILED"}};
+    } const known[] = {{Q_NOTFOUND, "Q_NOTFOUND"}, {Q_INVSTMT, "Q_INVSTMT"}, {Q_INVREL, "Q_INVREL"},
+                       {Q_OVERFLOW, "Q_OVERFLOW"}, {Q_SORRY, "Q_SORRY"},     {Q_FAILED, "Q_FAILED"}};
     for (const auto& k : known) {
         EXPECT_STREQ(qstatus_name(k.code), k.name);
         EXPECT_EQ(qstatus_code(k.name), k.code);

@@ -47,6 +47,9 @@ const MessageCase kMessages[] = {
      "Possible error causes are failures in internal key system,\n"
      "an unexpected database error or disc i/o problem.\n"},
     {Q_UNION, "unable to obtain message #100:88", nullptr},
+    {Q_OVERFLOW, "numeric value out of range (#89)",
+     "The result of an integer calculation, sum or average does not fit\n"
+     "in 32 bits.\n"},
     {Q_SORRY, "unable to obtain message #100:97", nullptr},
     {Q_READONLY, "unable to obtain message #100:98", nullptr},
     {3, "unable to obtain message #100:3", nullptr},
@@ -74,10 +77,10 @@ TEST_F(QerrMessageTest, MainMessageAndDetailLines) {
 
 // Every status the catalogue holds, and only those, has a main text.
 TEST_F(QerrMessageTest, CatalogueHoldsExactlyTheDocumentedStatuses) {
-    const std::set<int> with_entry = {1,  2,  4,  9,  10, 11, 12, 13, 14, 16, 17, 20, 21, 22, 23,
-                                      24, 26, 27, 28, 29, 30, 31, 32, 34, 35, 36, 38, 39, 40, 41,
-                                      42, 48, 54, 56, 57, 58, 60, 61, 62, 64, 65, 66, 67, 69, 70,
-                                      71, 72, 73, 74, 75, 76, 79, 80, 81, 83, 84, 85, 86, 87, 99};
+    const std::set<int> with_entry = {1,  2,  4,  9,  10, 11, 12, 13, 14, 16, 17, 20, 21, 22, 23, 24,
+                                      26, 27, 28, 29, 30, 31, 32, 34, 35, 36, 38, 39, 40, 41, 42, 48,
+                                      54, 56, 57, 58, 60, 61, 62, 64, 65, 66, 67, 69, 70, 71, 72, 73,
+                                      74, 75, 76, 79, 80, 81, 83, 84, 85, 86, 87, 89, 99};
     for (int status = 1; status <= 120; ++status) {
         SCOPED_TRACE(status);
         std::string message = qerr_message(status, nullptr, nullptr, nullptr, nullptr, nullptr);

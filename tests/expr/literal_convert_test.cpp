@@ -86,6 +86,25 @@ TEST(LiteralConversion, PlaceholderBoundToAStringIsConvertedInPlace) {
     EXPECT_EQ(info.type, FldType_Int);
 }
 
+// A placeholder bound to a NULL text (a NULL parameter of a character type) becomes a NULL
+// number for both conversions, not the 0 the empty text reads as.
+TEST(LiteralConversion, PlaceholderBoundToANullStringBecomesANullNumber) {
+    using Convert = int (*)(ExprPtr*, FieldInfo*);
+    for (Convert convert : {Convert{convert_literal_number}, Convert{convert_literal_datetime}}) {
+        ValPtr p;
+        ASSERT_EQ(SetupPARAM_VAL(&p), 0);
+        auto* param = static_cast<PARAM_VAL_ENTRY*>(p.get());
+        ASSERT_EQ(SetupSTRING_VAL(&param->bound), 0);
+        ASSERT_TRUE(param->bound->Null());
+        ExprPtr expr(p.release());
+        FieldInfo info;
+        EXPECT_EQ(convert(&expr, &info), 0);
+        EXPECT_EQ(expr.get(), static_cast<EXPR*>(param));
+        EXPECT_EQ(canonical(param->bound.get()), "null:int");
+        EXPECT_EQ(info.type, FldType_Int);
+    }
+}
+
 TEST(LiteralConversion, OtherNodesAreLeftAlone) {
     FieldInfo info;
     ExprPtr column(new expr_test::TestColumn(1));

@@ -241,7 +241,9 @@ size_t PackedDecimalText(const DecimalValue& value, char* field, size_t size, in
 // ---- BIT, TINYINT, SMALLINT, INTEGER
 
 LoadStatus ExactResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
-    if (size < width_)
+    // Another length is a value of another type than the column's description (a double's eight
+    // bytes in an INTEGER column): refused, not cut to the column's width.
+    if (size != width_)
         return LoadStatus::BadValue;
     // Copies of a fixed size, one per width: a value of every row passes here.
     if (is_bit_) {
@@ -309,7 +311,7 @@ int IntegerResultColumn::ToCChar(char* buffer, int32_t buffer_length, int32_t& l
 // SetData's load of a 4-byte value and ToCChar, without the calls between them.
 int IntegerResultColumn::LoadText(const uint8_t* bytes, uint32_t size, char* buffer, int32_t buffer_length,
                                   int32_t& length_result) {
-    if (size < 4)
+    if (size != 4)
         return kNotLoaded;
     return IntegerText(KeepFour(bytes)).CopyWhole(buffer, buffer_length, length_result);
 }
@@ -414,7 +416,7 @@ int FloatResultColumn::ToCBinary(void* buffer, int32_t buffer_length, int32_t& l
 }
 
 LoadStatus NumericResultColumn::SetData(const uint8_t* bytes, uint32_t size) {
-    if (size < DecimalValue::kReceivedSize || !value_.FromReceived(bytes))
+    if (size != DecimalValue::kReceivedSize || !value_.FromReceived(bytes))
         return LoadStatus::BadValue;
     return LoadStatus::Loaded;
 }

@@ -34,7 +34,7 @@ enum Outcome : int {
 enum class LoadStatus {
     Loaded,
     NoMemory, // "HY001"
-    BadValue, // a value shorter than its layout or malformed: "08S01" protocol failure
+    BadValue, // a value whose length is not its layout's, or malformed: "08S01" protocol failure
 };
 
 // The bit, integer and floating C types, in the order of their conversions.

@@ -42,9 +42,10 @@ size_t DoubleToDecimalText(double value, int digits, char* field, size_t size, i
 // take once they have their digits.
 size_t DigitsToDecimalText(bool negative, const char* digits, size_t count, int whole, char* field,
                            size_t size, int& integer_chars);
-// A fixed-size value from the received bytes; BadValue when they are fewer than its size.
+// A fixed-size value from the received bytes; BadValue when their count is not its size: a value
+// of another type than the column was described with is refused, never cut to the column's size.
 template <class T> LoadStatus LoadFixed(T& value, const uint8_t* bytes, uint32_t size) {
-    if (size < sizeof value)
+    if (size != sizeof value)
         return LoadStatus::BadValue;
     std::memcpy(&value, bytes, sizeof value);
     return LoadStatus::Loaded;

@@ -34,6 +34,15 @@ int conv_param(int n, const ParamDesc& param, ValPtr* value);
 // too small. Never fails on data; value types outside String .. Timestamp panic.
 void conv_column(VAL_ENTRY* value, ResultValue* out, FieldType target, std::unique_ptr<char[]>* buffer,
                  int* buffer_size);
+// A result value of column (from 1) in the type the column was described with at prepare
+// (described; FldType_Param when it had none, and then the value's own type): a value of another
+// type than the description, which a parameter bound at execute can give, is converted when
+// nothing is lost (an Int as a Double, an integral Double within the int range as an Int, a Date
+// as a Timestamp, anything as text) and refused otherwise, so a client that keeps the prepared
+// description never reads a value of another type. 0, or -1 with q_status Q_OVERFLOW for a number
+// the described type cannot hold, Q_INVEXPR for a value of another kind.
+int conv_column_described(VAL_ENTRY* value, FieldType described, int column, ResultValue* out,
+                          std::unique_ptr<char[]>* buffer, int* buffer_size);
 // A plain value in the client form of its own type, as conv_column writes a value of that type.
 void conv_plain(const PlainValue& v, ResultValue* out, std::unique_ptr<char[]>* buffer, int* buffer_size);
 

@@ -148,8 +148,7 @@ int TmpTable::TakeQueued() {
     if (drec == nullptr)
         return TMPTBL_FAIL(Q_FAILED);
     CopyRowFields(drec, rec);
-    FoldValues(slot + slot_val_, drec);
-    return 0;
+    return FoldValues(slot + slot_val_, drec);
 }
 
 int TmpTable::AddGroupRecord(uint8_t* key, uint32_t bucket, uint32_t link_rec, uint8_t* rec,
@@ -159,19 +158,22 @@ int TmpTable::AddGroupRecord(uint8_t* key, uint32_t bucket, uint32_t link_rec, u
         return rc;
     for (const AggSlot& a : agg_slots_)
         calc_fold_empty(a.fold, rec + a.offset);
-    FoldValues(values, rec);
+    if (int rc = FoldValues(values, rec))
+        return rc;
     if (bf_write(data_file.get(), recno, rec, __LINE__) != 0)
         return TMPTBL_FAIL(Q_FAILED);
     return 0;
 }
 
-void TmpTable::FoldValues(const uint8_t* values, uint8_t* rec) const {
+int TmpTable::FoldValues(const uint8_t* values, uint8_t* rec) const {
     for (const AggSlot& a : agg_slots_) {
         CalcFoldValue v;
         std::memcpy(&v, values, sizeof v);
         values += sizeof v;
-        calc_fold_value(a.fold, v, rec + a.offset);
+        if (int rc = calc_fold_value(a.fold, v, rec + a.offset))
+            return rc;
     }
+    return 0;
 }
 
 bool TmpTable::SameValue(EXPR* a, EXPR* b) {

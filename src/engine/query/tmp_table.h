@@ -262,10 +262,10 @@ class TmpTable {
     // them) folded into empty states; 0 or a failure.
     int AddGroupRecord(uint8_t* key, uint32_t bucket, uint32_t link_rec, uint8_t* rec, const uint8_t* values);
     // Folds taken values (as TakeValues stores them) into the aggregates' states of the group
-    // record rec.
-    void FoldValues(const uint8_t* values, uint8_t* rec) const;
+    // record rec; 0, or Q_OVERFLOW when an Int sum leaves 32 bits.
+    int FoldValues(const uint8_t* values, uint8_t* rec) const;
     // Folds the current row's row_values_ the same way, straight from the values.
-    void FoldRowValues(uint8_t* rec) const;
+    int FoldRowValues(uint8_t* rec) const;
     uint8_t* QueueSlot(uint32_t nth) const;
     int NewRecordNumber();
     int ReadData(uint64_t recno, int line);

@@ -118,14 +118,15 @@ int TmpTable::FoldRow() {
     if (drec == nullptr)
         return TMPTBL_FAIL(Q_FAILED);
     BuildRowFields(drec);
-    FoldRowValues(drec);
-    return 0;
+    return FoldRowValues(drec);
 }
 
-void TmpTable::FoldRowValues(uint8_t* rec) const {
+int TmpTable::FoldRowValues(uint8_t* rec) const {
     VAL_ENTRY* const* value = row_values_.data();
     for (const AggSlot& a : agg_slots_)
-        calc_fold_value(a.fold, calc_fold_take(a.fold, *value++), rec + a.offset);
+        if (int rc = calc_fold_value(a.fold, calc_fold_take(a.fold, *value++), rec + a.offset))
+            return rc;
+    return 0;
 }
 
 int TmpTable::HashKey(uint8_t* key, uint32_t* bucket) {

@@ -29,9 +29,16 @@ void GroupResults::Plan(QuerySpec& query) {
     if (!plain_grouping(query))
         return;
     std::vector<TmpTable::ResultField> fields(query.columns.size());
-    for (size_t i = 0; i < query.columns.size(); ++i)
+    for (size_t i = 0; i < query.columns.size(); ++i) {
         if (!query.group_tmp->GroupResultField(query.columns[i]->expr.get(), &fields[i]))
             return;
+        // A column whose values come in another type than it was described with (an aggregate
+        // over a parameter bound with another type) takes the general path, which holds them to
+        // the description.
+        FieldType described = query.columns[i]->info.type;
+        if (described != FldType_Param && fields[i].type != described)
+            return;
+    }
     fields_ = std::move(fields);
     table_ = query.group_tmp.get();
     query.group_direct = true;

@@ -152,7 +152,9 @@ int SelectStmt::get_result(int i, ResultValue* value) {
     else if (grouped.Serves(i))
         grouped.Write(i, value, &h.buffer, &h.size);
     else
-        conv_column(select->ColumnResult(i), value, FldType_Invalid, &h.buffer, &h.size);
+        return conv_column_described(select->ColumnResult(i),
+                                     select->columns[static_cast<size_t>(i)]->info.type, i + 1, value,
+                                     &h.buffer, &h.size);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "expr/aggregates/expr_calc.h"
+#include "expr/expr_status.h"
 #include "expr/values/val_entry.h"
 
 namespace {
@@ -102,4 +103,8 @@ bool EXPR_UNARY_CALC::LoadFolded(const CalcFold& plan, const uint8_t* state) {
     if (ires != nullptr)
         load_number(ires, ires_at);
     return true;
+}
+
+int calc_fold_detail::fold_overflow(int32_t v, int32_t held) {
+    return EXPR_FAIL(Q_OVERFLOW, "integer overflow: %d + %d", v, held);
 }

@@ -81,30 +81,38 @@ template <class T> void store(uint8_t* p, T v) {
 }
 
 // The number value v taken into the intermediate field ires (flag byte, then the value): the
-// first value, or the sum or extreme with what is there, as TakeValue combines them (sums wrap,
-// ties and NaN keep the earlier value).
-template <class T> void fold_number(uint16_t kind, T v, uint8_t* ires) {
+// first value, or the sum or extreme with what is there, as TakeValue combines them (ties and NaN
+// keep the earlier value). False, with the field unchanged, when an Int sum leaves 32 bits.
+template <class T> bool fold_number(uint16_t kind, T v, uint8_t* ires) {
     if (ires[0] == Expr_NULL_FLAG) {
         ires[0] = Expr_NOT_NULL;
         store(ires + 1, v);
-        return;
+        return true;
     }
     T held = load<T>(ires + 1);
     if (kind == Expr_CALC_SUM) {
-        if constexpr (std::is_integral_v<T>)
-            held = static_cast<T>(static_cast<uint32_t>(v) + static_cast<uint32_t>(held));
-        else
+        if constexpr (std::is_integral_v<T>) {
+            if (__builtin_add_overflow(v, held, &held))
+                return false;
+        } else {
             held = v + held;
+        }
     } else if (kind == Expr_CALC_MIN ? v < held : held < v) {
         held = v;
     }
     store(ires + 1, held);
+    return true;
 }
+
+// The failure of an Int sum v + held that leaves 32 bits: Q_OVERFLOW with the message the node's
+// own sum (v added to what it holds) gives.
+int fold_overflow(int32_t v, int32_t held);
 
 } // namespace calc_fold_detail
 
 // Folds a taken value into the state at `state` (inline: every grouped row folds each aggregate).
-inline void calc_fold_value(const CalcFold& plan, const CalcFoldValue& v, uint8_t* state) {
+// 0, or Q_OVERFLOW (reported) when an Int sum leaves 32 bits.
+inline int calc_fold_value(const CalcFold& plan, const CalcFoldValue& v, uint8_t* state) {
     using calc_fold_detail::load;
     using calc_fold_detail::store;
     uint8_t* result = state;
@@ -116,20 +124,22 @@ inline void calc_fold_value(const CalcFold& plan, const CalcFoldValue& v, uint8_
             result[0] = plan.kind == Expr_CALC_COUNT ? Expr_NOT_NULL : Expr_NULL_FLAG;
             std::memset(result + 1, 0, plan.result_len);
         }
-        return;
+        return 0;
     }
     count = static_cast<int32_t>(static_cast<uint32_t>(count) + 1);
     store(count_at, count);
     if (plan.kind == Expr_CALC_COUNT) {
         result[0] = Expr_NOT_NULL;
         store(result + 1, count);
-        return;
+        return 0;
     }
     uint8_t* ires = count_at + sizeof(int32_t);
-    if (plan.type == FldType_Int)
-        calc_fold_detail::fold_number(plan.kind, v.i, ires);
-    else
+    if (plan.type == FldType_Int) {
+        if (!calc_fold_detail::fold_number(plan.kind, v.i, ires))
+            return calc_fold_detail::fold_overflow(v.i, load<int32_t>(ires + 1));
+    } else {
         calc_fold_detail::fold_number(plan.kind, v.d, ires);
+    }
     // The result is the intermediate value, as the per-row step sets it.
     result[0] = Expr_NOT_NULL;
     // The result's storage is an Int's or a Double's: copied by its known size, not by a call.
@@ -139,4 +149,5 @@ inline void calc_fold_value(const CalcFold& plan, const CalcFoldValue& v, uint8_
         std::memcpy(result + 1, ires + 1, sizeof(double));
     else
         std::memcpy(result + 1, ires + 1, plan.result_len);
+    return 0;
 }

@@ -1,6 +1,7 @@
 // The value arithmetic + - * / and unary minus, for every pair of Int, Double, Date, Time and
 // Timestamp values. A number meets a date as its day number (a time or timestamp as its seconds,
-// cut to 32 bits against an Int); two dates combine their seconds. 32- and 64-bit arithmetic wraps,
+// cut to 32 bits against an Int); two dates combine their seconds. An Int result that does not fit
+// in 32 bits fails with Q_OVERFLOW rather than wrapping into a wrong number; 64-bit seconds wrap,
 // so no operand pair can trap; a NULL operand makes the result NULL by each cell's rule.
 #include <cstdint>
 
@@ -75,18 +76,39 @@ double as_double(VAL_ENTRY* v) {
     }
 }
 
-int32_t int_op(Op op, int32_t a, int32_t b) {
-    uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+const char* op_sign(Op op) {
     switch (op) {
     case Op::Add:
-        return static_cast<int32_t>(ua + ub);
+        return "+";
     case Op::Sub:
-        return static_cast<int32_t>(ua - ub);
+        return "-";
     case Op::Mul:
-        return static_cast<int32_t>(ua * ub);
+        return "*";
     default:
-        return b == -1 ? static_cast<int32_t>(0u - ua) : a / b;
+        return "/";
     }
+}
+
+// a op b for a nonzero divisor; false when the result does not fit in 32 bits (the quotient of
+// -2147483648 / -1 included).
+bool int_op(Op op, int32_t a, int32_t b, int32_t* out) {
+    switch (op) {
+    case Op::Add:
+        return !__builtin_add_overflow(a, b, out);
+    case Op::Sub:
+        return !__builtin_sub_overflow(a, b, out);
+    case Op::Mul:
+        return !__builtin_mul_overflow(a, b, out);
+    default:
+        if (b == -1)
+            return !__builtin_sub_overflow(0, a, out);
+        *out = a / b;
+        return true;
+    }
+}
+
+int int_overflow(Op op, int32_t a, int32_t b) {
+    return EXPR_FAIL(Q_OVERFLOW, "integer overflow: %d %s %d", a, op_sign(op), b);
 }
 
 int64_t secs_op(Op op, int64_t a, int64_t b) {
@@ -139,10 +161,13 @@ int arith(Op op, VAL_ENTRY* left, VAL_ENTRY* right, ValPtr* result, FieldType ty
         left->null_flag == 0 && right->null_flag == 0) {
         // Two Int values, the common case of every row: the cell rule below, with the result set
         // in place when it already is an Int.
+        int32_t a = static_cast<INT_VAL_ENTRY*>(left)->value;
         int32_t b = static_cast<INT_VAL_ENTRY*>(right)->value;
         if (op == Op::Div && b == 0)
             return divide_by_zero();
-        int32_t v = int_op(op, static_cast<INT_VAL_ENTRY*>(left)->value, b);
+        int32_t v;
+        if (!int_op(op, a, b, &v))
+            return int_overflow(op, a, b);
         if (!set_number_in_place<INT_VAL_ENTRY>(result, FldType_Int, v))
             VAL_ENTRY::SetResult(result, type, static_cast<int>(v));
         return 0;
@@ -169,10 +194,13 @@ int arith(Op op, VAL_ENTRY* left, VAL_ENTRY* right, ValPtr* result, FieldType ty
         return 0;
     }
     if (natural == FldType_Int) {
-        int32_t b = as_int(right);
+        int32_t a = as_int(left), b = as_int(right);
         if (op == Op::Div && b == 0)
             return divide_by_zero();
-        VAL_ENTRY::SetResult(result, type, static_cast<int>(int_op(op, as_int(left), b)));
+        int32_t v;
+        if (!int_op(op, a, b, &v))
+            return int_overflow(op, a, b);
+        VAL_ENTRY::SetResult(result, type, static_cast<int>(v));
     } else if (natural == FldType_Double) {
         double b = as_double(right);
         if (op == Op::Div && b == 0.0)
@@ -220,10 +248,13 @@ int VAL_ENTRY::Neg(ValPtr* result, FieldType type) {
         return 0;
     }
     switch (own) {
-    case FldType_Int:
-        SetResult(result, type,
-                  static_cast<int>(int_op(Op::Sub, 0, static_cast<INT_VAL_ENTRY*>(this)->value)));
+    case FldType_Int: {
+        int32_t v = static_cast<INT_VAL_ENTRY*>(this)->value;
+        if (v == INT32_MIN)
+            return EXPR_FAIL(Q_OVERFLOW, "integer overflow: -(%d)", v);
+        SetResult(result, type, static_cast<int>(-v));
         break;
+    }
     case FldType_Double:
         SetResult(result, type, -static_cast<DOUBLE_VAL_ENTRY*>(this)->value);
         break;

@@ -46,7 +46,15 @@ template <class Convert> int convert_literal(ExprPtr* expr, FieldInfo* info, Con
     ValPtr* slot = string_slot(expr, &holder);
     if (slot == nullptr)
         return 0;
-    int rc = convert(slot, static_cast<STRING_VAL_ENTRY*>(slot->get()), info);
+    // A NULL text (a parameter bound as a NULL of a character type) has no text to read: it is a
+    // NULL number, not the 0 an empty text reads as.
+    int rc;
+    if ((*slot)->Null()) {
+        set_int_info(info);
+        rc = SetupINT_VAL(slot);
+    } else {
+        rc = convert(slot, static_cast<STRING_VAL_ENTRY*>(slot->get()), info);
+    }
     if (slot == &holder)
         expr->reset(holder.release());
     return rc;

@@ -185,6 +185,75 @@ TEST_P(LiveFetch, DivisionByZeroInALaterRowOfALongResult) {
     EXPECT_EQ(rows, kLong);
 }
 
+// One prepared statement whose select item combines QTY (10 in row 1) with a parameter, executed
+// again and again with the parameter bound as other types than the INTEGER the item was described
+// with: a whole result within the integer range comes as that integer, any other is refused with
+// 22003, and the statement serves its next execution.
+TEST_P(LiveFetch, PreparedIntegerItemExecutedWithParametersOfOtherTypes) {
+    constexpr int kRefused = -999999;
+    struct Form {
+        const char* text;
+        int expected[4]; // for 2.0, 2.05 (doubles), 3 (an integer), 3000000000 (a BIGINT)
+    };
+    const Form forms[] = {
+        {"SELECT QTY * ? FROM VALS WHERE K = 1", {20, kRefused, 30, kRefused}},
+        {"SELECT ? + 0 FROM VALS WHERE K = 1", {2, kRefused, 3, kRefused}},
+        {"SELECT QTY + ? FROM VALS WHERE K = 1", {12, kRefused, 13, kRefused}},
+        {"SELECT ? - QTY FROM VALS WHERE K = 1", {-8, kRefused, -7, kRefused}},
+        {"SELECT ? / 2 FROM VALS WHERE K = 1", {1, kRefused, 1, 1500000000}},
+        {"SELECT IF(QTY > 0, ?, 1) FROM VALS WHERE K = 1", {2, kRefused, 3, kRefused}},
+        {"SELECT MAX(QTY * ?) FROM VALS WHERE K <= 1", {20, kRefused, 30, kRefused}},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.text);
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_CLOSE), SQL_SUCCESS);
+        ASSERT_EQ(SQLPrepare(stmt_, Sql(f.text), SQL_NTS), SQL_SUCCESS) << Diag();
+        SQLSMALLINT type = 0;
+        ASSERT_EQ(SQLDescribeCol(stmt_, 1, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr),
+                  SQL_SUCCESS);
+        EXPECT_EQ(type, SQL_INTEGER);
+        SQLINTEGER got = 0;
+        SQLLEN got_ind = 0;
+        ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &got, 0, &got_ind), SQL_SUCCESS);
+        double d = 0;
+        SQLINTEGER i = 0;
+        SQLBIGINT big = 0;
+        for (int run = 0; run < 4; ++run) {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(SQLFreeStmt(stmt_, SQL_CLOSE), SQL_SUCCESS);
+            ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+            SQLRETURN bound;
+            if (run < 2) {
+                d = run == 0 ? 2.0 : 2.05;
+                bound = SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &d, 0,
+                                         nullptr);
+            } else if (run == 2) {
+                i = 3;
+                bound = SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &i, 0,
+                                         nullptr);
+            } else {
+                big = 3000000000;
+                bound = SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &big, 0,
+                                         nullptr);
+            }
+            ASSERT_EQ(bound, SQL_SUCCESS) << Diag();
+            got = -1;
+            SQLRETURN rc = SQLExecute(stmt_);
+            if (SQL_SUCCEEDED(rc))
+                rc = SQLFetch(stmt_);
+            if (f.expected[run] == kRefused) {
+                EXPECT_EQ(rc, SQL_ERROR) << "delivered " << got;
+                EXPECT_EQ(State(), "22003") << Diag();
+            } else {
+                EXPECT_EQ(rc, SQL_SUCCESS) << Diag();
+                EXPECT_EQ(got, f.expected[run]);
+                EXPECT_EQ(got_ind, 4);
+            }
+        }
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_UNBIND), SQL_SUCCESS);
+    }
+}
+
 TEST_P(LiveFetch, RowLimitEndsTheResult) {
     SQLINTEGER k = 0;
     ASSERT_EQ(SQLBindCol(stmt_, 1, SQL_C_SLONG, &k, 0, nullptr), SQL_SUCCESS);

@@ -112,6 +112,54 @@ TEST(ResultDeliver, ShortValuesAreProtocolFailures) {
     }
 }
 
+// A value longer than its column's layout is a value of another type than the column was
+// described with (a double's eight bytes in an INTEGER column, whose first four bytes read 0 for
+// 2.5): refused for every C type, never cut to the column's width.
+TEST(ResultDeliver, LongerValuesAreRefusedNotCut) {
+    struct Longer {
+        int32_t sql_type;
+        uint32_t column_length;
+        Bytes value;
+    };
+    Bytes with_tail = Decimal(false, 0, "0000000000000025");
+    with_tail.push_back(0);
+    const Longer cases[] = {
+        {SQL_INTEGER, 4, F64(2.5)},
+        {SQL_SMALLINT, 2, I32(7)},
+        {SQL_TINYINT, 1, I16(7)},
+        {SQL_BIT, 1, I16(1)},
+        {SQL_REAL, 4, F64(2.5)},
+        {SQL_DOUBLE, 8, Timestamp(2024, 1, 2, 3, 4, 5, 0)},
+        {SQL_BIGINT, 8, Timestamp(2024, 1, 2, 3, 4, 5, 0)},
+        {SQL_NUMERIC, 10, with_tail},
+        {SQL_TYPE_DATE, 6, Timestamp(2024, 1, 2, 3, 4, 5, 0)},
+        {SQL_TYPE_TIME, 6, Timestamp(2024, 1, 2, 3, 4, 5, 0)},
+        {SQL_TYPE_TIMESTAMP, 16, Bytes(20, 1)},
+    };
+    for (const Longer& c : cases) {
+        for (SQLSMALLINT c_type : {SQL_C_CHAR, SQL_C_DEFAULT, SQL_C_BINARY}) {
+            SCOPED_TRACE(std::to_string(c.sql_type) + " as C type " + std::to_string(c_type));
+            auto column = MakeColumn(c.sql_type, c.column_length, c.column_length);
+            DiagQueue diag;
+            char buffer[32];
+            SQLLEN indicator = 99;
+            EXPECT_EQ(DeliverValue(*column, ViewOf(*Value(c.value)), c_type, buffer, sizeof buffer,
+                                   &indicator, DeliveryMode::Binding, diag),
+                      SQL_ERROR);
+            EXPECT_EQ(Newest(diag).sqlstate, "08S01");
+        }
+    }
+    // The value of the right length is delivered.
+    auto column = MakeColumn(SQL_INTEGER, 4, 4);
+    DiagQueue diag;
+    SQLINTEGER got = 0;
+    SQLLEN indicator = 0;
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*Value(I32(7))), SQL_C_LONG, &got, 4, &indicator,
+                           DeliveryMode::Binding, diag),
+              SQL_SUCCESS);
+    EXPECT_EQ(got, 7);
+}
+
 TEST(ResultDeliver, EmptyTextIsTheEmptyText) {
     auto column = MakeColumn(SQL_VARCHAR);
     DiagQueue diag;

@@ -113,8 +113,8 @@ TEST_F(VrexProps, MapError) {
         int status;
         const char* state;
     };
-    const Case cases[] = {{1, "37000"},  {32, "37000"}, {87, "37000"}, {2, "S0022"}, {4, "S0022"},
-                          {14, "S1001"}, {97, "IM001"}, {98, "42000"}, {3, "S1000"}};
+    const Case cases[] = {{1, "37000"},  {32, "37000"}, {87, "37000"}, {2, "S0022"},  {4, "S0022"},
+                          {14, "S1001"}, {89, "22003"}, {97, "IM001"}, {98, "42000"}, {3, "S1000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         CqlError::Pending().ClearCode();

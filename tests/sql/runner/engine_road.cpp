@@ -146,8 +146,12 @@ int EngineRoad::fetch(std::string* row, std::string* failure) {
     int n = vrex_num_result_columns(hdl_);
     for (int i = 0; i < n; ++i) {
         ResultValue v;
-        *row += i > 0 ? "|" : "";
-        *row += vrex_get_result(hdl_, i, &v) == 0 ? value_text(v) : "(get_result failed)";
+        // A value the engine refuses to deliver fails the row, as a server's fetch fails with it.
+        if (vrex_get_result(hdl_, i, &v) != 0) {
+            *failure = engine_refusal();
+            return -1;
+        }
+        *row += (i > 0 ? "|" : "") + value_text(v);
     }
     return 1;
 }
