@@ -1,7 +1,9 @@
 // value_for_store: the type an engine value is stored by in an item element, a text bound for a
-// numeric item classified first, a number bound for a date column taken as a day count; shared by
-// the key conversion and the record writes.
+// numeric item classified first, a number bound for a date column taken as a day count and one
+// bound for a time column as a count of seconds; shared by the key conversion and the record
+// writes.
 #include <cmath>
+#include <cstdint>
 
 #include "engine/image/image_conv.h"
 #include "expr/values/val_entry.h"
@@ -19,6 +21,26 @@ StoreValue day_count_date(double days) {
     double whole = std::trunc(days);
     out.v.t = std::fabs(whole) <= 1e12 ? static_cast<xtime_t>(whole) * kSecondsPerDay : XTIME_MAX + 1;
     return out;
+}
+
+// The time of day `secs` seconds after midnight, as a time less or plus a number counts them: a
+// fraction of a second is dropped toward zero, and whole days either way are taken off, so the
+// clock runs on across midnight in both directions.
+StoreValue seconds_time(int64_t secs) {
+    StoreValue out;
+    out.type = FldType_Time;
+    out.v.t = ((secs % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;
+    return out;
+}
+
+// As seconds_time for a Double; a count that is no number (an overflow's infinity) stays the
+// Double it is, which the number store refuses for every item but a real one.
+bool double_seconds_time(double secs, StoreValue* out) {
+    if (!std::isfinite(secs))
+        return false;
+    double day = std::fmod(std::trunc(secs), static_cast<double>(kSecondsPerDay));
+    *out = seconds_time(static_cast<int64_t>(day));
+    return true;
 }
 
 } // namespace
@@ -40,16 +62,21 @@ StoreValue ImageConv::ValueForStore(const ItemDesc& item, const FieldInfo* def, 
         return out;
     }
     bool date_column = def != nullptr ? def->type == FldType_Date : item.is_date_item();
+    bool time_column = def != nullptr && def->type == FldType_Time;
     switch (out.type) {
     case FldType_Int:
         val->GetInt(&out.v.i);
         if (date_column)
             out = day_count_date(out.v.i);
+        else if (time_column)
+            out = seconds_time(out.v.i);
         break;
     case FldType_Double:
         val->GetDouble(&out.v.d);
         if (date_column)
             out = day_count_date(out.v.d);
+        else if (time_column)
+            double_seconds_time(out.v.d, &out);
         break;
     case FldType_Date:
         val->GetDate(&out.v.t);

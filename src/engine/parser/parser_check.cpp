@@ -92,14 +92,19 @@ int prepare(QuerySpec* q, ExprPtr* e, FieldInfo* info) {
     return 0;
 }
 
-// Whether two DISTINCT aggregate arguments read the same field.
+// Whether two DISTINCT aggregate arguments read the same field. A column of an enclosing query is
+// reached through a weak link, which has no alias chain to follow: it is its stored column itself,
+// and never the same as a column of the subquery's own.
 bool same_distinct(EXPR* a, EXPR* b) {
     if (a == b)
         return true;
     if (a->ExprType() != Expr_FIELD_LINK || b->ExprType() != Expr_FIELD_LINK)
         return false;
-    return FIELD_VALUE::SameField(FIELD_LINK::Target(static_cast<FIELD_LINK*>(a)),
-                                  FIELD_LINK::Target(static_cast<FIELD_LINK*>(b)));
+    auto* la = static_cast<FIELD_LINK*>(a);
+    auto* lb = static_cast<FIELD_LINK*>(b);
+    if (la->weak_link || lb->weak_link)
+        return la->weak_link && lb->weak_link && FIELD_VALUE::SameField(la->link, lb->link);
+    return FIELD_VALUE::SameField(FIELD_LINK::Target(la), FIELD_LINK::Target(lb));
 }
 
 // True when a DISTINCT aggregate in e's tree has an argument other than *dist; *dist takes the first

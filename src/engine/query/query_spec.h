@@ -260,6 +260,7 @@ class QuerySpec final : public QueryHooks {
     void CloseOne();
 
     std::vector<EXPR*> where_conj_;         // the AND-conjuncts of where (not owned)
+    std::vector<EXPR*> where_ands_;         // the AND nodes of where joining them (not owned)
     std::vector<std::vector<EXPR*>> on_at_; // per join position: its ON conjuncts (not owned)
     bool lone_path_ = false;                // NextLoneRow serves this execution (InitiateAccess)
     bool raw_group_ = false;                // the group pass reads its rows from the records

@@ -36,14 +36,16 @@ int cond_truth(EXPR* cond, int* value) {
     return 0;
 }
 
-// The AND-conjuncts of a condition, left to right.
-void split_and(EXPR* cond, std::vector<EXPR*>* out) {
+// The AND-conjuncts of a condition, left to right, and (when asked) the AND nodes joining them.
+void split_and(EXPR* cond, std::vector<EXPR*>* out, std::vector<EXPR*>* joins = nullptr) {
     if (cond == nullptr)
         return;
     if (cond->ExprType() == Expr_COND_AND) {
         auto* b = static_cast<EXPR_BINARY*>(cond);
-        split_and(b->left.get(), out);
-        split_and(b->right.get(), out);
+        if (joins != nullptr)
+            joins->push_back(cond);
+        split_and(b->left.get(), out, joins);
+        split_and(b->right.get(), out, joins);
         return;
     }
     out->push_back(cond);
@@ -77,7 +79,8 @@ int QuerySpec::HavingValue(int* value) {
 
 void QuerySpec::PlanConditions() {
     where_conj_.clear();
-    split_and(where.get(), &where_conj_);
+    where_ands_.clear();
+    split_and(where.get(), &where_conj_, &where_ands_);
     on_at_.assign(static_cast<size_t>(table_cnt), {});
     std::vector<EXPR*> on;
     split_and(join.get(), &on);
@@ -107,18 +110,30 @@ int QuerySpec::OuterLevelTest(bool* pass) {
     *pass = true;
     if (where_val != -1)
         return 0;
+    bool judged = false;
+    int rc = 0;
     for (EXPR* conj : where_conj_) {
         if (conj->NeedsFieldData())
             continue;
+        judged = true;
         int v = -1;
-        if (cond_truth(conj, &v) != 0)
-            return -1;
+        if (cond_truth(conj, &v) != 0) {
+            rc = -1;
+            break;
+        }
         if (v == 0) {
             *pass = false;
-            return 0;
+            break;
         }
     }
-    return 0;
+    // An AND node keeps the answer it gave for the row it last judged and takes it as current
+    // while its operands' values are: the conjuncts just judged on their own for this row would
+    // make it give the last row's answer (a NULL date's NULL, say) for the whole WHERE.
+    if (judged)
+        for (EXPR* node : where_ands_)
+            if (ValPtr* r = node->ResultAddr(); *r != nullptr)
+                (*r)->evaluated = false;
+    return rc;
 }
 
 int QuerySpec::OnTest(int pos, bool* pass) {

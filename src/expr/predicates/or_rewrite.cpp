@@ -12,15 +12,22 @@
 
 namespace {
 
+// A link to a column of the query the tree belongs to. A column of an enclosing query, read by a
+// correlated subquery through a weak link, is a value for each of that query's rows and never a
+// key here; its link can be neither copied nor followed, so the rewrite leaves it as it stands.
+bool own_column(EXPR* node) {
+    return node->ExprType() == Expr_FIELD_LINK && !static_cast<FIELD_LINK*>(node)->weak_link;
+}
+
 // The column link of a (link, value) pair in either order, with the value; false for any other
 // shape.
 bool link_and_value(EXPR* l, EXPR* r, EXPR** link, EXPR** value) {
-    if (l->ExprType() == Expr_FIELD_LINK && r->ExprType() == Expr_VAL) {
+    if (own_column(l) && r->ExprType() == Expr_VAL) {
         *link = l;
         *value = r;
         return true;
     }
-    if (r->ExprType() == Expr_FIELD_LINK && l->ExprType() == Expr_VAL) {
+    if (own_column(r) && l->ExprType() == Expr_VAL) {
         *link = r;
         *value = l;
         return true;
@@ -33,7 +40,7 @@ EXPR_REL_IN* mergeable_in(EXPR* node) {
     if (node->ExprType() != Expr_REL_IN)
         return nullptr;
     auto* in = static_cast<EXPR_REL_IN*>(node);
-    if (in->not_flag || in->expr == nullptr || in->expr->ExprType() != Expr_FIELD_LINK)
+    if (in->not_flag || in->expr == nullptr || !own_column(in->expr.get()))
         return nullptr;
     return in;
 }
