@@ -48,6 +48,13 @@ constexpr int NET_ADDR_NOTCONN_OK = 0x10; // net_peer_addr: an unconnected socke
 // Most sockets net_poll takes at once.
 constexpr int NET_POLL_MAX = 9;
 
+// Why a connection could not be made, in words for whoever asked for it: the server as asked, the
+// last address tried and the system's reason, e.g. "localhost:vrexodbc (127.0.0.1 port 8471):
+// Connection refused" or "db1:nosuch: unknown service".
+struct NetConnectFailure {
+    char text[320] = {};
+};
+
 // Quiet modes of net_connect_remote for the final "unable to connect" line.
 constexpr int NET_QUIET_NONE = 0;   // level 0
 constexpr int NET_QUIET_LOW = 1;    // level 1
@@ -76,15 +83,18 @@ void net_set_keepalive(int flag);
 int net_accept(int listen_socket);
 
 // Connects to "host", "host:service", "[v6]" or "[v6]:service"; without a service in the text
-// default_service is used. timeout_ms as for net_connect_remote. Returns the socket or -1.
-int net_connect(const char* server, const char* default_service, int timeout_ms = -1);
+// default_service is used. timeout_ms and failure as for net_connect_remote. Returns the socket
+// or -1.
+int net_connect(const char* server, const char* default_service, int timeout_ms = -1,
+                NetConnectFailure* failure = nullptr);
 // Connects to the first resolved address of host and service that accepts. quiet chooses the
 // level of the final failure line (NET_QUIET_*). When refused is given it becomes 1 when the
 // last attempt was refused by the peer (nobody listening), else 0. timeout_ms above 0 bounds
 // all attempts together (the name's addresses share the one budget; a spent budget fails with
-// ETIMEDOUT); 0 or below waits as long as the system's connect does.
+// ETIMEDOUT); 0 or below waits as long as the system's connect does. When failure is given, a
+// failed connect describes itself there.
 int net_connect_remote(const char* host, const char* service, int quiet = NET_QUIET_NONE,
-                       int* refused = nullptr, int timeout_ms = -1);
+                       int* refused = nullptr, int timeout_ms = -1, NetConnectFailure* failure = nullptr);
 // Closes a socket; -1 is accepted and does nothing. 0, or -1 when closing fails.
 int net_disconnect(int socket);
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "common/tcputil.h"
@@ -76,6 +77,39 @@ int connect_by(int sock, const sockaddr* addr, socklen_t addrlen, const Clock::t
     return err;
 }
 
+// "127.0.0.1 port 8471", "[::1] port 8471": a socket address as a person reads it, into out.
+const char* address_text(const sockaddr* addr, socklen_t len, char* out, std::size_t size) {
+    char host[NI_MAXHOST];
+    char serv[NI_MAXSERV];
+    if (getnameinfo(addr, len, host, sizeof host, serv, sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+        return copy_cut(out, size, "an unprintable address", 22);
+    std::snprintf(out, size, addr->sa_family == AF_INET6 ? "[%s] port %s" : "%s port %s", host, serv);
+    return out;
+}
+
+// Why the name of a server did not resolve: an unknown service, an unknown host, or the resolver's
+// own words.
+const char* resolve_failure_text(int code) {
+    if (code == EAI_SERVICE)
+        return "unknown service";
+    if (code == EAI_NONAME)
+        return "unknown host";
+    return gai_error_text(code, nullptr);
+}
+
+// Fills a connect's failure: "host:service", the address tried in parentheses when there was one,
+// and the reason.
+void describe_failure(NetConnectFailure* failure, const char* host, const char* service, const char* tried,
+                      const char* reason) {
+    if (failure == nullptr)
+        return;
+    const char* shown = host != nullptr && *host != '\0' ? host : "localhost";
+    const bool v6 = std::strchr(shown, ':') != nullptr;
+    std::snprintf(failure->text, sizeof failure->text, "%s%s%s:%s%s%s%s: %s", v6 ? "[" : "", shown,
+                  v6 ? "]" : "", service != nullptr ? service : "", *tried != '\0' ? " (" : "", tried,
+                  *tried != '\0' ? ")" : "", reason);
+}
+
 } // namespace
 
 void net_set_keepalive(int flag) {
@@ -112,10 +146,13 @@ int net_setup_listen(const char* host, const char* service, int flags) {
     }
     int sock = -1;
     int last_error = 0;
+    // The address of the last failure, which the final line names.
+    char failed_at[NI_MAXHOST + 32] = "";
     for (addrinfo* ai = result; ai != nullptr && sock < 0; ai = ai->ai_next) {
         int s = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
         if (s < 0) {
             last_error = errno;
+            address_text(ai->ai_addr, ai->ai_addrlen, failed_at, sizeof failed_at);
             trace_errno(2, "net_setup_listen: socket() failed", last_error);
             continue;
         }
@@ -128,6 +165,7 @@ int net_setup_listen(const char* host, const char* service, int flags) {
         }
         if (bind(s, ai->ai_addr, ai->ai_addrlen) != 0) {
             last_error = errno;
+            address_text(ai->ai_addr, ai->ai_addrlen, failed_at, sizeof failed_at);
             trace_errno(2, "net_setup_listen: bind failed", last_error);
             close(s);
             continue;
@@ -137,8 +175,11 @@ int net_setup_listen(const char* host, const char* service, int flags) {
     freeaddrinfo(result);
     if (sock < 0) {
         if (last_error != 0) {
+            // The address and port it failed on: with several services the text alone would not
+            // say which one is taken.
             int level = (last_error == EPROTONOSUPPORT || last_error == EAFNOSUPPORT) ? 2 : 0;
-            trace_errno(level, "net_setup_listen: unable to setup listen socket", last_error);
+            trace(level, "net_setup_listen: unable to setup listen socket [%d] %s (%s)", last_error,
+                  net_syserr_text(last_error), failed_at);
         } else {
             trace(0, "net_setup_listen: unable to setup listen socket, no suitable address available");
         }
@@ -184,12 +225,12 @@ int net_accept(int listen_socket) {
     return s;
 }
 
-int net_connect(const char* server, const char* default_service, int timeout_ms) {
+int net_connect(const char* server, const char* default_service, int timeout_ms, NetConnectFailure* failure) {
     trace(2, "net_connect(%s,%s)", nz(server), nz(default_service));
     char host[kMaxHost + 1];
     const char* service = default_service;
     if (server == nullptr)
-        return net_connect_remote(nullptr, service, NET_QUIET_NONE, nullptr, timeout_ms);
+        return net_connect_remote(nullptr, service, NET_QUIET_NONE, nullptr, timeout_ms, failure);
     if (const char* close_bracket = unbracket(server, host, sizeof host)) {
         if (close_bracket[1] == ':')
             service = close_bracket + 2;
@@ -199,10 +240,11 @@ int net_connect(const char* server, const char* default_service, int timeout_ms)
     } else {
         copy_cut(host, sizeof host, server, std::strlen(server));
     }
-    return net_connect_remote(host, service, NET_QUIET_NONE, nullptr, timeout_ms);
+    return net_connect_remote(host, service, NET_QUIET_NONE, nullptr, timeout_ms, failure);
 }
 
-int net_connect_remote(const char* host, const char* service, int quiet, int* refused, int timeout_ms) {
+int net_connect_remote(const char* host, const char* service, int quiet, int* refused, int timeout_ms,
+                       NetConnectFailure* failure) {
     if (refused != nullptr)
         *refused = 0;
     trace(2, "net_connect_remote(%s,%s)", nz(host), nz(service));
@@ -222,12 +264,15 @@ int net_connect_remote(const char* host, const char* service, int quiet, int* re
         trace_gai_error(0, "net_connect_remote:", rc);
         trace(0, "net_connect_remote: unable to resolve host or service %s:%s", shown_host,
               service ? service : "");
+        describe_failure(failure, host, service, "", resolve_failure_text(rc));
         return -1;
     }
     int sock = -1;
     int last_error = 0;
+    char tried[NI_MAXHOST + 32] = "";
     for (addrinfo* ai = result; ai != nullptr && sock < 0; ai = ai->ai_next) {
         net_log_addrinfo(ai);
+        address_text(ai->ai_addr, ai->ai_addrlen, tried, sizeof tried);
         int s = socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
         if (s < 0) {
             last_error = errno;
@@ -253,6 +298,8 @@ int net_connect_remote(const char* host, const char* service, int quiet, int* re
         }
         if (refused != nullptr)
             *refused = (last_error == ECONNREFUSED);
+        describe_failure(failure, host, service, tried,
+                         last_error != 0 ? net_syserr_text(last_error) : "no suitable address available");
         return -1;
     }
     set_option(sock, IPPROTO_TCP, TCP_NODELAY, 1, "net_connect_remote: unable to set TCP_NODELAY");

@@ -95,6 +95,14 @@ const char* idb_version();
 // file cannot be used (out wiped).
 inline constexpr int IDB_PASSWORD_KEY_SIZE = 32;
 int idb_password_key(unsigned char out[IDB_PASSWORD_KEY_SIZE]);
+// Where password key 1 comes from, for a server that must say why its passwords cannot be read:
+// IDB_KEY_FROM_FILE the file ZV_DBKEYFILE names (readable, holding a key), IDB_KEY_BUILT_IN the
+// built-in default (the variable is not set), IDB_KEY_UNUSABLE the named file cannot be read or
+// holds no key (traced as idb_password_key traces it).
+inline constexpr int IDB_KEY_FROM_FILE = 1;
+inline constexpr int IDB_KEY_BUILT_IN = 0;
+inline constexpr int IDB_KEY_UNUSABLE = -1;
+int idb_password_key_origin();
 // 1 when the server of the open database dbid announced the capability with this number (1..13),
 // 0 when not, -1 for an unknown dbid or number.
 int idb_capabilities(uint32_t dbid, int number);

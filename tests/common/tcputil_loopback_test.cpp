@@ -179,8 +179,12 @@ TEST(TcpLoopback, SecondLiveListenerIsRefused) {
     vrex_test::TraceCapture capture("X2");
     EXPECT_EQ(net_setup_listen("127.0.0.1", std::to_string(p.port).c_str(), NET_LISTEN_IPV4), -1);
     EXPECT_TRUE(capture.has_line("X2: net_setup_listen: bind failed [98] Address already in use"));
+    // The final line names the address and port that are taken.
     EXPECT_TRUE(
-        capture.has_line("X0: net_setup_listen: unable to setup listen socket [98] Address already in use"));
+        capture.has_line("X0: net_setup_listen: unable to setup listen socket [98] Address already in use "
+                         "(127.0.0.1 port " +
+                         std::to_string(p.port) + ")"))
+        << capture.text();
     // Once the listener is gone the port can be listened on again at once.
     net_disconnect(p.listener);
     p.listener = net_setup_listen("127.0.0.1", std::to_string(p.port).c_str(), NET_LISTEN_IPV4);
@@ -214,6 +218,32 @@ TEST(TcpLoopback, RefusedConnectionAndQuietModes) {
     int refused = -1;
     EXPECT_EQ(net_connect_remote("127.0.0.1", "no-such-service-name", NET_QUIET_SILENT, &refused), -1);
     EXPECT_EQ(refused, 0);
+}
+
+// A failed connect describes itself for the user: the server as asked, the address tried and the
+// system's reason.
+TEST(TcpLoopback, ConnectFailureNamesAddressAndReason) {
+    ASSERT_EQ(net_startup(), 0);
+    const std::string port = free_port();
+    struct Case {
+        std::string server;
+        const char* default_service;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + port, "vrexodbc",
+         "127.0.0.1:" + port + " (127.0.0.1 port " + port + "): Connection refused"},
+        {"127.0.0.1", port.c_str(),
+         "127.0.0.1:" + port + " (127.0.0.1 port " + port + "): Connection refused"},
+        {"127.0.0.1:no-such-service-name", "vrexodbc", "127.0.0.1:no-such-service-name: unknown service"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        NetConnectFailure failure;
+        vrex_test::TraceCapture quiet("X9");
+        EXPECT_EQ(net_connect(c.server.c_str(), c.default_service, -1, &failure), -1);
+        EXPECT_EQ(std::string(failure.text), c.text);
+    }
 }
 
 TEST(TcpLoopback, DisconnectFailureIsTraced) {

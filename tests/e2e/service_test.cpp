@@ -1,10 +1,15 @@
 // vrexodbcd as an administrator runs it: a hangup leaves it serving, and its log at the default
-// level (no LogFlags) tells the start, each refused data source, a database lost under a session
-// and a stop with the sessions that were running.
+// level (no LogFlags) tells the start with what the configuration leaves open, each refused data
+// source, a database lost under a session and a stop with the sessions that were running; vrexq's
+// help and its connect failures.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +17,7 @@
 
 #include "e2e/odbc_server.h"
 #include "e2e/session_helpers.h"
+#include "support/env_guard.h"
 
 namespace {
 
@@ -121,6 +127,20 @@ TEST(Service, DefaultLevelLogsALostDatabaseAndTheStop) {
         EXPECT_TRUE(vrex_test::wait_process_end(pid, 20000)) << pid;
 }
 
+// A session served inside the listener (-f) counts in the stop line as one in its own process does.
+TEST(Service, StopCountsTheSessionServedInsideTheListener) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start(kDefaultLevel, {"-f"}));
+    wire::Session session;
+    ASSERT_TRUE(login(session, server.address(), "fred", "fredpw"));
+    EXPECT_EQ(column(session, "SELECT name FROM items WHERE id = 1"), "bolt");
+    EXPECT_TRUE(server.handlers().empty()); // no process of its own
+    int status = server.process().stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(has(server.log(), "Vrex ODBCD A.04.20 stopping on SIGTERM with 1 client session(s) running"))
+        << server.log();
+}
+
 // vrexq's "--help": the usage on standard output and exit 0, with no settings store and no server.
 TEST(Service, VrexqDoubleDashHelpPrintsTheUsage) {
     vrex_test::TempDir dir("vrexq-help");
@@ -130,8 +150,95 @@ TEST(Service, VrexqDoubleDashHelpPrintsTheUsage) {
                     {"VREX_REGISTRY_USER=" + dir.file("none"), "VREX_REGISTRY_MACHINE=" + dir.file("none")}));
     int status = vrexq.wait_exit();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(vrex_test::read_file(dir.file("out")),
-              "usage: vrexq -s HOST:PORT -d DSN -u USER [-p PASSWORD] [-f] [-e SQL]...\n");
+    const std::string out = vrex_test::read_file(dir.file("out"));
+    EXPECT_EQ(out.rfind("usage: vrexq -s HOST:PORT -d DSN -u USER [-p PASSWORD] [-f] [-e SQL]...\n", 0), 0u)
+        << out;
+    // Each option has a line of its own that says what it does.
+    for (const char* option : {"\n  -s HOST:PORT  the server", "\n  -d DSN        ", "\n  -u USER       ",
+                               "\n  -p PASSWORD   ", "\n  -f            fetch the rows one by one",
+                               "\n  -e SQL        a statement to run", "\n  --help        "})
+        EXPECT_TRUE(has(out, option)) << option << "\n" << out;
+}
+
+// A connect that fails says where the server was looked for and why it was not reached, after the
+// text that it is a connection failure.
+TEST(Service, VrexqConnectFailureNamesAddressAndReason) {
+    vrex_test::TempDir dir("vrexq-connect");
+    // A port nobody listens on: bound, never listening, so the connect is refused.
+    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string port = std::to_string(ntohs(addr.sin_port));
+    struct Case {
+        std::string server;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:" + port, "vrexq: connect: connection failure: 127.0.0.1:" + port + " (127.0.0.1 port " +
+                                  port + "): Connection refused\n"},
+        {"127.0.0.1:no-such-service",
+         "vrexq: connect: connection failure: 127.0.0.1:no-such-service: unknown service\n"},
+    };
+    for (const Case& c : cases) {
+        vrex_test::ChildProcess vrexq;
+        const std::string out = dir.file("out-" + std::to_string(&c - cases));
+        ASSERT_TRUE(
+            vrexq.start(VREXQ_PATH, {"-s", c.server, "-d", "Shop", "-u", "fred", "-e", "SELECT 1"}, out));
+        int status = vrexq.wait_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_EQ(vrex_test::read_file(out), c.line);
+    }
+    ::close(holder);
+}
+
+// The start warns at the default level of what the configuration leaves open: sessions in clear
+// without an [Encryption] list, and PassKey passwords without a usable database key file.
+TEST(Service, StartWarnsOfSessionsInClearAndAMissingKeyFile) {
+    vrex_test::TempDir dir("start-warnings");
+    const std::string key = dir.write("db.key", std::string(64, 'c') + "\n");
+    const std::string no_key = dir.file("no-such-key");
+    const std::string keyed = "[Keyed]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassKey = shop_db\n";
+    const std::string encrypted = "[Encryption]\nOn = ALL\n";
+    const std::string clear =
+        "Warning: no [Encryption] list (On = ...): a session is encrypted only when its "
+        "client asks; the others send passwords and rows in clear";
+    const std::string unset =
+        "Warning: the configuration names PassKey passwords, but ZV_DBKEYFILE is not set: "
+        "the database key file is missing";
+    const std::string unusable =
+        "Warning: the configuration names PassKey passwords, but the database key file "
+        "ZV_DBKEYFILE names (" +
+        no_key + ") cannot be used";
+    struct Case {
+        std::string config;
+        std::string dsn;
+        const std::string* key_file; // null: ZV_DBKEYFILE not set
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"", "", nullptr, {clear}},
+        {encrypted, "", nullptr, {}},
+        {"[Encryption]\nOff = 10.0.0.0/8\n", "", nullptr, {}}, // a list, however narrow, is a choice
+        {encrypted, keyed, nullptr, {unset}},
+        {encrypted, keyed, &no_key, {unusable}},
+        {"", keyed, &key, {clear}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config + c.dsn + (c.key_file != nullptr ? *c.key_file : ""));
+        vrex_test::EnvGuard env;
+        env.set("ZV_DBKEYFILE", c.key_file != nullptr ? c.key_file->c_str() : nullptr);
+        OdbcServer server;
+        ASSERT_TRUE(server.start(kDefaultLevel + c.config, {}, c.dsn));
+        const std::string log = server.log();
+        for (const std::string& warning : {clear, unset, unusable}) {
+            bool expected = std::find(c.warnings.begin(), c.warnings.end(), warning) != c.warnings.end();
+            EXPECT_EQ(has(log, warning), expected) << warning << "\n" << log;
+        }
+    }
 }
 
 } // namespace

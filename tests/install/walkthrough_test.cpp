@@ -3,7 +3,9 @@
 // systemd unit, the drivers), the unit compared with what the installed program's -install writes,
 // then the README's own example files (settings store, odbc.cfg, odbc.dsn, odbc.user, the
 // passwords entries written by its openssl recipe, a client's odbc.ini) in a temporary folder, the
-// installed server started from them and isql connecting through the installed driver.
+// installed server started by the README's console command, and isql connecting through the
+// installed driver and a relay that shows the session is encrypted, then writing through the
+// README's data source.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 
 #include "support/child_process.h"
 #include "support/env_guard.h"
+#include "support/tcp_relay.h"
 #include "support/temp_dir.h"
 #include "support/zvdbsrv_process.h"
 
@@ -171,16 +174,31 @@ TEST_F(InstallWalkthrough, ReadmeStepsGiveADataSourceThatConnects) {
     EXPECT_TRUE(has(passwords, "orders_db: $b1|")) << passwords;
     EXPECT_TRUE(has(passwords, "joe_user: $b1|")) << passwords;
 
-    // The installed server, found through the settings store alone (no -c), as the unit runs it.
+    // The installed server started by the README's console command (the key file in its
+    // environment, no -f), found through the settings store alone (no -c). The test is not root:
+    // it runs the command without changing to the service user.
+    std::string start = from_readme("# the console start");
+    start.erase(0, start.find('\n') + 1);
+    const std::string as_service_user = "runuser -u vrex -- ";
+    ASSERT_EQ(start.rfind(as_service_user, 0), 0u) << start;
+    start.erase(0, as_service_user.size());
+    ASSERT_EQ(start, "env ZV_DBKEYFILE=" + etc + "/db.key " + in_prefix("bin/vrexodbcd") + "\n");
     vrex_test::ChildProcess server;
     std::string ports = dir_.file("ports");
-    ASSERT_TRUE(server.start(in_prefix("bin/vrexodbcd"), {}, dir_.file("server.out"),
+    ASSERT_TRUE(server.start("/bin/sh", {"-c", "exec " + start}, dir_.file("server.out"),
                              {"VREX_REGISTRY_USER=" + registry, "VREX_REGISTRY_MACHINE=" + dir_.file("none"),
-                              "ZV_DBKEYFILE=" + etc + "/db.key", "VREXODBCD_PORT_FILE=" + ports}));
+                              "VREXODBCD_PORT_FILE=" + ports}));
     ASSERT_TRUE(server.wait_for_file(ports)) << vrex_test::read_file(dir_.file("server.out"));
     int port = 0;
     std::ifstream(ports) >> port;
     ASSERT_GT(port, 0);
+    // The README's set leaves the server nothing to warn about (an [Encryption] list, a key file).
+    EXPECT_FALSE(has(vrex_test::read_file(dir_.file("server.out")), "Warning"))
+        << vrex_test::read_file(dir_.file("server.out"));
+
+    // The client reaches the server through a relay that sees what crosses the network.
+    vrex_test::TcpRelay relay;
+    ASSERT_TRUE(relay.start(port));
 
     // The client: the installed driver registered privately, the README's odbc.ini, isql.
     std::string odbc = root_ + "/odbc";
@@ -190,7 +208,7 @@ TEST_F(InstallWalkthrough, ReadmeStepsGiveADataSourceThatConnects) {
     std::string client = from_readme("# ~/.odbc.ini");
     ASSERT_TRUE(has(client, "Server = dbserver.example.com\nService = vrexodbc\n")) << client;
     replace_all(client, "Server = dbserver.example.com\nService = vrexodbc\n",
-                "Server = 127.0.0.1\nService = " + std::to_string(port) + "\n");
+                "Server = 127.0.0.1\nService = " + std::to_string(relay.port()) + "\n");
     env_.set("ODBCSYSINI", odbc.c_str());
     env_.set("ODBCINI", dir_.write("odbc/odbc.ini", client).c_str());
     // Both roads of the README: the odbc.ini section, and a connection string naming the server's
@@ -201,19 +219,31 @@ TEST_F(InstallWalkthrough, ReadmeStepsGiveADataSourceThatConnects) {
     replace_all(query, "'joe-password'", "joe-secret");
     replace_all(query, "PWD=joe-password", "PWD=joe-secret");
     replace_all(query, ";Server=dbserver.example.com;Service=vrexodbc;",
-                ";Server=127.0.0.1;Service=" + std::to_string(port) + ";");
+                ";Server=127.0.0.1;Service=" + std::to_string(relay.port()) + ";");
+    // The README's data source writes: a row inserted through it, then read back.
+    query += "echo \"INSERT INTO customers (cust_no, name, city, country) VALUES ('C9001', 'Walked Through', "
+             "'Oslo', 'NO')\" | isql -b Orders joe joe-secret\n"
+             "echo \"SELECT name FROM customers WHERE cust_no = 'C9001'\" | isql -b Orders joe joe-secret\n";
 #if defined(__SANITIZE_ADDRESS__)
     // The instrumented driver needs its runtime loaded first in a program that is not instrumented.
     replace_all(query, "isql ",
                 "LD_PRELOAD=\"$(gcc -print-file-name=libasan.so)\" ASAN_OPTIONS=detect_leaks=0 isql ");
 #endif
-    std::string query_file = dir_.write("query.sh", query);
+    std::string query_file = dir_.write("query.sh", "set -e\n" + query);
     bool ok = run(dir_, "bash " + query_file, &out);
     EXPECT_TRUE(ok) << out << vrex_test::read_file(dir_.file("server.out"));
     size_t first = out.find("Fjordline Outfitters");
     ASSERT_NE(first, std::string::npos) << out;
     EXPECT_NE(out.find("Fjordline Outfitters", first + 1), std::string::npos) << out;
+    EXPECT_TRUE(has(out, "Walked Through")) << out;
     EXPECT_FALSE(has(out, "ERROR")) << out;
+
+    // Every session went through the relay encrypted: neither the password nor a row in clear.
+    EXPECT_EQ(relay.connections(), 4);
+    const std::string wire = relay.bytes();
+    EXPECT_GT(wire.size(), 1000u);
+    for (const char* secret : {"joe-secret", "Fjordline", "Walked Through", "C1001"})
+        EXPECT_FALSE(has(wire, secret)) << secret;
 }
 
 } // namespace

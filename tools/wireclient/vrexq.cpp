@@ -7,7 +7,7 @@
 // from VREXQ_PASSWORD, so that it does not stand on a command line. -f fetches row by row instead of in bulk.
 // Rows are printed with their columns separated by tabs, under a line of column names. Exit code 0, or 1
 // after the first failed statement (its diagnostic on standard error), 2 for a usage error; --help prints
-// the usage on standard output and ends with 0.
+// the usage with a line per option on standard output and ends with 0.
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +27,20 @@ struct Options {
 };
 
 const char* const kUsage = "usage: vrexq -s HOST:PORT -d DSN -u USER [-p PASSWORD] [-f] [-e SQL]...\n";
+
+// What --help adds to the usage: one line per option.
+const char* const kOptions =
+    "  -s HOST:PORT  the server (vrexodbcd): host name or address, and its port or service name\n"
+    "                (without one, vrexodbc); an IPv6 address in brackets, [::1]:8471\n"
+    "  -d DSN        the server's data source\n"
+    "  -u USER       the user name\n"
+    "  -p PASSWORD   the password (VREXQ_PASSWORD in the environment keeps it off the command line)\n"
+    "  -f            fetch the rows one by one instead of in batches\n"
+    "  -e SQL        a statement to run; repeatable, run in order; without -e the statements come\n"
+    "                from standard input, each ended by ';' at the end of a line\n"
+    "  --help        this text\n"
+    "Rows go to standard output, tab-separated under a line of column names. Exit code 0, 1 after\n"
+    "the first failed statement (its diagnostic on standard error), 2 for a usage error.\n";
 
 int usage() {
     std::fputs(kUsage, stderr);
@@ -144,6 +158,7 @@ int main(int argc, char** argv) {
     // "--help" asks for the usage: standard output and success, before any option is looked at.
     if (argc > 1 && std::string(argv[1]) == "--help") {
         std::fputs(kUsage, stdout);
+        std::fputs(kOptions, stdout);
         return 0;
     }
     Options options;

@@ -67,9 +67,10 @@ bool Session::open(const std::string& server, const HandshakeItems& items) {
     close();
     if (net_startup() != 0)
         return fail("network initialization failed");
-    socket_ = net_connect(server.c_str(), "vrexodbc");
+    NetConnectFailure failure;
+    socket_ = net_connect(server.c_str(), "vrexodbc", -1, &failure);
     if (socket_ < 0)
-        return fail("connection to " + server + " failed");
+        return fail(std::string("connection failure: ") + failure.text);
     return handshake(items);
 }
 

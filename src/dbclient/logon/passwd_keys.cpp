@@ -75,3 +75,13 @@ int idb_password_key(unsigned char out[IDB_PASSWORD_KEY_SIZE]) {
     static_assert(IDB_PASSWORD_KEY_SIZE == ZV__AES_KEYSIZE);
     return zv__aes_key_bytes(1, out);
 }
+
+int idb_password_key_origin() {
+    const char* path = std::getenv(ZV_DBKEYFILE);
+    if (path == nullptr || *path == '\0')
+        return IDB_KEY_BUILT_IN;
+    unsigned char key[ZV__AES_KEYSIZE];
+    int rc = read_key_file(path, key);
+    passwd_wipe(key, sizeof key);
+    return rc == 0 ? IDB_KEY_FROM_FILE : IDB_KEY_UNUSABLE;
+}

@@ -184,8 +184,10 @@ int32_t Connection::OpenSession() {
         return VREX_POST_DIAG(*this, -1, Diag::EncryptionNeedsA03);
     // The login timeout bounds the TCP connect and each handshake read; after login nothing times
     // out.
-    if (!session.InitiateConnection(server, service, login_timeout))
-        return VREX_POST_DIAG(*this, -1, Diag::ConnectionFailure);
+    // The table's text first, then where the server was looked for and why it was not reached.
+    NetConnectFailure failure;
+    if (!session.InitiateConnection(server, service, login_timeout, &failure))
+        return VREX_POST_DIAG_DETAIL(*this, -1, Diag::ConnectionFailure, failure.text);
     session.SetReceiveTimeout(static_cast<int32_t>(login_timeout));
     return protocol == kProtocolA02 ? OpenA02(*this) : Initialize_A03();
 }

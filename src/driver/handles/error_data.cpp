@@ -1,6 +1,7 @@
 // Diagnostic records and their per-handle queues.
 #include "driver/handles/error_data.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/alloc_seam.h"
@@ -72,6 +73,16 @@ SQLRETURN DiagQueue::PostError(SQLRETURN code, int32_t native, const char* sqlst
 SQLRETURN DiagQueue::PostDiag(SQLRETURN code, Diag id, const char* file, int32_t line) {
     const DiagRecord d = DiagInfo(id);
     return PostError(code, d.native, d.sqlstate, d.text, file, line);
+}
+
+SQLRETURN DiagQueue::PostDiagDetail(SQLRETURN code, Diag id, const char* detail, const char* file,
+                                    int32_t line) {
+    if (detail == nullptr || *detail == '\0')
+        return PostDiag(code, id, file, line);
+    const DiagRecord d = DiagInfo(id);
+    char text[SQL_MAX_MESSAGE_LENGTH];
+    std::snprintf(text, sizeof text, "%s: %s", d.text, detail);
+    return PostError(code, d.native, d.sqlstate, text, file, line);
 }
 
 SQLRETURN DiagQueue::PostMemoryError(const char* file, int32_t line) {

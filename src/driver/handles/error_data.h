@@ -54,6 +54,9 @@ class DiagQueue {
                         const char* file, int32_t line);
     // The same for a row of the diagnostics table.
     SQLRETURN PostDiag(SQLRETURN code, Diag id, const char* file, int32_t line);
+    // The same with a detail after the table's text ("connection failure: <detail>"); none: the
+    // row as it stands.
+    SQLRETURN PostDiagDetail(SQLRETURN code, Diag id, const char* detail, const char* file, int32_t line);
     // The table's memory failure; returns SQL_ERROR.
     SQLRETURN PostMemoryError(const char* file, int32_t line);
     // Queues a record already set up (a server's).
@@ -76,5 +79,7 @@ class DiagQueue {
 
 // Posts a row of the diagnostics table with the place that raises it.
 #define VREX_POST_DIAG(queue, code, id) (queue).PostDiag((code), (id), __FILE__, __LINE__)
+#define VREX_POST_DIAG_DETAIL(queue, code, id, detail)                                                       \
+    (queue).PostDiagDetail((code), (id), (detail), __FILE__, __LINE__)
 
 } // namespace vrexdrv

@@ -53,7 +53,8 @@ ClibConnection::~ClibConnection() {
     ReleaseKeys(*this);
 }
 
-int ClibConnection::InitiateConnection(const char* server, const char* service, uint32_t timeout_seconds) {
+int ClibConnection::InitiateConnection(const char* server, const char* service, uint32_t timeout_seconds,
+                                       NetConnectFailure* failure) {
     dbg_printf('N', 2, "ClibConnection::InitiateConnection: server=\"%s\", service=\"%s\"", server, service);
     SettleOwedReply();
     if (socketDescriptor != kInvalidSocket) {
@@ -69,7 +70,7 @@ int ClibConnection::InitiateConnection(const char* server, const char* service, 
         state = So_Started;
     }
     const uint32_t timeout_ms = timeout_seconds > INT32_MAX / 1000 ? INT32_MAX : timeout_seconds * 1000;
-    const int socket = net_connect(server, service, static_cast<int>(timeout_ms));
+    const int socket = net_connect(server, service, static_cast<int>(timeout_ms), failure);
     if (socket < 0) {
         dbg_printf('N', 0, "Connection to %s:%s failed.\n", server, service);
         return 0;

@@ -42,9 +42,11 @@ class ClibConnection {
     ClibConnection(const ClibConnection&) = delete;
     ClibConnection& operator=(const ClibConnection&) = delete;
 
-    // 1 connected, 0 failed. A new connection starts plain. timeout_seconds bounds the TCP connect
-    // over every address of the server's name (0: no bound).
-    int InitiateConnection(const char* server, const char* service, uint32_t timeout_seconds = 0);
+    // 1 connected, 0 failed (failure, when given, says where and why). A new connection starts
+    // plain. timeout_seconds bounds the TCP connect over every address of the server's name (0: no
+    // bound).
+    int InitiateConnection(const char* server, const char* service, uint32_t timeout_seconds = 0,
+                           NetConnectFailure* failure = nullptr);
     // Closes the socket when one is open; always 1.
     int ReleaseConnection();
     // 1 all n bytes sent, 0 failed. dump chooses the traced (hex dump) form.

@@ -92,6 +92,9 @@ class Config {
     // Users (users.cpp). GetUser: 0 accepted, 1 invalid user, 2 wrong password; *groups gets
     // the user's groups (comma text, empty for none).
     int GetUser(const char* user, const char* password, std::string* groups);
+    // Why the last GetUser could not read the user's PassKey password (the key file missing, see
+    // cfg_passkey_problem); empty when it could or the user has none.
+    const std::string& passkey_problem() const { return passkey_problem_; }
     // Access of the user to the current data source: 1 write, 0 read-only, 2 no data source,
     // 3 access denied.
     int ValidateDsn(const char* user, const char* groups);
@@ -221,6 +224,7 @@ class Config {
     int dsn_handle_ = -1, user_handle_ = -1;
     std::unique_ptr<PasswordFile> password_file_;
     bool password_file_failed_ = false;
+    std::string passkey_problem_;
     std::unique_ptr<DsnEntry> dsn_;
     int dsn_access_ = 2;
     std::vector<DsnDatabase> tmp_dsn_databases_;

@@ -34,6 +34,9 @@ class PasswordFile {
     // 1 when password equals the found line's password exactly, else 0. The comparison takes the
     // same time wherever the texts differ.
     int Matches(const char* password);
+    // True when the found line's value decrypts (false: not the encrypted form, or the wrong key or
+    // none); the plaintext is wiped at once.
+    bool Decryptable();
     // Closes the file, forgets the line, wipes and frees the key object.
     void Release();
 

@@ -140,11 +140,12 @@ bool PasswordFile::DecryptInto(std::string& out) {
         return false;
     if (!key_) {
         unsigned char bytes[IDB_PASSWORD_KEY_SIZE];
-        if (idb_password_key(bytes) == 0)
+        const bool have_key = idb_password_key(bytes) == 0;
+        if (have_key)
             key_ = vrex_enc__aes_key(bytes, IDB_PASSWORD_KEY_SIZE, VREX_AES_DECRYPT);
         passwd_wipe(bytes, sizeof bytes, 0x55);
         if (!key_) {
-            SetError("required crypto subsystem not available");
+            SetError(have_key ? "required crypto subsystem not available" : "database key file not usable");
             return false;
         }
     }
@@ -181,6 +182,13 @@ int PasswordFile::Matches(const char* password) {
     int rc = ok && secret_equal(plain.c_str(), password) ? 1 : 0;
     wipe(plain);
     return rc;
+}
+
+bool PasswordFile::Decryptable() {
+    std::string plain;
+    bool ok = DecryptInto(plain);
+    wipe(plain);
+    return ok;
 }
 
 void PasswordFile::Release() {

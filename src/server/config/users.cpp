@@ -8,6 +8,7 @@
 #include "common/gdebug.h"
 #include "platform/ini.h"
 #include "server/config/config.h"
+#include "server/config/config_warnings.h"
 #include "server/config/ini_check.h"
 #include "server/config/ldap_login.h"
 #include "server/config/password_file.h"
@@ -77,6 +78,7 @@ void Config::ReadUserSection(UserEntry& user) {
 
 int Config::GetUser(const char* user, const char* password, std::string* groups) {
     gdebug_printf('C', 3, "Config::GetUser(): user_name='%s'", user);
+    passkey_problem_.clear();
     if (groups != nullptr)
         groups->clear();
     if (security_ == CFG_SECURITY_DB)
@@ -98,10 +100,15 @@ int Config::GetUser(const char* user, const char* password, std::string* groups)
     if (groups != nullptr)
         *groups = entry.group_list;
     bool match;
-    if (!entry.pass_key.empty())
-        match = LookupPassword(entry.pass_key.c_str(), false) == 0 && password_file_->Matches(password) == 1;
-    else
+    if (!entry.pass_key.empty()) {
+        bool found = LookupPassword(entry.pass_key.c_str(), false) == 0;
+        match = found && password_file_->Matches(password) == 1;
+        // A value that does not decrypt is most often a key file that is missing: the log says so.
+        if (found && !match && !password_file_->Decryptable())
+            passkey_problem_ = cfg_passkey_problem(entry.pass_key.c_str());
+    } else {
         match = secret_equal(entry.password.c_str(), password);
+    }
     if (match)
         return 0;
     gdebug_printf('S', 1, "%s: Wrong password", user);

@@ -26,6 +26,9 @@ void listener_request_stop();
 void spawn_client_handler(int listen_socket, int foreground, FILE* log,
                           const std::vector<std::string>& command, const std::vector<std::string>& options);
 
+// The sessions being served on the listener's own thread (foreground level 2): 0 or 1. Any thread.
+int sessions_in_listener();
+
 // Access check and session on a connected socket: 0 after a normal session, 1 otherwise.
 int handle_connection(int socket);
 

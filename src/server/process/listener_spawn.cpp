@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -28,6 +29,9 @@
 namespace {
 
 constexpr size_t PIPE_CHUNK = 1024;
+
+// A session served on the poll thread has no client-handler record; the stop line counts it here.
+std::atomic<int> g_sessions_in_listener{0};
 
 void trace_errno(const char* format, int err) {
     gdebug_printf(GDEBUG_PROCESS, 0, format, static_cast<unsigned>(err),
@@ -204,11 +208,17 @@ void spawn_client_handler(int listen_socket, int foreground, FILE* log,
         return;
     }
     if (foreground >= 2) {
+        ++g_sessions_in_listener;
         handle_connection(socket); // closes the socket
+        --g_sessions_in_listener;
         return;
     }
     start_handler(socket, group, log, command, options);
     net_disconnect(socket);
+}
+
+int sessions_in_listener() {
+    return g_sessions_in_listener.load();
 }
 
 void child_exit_callback(int pidfd) {

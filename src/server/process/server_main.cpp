@@ -16,6 +16,7 @@
 #include "common/tcputil.h"
 #include "platform/getopt.h"
 #include "server/config/config.h"
+#include "server/config/config_warnings.h"
 #include "server/config/product_dirs.h"
 #include "server/crypto/vrex_enc.h"
 #include "server/http/http.h"
@@ -34,12 +35,34 @@ const char* const kUsage[] = {
     " -install[:name] = install Windows service, default name: VREXODBC",
     " -remove[:name]  = remove Windows service, default name: VREXODBC",
     " -c name         = configuration file",
-    " -d flags        = debug mode: trace flags, e.g. *1 or D2S1",
+    " -d              = debug mode",
     " -l name         = log file name",
     " -f              = run in foreground",
     " -s name         = service name",
     " -h name         = http service name",
     " -H name         = https service name",
+};
+
+// "--help": what each option does on Linux, and what -f is for, which "run in foreground" does not
+// say: a plain console run stays in the foreground already and serves clients at once.
+const char* const kHelp[] = {
+    "usage: vrexodbcd [options]",
+    "Without options the server runs in the foreground of the console it was started from, logs to",
+    "standard error and serves each client in a process of its own, many at once, until SIGTERM or",
+    "SIGINT (Ctrl-C). The database key file of the PassKey passwords is the one ZV_DBKEYFILE names.",
+    "options:",
+    " -help           = the short usage (on standard error, exit code 2); --help this text",
+    " -version        = the version",
+    " -install[:name] = install the systemd service (/etc/systemd/system), default name: VREXODBC",
+    " -remove[:name]  = remove the systemd service, default name: VREXODBC",
+    " -c name         = configuration file, in place of odbc.cfg of the settings store's etc folder",
+    " -d flags        = trace flags in place of LogFlags: letters with levels, e.g. D1 or *1",
+    " -l name         = log in place of LogFile: a file, console (standard error) or syslog",
+    " -f              = a debugging aid: each connection is served inside the listener itself, one",
+    "                   at a time (a second client waits until the first has ended)",
+    " -s name         = ODBC service (port or name) in place of Service, default vrexodbc (8471)",
+    " -h name         = status page over HTTP (port or name) in place of HttpService; \"\" none",
+    " -H name         = status page over HTTPS (port or name) in place of HttpsService; \"\" none",
 };
 
 const char* const kNotice = "(c) Brannholt. All rights reserved.";
@@ -177,6 +200,12 @@ void srv_print_usage(FILE* out) {
     std::fprintf(out, "\n");
 }
 
+void srv_print_help(FILE* out) {
+    for (const char* line : kHelp)
+        std::fprintf(out, "%s\n", line);
+    std::fprintf(out, "\n");
+}
+
 void srv_usage() {
     srv_print_usage(stderr);
     ExitServerThread(2);
@@ -190,9 +219,9 @@ int server_main(int argc, char** argv, int console) {
         std::fprintf(stderr, "%s (%s)\n", SRV_VERSION_TEXT, __DATE__);
         return 0;
     }
-    // "--help" asks for the usage, not an option error: it needs neither banner nor settings.
+    // "--help" asks for the help, not an option error: it needs neither banner nor settings.
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        srv_print_usage(stdout);
+        srv_print_help(stdout);
         return 0;
     }
     if (console)
@@ -249,6 +278,7 @@ int server_main(int argc, char** argv, int console) {
     // event log of a service run without one.
     if (g_server.log != stderr)
         gdebug_printf(GDEBUG_PROCESS, 0, "Vrex ODBCD %s started", SRV_VERSION);
+    cfg_log_start_warnings(*config);
     return run_listener(g_server.service.c_str(), g_server.http_service.c_str(),
                         g_server.https_service.c_str(), g_server.foreground);
 }

@@ -52,8 +52,10 @@ int server_main(int argc, char** argv, int console);
 int child_main(int argc, char** argv);
 // Prints the usage text to standard error and ends the thread with exit code 2.
 [[noreturn]] void srv_usage();
-// The usage text alone (its lines and an empty line), for "--help" on standard output.
+// The usage text alone (its lines and an empty line).
 void srv_print_usage(FILE* out);
+// The longer help of "--help" (its lines and an empty line): each option in words.
+void srv_print_help(FILE* out);
 
 // A hexadecimal number that makes up the whole text (at least one digit, no sign, no blanks).
 bool ParseHex(const char* text, unsigned long long* value);

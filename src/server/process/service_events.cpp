@@ -5,6 +5,7 @@
 
 #include "common/gdebug.h"
 #include "server/process/child_list.h"
+#include "server/process/listener.h"
 #include "server/process/server_main.h"
 
 const char* const SRV_READ_AT_START =
@@ -38,5 +39,5 @@ void log_hangup() {
 void log_stop_request(int sig) {
     gdebug_printf(GDEBUG_PROCESS, 0,
                   "Vrex ODBCD %s stopping on %s with %d client session(s) running; they end with it",
-                  SRV_VERSION, signal_name(sig), child_count());
+                  SRV_VERSION, signal_name(sig), child_count() + sessions_in_listener());
 }

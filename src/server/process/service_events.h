@@ -12,5 +12,6 @@ extern const char* const SRV_READ_AT_START;
 // Logs the hangup signal (D, warning); nothing else changes.
 void log_hangup();
 
-// Logs the stop requested by signal sig, with the number of client handlers still running (D, 0).
+// Logs the stop requested by signal sig, with the number of client sessions still running, in
+// their own processes or inside the listener (D, 0).
 void log_stop_request(int sig);

@@ -61,11 +61,9 @@ bool ServerExecute(ConnectMessage& m, SqlServer& server) {
     }
     const int connected = Vrex::Connect(view_of(*m.dataSource), view_of(*m.userName), view_of(*m.password),
                                         server.HasFlag(SqlServer::FLAG_SECURE));
-    if (connected == 0) {
-        const char* reason = CqlError::Pending().Message().Data();
+    if (connected == 0)
         login_refused(view_of(*m.userName), server.peerAddress, view_of(*m.dataSource),
-                      reason != nullptr ? reason : "");
-    }
+                      Vrex::RefusalForLog());
     m.SetReturnCode(session_return_code(connected, server.errors));
     if (connected == 0)
         return true;

@@ -8,15 +8,24 @@
 #include "server/process/child_link.h"
 #include "server/session/session_log.h"
 
+namespace {
+
+// The reason is the server's own text, which may carry a note for the administrator after the
+// client's text.
+constexpr std::size_t kReasonMax = 240;
+
+} // namespace
+
 std::string login_refusal_text(std::string_view user, std::string_view peer, std::string_view dsn,
                                std::string_view reason) {
     return "Login failed: user '" + log_safe_text(user) + "' from " + log_safe_text(peer) +
-           ", data source '" + log_safe_text(dsn) + "': " + log_safe_text(reason);
+           ", data source '" + log_safe_text(dsn) + "': " + log_safe_text(reason, kReasonMax);
 }
 
 void login_refused(std::string_view user, std::string_view peer, std::string_view dsn,
                    std::string_view reason) {
-    gdebug_printf(GDEBUG_PROCESS, 0, "%s", login_refusal_text(user, peer, dsn, reason).c_str());
+    if (!reason.empty())
+        gdebug_printf(GDEBUG_PROCESS, 0, "%s", login_refusal_text(user, peer, dsn, reason).c_str());
     const std::string address(peer);
     const int64_t delay = report_failed_login(address.c_str());
     // The refusal goes out only when the delay is over: a peer trying password after password

@@ -13,6 +13,7 @@
 #include "engine/util/nls_ctype.h"
 #include "engine/vrex.h"
 #include "server/config/config.h"
+#include "server/config/config_warnings.h"
 #include "server/config/product_dirs.h"
 #include "server/config/tmp_dsn.h"
 #include "server/proto/cql_error.h"
@@ -25,6 +26,10 @@ Config* g_cfg = nullptr;
 int g_rw_mode = 0;
 unsigned g_flags = DSN_DEFAULT_FLAGS;
 std::string g_login;
+// The last Connect's refusal: logged already as a data source refused, or what the administrator
+// should know beside the client's text (a database key that is missing).
+bool g_refusal_logged = false;
+std::string g_refusal_note;
 
 int fail(const char* sqlstate, const char* text, int line) {
     return CqlError::Pending().SetMessage(sqlstate, text, __FILE__, line);
@@ -37,6 +42,16 @@ int refuse(const char* sqlstate, const char* text, int line) {
     return fail(sqlstate, text, line);
 }
 #define VREX_REFUSE(state, text) refuse((state), (text), __LINE__)
+
+// Logs a data source refused for the user (the refusal's one line) and records the failure.
+void refuse_dsn(const std::string& name, const std::string& user, const char* reason, const char* sqlstate,
+                const char* text, int line) {
+    log_dsn_refused(name.c_str(), user.c_str(), reason);
+    g_refusal_logged = true;
+    refuse(sqlstate, text, line);
+}
+#define VREX_REFUSE_DSN(name, user, reason, state, text)                                                     \
+    refuse_dsn((name), (user), (reason), (state), (text), __LINE__)
 
 bool has_nul(std::string_view s) {
     return s.find('\0') != std::string_view::npos;
@@ -70,6 +85,9 @@ int open_databases(DsnEntry& dsn, bool db_security, const std::string& user, con
         if (vrex_open_db("IMAGE6", db.database.c_str(), g_rw_mode, lock_mode, login.c_str(), pw.c_str(),
                          db.alias.empty() ? nullptr : db.alias.c_str()) != 0) {
             vrex_close_db(); // a retry must not find them open twice
+            // A password from the passwords file that could not be read is the likely cause.
+            if (!db_security && !db.pass_key.empty() && db.password.empty())
+                g_refusal_note = cfg_passkey_problem(db.pass_key.c_str());
             return VREX_REFUSE("08004", "Unable to open database");
         }
     }
@@ -121,8 +139,7 @@ DsnEntry* take_tmp_dsn() {
     DsnEntry* dsn = cfg.CurrentDsn(nullptr);
     if (cfg.tmp_dsn() == CFG_TMPDSN_NO || cfg.tmp_dsn_databases().empty()) {
         gdebug_printf('S', 1, "%s: Invalid DSN", "~$");
-        log_dsn_refused("~$", "", "no temporary data source");
-        VREX_REFUSE("08001", "Invalid DSN");
+        VREX_REFUSE_DSN("~$", "", "no temporary data source", "08001", "Invalid DSN");
         return nullptr;
     }
     dsn->temporary = true;
@@ -149,14 +166,14 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
         vrex_set_default_qual(dsn->qualifier.empty() ? dsn->name.c_str() : dsn->qualifier.c_str());
     if (known && (dsn->flags & DSN_ENCRYPTION) != 0 && !secure) {
         gdebug_printf('S', 1, "%s: Secure connection required", name.c_str());
-        log_dsn_refused(name.c_str(), user.c_str(), "secure connection required");
-        VREX_REFUSE("08001", "Secure connection required");
+        VREX_REFUSE_DSN(name, user, "secure connection required", "08001", "Secure connection required");
         return nullptr;
     }
     *write = result == 1;
     if (cfg.security() != CFG_SECURITY_DB) {
         std::string groups;
         if (cfg.GetUser(user.c_str(), password.c_str(), &groups) != 0) {
+            g_refusal_note = cfg.passkey_problem();
             VREX_REFUSE("28000", "Invalid login");
             return nullptr;
         }
@@ -165,8 +182,7 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
             if (access == 3) {
                 gdebug_printf('S', 1, "%s: Access denied, user='%s', group='%s'", name.c_str(), user.c_str(),
                               groups.c_str());
-                log_dsn_refused(name.c_str(), user.c_str(), "access denied");
-                VREX_REFUSE("28000", "Access denied");
+                VREX_REFUSE_DSN(name, user, "access denied", "28000", "Access denied");
                 return nullptr;
             }
             known = access != 2;
@@ -175,9 +191,8 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
     }
     if (!known) {
         gdebug_printf('S', 1, "%s: Invalid DSN", name.c_str());
-        log_dsn_refused(name.c_str(), user.c_str(),
-                        result == 2 ? "unknown data source" : "not offered to this user");
-        VREX_REFUSE("08001", "Invalid DSN");
+        VREX_REFUSE_DSN(name, user, result == 2 ? "unknown data source" : "not offered to this user", "08001",
+                        "Invalid DSN");
         return nullptr;
     }
     return dsn;
@@ -197,6 +212,8 @@ void SetConfig(Config* cfg) {
 
 int Connect(std::string_view dsn_text, std::string_view user_text, std::string_view password_text,
             bool secure) {
+    g_refusal_logged = false;
+    g_refusal_note.clear();
     if (has_nul(dsn_text) || has_nul(user_text) || has_nul(password_text))
         return VREX_FAIL("28000", "Invalid login");
     std::string name(dsn_text), user(user_text), password(password_text);
@@ -217,6 +234,16 @@ int Connect(std::string_view dsn_text, std::string_view user_text, std::string_v
     }
     dsn_wipe_text(password);
     return rc;
+}
+
+std::string RefusalForLog() {
+    if (g_refusal_logged)
+        return "";
+    const char* text = CqlError::Pending().Message().Data();
+    std::string reason = text != nullptr && *text != '\0' ? text : "login refused";
+    if (!g_refusal_note.empty())
+        reason += " - " + g_refusal_note;
+    return reason;
 }
 
 int Disconnect() {

@@ -21,8 +21,13 @@ void SetConfig(Config* cfg);
 // The configuration set last, or null.
 Config* GetConfig();
 
-// 1 connected, 0 error recorded. Texts holding a NUL byte are refused as an invalid login.
+// 1 connected, 0 error recorded. Texts holding a NUL byte are refused as an invalid login. A data
+// source refused (unknown, not for this user, needing encryption) is logged here, once.
 int Connect(std::string_view dsn, std::string_view user, std::string_view password, bool secure);
+// After a failed Connect: the reason for the failed-login log line, the client's text with what
+// only the administrator should read after it ("Invalid login - the database key is missing:
+// ..."); empty when Connect has logged the refusal itself.
+std::string RefusalForLog();
 int Disconnect();
 // No property can be read: always 0 with "property name unknown".
 int GetProp(const MessageStringElement& name, MessageStringElement& value);

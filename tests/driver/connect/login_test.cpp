@@ -260,7 +260,10 @@ TEST_F(LoginTest, UnansweredConnectMeetsTheLoginTimeout) {
     EXPECT_GE(spent, std::chrono::seconds(1));
     // Unbounded, the system retries the connection request for minutes.
     EXPECT_LT(spent, std::chrono::seconds(8));
-    EXPECT_EQ(Diag(), "08001 3047 connection failure");
+    // The table's text first, then where the server was looked for and why it was not reached.
+    const std::string port = std::to_string(server.port());
+    EXPECT_EQ(Diag(), "08001 3047 connection failure: 127.0.0.1:" + port + " (127.0.0.1 port " + port +
+                          "): Connection timed out");
     EXPECT_EQ(conn_.flags, 0);
     EXPECT_EQ(conn_.session.socketDescriptor, vrexdrv::ClibConnection::kInvalidSocket);
 }

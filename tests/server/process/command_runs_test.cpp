@@ -34,7 +34,7 @@ const char* const kUsage = "usage: vrexodbcd [options]\n"
                            " -install[:name] = install Windows service, default name: VREXODBC\n"
                            " -remove[:name]  = remove Windows service, default name: VREXODBC\n"
                            " -c name         = configuration file\n"
-                           " -d flags        = debug mode: trace flags, e.g. *1 or D2S1\n"
+                           " -d              = debug mode\n"
                            " -l name         = log file name\n"
                            " -f              = run in foreground\n"
                            " -s name         = service name\n"
@@ -118,11 +118,22 @@ TEST_F(CommandRuns, DoubleDashHelpNeedsNoSettingsStore) {
     RunResult r = run_vrexodbcd({"-f"});
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(has(r.err, "Unable to obtain VREX\\Directories\\BaseDirectory")) << r.err;
-    // ...but "--help" is the usage on standard output and success; "-help" keeps its usage error.
+    // ...but "--help" is the help on standard output and success; "-help" keeps its usage error.
     r = run_vrexodbcd({"--help"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, kUsage);
+    EXPECT_EQ(r.out.rfind("usage: vrexodbcd [options]\n", 0), 0u) << r.out;
     EXPECT_EQ(r.err, "");
+    // The help says what a plain run does and what -f is for, which "run in foreground" did not.
+    for (const char* line :
+         {"Without options the server runs in the foreground",
+          "serves each client in a process of its own, many at once",
+          " -f              = a debugging aid: each connection is served inside the listener "
+          "itself, one\n                   at a time (a second client waits until the first "
+          "has ended)\n",
+          " -d flags        = trace flags", " -l name         = log",
+          " -c name         = ", " -s name         = ", " -h name         = ", " -H name         = ",
+          " -install[:name] = ", " -remove[:name]  = ", " -version        = "})
+        EXPECT_TRUE(has(r.out, line)) << line << "\n" << r.out;
     r = run_vrexodbcd({"-help"});
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(has(r.err, kUsage)) << r.err;

@@ -14,6 +14,7 @@
 #include "server/login/login_fixture.h"
 #include "server/proto/cql_error.h"
 #include "server/session/vrex_binding.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 #include "support/trace_capture.h"
 #include "support/zvdbsrv_process.h"
@@ -157,6 +158,60 @@ TEST_F(VrexConnect, OutcomesAndModes) {
     EXPECT_TRUE(trace.has_line("S1: Missing: Invalid DSN"));
     for (const char* secret : {"fredpw", "annepw", "dbpass", "$b1|"})
         EXPECT_FALSE(trace.contains(secret)) << secret;
+}
+
+// The failed login's log text: the client's text, and after it what only the administrator should
+// read (the database key missing, with the PassKey it left unreadable); empty for a data source
+// refused, which Connect has logged itself.
+TEST_F(VrexConnect, RefusalLogTextNamesAMissingKeyFile) {
+    vrex_test::EnvGuard env;
+    const std::string key = dir_.write("db.key", std::string(64, 'b') + "\n");
+    const std::string no_key = dir_.file("no-such-key");
+    env.set("ZV_DBKEYFILE", key.c_str());
+    // kate's password and the database's written under the key file's key; mia's value is well
+    // formed but decrypts under no key.
+    const std::string pswd = "kate_pw: " + vrex_test::encrypt_b1("katepw") +
+                             "\nsales_pw: " + vrex_test::encrypt_b1("dbpass") + "\nmia_pw: $b1|" +
+                             std::string(32, '0') + "\n";
+    Load(fixture("odbc.dsn", server_.address()),
+         fixture("odbc.user", "") + "[kate]\nPassKey = kate_pw\n[mia]\nPassKey = mia_pw\n", pswd);
+    Vrex::SetConfig(cfg_.get());
+    const std::string key_missing = "the database key is missing: ZV_DBKEYFILE ";
+    struct Case {
+        const std::string* key_file; // null: not set
+        const char* dsn;
+        const char* user;
+        const char* pw;
+        const char* state;
+        const char* text;
+        std::string log;
+    };
+    const Case cases[] = {
+        {&key, "Sales", "kate", "katepw", "", "", ""},
+        {&key, "Sales", "kate", "wrong", "28000", "Invalid login", "Invalid login"},
+        {&key, "Sales", "fred", "wrong", "28000", "Invalid login", "Invalid login"},
+        {nullptr, "Sales", "kate", "katepw", "28000", "Invalid login",
+         "Invalid login - " + key_missing + "is not set (PassKey 'kate_pw' cannot be decrypted)"},
+        {&no_key, "Sales", "kate", "katepw", "28000", "Invalid login",
+         "Invalid login - " + key_missing + "names " + no_key +
+             ", which cannot be used (PassKey 'kate_pw' cannot be decrypted)"},
+        {&key, "Sales", "mia", "x", "28000", "Invalid login",
+         "Invalid login - PassKey 'mia_pw' cannot be decrypted with the database key"},
+        {nullptr, "ReadOnly", "fred", "fredpw", "08004", "Unable to open database",
+         "Unable to open database - " + key_missing + "is not set (PassKey 'sales_pw' cannot be decrypted)"},
+        {&key, "ReadOnly", "fred", "fredpw", "", "", ""},
+        {&key, "Missing", "fred", "fredpw", "08001", "Invalid DSN", ""},
+        {&key, "Nobody", "fred", "fredpw", "28000", "Access denied", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key_file != nullptr ? *c.key_file : "no key file");
+        env.set("ZV_DBKEYFILE", c.key_file != nullptr ? c.key_file->c_str() : nullptr);
+        Expect(c.dsn, c.user, c.pw, false, c.state, c.text);
+        if (c.state[0] != '\0') {
+            EXPECT_EQ(Vrex::RefusalForLog(), c.log) << c.dsn << " " << c.user;
+        }
+        Vrex::Disconnect();
+    }
 }
 
 TEST_F(VrexConnect, NulBytesAreRefusedBeforeAnyLookup) {

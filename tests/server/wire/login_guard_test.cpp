@@ -52,9 +52,12 @@ TEST_F(LoginGuard, FailedLoginsAreLoggedWithoutThePassword) {
     EXPECT_NE(log.find("Login failed: user 'fred' from 127.0.0.1, data source 'Sales': Invalid login"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("Login failed: user 'fred' from 127.0.0.1, data source 'Nowhere': Invalid DSN"),
-              std::string::npos)
-        << log;
+    // A data source refused has one line, the data source's.
+    const std::string refused =
+        "Data source 'Nowhere' refused for user 'fred' from 127.0.0.1: unknown data source";
+    EXPECT_NE(log.find(refused), std::string::npos) << log;
+    EXPECT_EQ(log.find(refused, log.find(refused) + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("data source 'Nowhere'"), std::string::npos) << log;
     EXPECT_EQ(log.find("Wrong-Secret-31"), std::string::npos);
     EXPECT_EQ(
         log.find("Login failed: user 'fred' from 127.0.0.1, data source 'Sales': ", log.find("Nowhere")),
