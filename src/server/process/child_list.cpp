@@ -2,9 +2,12 @@
 // under one mutex that first_child/lock_child_list take and unlock_child_list releases.
 #include "server/process/child_list.h"
 
+#include <algorithm>
 #include <ctime>
 #include <list>
 #include <mutex>
+
+#include "server/process/login_throttle.h"
 
 namespace {
 
@@ -70,6 +73,18 @@ void remove_child(int process_handle) {
 }
 
 int child_count() {
+    const int64_t now = login_throttle_now_ms();
+    std::lock_guard<std::mutex> guard(list_lock());
+    int all = 0, delayed = 0;
+    for (const ChildRecord& child : children()) {
+        ++all;
+        if (child.delay_until_ms > now)
+            ++delayed;
+    }
+    return std::max(all - delayed, all - all / 3);
+}
+
+int child_count_all() {
     std::lock_guard<std::mutex> guard(list_lock());
     return static_cast<int>(children().size());
 }

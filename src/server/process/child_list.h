@@ -20,6 +20,9 @@ struct ChildRecord {
     char user[80] = {};     // login name, empty before a login
     int64_t start_time = 0; // seconds since 1970: creation, then registration
     int registered = 0;     // set once the client handler told who its peer is
+    // While its login sits out a delay (login_throttle.h): when the delay ends, on the throttle's
+    // clock (login_throttle_now_ms); 0 none.
+    int64_t delay_until_ms = 0;
 };
 
 // Takes the lock and returns the first registered record, or null (the lock is still held).
@@ -36,7 +39,13 @@ ChildRecord* find_child(uint32_t child_id);
 
 // Inserts an unregistered record at the head, stamped now; returns it (valid while in the list).
 ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id);
-// The number of records, registered or not (takes the lock).
+// The number of records that hold a place under the handler limit (takes the lock): every record,
+// registered or not, except those whose login sits out a delay, so that one peer's delays keep no
+// other peer out. Those are excused only while they are at most a third of all records: each
+// handler costs the listener descriptors, and the limit's default is what the file limit holds
+// with room for half as many again.
 int child_count();
+// The number of records (takes the lock).
+int child_count_all();
 // Removes and frees the record of a process handle; none: nothing.
 void remove_child(int process_handle);
