@@ -26,6 +26,10 @@ namespace {
 
 constexpr int kMaxRequests = 64;
 
+// All sessions come from one address: with the server's default slowing of failed logins, every
+// input after the first few failures would wait for seconds.
+constexpr const char* kConfig = "[config]\nLoginDelay = 0\n";
+
 // What every session of the process shares: the configuration, the key area and a listening
 // socket on a free loopback port.
 struct SessionWorld {
@@ -43,7 +47,7 @@ struct SessionWorld {
                                 "/CASES\nEnableWrite = readonly\n\n[Secret]\nDatabase = " + db +
                                 "/CASES\nEncryption = yes\n";
         if (!scratch.write("odbc.dsn", dsn) || !scratch.write("odbc.user", "[fuzz]\nPassword = pw\n") ||
-            !scratch.write("odbc.pswd", "") || !scratch.write("odbc.cfg", "[config]\n"))
+            !scratch.write("odbc.pswd", "") || !scratch.write("odbc.cfg", kConfig))
             return;
         config = std::make_unique<Config>();
         if (config->Setup(scratch.path("odbc.cfg").c_str()) != 0 || vrex_enc__init(nullptr) != 0)

@@ -2,7 +2,8 @@
 // one session of the server's session code (Client: handshake, framing, the dispatcher and the
 // message handlers), served on a thread of the process over a loopback connection, with the
 // process's own key pair and a configuration whose data sources name the fixture database CASES
-// of the in-process stand-in database server. The entry plays the driver:
+// of the in-process stand-in database server; failed logins are not slowed (LoginDelay = 0), so
+// every input runs at full speed. The entry plays the driver:
 //   first byte & 3 == 0 (or 3): the rest goes out as it is from the first byte (A03 or A02
 //     handshake and whatever follows);
 //   1: a valid A03 handshake, then requests before any login;

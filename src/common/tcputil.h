@@ -177,6 +177,9 @@ int net_send_held(int socket, NetOutbox& outbox, int dump);
 // the dump shows the bytes from hide_from up to hide_to (clipped to n) as '*'.
 int net_send_msg_hidden(int socket, const void* data, int n, int hide_from, int hide_to);
 int net_recv_msg_hidden(int socket, void* buffer, int n, int hide_from, int hide_to);
+// net_recv_msg_hidden that gives up when timeout_ms (above 0; 0 or below: no limit) pass before all n
+// bytes arrived: -1 then, with errno ETIMEDOUT, traced at level 1.
+int net_recv_msg_within(int socket, void* buffer, int n, int hide_from, int hide_to, int timeout_ms);
 
 // Local or peer address of a socket as text ("host:port", "[v6host]:port"; see NET_ADDR_*), or
 // null. port (may be null) receives the port in host order, 0 for other families. Without an

@@ -93,8 +93,29 @@ ssize_t recv_waiting(int socket, NetInbox* inbox, void* buffer, size_t n) {
     return recv(socket, buffer, n, 0);
 }
 
-// Exactly n bytes into buffer, through inbox when one is given (see NetInbox).
-int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int hide_from, int hide_to) {
+// Waits for input before deadline: true when some came (or the socket has news), false with errno
+// ETIMEDOUT when the deadline passed first.
+bool wait_input(int socket, std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    for (;;) {
+        const long long left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd p{socket, POLLIN, 0};
+        const int rc = poll(&p, 1, static_cast<int>(std::min(left, 1000LL * 1000)));
+        if (rc > 0)
+            return true;
+        if (rc < 0 && errno != EINTR)
+            return true; // the recv that follows reports the failure
+    }
+    errno = ETIMEDOUT;
+    return false;
+}
+
+// Exactly n bytes into buffer, through inbox when one is given (see NetInbox). With timeout_ms above
+// 0 the whole read gives up when that many milliseconds pass first.
+int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int hide_from, int hide_to,
+               int timeout_ms = -1) {
     if (dump) {
         trace(2, "net_recv, expected %d bytes", n);
     } else {
@@ -104,6 +125,9 @@ int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int h
         trace(0, "net_recv: invalid byte count %d", n);
         return -1;
     }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline =
+        timeout_ms > 0 ? Clock::now() + std::chrono::milliseconds(timeout_ms) : Clock::time_point{};
     auto* p = static_cast<char*>(buffer);
     int got = 0;
     if (inbox && inbox->end > inbox->begin) {
@@ -114,6 +138,10 @@ int recv_exact(int socket, NetInbox* inbox, void* buffer, int n, int dump, int h
     while (got < n) {
         // A short rest is read ahead into the inbox; a long one straight into the buffer.
         const bool ahead = inbox && n - got < NetInbox::kSize;
+        if (timeout_ms > 0 && !wait_input(socket, deadline)) {
+            trace(1, "net_recv: no reply within %d ms", timeout_ms);
+            return -1;
+        }
         ssize_t r = ahead ? recv_waiting(socket, inbox, inbox->data, sizeof inbox->data)
                           : recv_waiting(socket, inbox, p + got, static_cast<size_t>(n - got));
         if (r < 0) {
@@ -184,6 +212,10 @@ int net_recv_raw(int socket, void* buffer, int n) {
 }
 int net_recv_msg_hidden(int socket, void* buffer, int n, int hide_from, int hide_to) {
     return recv_exact(socket, nullptr, buffer, n, 1, hide_from, hide_to);
+}
+
+int net_recv_msg_within(int socket, void* buffer, int n, int hide_from, int hide_to, int timeout_ms) {
+    return recv_exact(socket, nullptr, buffer, n, 1, hide_from, hide_to, timeout_ms);
 }
 
 int net_recv_ahead(int socket, NetInbox& inbox, void* buffer, int n, int dump) {

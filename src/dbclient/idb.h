@@ -81,6 +81,12 @@ inline constexpr int IDBCTL_SET_BYTEORDER = 10;
 inline constexpr int IDBCTL_GET_BYTEORDER = 11;
 inline constexpr int IDBCTL_SET_BYTEORDER_IEEE = 12;
 inline constexpr int IDBCTL_GET_BYTEORDER_IEEE = 13;
+// A time-out in milliseconds (0: none, the default) of each new connection's connect and of each
+// reply a server owes: a server that stays silent past it fails the call (S_REMOTE) and its
+// connection is dead. A caller that must not hang on a server it does not trust (a login naming
+// any host) sets it for that time.
+inline constexpr int IDBCTL_SET_TIMEOUT = 20;
+inline constexpr int IDBCTL_GET_TIMEOUT = 21;
 
 // Initialises the library (environment read once, trace output, client state); every intrinsic
 // does this itself. The four arguments are ignored (may be null). 0 or -1.

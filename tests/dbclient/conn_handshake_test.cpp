@@ -1,11 +1,17 @@
 // Handshake and request exchange of the client library against a real zvdbsrv process: the exact
 // handshake request bytes, both server byte orders, the stored server values, and the handshake
 // refusals.
-#include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <string>
+
 #include "conn_test_util.h"
+#include "support/full_listener.h"
 #include "support/param_name.h"
 
 namespace {
@@ -157,6 +163,33 @@ TEST_F(ConnTest, UnreachableServerGivesConnectFailure) {
     ASSERT_EQ(srv_.stop() & 0x7f, 0);
     int32_t status[10] = {};
     EXPECT_EQ(idb__open_connection("127.0.0.1", port.c_str(), status), nullptr);
+    EXPECT_EQ(idb__last_status, S_REMOTE);
+    EXPECT_EQ(idb__last_subcode, IDB_SUB_CONNECT);
+}
+
+// A server that a caller does not trust may stay silent: under the library's time-out a connect
+// that is never answered, and a reply that never comes, fail in time instead of waiting for ever.
+TEST_F(ConnTest, TimeOutEndsTheWaitForASilentServer) {
+    gdebug_set_flags_ex("P2X1", 0);
+    ASSERT_EQ(idb_ctl(IDBCTL_SET_TIMEOUT, 300), 0);
+    // Accepts (the system completes the connection into its queue) and never says a word.
+    int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    int32_t status[10] = {};
+    EXPECT_EQ(idb__open_connection("127.0.0.1", std::to_string(ntohs(a.sin_port)).c_str(), status), nullptr);
+    EXPECT_EQ(idb__last_status, S_REMOTE);
+    EXPECT_EQ(trace_count("net_recv: no reply within 300 ms"), 1) << trace();
+    close(silent);
+    // A connect that is never answered.
+    vrex_test::FullListener full;
+    ASSERT_TRUE(full.open("127.0.0.1"));
+    EXPECT_EQ(idb__open_connection("127.0.0.1", std::to_string(full.port()).c_str(), status), nullptr);
     EXPECT_EQ(idb__last_status, S_REMOTE);
     EXPECT_EQ(idb__last_subcode, IDB_SUB_CONNECT);
 }

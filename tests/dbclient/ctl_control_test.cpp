@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CtlCase{IDBCTL_SET_BYTEORDER_IEEE, 4321, 0, IDBCTL_GET_BYTEORDER_IEEE, 4321},
                       CtlCase{IDBCTL_SET_BYTEORDER_IEEE, 0, 0, IDBCTL_GET_BYTEORDER_IEEE, 1234},
                       CtlCase{IDBCTL_SET_BYTEORDER_IEEE, 3412, -1, IDBCTL_GET_BYTEORDER_IEEE, 1234},
-                      CtlCase{4, 0, -1, 0, 0}, CtlCase{9, 0, -1, 0, 0}, CtlCase{14, 0, -1, 0, 0}),
+                      CtlCase{IDBCTL_SET_TIMEOUT, 1500, 0, IDBCTL_GET_TIMEOUT, 1500},
+                      CtlCase{IDBCTL_SET_TIMEOUT, 0, 0, IDBCTL_GET_TIMEOUT, 0},
+                      CtlCase{IDBCTL_SET_TIMEOUT, -1, -1, IDBCTL_GET_TIMEOUT, 0}, CtlCase{4, 0, -1, 0, 0},
+                      CtlCase{9, 0, -1, 0, 0}, CtlCase{14, 0, -1, 0, 0}),
     vrex_test::ParamName());
 
 TEST_F(ConnTest, SetByteOrderResetsIeeeOrder) {

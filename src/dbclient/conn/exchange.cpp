@@ -1,6 +1,8 @@
 // One request and its reply on a connection: request header, framing, reply id and status
 // checks (status 1: a warning, then another frame; other statuses: a message, then the
 // connection is finished) and the status block.
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "common/gdebug.h"
@@ -44,6 +46,28 @@ int send_frame(const idb_server* server, const uint8_t* frame, uint32_t n) {
                                static_cast<int>(IDB_FRAME_PREFIX + to));
 }
 
+// The time a reply has left of the library's time-out (idb_ctl IDBCTL_SET_TIMEOUT): the prefix and
+// the body of a reply, and warnings before it, share one budget.
+class ReplyClock {
+  public:
+    ReplyClock() : timeout_ms_(idb__settings().io_timeout_ms) {
+        if (timeout_ms_ > 0)
+            until_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+    }
+    // Milliseconds left, at least 1 (a spent budget still fails the wait, not skips it); -1: none.
+    int Left() const {
+        if (timeout_ms_ <= 0)
+            return -1;
+        using namespace std::chrono;
+        const long long left = ceil<milliseconds>(until_ - steady_clock::now()).count();
+        return static_cast<int>(std::clamp(left, 1LL, static_cast<long long>(timeout_ms_)));
+    }
+
+  private:
+    int32_t timeout_ms_;
+    std::chrono::steady_clock::time_point until_;
+};
+
 } // namespace
 
 void idb__new_request(idb_server* server, uint16_t request_class, uint16_t code) {
@@ -84,10 +108,11 @@ int idb__recv_reply(idb_server* server, uint32_t max_body) {
         set_wire_forms(b, server);
     if (max_body == 0 || max_body > IDB_MAX_REPLY_CAP)
         max_body = IDB_MAX_REPLY_CAP;
+    ReplyClock clock;
     for (;;) {
         Buffer_FreeRecv(b);
         uint8_t prefix[IDB_FRAME_PREFIX];
-        int rc = net_recv_msg(server->socket, prefix, IDB_FRAME_PREFIX);
+        int rc = net_recv_msg_within(server->socket, prefix, IDB_FRAME_PREFIX, 0, 0, clock.Left());
         if (rc != 0) {
             if (rc < 0)
                 gdebug_printf('P', 2, "net_recv(): failed");
@@ -105,8 +130,9 @@ int idb__recv_reply(idb_server* server, uint32_t max_body) {
         }
         // A reply carrying a secret shows it masked in the dump of the TCP layer.
         const size_t hide_from = server->reply_secret_from != 0 ? server->reply_secret_from : len;
-        if (len > 0 && net_recv_msg_hidden(server->socket, area, static_cast<int>(len),
-                                           static_cast<int>(hide_from), static_cast<int>(len)) != 0) {
+        if (len > 0 &&
+            net_recv_msg_within(server->socket, area, static_cast<int>(len), static_cast<int>(hide_from),
+                                static_cast<int>(len), clock.Left()) != 0) {
             gdebug_printf('P', 2, "net_recv(): failed");
             return FAIL_DEAD(server, IDB_SUB_RECV);
         }

@@ -162,7 +162,8 @@ int establish_protocol(idb_server* server) {
 }
 
 int idb__connect_server(idb_server* server, bool local_candidate) {
-    server->socket = net_connect(server->host.c_str(), server->service.c_str());
+    server->socket =
+        net_connect(server->host.c_str(), server->service.c_str(), idb__settings().io_timeout_ms);
     if (server->socket < 0) {
         server->socket = -1;
         return IDB_REMOTE_FAIL(IDB_SUB_CONNECT);

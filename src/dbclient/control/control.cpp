@@ -32,6 +32,8 @@ constexpr CtlCommand kCommands[] = {
     {IDBCTL_GET_BYTEORDER, "IDBCTL_GET_BYTEORDER", ArgKind::None},
     {IDBCTL_SET_BYTEORDER_IEEE, "IDBCTL_SET_BYTEORDER_IEEE", ArgKind::ByteOrder},
     {IDBCTL_GET_BYTEORDER_IEEE, "IDBCTL_GET_BYTEORDER_IEEE", ArgKind::None},
+    {IDBCTL_SET_TIMEOUT, "IDBCTL_SET_TIMEOUT", ArgKind::Number},
+    {IDBCTL_GET_TIMEOUT, "IDBCTL_GET_TIMEOUT", ArgKind::None},
 };
 
 struct CapabilityNumber {
@@ -152,6 +154,13 @@ int run_command(int cmd, int32_t arg) {
     }
     case IDBCTL_GET_BYTEORDER_IEEE:
         return s.ieee_byteorder;
+    case IDBCTL_SET_TIMEOUT:
+        if (arg < 0)
+            return -1;
+        s.io_timeout_ms = arg;
+        return 0;
+    case IDBCTL_GET_TIMEOUT:
+        return s.io_timeout_ms;
     default:
         return -1;
     }

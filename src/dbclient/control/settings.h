@@ -21,6 +21,7 @@ struct idb_settings {
     int32_t default_charset = -1;               // named by ZV_DBCHARSET
     int32_t server_charset = -1;                // overrides the server's announced charset; -1 = take it
     int32_t api_compat = -1;                    // 0, 3000 or 9000; -1 until decided
+    int32_t io_timeout_ms = 0;                  // bounds each new connect and each reply; 0: none
 };
 
 // Values copied from the environment by the first initialisation (absent when unset or empty).

@@ -167,6 +167,9 @@ class Config {
     // in yet (0: a share of the former), and the slowing of failed logins per peer (failures
     // refused at once, first and longest delay in ms, quiet seconds).
     int login_timeout() const { return login_timeout_; }
+    // Seconds each database connect and each database reply may take during a login (0: no own
+    // limit), so that a host a client names cannot hold the login.
+    int login_db_timeout() const { return login_db_timeout_; }
     int max_clients() const { return max_clients_; }
     int max_logins_per_peer() const { return max_logins_per_peer_; }
     int login_failures_free() const { return login_failures_free_; }
@@ -236,6 +239,7 @@ class Config {
     int key_refresh_interval_ = 60;
     int tmp_dsn_ = CFG_TMPDSN_YES;
     int login_timeout_ = 30;
+    int login_db_timeout_ = 10;
     int max_clients_ = 0;
     int max_logins_per_peer_ = 0;
     int login_failures_free_ = 3;

@@ -1,6 +1,7 @@
 // Config: the server's limits for peers that have not logged in yet: the deadline of the handshake
-// and login, the number of client handlers at once and of one peer's not logged in yet, and the
-// slowing of failed logins. They are read from [config] only (a data source cannot change them).
+// and login, the time-out of database connects and replies during a login, the number of client
+// handlers at once and of one peer's not logged in yet, and the slowing of failed logins. They are
+// read from [config] only (a data source cannot change them).
 #include <strings.h>
 
 #include <climits>
@@ -16,6 +17,7 @@ bool Config::LimitItem(const char* key, const char* value) {
     };
     static const Limit limits[] = {
         {"LOGINTIMEOUT", &Config::login_timeout_, 0, 86400},
+        {"LOGINDBTIMEOUT", &Config::login_db_timeout_, 0, 86400},
         {"MAXCLIENTS", &Config::max_clients_, 0, INT_MAX},
         {"MAXLOGINSPERPEER", &Config::max_logins_per_peer_, 0, INT_MAX},
         {"LOGINFAILURESFREE", &Config::login_failures_free_, 0, 1000},

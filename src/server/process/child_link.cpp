@@ -82,19 +82,32 @@ int register_login(const char* login) {
     return ipc_request(IPC_REGISTER_LOGIN, payload);
 }
 
-int64_t report_failed_login(const char* peer_address) {
+int64_t report_login_attempt(const char* peer_address) {
+    const char* peer = peer_address != nullptr ? peer_address : "";
     if (!g_segment_mapped) {
-        // Sessions served in this process count their peers' failures here.
+        // Sessions served in this process count their peers' attempts here.
         const Config* config = Vrex::GetConfig();
         if (config == nullptr)
             return 0;
-        return login_throttle().Failed(peer_address != nullptr ? peer_address : "", login_throttle_now_ms(),
-                                       login_throttle_settings(*config));
+        const int64_t delay =
+            login_throttle().Attempt(peer, login_throttle_now_ms(), login_throttle_settings(*config));
+        return delay == LoginThrottle::REFUSED ? IPC_LOGIN_REFUSED : delay;
     }
     unsigned char payload[IPC_PAYLOAD_SIZE];
-    ipc_child_payload(payload, peer_address, nullptr, nullptr);
-    const int delay = ipc_request(IPC_LOGIN_FAILED, payload);
-    return delay > 0 ? delay : 0;
+    ipc_child_payload(payload, peer, nullptr, nullptr);
+    const int result = ipc_request(IPC_LOGIN_ATTEMPT, payload);
+    return result > 0 || result == IPC_LOGIN_REFUSED ? result : 0;
+}
+
+void report_login_passed(const char* peer_address) {
+    const char* peer = peer_address != nullptr ? peer_address : "";
+    if (!g_segment_mapped) {
+        login_throttle().Passed(peer);
+        return;
+    }
+    unsigned char payload[IPC_PAYLOAD_SIZE];
+    ipc_child_payload(payload, peer, nullptr, nullptr);
+    ipc_request(IPC_LOGIN_PASSED, payload);
 }
 
 const char* child_peer_address() {

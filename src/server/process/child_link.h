@@ -23,9 +23,13 @@ inline constexpr int IPC_LOGIN_SIZE = 80;
 // Request types.
 inline constexpr int IPC_REGISTER_CHILD = 0;
 inline constexpr int IPC_REGISTER_LOGIN = 1;
-// A failed login: the payload carries the peer address as a registration does; the result is the
-// delay in milliseconds before the refusal goes out.
-inline constexpr int IPC_LOGIN_FAILED = 2;
+// A login attempt starts: the payload carries the peer address as a registration does; the result
+// is the delay in milliseconds before its credentials are checked, or IPC_LOGIN_REFUSED.
+inline constexpr int IPC_LOGIN_ATTEMPT = 2;
+// The attempt logged in (the payload as for IPC_LOGIN_ATTEMPT): it is no failure.
+inline constexpr int IPC_LOGIN_PASSED = 3;
+// The result of an attempt refused unchecked: its peer has more attempts waiting than it may.
+inline constexpr int IPC_LOGIN_REFUSED = -2;
 
 // The request's result: 0 done (always so while no segment is mapped), -1 failure.
 int ipc_request(int type, const unsigned char payload[IPC_PAYLOAD_SIZE]);
@@ -40,10 +44,13 @@ int register_login(const char* login);
 // The peer address the session registered (cut like the payload's), or "" before registering.
 const char* child_peer_address();
 
-// Tells the listener that a login of the peer failed and returns the delay its refusal is to wait
-// (ms): from the listener's table of all its handlers' peers, or without a listener from this
-// process's own. 0 when the listener cannot be asked.
-int64_t report_failed_login(const char* peer_address);
+// Tells the listener that a login attempt of the peer starts and returns the delay it is to wait
+// before its credentials are checked (ms), or IPC_LOGIN_REFUSED: from the listener's table of all
+// its handlers' peers, or without a listener from this process's own (login_throttle.h). 0 when the
+// listener cannot be asked.
+int64_t report_login_attempt(const char* peer_address);
+// Tells the same that the attempt logged in.
+void report_login_passed(const char* peer_address);
 
 // The key area of the shared segment, or null (no segment, or no crypto layer at listener start).
 void* child_key_area();

@@ -2,9 +2,12 @@
 // under one mutex that first_child/lock_child_list take and unlock_child_list releases.
 #include "server/process/child_list.h"
 
+#include <algorithm>
 #include <ctime>
 #include <list>
 #include <mutex>
+
+#include "server/process/login_throttle.h"
 
 namespace {
 
@@ -72,16 +75,27 @@ void remove_child(int process_handle) {
 }
 
 int child_count() {
+    int all = 0, pending = 0;
+    child_counts({}, &all, &pending);
+    return all;
+}
+
+int child_count_all() {
     std::lock_guard<std::mutex> guard(list_lock());
     return static_cast<int>(children().size());
 }
 
 void child_counts(std::string_view peer_group, int* all, int* group_not_logged_in) {
+    const int64_t now = login_throttle_now_ms();
     std::lock_guard<std::mutex> guard(list_lock());
-    int pending = 0;
-    for (const ChildRecord& child : children())
+    int count = 0, delayed = 0, pending = 0;
+    for (const ChildRecord& child : children()) {
+        ++count;
+        if (child.delay_until_ms > now)
+            ++delayed;
         if (!child.logged_in && child.peer_group == peer_group)
             ++pending;
-    *all = static_cast<int>(children().size());
+    }
+    *all = std::max(count - delayed, count - count / 3);
     *group_not_logged_in = pending;
 }

@@ -24,6 +24,9 @@ struct ChildRecord {
     int registered = 0;     // set once the client handler told who its peer is
     int logged_in = 0;      // set once the client handler told its login
     std::string peer_group; // the listener's own view of the peer (peer_group.h), from the accept
+    // While its login sits out a delay (login_throttle.h): when the delay ends, on the throttle's
+    // clock (login_throttle_now_ms); 0 none.
+    int64_t delay_until_ms = 0;
 };
 
 // Takes the lock and returns the first registered record, or null (the lock is still held).
@@ -41,9 +44,16 @@ ChildRecord* find_child(uint32_t child_id);
 // Inserts an unregistered record at the head, stamped now; returns it (valid while in the list).
 ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id,
                           std::string_view peer_group = {});
-// The number of records, registered or not (takes the lock).
+// The number of records that hold a place under the handler limit (takes the lock): every record,
+// registered or not, except those whose login sits out a delay, so that one peer's delays keep no
+// other peer out. Those are excused only while they are at most a third of all records: each
+// handler costs the listener descriptors, and the limit's default is what the file limit holds
+// with room for half as many again.
 int child_count();
-// The number of records, and of those of the peer group that have not logged in (takes the lock).
+// The number of records (takes the lock).
+int child_count_all();
+// The places held under the handler limit (as child_count), and the number of records of the peer
+// group that have not logged in (takes the lock).
 void child_counts(std::string_view peer_group, int* all, int* group_not_logged_in);
 // Removes and frees the record of a process handle; none: nothing.
 void remove_child(int process_handle);

@@ -1,6 +1,8 @@
 // The listener's side of the request channel: ipc_response_thread answers one request at a time,
 // recording what a client handler tells about its peer or login in that handler's child record.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -28,16 +30,27 @@ void copy_text(char* dest, size_t dest_size, const unsigned char* payload, int o
     dest[n] = '\0';
 }
 
-// Counts a failed login of the payload's peer and gives the delay its refusal waits (ms).
-int32_t failed_login_delay(const unsigned char* payload) {
+// Starts a login attempt of the payload's peer: the delay it waits before its credentials are
+// checked (ms), or IPC_LOGIN_REFUSED. A handler sitting out a delay holds no place among those
+// that MaxClients counts while it waits (child_list.h).
+int32_t login_attempt(ChildRecord& child, const unsigned char* payload) {
     const Config* config = Vrex::GetConfig();
     if (config == nullptr)
         return 0;
     char peer[IPC_PEER_ADDR_SIZE];
     copy_text(peer, sizeof peer, payload, IPC_PEER_ADDR_OFFSET, IPC_PEER_ADDR_SIZE);
-    const int64_t delay =
-        login_throttle().Failed(peer, login_throttle_now_ms(), login_throttle_settings(*config));
-    return static_cast<int32_t>(delay);
+    const int64_t now = login_throttle_now_ms();
+    const int64_t delay = login_throttle().Attempt(peer, now, login_throttle_settings(*config));
+    if (delay == LoginThrottle::REFUSED)
+        return IPC_LOGIN_REFUSED;
+    child.delay_until_ms = delay > 0 ? now + delay : 0;
+    return static_cast<int32_t>(std::min<int64_t>(delay, INT32_MAX));
+}
+
+void login_passed(const unsigned char* payload) {
+    char peer[IPC_PEER_ADDR_SIZE];
+    copy_text(peer, sizeof peer, payload, IPC_PEER_ADDR_OFFSET, IPC_PEER_ADDR_SIZE);
+    login_throttle().Passed(peer);
 }
 
 void answer(SegmentHeader* header) {
@@ -70,8 +83,11 @@ void answer(SegmentHeader* header) {
         // From now on the handler no longer counts against its peer's limit before login.
         child->logged_in = 1;
         header->result = 0;
-    } else if (type == IPC_LOGIN_FAILED) {
-        header->result = failed_login_delay(payload);
+    } else if (type == IPC_LOGIN_ATTEMPT) {
+        header->result = login_attempt(*child, payload);
+    } else if (type == IPC_LOGIN_PASSED) {
+        login_passed(payload);
+        header->result = 0;
     } else {
         gdebug_printf(GDEBUG_PROCESS, 0, "Inter-process-communication failed: unknown request type %d", type);
     }

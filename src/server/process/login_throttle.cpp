@@ -1,10 +1,11 @@
-// Slowing repeated failed logins per peer (see login_throttle.h).
+// Slowing password guessing per peer group (see login_throttle.h).
 #include "server/process/login_throttle.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "server/config/config.h"
+#include "server/process/peer_group.h"
 
 int64_t LoginThrottle::DelayFor(const LoginThrottleSettings& settings, int failures) {
     const int over = failures - settings.free_failures;
@@ -17,22 +18,37 @@ int64_t LoginThrottle::DelayFor(const LoginThrottleSettings& settings, int failu
     return std::min(delay, settings.max_delay_ms);
 }
 
-int64_t LoginThrottle::Failed(std::string_view peer, int64_t now_ms, const LoginThrottleSettings& settings) {
+int64_t LoginThrottle::Attempt(std::string_view peer, int64_t now_ms, const LoginThrottleSettings& settings) {
     std::lock_guard<std::mutex> hold(lock_);
-    std::string key(peer);
+    std::string key = peer_group(peer);
     auto it = peers_.find(key);
     if (it == peers_.end()) {
         if (peers_.size() >= max_peers_)
-            EvictQuietest();
+            Evict(now_ms, settings);
         it = peers_.emplace(std::move(key), Record{}).first;
     } else if (now_ms - it->second.last_ms >= settings.forget_ms) {
-        it->second.failures = 0;
+        it->second = Record{};
     }
     Record& record = it->second;
     if (record.failures < 1000000)
         ++record.failures;
     record.last_ms = now_ms;
-    return DelayFor(settings, record.failures);
+    const int64_t delay = DelayFor(settings, record.failures);
+    if (delay <= 0)
+        return 0;
+    // Attempts made at once take their turns: each waits its delay after the one before.
+    const int64_t ends = std::max(now_ms, record.next_ms) + delay;
+    if (ends - now_ms > std::max(settings.max_delay_ms, delay))
+        return REFUSED;
+    record.next_ms = ends;
+    return ends - now_ms;
+}
+
+void LoginThrottle::Passed(std::string_view peer) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto it = peers_.find(peer_group(peer));
+    if (it != peers_.end() && it->second.failures > 0)
+        --it->second.failures;
 }
 
 std::vector<LoginThrottle::Entry> LoginThrottle::List(int64_t now_ms,
@@ -41,7 +57,7 @@ std::vector<LoginThrottle::Entry> LoginThrottle::List(int64_t now_ms,
     {
         std::lock_guard<std::mutex> hold(lock_);
         for (const auto& [peer, record] : peers_)
-            if (now_ms - record.last_ms < settings.forget_ms)
+            if (record.failures > 0 && now_ms - record.last_ms < settings.forget_ms)
                 out.push_back(Entry{peer, record.failures, record.last_ms});
     }
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
@@ -55,10 +71,22 @@ void LoginThrottle::Clear() {
     peers_.clear();
 }
 
-void LoginThrottle::EvictQuietest() {
-    auto quietest = std::min_element(peers_.begin(), peers_.end(), [](const auto& a, const auto& b) {
-        return a.second.last_ms < b.second.last_ms;
-    });
+void LoginThrottle::Evict(int64_t now_ms, const LoginThrottleSettings& settings) {
+    // A group whose next attempt would wait keeps its place while others have none in force: a
+    // flood of new addresses must not wash a guesser's count out of the table.
+    const auto in_force = [&](const Record& r) {
+        return now_ms - r.last_ms < settings.forget_ms && DelayFor(settings, r.failures + 1) > 0;
+    };
+    auto quietest = peers_.end();
+    for (auto it = peers_.begin(); it != peers_.end(); ++it) {
+        if (quietest == peers_.end()) {
+            quietest = it;
+            continue;
+        }
+        const bool a = in_force(it->second), b = in_force(quietest->second);
+        if (a != b ? !a : it->second.last_ms < quietest->second.last_ms)
+            quietest = it;
+    }
     if (quietest != peers_.end())
         peers_.erase(quietest);
 }

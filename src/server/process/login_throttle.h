@@ -1,8 +1,14 @@
-// Slowing repeated failed logins: per peer address, the number of failed logins since that peer
-// last went quiet, and the delay a refusal waits before it goes out. The first few failures go out
-// at once (a mistyped password); each further one waits twice as long as the one before, up to a
-// cap; a peer that fails no login for the quiet period starts again from nothing. Other peers are
-// never delayed by one peer's failures. The status page lists the counts per peer.
+// Slowing password guessing: per peer group (peer_group.h: an IPv4 address, an IPv6 /64), the
+// number of failed logins since that group last went quiet, and the delay a login attempt waits
+// before its credentials are checked. The delay is decided before the check, so a throttled peer's
+// attempt waits as long whatever its password, and a guesser learns nothing from an answer that
+// comes sooner. Each attempt counts as a failure from its start until it logs in, so attempts made
+// at once, and attempts whose client gives up, count as much as wrong passwords. The first few
+// failures cost nothing (a mistyped password); each further attempt waits twice as long as the
+// one before, up to a cap; attempts made at once wait one after the other, and an attempt that
+// would have to wait longer than the cap is refused at once, unchecked. A group that fails no
+// login for the quiet period starts again from nothing. Other groups never wait for one group's
+// failures. The status page lists the counts per group.
 //
 // Threads: any; one lock guards the table (the listener's response thread records, its poll
 // thread lists, a session served in the listener's own process records on its thread).
@@ -17,30 +23,37 @@
 #include <vector>
 
 struct LoginThrottleSettings {
-    int free_failures = 3;        // failures refused at once
-    int64_t first_delay_ms = 500; // the delay of the first failure after those
+    int free_failures = 3;        // failures that cost nothing
+    int64_t first_delay_ms = 500; // the delay of the first attempt after those
     int64_t max_delay_ms = 15000; // the longest delay
     int64_t forget_ms = 600000;   // quiet time after which a peer's failures are forgotten
 };
 
 class LoginThrottle {
   public:
-    // At most max_peers peers are remembered: a new one then replaces the one quiet the longest.
+    // What Attempt answers for an attempt refused unchecked.
+    static constexpr int64_t REFUSED = -1;
+
+    // At most max_peers groups are remembered: a new one then replaces the one quiet the longest
+    // among those with no delay in force (among all when every one has one).
     explicit LoginThrottle(std::size_t max_peers = 4096) : max_peers_(max_peers) {}
 
     // The delay of a peer's failures-th failed login in a row (1 for the first).
     static int64_t DelayFor(const LoginThrottleSettings& settings, int failures);
 
-    // Records a failed login of peer at now_ms (a steady clock) and returns the delay in
-    // milliseconds before its refusal goes out.
-    int64_t Failed(std::string_view peer, int64_t now_ms, const LoginThrottleSettings& settings);
+    // A login attempt of peer starts at now_ms (a steady clock); it counts as a failure unless
+    // Passed takes it back. Returns the milliseconds it waits before its credentials are checked,
+    // or REFUSED.
+    int64_t Attempt(std::string_view peer, int64_t now_ms, const LoginThrottleSettings& settings);
+    // An attempt of peer logged in: it is no failure.
+    void Passed(std::string_view peer);
 
     struct Entry {
-        std::string peer;
+        std::string peer; // the group
         int failures = 0;
         int64_t last_ms = 0;
     };
-    // The peers with failures not yet forgotten at now_ms, most failures first.
+    // The groups with failures not yet forgotten at now_ms, most failures first.
     std::vector<Entry> List(int64_t now_ms, const LoginThrottleSettings& settings) const;
 
     void Clear();
@@ -48,9 +61,10 @@ class LoginThrottle {
   private:
     struct Record {
         int failures = 0;
-        int64_t last_ms = 0;
+        int64_t last_ms = 0; // the last attempt's start
+        int64_t next_ms = 0; // when the last delayed attempt's wait ends
     };
-    void EvictQuietest();
+    void Evict(int64_t now_ms, const LoginThrottleSettings& settings);
 
     mutable std::mutex lock_;
     std::unordered_map<std::string, Record> peers_;
@@ -63,5 +77,5 @@ LoginThrottleSettings login_throttle_settings(const Config& config);
 
 // The process's table (the listener's, or a session host's own).
 LoginThrottle& login_throttle();
-// Milliseconds of the steady clock, the time base of Failed and List.
+// Milliseconds of the steady clock, the time base of Attempt and List.
 int64_t login_throttle_now_ms();

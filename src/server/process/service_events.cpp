@@ -39,5 +39,5 @@ void log_hangup() {
 void log_stop_request(int sig) {
     gdebug_printf(GDEBUG_PROCESS, 0,
                   "Vrex ODBCD %s stopping on %s with %d client session(s) running; they end with it",
-                  SRV_VERSION, signal_name(sig), child_count() + sessions_in_listener());
+                  SRV_VERSION, signal_name(sig), child_count_all() + sessions_in_listener());
 }

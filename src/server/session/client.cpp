@@ -9,8 +9,10 @@
 
 #include "common/gdebug.h"
 #include "common/tcputil.h"
+#include "dbclient/idb.h"
 #include "engine/vrex.h"
 #include "server/config/config.h"
+#include "server/process/child_link.h"
 #include "server/process/panic.h"
 #include "server/session/client_session.h"
 #include "server/session/vrex_binding.h"
@@ -39,9 +41,8 @@ void Client::Run(const char* peer_address, const char* peer_name) {
         peerName = peer_name;
         peerAddress = peer_address;
         server.peerAddress = peerAddress;
-        const Config* cfg = Vrex::GetConfig();
-        if (cfg != nullptr && cfg->login_timeout() > 0)
-            loginDeadline_ = std::make_unique<LoginDeadline>(socket, cfg->login_timeout(), peerName);
+        server.clientSocket = socket;
+        StartLoginLimits();
         if (gdebug_enabled(GDEBUG_DBCALL, 2))
             LogStartup();
         vrex_clear_audit();
@@ -77,6 +78,28 @@ int Client::Handshake() {
         return -1;
     initialising = 0;
     return 0;
+}
+
+void Client::StartLoginLimits() {
+    const Config* cfg = Vrex::GetConfig();
+    if (cfg == nullptr)
+        return;
+    loginLimits_ = true;
+    // A client handler serves this connection alone: at the deadline its process may end, whatever
+    // the login waits on. A session served inside another process only has its connection closed.
+    if (cfg->login_timeout() > 0)
+        loginDeadline_ = std::make_unique<LoginDeadline>(
+            socket, cfg->login_timeout(), peerName,
+            child_segment_mapped() ? LoginDeadline::Ends::Process : LoginDeadline::Ends::Connection);
+    // A login may name any database host (a temporary data source): one that never answers must
+    // not hold the login, nor the process that serves it, for longer than this.
+    idb_ctl(IDBCTL_SET_TIMEOUT, static_cast<uint32_t>(cfg->login_db_timeout()) * 1000u);
+}
+
+void Client::EndLoginLimits() {
+    loginDeadline_.reset();
+    idb_ctl(IDBCTL_SET_TIMEOUT, 0);
+    loginLimits_ = false;
 }
 
 void Client::End() {

@@ -74,8 +74,12 @@ class Client {
     int SetSessionKey(const unsigned char* block, int k);
     // Switches the log for the current data source and writes the startup line once.
     void LogStartup();
-    // The session has logged in: the handshake and login deadline no longer applies.
-    void LoginDone() { loginDeadline_.reset(); }
+    // The session has logged in: the handshake and login deadline and the time-out of database
+    // calls during a login no longer apply.
+    void LoginDone() {
+        if (loginLimits_)
+            EndLoginLimits();
+    }
 
     // The handshakes, after the two opening bytes (revision is the second one). A03 sends its own
     // reply or refusal: 0 when the reply went out, -1 otherwise. A02 returns the status that the
@@ -114,6 +118,9 @@ class Client {
     int Handshake();
     void Serve();
     void End();
+    // The limits of a session before its login (see LoginDone).
+    void StartLoginLimits();
+    void EndLoginLimits();
     // A03 helpers (client_a03*.cpp).
     int A03_Item(int tag, const HandshakeBuffer& value, A03Options& options);
     int A03_MustBeSecure(const A03Options& options);
@@ -123,6 +130,7 @@ class Client {
     int result_ = -1;
     // Watches the handshake and login until LoginDone (none when the configuration sets none).
     std::unique_ptr<LoginDeadline> loginDeadline_;
+    bool loginLimits_ = false;
     // Request bytes read ahead of the one being decoded (none when it could not be allocated:
     // every read then goes to the socket).
     std::unique_ptr<NetInbox> inbox_;

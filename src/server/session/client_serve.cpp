@@ -27,6 +27,9 @@ int ServeRequests(Client& client) {
             gdebug_printf(GDEBUG_DBCALL, 0, "SqlAbstractMessage::ServerExecute(): failed");
             return -1;
         }
+        // A client that left while its login waited gets no reply; its session simply ends.
+        if (client.server.HasFlag(SqlServer::FLAG_CLIENT_GONE))
+            return -1;
         if (client.server.HasFlag(SqlServer::FLAG_LOGGED_IN))
             client.LoginDone();
         if (!WriteMessage(client, *message)) {

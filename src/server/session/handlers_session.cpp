@@ -7,6 +7,7 @@
 #include "server/process/child_link.h"
 #include "server/proto/cql_error.h"
 #include "server/session/handlers.h"
+#include "server/session/login_attempt.h"
 #include "server/session/login_refusal.h"
 #include "server/session/message_handlers.h"
 #include "server/session/vrex_binding.h"
@@ -59,14 +60,27 @@ bool ServerExecute(ConnectMessage& m, SqlServer& server) {
         if (!m.userName->value.IsEmpty())
             vrex_set_audit("login", TextOf(*m.userName), 12);
     }
-    const int connected = Vrex::Connect(view_of(*m.dataSource), view_of(*m.userName), view_of(*m.password),
-                                        server.HasFlag(SqlServer::FLAG_SECURE));
+    // The throttle's delay comes before the credentials are looked at: a right password is
+    // answered no sooner than a wrong one.
+    const LoginTurn turn = login_attempt_turn(server.peerAddress, server.clientSocket);
+    if (turn == LoginTurn::ClientGone) {
+        server.flags |= SqlServer::FLAG_END_OF_SESSION | SqlServer::FLAG_CLIENT_GONE;
+        return true;
+    }
+    static constexpr const char* kTooMany = "Too many failed logins - try again later";
+    int connected = 0;
+    if (turn == LoginTurn::Refused)
+        CqlError::Pending().SetMessage("08004", kTooMany, __FILE__, __LINE__);
+    else
+        connected = Vrex::Connect(view_of(*m.dataSource), view_of(*m.userName), view_of(*m.password),
+                                  server.HasFlag(SqlServer::FLAG_SECURE));
     if (connected == 0)
         login_refused(view_of(*m.userName), server.peerAddress, view_of(*m.dataSource),
-                      Vrex::RefusalForLog());
+                      turn == LoginTurn::Refused ? std::string(kTooMany) : Vrex::RefusalForLog());
     m.SetReturnCode(session_return_code(connected, server.errors));
     if (connected == 0)
         return true;
+    login_attempt_passed(server.peerAddress);
     server.flags |= SqlServer::FLAG_LOGGED_IN;
     // The status page shows the session's user from now on (nothing to do without a listener).
     register_login(Vrex::LoginName().c_str());

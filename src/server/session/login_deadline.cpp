@@ -2,13 +2,14 @@
 #include "server/session/login_deadline.h"
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 
 #include "common/gdebug.h"
 
-LoginDeadline::LoginDeadline(int socket, int seconds, std::string peer)
-    : socket_(socket), peer_(std::move(peer)) {
+LoginDeadline::LoginDeadline(int socket, int seconds, std::string peer, Ends ends)
+    : socket_(socket), peer_(std::move(peer)), ends_(ends) {
     if (seconds > 0 && socket >= 0)
         watcher_ = std::thread([this, seconds] { Watch(seconds); });
 }
@@ -41,4 +42,13 @@ void LoginDeadline::Watch(int seconds) {
                   seconds);
     // The session's blocked read returns; it ends as for a peer that closed.
     shutdown(socket_, SHUT_RDWR);
+    if (ends_ != Ends::Process)
+        return;
+    // A session that waits on something else (a database host that never answers) does not see
+    // the closing; its process holds a place among the listener's handlers until it ends.
+    if (wake_.wait_for(hold, std::chrono::milliseconds(END_GRACE_MS), [this] { return disarmed_; }))
+        return;
+    gdebug_printf(GDEBUG_PROCESS, 0, "Login of %s still busy after the deadline - ending the client handler",
+                  peer_.c_str());
+    _exit(EXIT_CODE);
 }

@@ -1,11 +1,7 @@
-// A refused login's log line and delay (see login_refusal.h).
+// A refused login's log line (see login_refusal.h).
 #include "server/session/login_refusal.h"
 
-#include <chrono>
-#include <thread>
-
 #include "common/gdebug.h"
-#include "server/process/child_link.h"
 #include "server/session/session_log.h"
 
 namespace {
@@ -26,10 +22,4 @@ void login_refused(std::string_view user, std::string_view peer, std::string_vie
                    std::string_view reason) {
     if (!reason.empty())
         gdebug_printf(GDEBUG_PROCESS, 0, "%s", login_refusal_text(user, peer, dsn, reason).c_str());
-    const std::string address(peer);
-    const int64_t delay = report_failed_login(address.c_str());
-    // The refusal goes out only when the delay is over: a peer trying password after password
-    // waits longer each time.
-    if (delay > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
 }

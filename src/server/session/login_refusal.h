@@ -1,6 +1,5 @@
 // A refused login: the log line at the default level (user name, peer, data source and reason,
-// never the password), then the delay the peer's failed logins have earned before the refusal
-// goes out (login_throttle.h).
+// never the password). The delay that slows guessing comes before the check (login_attempt.h).
 //
 // Threads: the session's thread.
 #pragma once
@@ -13,7 +12,6 @@
 std::string login_refusal_text(std::string_view user, std::string_view peer, std::string_view dsn,
                                std::string_view reason);
 
-// Logs the refusal and waits its delay. An empty reason: the refusal has its line already (a data
-// source refused), only the delay.
+// Logs the refusal. An empty reason: the refusal has its line already (a data source refused).
 void login_refused(std::string_view user, std::string_view peer, std::string_view dsn,
                    std::string_view reason);

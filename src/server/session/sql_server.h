@@ -27,6 +27,8 @@ class SqlServer {
     static constexpr uint32_t FLAG_A03 = 16;
     // Set by the first successful connect: from then on requests may be as large as a frame allows.
     static constexpr uint32_t FLAG_LOGGED_IN = 32;
+    // Set with FLAG_END_OF_SESSION when the client went away while its login waited: no reply.
+    static constexpr uint32_t FLAG_CLIENT_GONE = 64;
 
     SqlServer() = default;
     SqlServer(const SqlServer&) = delete;
@@ -57,4 +59,6 @@ class SqlServer {
     uint32_t flags = FLAG_AUTOCOMMIT | FLAG_READ_ONLY;
     // The client's numeric address, for the log line of a failed login.
     std::string peerAddress;
+    // The client's connection, watched for the client going away while a login waits (-1: none).
+    int clientSocket = -1;
 };

@@ -173,9 +173,9 @@ TEST_F(Pages, FailedLoginsArePerPeer) {
     const int64_t now = login_throttle_now_ms();
     const LoginThrottleSettings settings;
     for (int i = 0; i < 4; ++i)
-        login_throttle().Failed("10.0.0.9", now, settings);
-    login_throttle().Failed("<b>", now, settings);
-    login_throttle().Failed("10.0.0.7", now - settings.forget_ms, settings); // forgotten already
+        login_throttle().Attempt("10.0.0.9", now, settings);
+    login_throttle().Attempt("<b>", now, settings);
+    login_throttle().Attempt("10.0.0.7", now - settings.forget_ms, settings); // forgotten already
     std::string page = Page("/session");
     login_throttle().Clear();
     EXPECT_TRUE(Has(page, "<th>IP ADDR</th><th>Failed logins</th><th>Last failure</th>")) << page;

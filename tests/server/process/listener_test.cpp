@@ -40,6 +40,8 @@ class ListenerInProcess : public vrex_test::LoginFiles {
   protected:
     void SetUp() override {
         LoginFiles::SetUp();
+        // Logins of other tests of this program counted in the process's table must not slow these.
+        login_throttle().Clear();
         ASSERT_TRUE(server_.start(ZVDBSRV_PATH, {"--root", kFixtures + "e2e", "--capabilities", "0x4018",
                                                  "--users", kFixtures + "server/db.users"}));
         ports_ = dir_.file("ports");
@@ -289,26 +291,38 @@ TEST(SharedSegment, AttachChecksTheHeaderAgainstTheSegment) {
     segment_release(&owner);
 }
 
-// A handler's failed logins go to the listener, which counts them per peer and answers the delay.
-TEST_F(ListenerInProcess, ChannelCountsFailedLoginsPerPeer) {
-    Start("LoginFailuresFree = 1\nLoginDelay = 40\nLoginDelayMax = 100\n");
-    login_throttle().Clear();
+// A handler's login attempts go to the listener, which counts them per peer group and answers
+// the delay each waits before its check; while a handler sits out its delay, it holds no place
+// under the handler limit.
+TEST_F(ListenerInProcess, ChannelCountsLoginAttemptsPerPeer) {
+    Start("LoginFailuresFree = 1\nLoginDelay = 4000\nLoginDelayMax = 6000\n");
     SharedSegment mapped;
     ASSERT_EQ(segment_attach(&mapped, dup(listener_state().segment.fd)), 0);
     insert_child(-1, 4242, 77);
+    insert_child(-2, 4243, 78);
+    insert_child(-3, 4244, 79);
     child_set_channel(&mapped, 77);
-    EXPECT_EQ(report_failed_login("10.0.0.5"), 0);
-    EXPECT_EQ(report_failed_login("10.0.0.5"), 40);
-    EXPECT_EQ(report_failed_login("10.0.0.5"), 80);
-    EXPECT_EQ(report_failed_login("10.0.0.5"), 100);
-    EXPECT_EQ(report_failed_login("10.0.0.6"), 0); // another peer waits for nothing
+    EXPECT_EQ(report_login_attempt("10.0.0.5"), 0);
+    report_login_passed("10.0.0.5"); // a login: no failure
+    EXPECT_EQ(report_login_attempt("10.0.0.5"), 0);
+    EXPECT_EQ(child_count(), 3);
+    EXPECT_EQ(report_login_attempt("10.0.0.5"), 4000);
+    // Handler 77 waits; 78 and 79 hold their places.
+    EXPECT_EQ(child_count(), 2);
+    // Another peer waits for nothing, and 77, asked again, has no delay in force.
+    EXPECT_EQ(report_login_attempt("10.0.0.6"), 0);
+    EXPECT_EQ(child_count(), 3);
+    // 6000 more after the 4000 of the attempt before: past the longest delay.
+    EXPECT_EQ(report_login_attempt("10.0.0.5"), IPC_LOGIN_REFUSED);
     child_set_channel(nullptr, 0);
     const auto peers = login_throttle().List(login_throttle_now_ms(), login_throttle_settings(*cfg_));
     ASSERT_EQ(peers.size(), 2u);
     EXPECT_EQ(peers[0].peer, "10.0.0.5");
-    EXPECT_EQ(peers[0].failures, 4);
+    EXPECT_EQ(peers[0].failures, 3);
     login_throttle().Clear();
     remove_child(-1);
+    remove_child(-2);
+    remove_child(-3);
     segment_release(&mapped);
 }
 

@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
+#include "common/gdebug.h"
 #include "server/config/config.h"
 #include "server/config/config_fixture.h"
+#include "server/process/child_list.h"
 #include "server/process/handler_limit.h"
 #include "server/process/login_throttle.h"
+#include "server/process/peer_group.h"
+#include "server/session/login_attempt.h"
 #include "server/session/login_deadline.h"
 #include "server/session/login_refusal.h"
 #include "support/trace_capture.h"
@@ -31,36 +36,143 @@ TEST(LoginThrottle, DelaysGrowPerPeerUpToTheCap) {
     EXPECT_EQ(LoginThrottle::DelayFor(off, 50), 0);
 }
 
-TEST(LoginThrottle, TheTenthQuickFailureWaitsAndAnotherPeerDoesNot) {
+// Attempts one after the other, each made when the one before has had its answer.
+TEST(LoginThrottle, TheTenthAttemptWaitsTheLongestAndAnotherPeerDoesNot) {
     const LoginThrottleSettings settings;
     LoginThrottle throttle;
     int64_t now = 1000000;
-    for (int i = 1; i < 10; ++i)
-        throttle.Failed("10.1.1.1", now += 100, settings);
-    EXPECT_EQ(throttle.Failed("10.1.1.1", now += 100, settings), 15000);
-    EXPECT_EQ(throttle.Failed("10.2.2.2", now, settings), 0);
-    // Failures keep counting while they come within the quiet period of the last one ...
-    EXPECT_EQ(throttle.Failed("10.1.1.1", now += settings.forget_ms - 1, settings), 15000);
+    const int64_t want[] = {0, 0, 0, 500, 1000, 2000, 4000, 8000, 15000, 15000};
+    int64_t last = 0;
+    for (int i = 0; i < 10; ++i) {
+        const int64_t delay = throttle.Attempt("10.1.1.1", last = now, settings);
+        EXPECT_EQ(delay, want[i]) << i;
+        now += delay + 1;
+    }
+    EXPECT_EQ(throttle.Attempt("10.2.2.2", now, settings), 0);
+    // Attempts keep counting while they come within the quiet period of the last one ...
+    now = last + settings.forget_ms - 1;
+    EXPECT_EQ(throttle.Attempt("10.1.1.1", now, settings), 15000);
     // ... and are forgotten after it.
-    EXPECT_EQ(throttle.Failed("10.1.1.1", now += settings.forget_ms, settings), 0);
+    now += settings.forget_ms;
+    EXPECT_EQ(throttle.Attempt("10.1.1.1", now, settings), 0);
     const auto listed = throttle.List(now, settings);
     ASSERT_EQ(listed.size(), 1u); // 10.2.2.2 is quiet long enough
     EXPECT_EQ(listed[0].peer, "10.1.1.1");
     EXPECT_EQ(listed[0].failures, 1);
 }
 
-TEST(LoginThrottle, ATableFullOfPeersForgetsTheQuietest) {
+// An attempt counts as a failure from its start: one that logs in is taken back, so a user who
+// logs in again and again never waits, while a mistyped password still counts.
+TEST(LoginThrottle, ALoginTakesItsAttemptBack) {
     const LoginThrottleSettings settings;
-    LoginThrottle throttle(2);
-    throttle.Failed("a", 10, settings);
-    throttle.Failed("b", 5, settings);
-    throttle.Failed("a", 20, settings);
-    throttle.Failed("c", 30, settings);
-    const auto listed = throttle.List(40, settings);
-    ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[0].peer, "a");
-    EXPECT_EQ(listed[0].failures, 2);
-    EXPECT_EQ(listed[1].peer, "c");
+    LoginThrottle throttle;
+    int64_t now = 1000;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(throttle.Attempt("10.1.1.1", now += 10, settings), 0) << i;
+        throttle.Passed("10.1.1.1");
+    }
+    EXPECT_TRUE(throttle.List(now, settings).empty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(throttle.Attempt("10.1.1.1", now += 10, settings), 0) << i;
+    // Three failures: the fourth attempt waits, whatever its password will be.
+    EXPECT_EQ(throttle.Attempt("10.1.1.1", now += 10, settings), 500);
+    throttle.Passed("10.1.1.1");
+    throttle.Passed("10.9.9.9"); // a peer never seen: nothing
+    const auto listed = throttle.List(now, settings);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].failures, 3);
+}
+
+// Attempts made at once wait one after the other; one that would wait longer than the longest
+// delay is refused unchecked, and an attempt made before the last wait ended counts as made then.
+TEST(LoginThrottle, AttemptsAtOnceTakeTurnsUpToTheLongestDelay) {
+    LoginThrottleSettings settings;
+    settings.free_failures = 1;
+    settings.first_delay_ms = 100;
+    settings.max_delay_ms = 1000;
+    LoginThrottle throttle;
+    const int64_t now = 50000;
+    struct {
+        int64_t at;
+        int64_t want;
+    } cases[] = {
+        {now, 0},                            // free
+        {now, 100},                          // 100
+        {now, 300},                          // 200 after the one before
+        {now, 700},                          // 400 after that
+        {now, LoginThrottle::REFUSED},       // 800 after that: past the longest delay
+        {now + 700, 1000},                   // made when the queue is empty again: its own 1000
+        {now + 900, LoginThrottle::REFUSED}, // 1000 after the last ends at now + 2700
+        {now + 1700, 1000},                  // the last ended: a turn of its own
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(throttle.Attempt("10.3.3.3", c.at, settings), c.want) << c.at - now;
+}
+
+TEST(LoginThrottle, AnIpv6HostIsCountedByItsSlash64) {
+    const LoginThrottleSettings settings;
+    LoginThrottle throttle;
+    int64_t now = 1000;
+    for (const char* peer : {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::3"})
+        EXPECT_EQ(throttle.Attempt(peer, now += 10, settings), 0) << peer;
+    EXPECT_EQ(throttle.Attempt("2001:db8:1:2:8000::9", now += 10, settings), 500);
+    EXPECT_EQ(throttle.Attempt("2001:db8:1:3::1", now += 10, settings), 0); // the next /64
+    // An IPv4 peer seen through an IPv6 socket is the IPv4 peer.
+    for (int i = 0; i < 3; ++i)
+        throttle.Attempt("10.4.4.4", now += 10, settings);
+    EXPECT_EQ(throttle.Attempt("::ffff:10.4.4.4", now += 10, settings), 500);
+    const auto listed = throttle.List(now, settings);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].peer, "10.4.4.4");
+    EXPECT_EQ(listed[1].peer, "2001:db8:1:2::/64");
+    EXPECT_EQ(listed[1].failures, 4);
+    EXPECT_EQ(listed[2].peer, "2001:db8:1:3::/64");
+}
+
+TEST(PeerGroup, Ipv4AsItIsIpv6ByItsSlash64MappedAsIpv4) {
+    const struct {
+        const char* address;
+        const char* group;
+    } cases[] = {
+        {"10.1.2.3", "10.1.2.3"},
+        {"2001:db8:aa:bb:1:2:3:4", "2001:db8:aa:bb::/64"},
+        {"2001:DB8:AA:BB::", "2001:db8:aa:bb::/64"},
+        {"::1", "::/64"},
+        {"fe80::1%eth0", "fe80::/64"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"::ffff:c000:207", "192.0.2.7"},
+        {"::192.0.2.7", "::/64"}, // IPv4-compatible, not mapped
+        {"host.example", "host.example"},
+        {"2001:db8::g", "2001:db8::g"}, // not an address: its own group
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(peer_group(c.address), c.group) << c.address;
+}
+
+TEST(LoginThrottle, ATableFullOfPeersForgetsTheQuietestWithoutADelayFirst) {
+    LoginThrottleSettings settings;
+    settings.free_failures = 1;
+    LoginThrottle throttle(3);
+    throttle.Attempt("a", 10, settings); // quietest, and its next attempt would wait
+    throttle.Attempt("b", 20, settings);
+    throttle.Attempt("b", 25, settings); // waits: its next does too
+    throttle.Attempt("c", 30, settings);
+    throttle.Passed("c");                // logged in: no delay in force
+    throttle.Attempt("d", 40, settings); // replaces c, the quietest without a delay in force
+    auto listed = throttle.List(50, settings);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].peer, "b");
+    EXPECT_EQ(listed[1].peer, "a");
+    EXPECT_EQ(listed[2].peer, "d");
+    // Once every peer has a delay in force, the quietest of all goes.
+    settings.free_failures = 0;
+    throttle.Attempt("e", 60, settings);
+    listed = throttle.List(70, settings);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].peer, "b");
+    EXPECT_EQ(listed[1].peer, "d");
+    EXPECT_EQ(listed[2].peer, "e");
 }
 
 TEST(HandlerLimit, SettingOrWhatTheFileLimitHolds) {
@@ -126,6 +238,65 @@ TEST(LoginDeadline, ClosesAtTheDeadlineUnlessDisarmed) {
     close(pair[1]);
 }
 
+// A handler's session that waits on a host that never answers, under a deadline of 1 s.
+[[noreturn]] void wait_on_a_silent_host() {
+    gdebug_set_output_ex(stderr, 1);
+    int pair[2];
+    int silent[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || pipe(silent) != 0)
+        _exit(9);
+    LoginDeadline deadline(pair[0], 1, "peer.example", LoginDeadline::Ends::Process);
+    char byte;
+    (void)!read(silent[0], &byte, 1);
+    _exit(8);
+}
+
+// In a client handler the deadline ends the process when the session, waiting on something else
+// than its client, does not end by itself.
+TEST(LoginDeadlineDeathTest, EndsAHandlerThatWaitsOnSomethingElse) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(wait_on_a_silent_host(), ::testing::ExitedWithCode(LoginDeadline::EXIT_CODE),
+                "Login of peer.example still busy after the deadline - ending the client handler");
+}
+
+TEST(LoginWait, EndsAtOnceWhenTheClientHangsUpButNotForItsBytes) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(write(pair[1], "xy", 2), 2); // a client sending ahead is still there
+    EXPECT_FALSE(client_gone_within(pair[0], 50));
+    std::thread leaver([&] { shutdown(pair[1], SHUT_WR); });
+    EXPECT_TRUE(client_gone_within(pair[0], 600000)); // the test would hang were it not at once
+    leaver.join();
+    close(pair[0]);
+    close(pair[1]);
+    EXPECT_FALSE(client_gone_within(-1, 1)); // no socket: only the time
+}
+
+// Handlers whose login sits out a delay hold no place under the limit, up to a third of all.
+TEST(HandlerLimit, HandlersSittingOutADelayAreNotCounted) {
+    const int64_t now = login_throttle_now_ms();
+    const struct {
+        int plain;
+        int delayed;
+        int over; // delayed, but their delays are over
+        int want;
+    } cases[] = {{2, 0, 0, 2}, {2, 1, 0, 2}, {4, 2, 0, 4}, {0, 3, 0, 2},
+                 {6, 3, 0, 6}, {1, 5, 0, 4}, {3, 0, 2, 5}};
+    for (const auto& c : cases) {
+        int handle = -100;
+        for (int i = 0; i < c.plain; ++i)
+            insert_child(handle--, 1, 1);
+        for (int i = 0; i < c.delayed; ++i)
+            insert_child(handle--, 1, 1)->delay_until_ms = now + 600000;
+        for (int i = 0; i < c.over; ++i)
+            insert_child(handle--, 1, 1)->delay_until_ms = now - 1;
+        EXPECT_EQ(child_count(), c.want) << c.plain << " " << c.delayed << " " << c.over;
+        EXPECT_EQ(child_count_all(), c.plain + c.delayed + c.over);
+        while (handle < -100)
+            remove_child(++handle);
+    }
+}
+
 TEST(LoginRefusal, LineNamesUserPeerDataSourceAndReason) {
     EXPECT_EQ(login_refusal_text("fred", "10.0.0.1", "Sales", "Invalid login"),
               "Login failed: user 'fred' from 10.0.0.1, data source 'Sales': Invalid login");
@@ -141,6 +312,7 @@ TEST_F(LimitSettings, DefaultsValuesAndBadValues) {
         Config defaults;
         ASSERT_EQ(defaults.Setup(main_file("[config]\n").c_str()), 0);
         EXPECT_EQ(defaults.login_timeout(), 30);
+        EXPECT_EQ(defaults.login_db_timeout(), 10);
         EXPECT_EQ(defaults.max_clients(), 0);
         const LoginThrottleSettings d = login_throttle_settings(defaults);
         EXPECT_EQ(d.free_failures, 3);
@@ -152,11 +324,12 @@ TEST_F(LimitSettings, DefaultsValuesAndBadValues) {
     Config cfg;
     ASSERT_EQ(cfg.Setup(main_file("[config]\nLoginTimeout = 5\nMaxClients = 40\nLoginFailuresFree = 0\n"
                                   "LoginDelay = 250\nLoginDelayMax = 4000\nLoginFailureForget = 60\n"
-                                  "LOGINTIMEOUT = -1\nMaxClients = x\n")
+                                  "LOGINTIMEOUT = -1\nMaxClients = x\nLoginDbTimeout = 0\n")
                             .c_str()),
               0)
         << trace.text();
     EXPECT_EQ(cfg.login_timeout(), 5);
+    EXPECT_EQ(cfg.login_db_timeout(), 0);
     EXPECT_EQ(cfg.max_clients(), 0); // "x" reads as 0, which is the default's own value
     const LoginThrottleSettings s = login_throttle_settings(cfg);
     EXPECT_EQ(s.free_failures, 0);

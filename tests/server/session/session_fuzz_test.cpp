@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "fuzz/session/session_fuzz.h"
+#include "server/config/config.h"
+#include "server/process/login_throttle.h"
+#include "server/session/vrex_binding.h"
 #include "support/fuzz_loop.h"
 #include "support/trace_capture.h"
 
@@ -64,6 +67,12 @@ TEST(SessionFuzz, WholeSessions) {
     options.random_inputs = 40;
     options.max_random_size = 32;
     EXPECT_GT(vrex_test::run_fuzz_loop(fuzz_vrexodbcd_session, seeds, options), seeds.size());
+    // Every session comes from one address and many fail to log in: the entry's server must not
+    // slow them, or the loop would spend its time waiting.
+    ASSERT_NE(Vrex::GetConfig(), nullptr);
+    EXPECT_EQ(Vrex::GetConfig()->login_delay(), 0);
+    // Its failures stay counted in the process's table, where other tests' logins would wait.
+    login_throttle().Clear();
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+// A login attempt's turn under the throttle (see login_attempt.h).
+#include "server/session/login_attempt.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "common/gdebug.h"
+#include "server/process/child_link.h"
+
+LoginTurn login_attempt_turn(const std::string& peer, int socket) {
+    const int64_t delay = report_login_attempt(peer.c_str());
+    if (delay == IPC_LOGIN_REFUSED)
+        return LoginTurn::Refused;
+    if (delay <= 0)
+        return LoginTurn::Check;
+    gdebug_printf(GDEBUG_PROCESS, 2, "Login of %s waits %lld ms", peer.c_str(),
+                  static_cast<long long>(delay));
+    if (client_gone_within(socket, delay)) {
+        gdebug_printf(GDEBUG_PROCESS, 1, "Client %s left during its login delay", peer.c_str());
+        return LoginTurn::ClientGone;
+    }
+    return LoginTurn::Check;
+}
+
+void login_attempt_passed(const std::string& peer) {
+    report_login_passed(peer.c_str());
+}
+
+bool client_gone_within(int socket, int64_t ms) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const int64_t left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        if (socket < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            continue;
+        }
+        // Only the end of the peer's side wakes the wait, not bytes it sends ahead.
+        pollfd p{socket, POLLRDHUP, 0};
+        const int rc = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000 * 1000)));
+        if (rc > 0)
+            return true; // POLLRDHUP, POLLHUP, POLLERR or POLLNVAL: the connection is over
+        if (rc < 0 && errno != EINTR)
+            return true;
+    }
+}
