@@ -253,12 +253,14 @@ uint32_t Parameter::FixedDataSize() const {
 SQLRETURN Parameter::Convert(DiagQueue& diag, const NativeLengths& native_lengths) {
     // A failed conversion leaves no value of an earlier one behind.
     SetNullValue();
+    // A value not supplied at execution is read from the application's buffer at every execution:
+    // a NULL indicator, or data supplied at an earlier execution, leaves the binding as it was.
+    if (!NeedsDataAtExec())
+        ResetData(bound_value);
     ValueLength length;
     if (!ReadIndicator(*this, diag, length))
         return SQL_ERROR;
-    if (length.from == LengthFrom::Null)
-        ResetData(nullptr);
-    if (!value)
+    if (length.from == LengthFrom::Null || !value)
         return SQL_SUCCESS;
     const param::SqlTypeInfo& target = param::SqlTypeOf(sql_type);
     if (target.kind == param::SqlKind::None || IsRefused(c_type, target.kind))

@@ -99,9 +99,9 @@ class Parameter : public ListElement {
     int32_t c_type;
     std::unique_ptr<uint8_t[]> wire_value;
     uint32_t wire_length = 0;
-    void* value;
+    void* value; // where this execution reads the value: the bound buffer or data supplied at execution
     SQLLEN* indicator;
-    void* bound_value; // the token of a data-at-execution parameter
+    void* bound_value; // the application's bound buffer (a data-at-execution parameter's token)
     uint16_t number;
     uint32_t column_size;
     int32_t parameter_type;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/support/live_host.h"
@@ -324,6 +325,45 @@ TEST_F(LiveParams, NullByIndicator) {
     SQLLEN count = -5;
     ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
     EXPECT_EQ(count, 1);
+}
+
+// A NULL indicator sends NULL for that execution only: a statement prepared and bound once, run
+// with SQL_NULL_DATA and then with the indicator giving the value, stores the bound value the
+// second time.
+TEST_F(LiveParams, NullIndicatorLeavesTheBindingForTheNextExecution) {
+    const Row rows[] = {
+        {"TEXTV", SQL_C_CHAR, SQL_VARCHAR, Chars("abc"), SQL_NTS, "= 'abc'"},
+        {"LONGV", SQL_C_SLONG, SQL_INTEGER, Of<int32_t>(5), 0, "= 5"},
+    };
+    SQLINTEGER id = 300;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.column);
+        std::vector<uint8_t> value = r.value;
+        SQLLEN indicator = SQL_NULL_DATA;
+        ASSERT_NO_FATAL_FAILURE(BindIdAndValue(&id, r.c_type, r.sql_type, 12, value, &indicator));
+        const std::string insert = std::string("INSERT INTO SAMPLES (ID, ") + r.column + ") VALUES (?, ?)";
+        ASSERT_EQ(SQLPrepare(stmt_, (SQLCHAR*)insert.c_str(), SQL_NTS), SQL_SUCCESS) << Diag(stmt_);
+        ++id;
+        ASSERT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << Diag(stmt_);
+        ++id;
+        indicator = r.indicator;
+        ASSERT_EQ(SQLExecute(stmt_), SQL_SUCCESS) << Diag(stmt_);
+        ASSERT_EQ(SQLFreeStmt(stmt_, SQL_RESET_PARAMS), SQL_SUCCESS);
+        // The database keeps no NULL: the first row holds something other than the value, the
+        // second the value.
+        const std::pair<SQLINTEGER, std::string> checks[] = {
+            {id - 1, std::string("NOT (") + r.column + " " + r.stored + ")"},
+            {id, std::string(r.column) + " " + r.stored}};
+        for (const auto& [row, condition] : checks) {
+            const std::string check =
+                "DELETE FROM SAMPLES WHERE ID = " + std::to_string(row) + " AND " + condition;
+            ASSERT_EQ(SQLExecDirect(stmt_, (SQLCHAR*)check.c_str(), SQL_NTS), SQL_SUCCESS)
+                << check << ": " << Diag(stmt_);
+            SQLLEN count = -5;
+            ASSERT_EQ(SQLRowCount(stmt_, &count), SQL_SUCCESS);
+            EXPECT_EQ(count, 1) << check;
+        }
+    }
 }
 
 // One row of several columns, each from another C type, read back as the bytes the database holds.

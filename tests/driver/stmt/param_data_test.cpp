@@ -82,7 +82,43 @@ TEST(ParamData, DataAtExecWithoutDataOrWithNullIsNull) {
     out = ConvertNow(p);
     EXPECT_TRUE(out.is_null);
     EXPECT_FALSE(p.flags & Parameter::kOwnsBuffer);
-    EXPECT_EQ(p.value, nullptr);
+    // NULL is sent, and the value points at the application's buffer again, not at nothing.
+    EXPECT_EQ(p.value, buffer);
+}
+
+// A NULL indicator sends NULL for that execution only: the next one reads the bound buffer again,
+// and so does one after data supplied at execution.
+TEST(ParamData, NullIndicatorLeavesTheBindingAsBound) {
+    char text[8] = "abc";
+    int32_t number = 42;
+    struct Case {
+        int32_t c_type;
+        void* buffer;
+        SQLLEN length;
+        int32_t sql_type;
+        Bytes wire;
+    };
+    const Case cases[] = {
+        {SQL_C_CHAR, text, SQL_NTS, SQL_VARCHAR, WireText("abc")},
+        {SQL_C_SLONG, &number, 0, SQL_INTEGER, Of<int32_t>(42)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.c_type);
+        SQLLEN ind = SQL_NULL_DATA;
+        Parameter p = Bound(c.c_type, c.buffer, &ind, c.sql_type);
+        EXPECT_TRUE(ConvertNow(p).is_null);
+        ind = c.length;
+        Outcome out = ConvertNow(p);
+        EXPECT_FALSE(out.is_null);
+        EXPECT_EQ(out.wire, c.wire);
+
+        ind = SQL_DATA_AT_EXEC;
+        p.ResetData(nullptr);
+        ASSERT_EQ(p.AppendsData() ? p.AppendData("zz", 2) : p.CopyFixedData("zzzz"), 1);
+        EXPECT_NE(ConvertNow(p).wire, c.wire);
+        ind = c.length;
+        EXPECT_EQ(ConvertNow(p).wire, c.wire);
+    }
 }
 
 TEST(ParamData, FixedValueIsCopiedSoTheApplicationMayReuseItsBuffer) {
