@@ -48,6 +48,10 @@ int set_null(int n, int type, ValPtr* value) {
         kind = "Time", rc = SetupTIME_VAL(value);
     else
         kind = "Timestamp", rc = SetupTIMESTAMP_VAL(value);
+    // A NULL parameter is NULL against everything: not the no-date value a stored 0 date reads as,
+    // which counts as 0 beside a number.
+    if (rc == 0 && *value)
+        (*value)->SetNull();
     gdebug_printf('K', 3, "Vrex: conv_param(%d): %s NULL", n, kind);
     return rc;
 }
