@@ -6,6 +6,11 @@
 // that no handler of the parent runs in the child on that shared memory, the caller's signals are
 // blocked over the clone and the child puts every caught signal back to its default before it
 // unblocks them.
+//
+// A failed step's errno reaches the parent twice: in the shared plan, and through a pipe that
+// closes on exec. The pipe is what tells when the child was copied rather than shared (a clone
+// that an emulator turns into a plain fork): the parent then waits on it until the exec or the
+// failure.
 #include "platform/spawn.h"
 
 #include <fcntl.h>
@@ -39,7 +44,9 @@ struct ChildPlan {
     size_t nkeep;
     int null_fd;
     unsigned fd_limit;
-    int error; // errno of the failed step, 0 after a successful exec
+    int error_fd; // the pipe's write end, closed by a successful exec
+    int error;    // errno of the failed step, 0 after a successful exec
+    int shared;   // set by the child: the parent sees it only when the memory was shared
 };
 
 // Closes [low, high] in the child: close_range when the kernel has it, else one by one up to the
@@ -55,16 +62,21 @@ CHILD_CODE void close_span(unsigned low, unsigned high, unsigned fd_limit) {
         close(static_cast<int>(fd));
 }
 
-// Leaves errno where the parent reads it (the memory is shared until the exec) and ends the child.
+// Leaves errno where the parent reads it (in the plan while the memory is shared, and in the pipe)
+// and ends the child.
 [[noreturn]] CHILD_CODE void child_fail(ChildPlan* plan) {
-    plan->error = errno != 0 ? errno : EINVAL;
+    const int error = errno != 0 ? errno : EINVAL;
+    plan->error = error;
+    while (write(plan->error_fd, &error, sizeof error) < 0 && errno == EINTR) {
+    }
     _exit(127);
 }
 
 // The child between clone and exec: async-signal-safe calls only, no memory allocated, nothing
-// of the parent's written but the plan's error.
+// of the parent's written but the plan's answer fields.
 CHILD_CODE int child_run(void* arg) {
     ChildPlan* plan = static_cast<ChildPlan*>(arg);
+    plan->shared = 1;
     // A caught signal would run the parent's handler on the parent's memory: every one goes back to
     // its default (ignored ones stay ignored, as across any exec), SIGPIPE too, which the parent
     // may ignore and a new program does not. Only then are the signals unblocked.
@@ -99,6 +111,14 @@ CHILD_CODE int child_run(void* arg) {
         }
         floor_fd = moved[i] + 1;
     }
+    // The error pipe moves above them too, out of the way of the dup2s and of the spans closed.
+    const int error_fd = fcntl(plan->error_fd, F_DUPFD_CLOEXEC, floor_fd);
+    if (error_fd < 0) {
+        if (errno == EINVAL)
+            errno = EMFILE;
+        child_fail(plan);
+    }
+    plan->error_fd = error_fd;
     for (int i = 0; i < 3; ++i)
         if (dup2(moved[i], i) < 0)
             child_fail(plan);
@@ -108,13 +128,15 @@ CHILD_CODE int child_run(void* arg) {
     if (plan->workdir != nullptr && chdir(plan->workdir) != 0)
         child_fail(plan);
 
-    // Close everything from 3 up except the kept descriptors.
+    // Close everything from 3 up except the kept descriptors and the error pipe, which is above
+    // them all and closes itself on the exec.
     unsigned next = 3;
     for (size_t i = 0; i < plan->nkeep; ++i) {
         close_span(next, static_cast<unsigned>(plan->keep[i]) - 1, plan->fd_limit);
         next = static_cast<unsigned>(plan->keep[i]) + 1;
     }
-    close_span(next, ~0U, plan->fd_limit);
+    close_span(next, static_cast<unsigned>(error_fd) - 1, plan->fd_limit);
+    close_span(static_cast<unsigned>(error_fd) + 1, ~0U, plan->fd_limit);
     execv(plan->path, plan->argv);
     child_fail(plan);
 }
@@ -196,6 +218,13 @@ int platform_spawn(const char* path, const SpawnRequest& request, pid_t* pid) {
     int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null_fd < 0)
         return -1;
+    int error_pipe[2];
+    if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+        const int pipe_err = errno;
+        close(null_fd);
+        errno = pipe_err;
+        return -1;
+    }
     ChildPlan plan{path,
                    argv.data(),
                    request.workdir.empty() ? nullptr : request.workdir.c_str(),
@@ -204,6 +233,8 @@ int platform_spawn(const char* path, const SpawnRequest& request, pid_t* pid) {
                    keep.size(),
                    null_fd,
                    fd_limit,
+                   error_pipe[1],
+                   0,
                    0};
     pid_t child;
     {
@@ -213,10 +244,24 @@ int platform_spawn(const char* path, const SpawnRequest& request, pid_t* pid) {
     }
     int clone_err = errno;
     close(null_fd);
+    close(error_pipe[1]);
     if (child < 0) {
+        close(error_pipe[0]);
         errno = clone_err;
         return -1;
     }
+    // With the memory shared the child has already exec'd or failed and the plan says which (the
+    // pipe is not read then: a process forked meanwhile by another thread may hold its write end).
+    // A copied child is waited for on the pipe: its end means the exec.
+    if (plan.shared == 0) {
+        int piped = 0;
+        ssize_t got;
+        while ((got = read(error_pipe[0], &piped, sizeof piped)) < 0 && errno == EINTR) {
+        }
+        if (got == static_cast<ssize_t>(sizeof piped))
+            plan.error = piped != 0 ? piped : EINVAL;
+    }
+    close(error_pipe[0]);
     if (plan.error != 0) {
         while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }

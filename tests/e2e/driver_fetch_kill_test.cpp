@@ -68,13 +68,19 @@ TEST_P(KilledMidResult, NextRequestFailsNeverEndOfData) {
     ASSERT_EQ(kill(handlers[0], SIGKILL), 0);
     ASSERT_TRUE(vrex_test::wait_process_end(handlers[0], 20000));
 
-    // The rest of the batch in hand comes out; the request after it fails.
+    // The rest of the batch in hand comes out; the request after it fails. With batches, the first
+    // one's arrival sent the request for the second ahead: whether the server answered it before it
+    // was killed is a race, and rows received are handed out, so a whole second batch may come too
+    // (20 rows a batch), but never part of one and never the third.
     int kept = 0;
     SQLRETURN rc;
     while ((rc = SQLFetch(stmt_)) == SQL_SUCCESS && kept < 45)
         ++kept;
     EXPECT_EQ(rc, SQL_ERROR);
-    EXPECT_EQ(kept, GetParam() ? 19 : 0);
+    if (GetParam())
+        EXPECT_TRUE(kept == 19 || kept == 39) << kept;
+    else
+        EXPECT_EQ(kept, 0);
     const vrex_test::DiagText lost = vrex_test::first_diag(SQL_HANDLE_STMT, stmt_);
     EXPECT_EQ(lost.sqlstate, "08S01") << lost.message;
 
