@@ -99,15 +99,23 @@ int64_t report_login_attempt(const char* peer_address) {
     return result > 0 || result == IPC_LOGIN_REFUSED ? result : 0;
 }
 
-void report_login_passed(const char* peer_address) {
+LoginThrottle::Outcome login_outcome(int how) {
+    if (how == IPC_LOGIN_PASSED)
+        return LoginThrottle::Outcome::Passed;
+    if (how == IPC_LOGIN_WITHDRAWN)
+        return LoginThrottle::Outcome::Withdrawn;
+    return LoginThrottle::Outcome::Failed;
+}
+
+void report_login_end(const char* peer_address, int how) {
     const char* peer = peer_address != nullptr ? peer_address : "";
     if (!g_segment_mapped) {
-        login_throttle().Passed(peer);
+        login_throttle().End(peer, login_outcome(how));
         return;
     }
     unsigned char payload[IPC_PAYLOAD_SIZE];
     ipc_child_payload(payload, peer, nullptr, nullptr);
-    ipc_request(IPC_LOGIN_PASSED, payload);
+    ipc_request(how, payload);
 }
 
 const char* child_peer_address() {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "server/process/login_throttle.h"
+
 // Size of a request's payload, and the fields of a registration in it.
 inline constexpr int IPC_PAYLOAD_SIZE = 184;
 inline constexpr int IPC_PEER_ADDR_OFFSET = 0;
@@ -26,8 +28,11 @@ inline constexpr int IPC_REGISTER_LOGIN = 1;
 // A login attempt starts: the payload carries the peer address as a registration does; the result
 // is the delay in milliseconds before its credentials are checked, or IPC_LOGIN_REFUSED.
 inline constexpr int IPC_LOGIN_ATTEMPT = 2;
-// The attempt logged in (the payload as for IPC_LOGIN_ATTEMPT): it is no failure.
+// How the attempt ended (the payload as for IPC_LOGIN_ATTEMPT): it logged in, its credentials were
+// refused, or it ended before they were checked (login_throttle.h).
 inline constexpr int IPC_LOGIN_PASSED = 3;
+inline constexpr int IPC_LOGIN_FAILED = 4;
+inline constexpr int IPC_LOGIN_WITHDRAWN = 5;
 // The result of an attempt refused unchecked: its peer has more attempts waiting than it may.
 inline constexpr int IPC_LOGIN_REFUSED = -2;
 
@@ -49,8 +54,11 @@ const char* child_peer_address();
 // its handlers' peers, or without a listener from this process's own (login_throttle.h). 0 when the
 // listener cannot be asked.
 int64_t report_login_attempt(const char* peer_address);
-// Tells the same that the attempt logged in.
-void report_login_passed(const char* peer_address);
+// Tells the same how the attempt ended (one of IPC_LOGIN_PASSED, IPC_LOGIN_FAILED and
+// IPC_LOGIN_WITHDRAWN); an attempt refused unchecked has ended already.
+void report_login_end(const char* peer_address, int how);
+// The throttle's outcome of one of those request types (any other: Failed).
+LoginThrottle::Outcome login_outcome(int how);
 
 // The key area of the shared segment, or null (no segment, or no crypto layer at listener start).
 void* child_key_area();

@@ -71,7 +71,14 @@ ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id,
 
 void remove_child(int process_handle) {
     std::lock_guard<std::mutex> guard(list_lock());
-    children().remove_if([&](const ChildRecord& c) { return c.process_handle == process_handle; });
+    children().remove_if([&](const ChildRecord& c) {
+        if (c.process_handle != process_handle)
+            return false;
+        // Killed at its deadline or failed during the check: counted as a failed login.
+        if (!c.open_attempt.empty())
+            login_throttle().End(c.open_attempt, LoginThrottle::Outcome::Failed);
+        return true;
+    });
 }
 
 int child_count() {

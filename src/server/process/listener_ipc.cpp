@@ -44,13 +44,16 @@ int32_t login_attempt(ChildRecord& child, const unsigned char* payload) {
     if (delay == LoginThrottle::REFUSED)
         return IPC_LOGIN_REFUSED;
     child.delay_until_ms = delay > 0 ? now + delay : 0;
+    child.open_attempt = peer;
     return static_cast<int32_t>(std::min<int64_t>(delay, INT32_MAX));
 }
 
-void login_passed(const unsigned char* payload) {
+// The handler's attempt ended so (type: IPC_LOGIN_PASSED, _FAILED or _WITHDRAWN).
+void login_ended(ChildRecord& child, int type, const unsigned char* payload) {
     char peer[IPC_PEER_ADDR_SIZE];
     copy_text(peer, sizeof peer, payload, IPC_PEER_ADDR_OFFSET, IPC_PEER_ADDR_SIZE);
-    login_throttle().Passed(peer);
+    child.open_attempt.clear();
+    login_throttle().End(peer, login_outcome(type));
 }
 
 void answer(SegmentHeader* header) {
@@ -85,8 +88,8 @@ void answer(SegmentHeader* header) {
         header->result = 0;
     } else if (type == IPC_LOGIN_ATTEMPT) {
         header->result = login_attempt(*child, payload);
-    } else if (type == IPC_LOGIN_PASSED) {
-        login_passed(payload);
+    } else if (type == IPC_LOGIN_PASSED || type == IPC_LOGIN_FAILED || type == IPC_LOGIN_WITHDRAWN) {
+        login_ended(*child, type, payload);
         header->result = 0;
     } else {
         gdebug_printf(GDEBUG_PROCESS, 0, "Inter-process-communication failed: unknown request type %d", type);

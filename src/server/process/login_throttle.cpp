@@ -30,25 +30,30 @@ int64_t LoginThrottle::Attempt(std::string_view peer, int64_t now_ms, const Logi
         it->second = Record{};
     }
     Record& record = it->second;
-    if (record.failures < 1000000)
-        ++record.failures;
     record.last_ms = now_ms;
-    const int64_t delay = DelayFor(settings, record.failures);
-    if (delay <= 0)
-        return 0;
-    // Attempts made at once take their turns: each waits its delay after the one before.
-    const int64_t ends = std::max(now_ms, record.next_ms) + delay;
-    if (ends - now_ms > std::max(settings.max_delay_ms, delay))
-        return REFUSED;
-    record.next_ms = ends;
-    return ends - now_ms;
+    const int64_t delay = DelayFor(settings, record.Counted());
+    if (delay > 0) {
+        // Attempts made at once take their turns: each waits its delay after the one before.
+        const int64_t ends = std::max(now_ms, record.next_ms) + delay;
+        if (ends - now_ms > std::max(settings.max_delay_ms, delay))
+            return REFUSED;
+        record.next_ms = ends;
+    }
+    if (record.open < 1000000)
+        ++record.open;
+    return delay > 0 ? record.next_ms - now_ms : 0;
 }
 
-void LoginThrottle::Passed(std::string_view peer) {
+void LoginThrottle::End(std::string_view peer, Outcome outcome) {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = peers_.find(peer_group(peer));
-    if (it != peers_.end() && it->second.failures > 0)
-        --it->second.failures;
+    // A group forgotten meanwhile (quiet, or evicted) starts from nothing: its ends count no more.
+    if (it == peers_.end() || it->second.open == 0)
+        return;
+    Record& record = it->second;
+    --record.open;
+    if (outcome == Outcome::Failed && record.failures < 1000000)
+        ++record.failures;
 }
 
 std::vector<LoginThrottle::Entry> LoginThrottle::List(int64_t now_ms,
@@ -57,8 +62,8 @@ std::vector<LoginThrottle::Entry> LoginThrottle::List(int64_t now_ms,
     {
         std::lock_guard<std::mutex> hold(lock_);
         for (const auto& [peer, record] : peers_)
-            if (record.failures > 0 && now_ms - record.last_ms < settings.forget_ms)
-                out.push_back(Entry{peer, record.failures, record.last_ms});
+            if (record.Shown() > 0 && now_ms - record.last_ms < settings.forget_ms)
+                out.push_back(Entry{peer, record.Shown(), record.last_ms});
     }
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
         return a.failures != b.failures ? a.failures > b.failures : a.peer < b.peer;
@@ -75,7 +80,7 @@ void LoginThrottle::Evict(int64_t now_ms, const LoginThrottleSettings& settings)
     // A group whose next attempt would wait keeps its place while others have none in force: a
     // flood of new addresses must not wash a guesser's count out of the table.
     const auto in_force = [&](const Record& r) {
-        return now_ms - r.last_ms < settings.forget_ms && DelayFor(settings, r.failures + 1) > 0;
+        return now_ms - r.last_ms < settings.forget_ms && DelayFor(settings, r.Counted()) > 0;
     };
     auto quietest = peers_.end();
     for (auto it = peers_.begin(); it != peers_.end(); ++it) {

@@ -2,11 +2,15 @@
 // number of failed logins since that group last went quiet, and the delay a login attempt waits
 // before its credentials are checked. The delay is decided before the check, so a throttled peer's
 // attempt waits as long whatever its password, and a guesser learns nothing from an answer that
-// comes sooner. Each attempt counts as a failure from its start until it logs in, so attempts made
-// at once, and attempts whose client gives up, count as much as wrong passwords. The first few
-// failures cost nothing (a mistyped password); each further attempt waits twice as long as the
-// one before, up to a cap; attempts made at once wait one after the other, and an attempt that
-// would have to wait longer than the cap is refused at once, unchecked. A group that fails no
+// comes sooner. Once a group has failed, its attempts in progress count as failures too, so
+// attempts made at once are no way around the delay; a group that has not failed logs in at once
+// however many of its connections do so together (their number is bounded by the per-peer limit
+// before login), as an application server's pool does. An attempt that ends without its
+// credentials checked (refused unchecked, or its client gone during the delay) is no failure, so a
+// client that keeps retrying while refused does not keep its group at the longest delay. The
+// first few failures cost nothing (a mistyped password); each further attempt waits twice as long
+// as the one before, up to a cap; attempts made at once wait one after the other, and an attempt
+// that would have to wait longer than the cap is refused at once, unchecked. A group that fails no
 // login for the quiet period starts again from nothing. Other groups never wait for one group's
 // failures. The status page lists the counts per group.
 //
@@ -41,16 +45,21 @@ class LoginThrottle {
     // The delay of a peer's failures-th failed login in a row (1 for the first).
     static int64_t DelayFor(const LoginThrottleSettings& settings, int failures);
 
-    // A login attempt of peer starts at now_ms (a steady clock); it counts as a failure unless
-    // Passed takes it back. Returns the milliseconds it waits before its credentials are checked,
-    // or REFUSED.
+    // A login attempt of peer starts at now_ms (a steady clock). Returns the milliseconds it waits
+    // before its credentials are checked, or REFUSED (it is over then). An attempt not refused is
+    // in progress until End says how it ended.
     int64_t Attempt(std::string_view peer, int64_t now_ms, const LoginThrottleSettings& settings);
-    // An attempt of peer logged in: it is no failure.
-    void Passed(std::string_view peer);
+    enum class Outcome {
+        Passed,    // logged in
+        Failed,    // the credentials were checked and refused (or the handler ended meanwhile)
+        Withdrawn, // ended before its credentials were checked
+    };
+    // An attempt of peer in progress ended so.
+    void End(std::string_view peer, Outcome outcome);
 
     struct Entry {
         std::string peer; // the group
-        int failures = 0;
+        int failures = 0; // failed, and in progress once the group has failed
         int64_t last_ms = 0;
     };
     // The groups with failures not yet forgotten at now_ms, most failures first.
@@ -60,9 +69,14 @@ class LoginThrottle {
 
   private:
     struct Record {
-        int failures = 0;
+        int failures = 0;    // attempts that failed
+        int open = 0;        // attempts in progress
         int64_t last_ms = 0; // the last attempt's start
         int64_t next_ms = 0; // when the last delayed attempt's wait ends
+        // What the group's next attempt counts as (including itself) when the delay is decided.
+        int Counted() const { return failures > 0 ? failures + open + 1 : 1; }
+        // The failures the status page shows.
+        int Shown() const { return failures > 0 ? failures + open : 0; }
     };
     void Evict(int64_t now_ms, const LoginThrottleSettings& settings);
 

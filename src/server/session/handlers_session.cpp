@@ -74,13 +74,14 @@ bool ServerExecute(ConnectMessage& m, SqlServer& server) {
     else
         connected = Vrex::Connect(view_of(*m.dataSource), view_of(*m.userName), view_of(*m.password),
                                   server.HasFlag(SqlServer::FLAG_SECURE));
+    if (turn == LoginTurn::Check)
+        login_attempt_checked(server.peerAddress, connected != 0);
     if (connected == 0)
         login_refused(view_of(*m.userName), server.peerAddress, view_of(*m.dataSource),
                       turn == LoginTurn::Refused ? std::string(kTooMany) : Vrex::RefusalForLog());
     m.SetReturnCode(session_return_code(connected, server.errors));
     if (connected == 0)
         return true;
-    login_attempt_passed(server.peerAddress);
     server.flags |= SqlServer::FLAG_LOGGED_IN;
     // The status page shows the session's user from now on (nothing to do without a listener).
     register_login(Vrex::LoginName().c_str());

@@ -21,13 +21,15 @@ LoginTurn login_attempt_turn(const std::string& peer, int socket) {
                   static_cast<long long>(delay));
     if (client_gone_within(socket, delay)) {
         gdebug_printf(GDEBUG_PROCESS, 1, "Client %s left during its login delay", peer.c_str());
+        // Nothing was checked: no failure.
+        report_login_end(peer.c_str(), IPC_LOGIN_WITHDRAWN);
         return LoginTurn::ClientGone;
     }
     return LoginTurn::Check;
 }
 
-void login_attempt_passed(const std::string& peer) {
-    report_login_passed(peer.c_str());
+void login_attempt_checked(const std::string& peer, bool logged_in) {
+    report_login_end(peer.c_str(), logged_in ? IPC_LOGIN_PASSED : IPC_LOGIN_FAILED);
 }
 
 bool client_gone_within(int socket, int64_t ms) {

@@ -17,8 +17,9 @@ enum class LoginTurn {
 
 // Takes the attempt's turn for the peer's address, watching socket (-1: none) while it waits.
 LoginTurn login_attempt_turn(const std::string& peer, int socket);
-// The attempt logged in: it is no failure of the peer.
-void login_attempt_passed(const std::string& peer);
+// The attempt whose turn came (Check) ended: logged in, or its credentials refused. An attempt
+// Refused or ClientGone has ended already.
+void login_attempt_checked(const std::string& peer, bool logged_in);
 
 // Waits up to ms for the peer of socket to hang up: true when it did (at once then), false when
 // the time passed. Bytes the peer sends meanwhile stay unread.

@@ -172,10 +172,14 @@ TEST_F(Pages, FailedLoginsArePerPeer) {
     login_throttle().Clear();
     const int64_t now = login_throttle_now_ms();
     const LoginThrottleSettings settings;
+    const auto fail = [&](const char* peer, int64_t at) {
+        login_throttle().Attempt(peer, at, settings);
+        login_throttle().End(peer, LoginThrottle::Outcome::Failed);
+    };
     for (int i = 0; i < 4; ++i)
-        login_throttle().Attempt("10.0.0.9", now, settings);
-    login_throttle().Attempt("<b>", now, settings);
-    login_throttle().Attempt("10.0.0.7", now - settings.forget_ms, settings); // forgotten already
+        fail("10.0.0.9", now);
+    fail("<b>", now);
+    fail("10.0.0.7", now - settings.forget_ms); // forgotten already
     std::string page = Page("/session");
     login_throttle().Clear();
     EXPECT_TRUE(Has(page, "<th>IP ADDR</th><th>Failed logins</th><th>Last failure</th>")) << page;

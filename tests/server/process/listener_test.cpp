@@ -293,7 +293,7 @@ TEST(SharedSegment, AttachChecksTheHeaderAgainstTheSegment) {
 
 // A handler's login attempts go to the listener, which counts them per peer group and answers
 // the delay each waits before its check; while a handler sits out its delay, it holds no place
-// under the handler limit.
+// under the handler limit. A handler that ends with its attempt open counts as a failed login.
 TEST_F(ListenerInProcess, ChannelCountsLoginAttemptsPerPeer) {
     Start("LoginFailuresFree = 1\nLoginDelay = 4000\nLoginDelayMax = 6000\n");
     SharedSegment mapped;
@@ -303,24 +303,29 @@ TEST_F(ListenerInProcess, ChannelCountsLoginAttemptsPerPeer) {
     insert_child(-3, 4244, 79);
     child_set_channel(&mapped, 77);
     EXPECT_EQ(report_login_attempt("10.0.0.5"), 0);
-    report_login_passed("10.0.0.5"); // a login: no failure
+    report_login_end("10.0.0.5", IPC_LOGIN_PASSED); // a login: no failure
     EXPECT_EQ(report_login_attempt("10.0.0.5"), 0);
+    report_login_end("10.0.0.5", IPC_LOGIN_FAILED);
     EXPECT_EQ(child_count(), 3);
     EXPECT_EQ(report_login_attempt("10.0.0.5"), 4000);
     // Handler 77 waits; 78 and 79 hold their places.
     EXPECT_EQ(child_count(), 2);
-    // Another peer waits for nothing, and 77, asked again, has no delay in force.
+    // Another peer, through handler 78, waits for nothing.
+    child_set_channel(&mapped, 78);
     EXPECT_EQ(report_login_attempt("10.0.0.6"), 0);
-    EXPECT_EQ(child_count(), 3);
-    // 6000 more after the 4000 of the attempt before: past the longest delay.
+    report_login_end("10.0.0.6", IPC_LOGIN_PASSED);
+    EXPECT_EQ(child_count(), 2);
+    // The attempt open counts once the peer has failed: 6000 more after the 4000 of the one
+    // before is past the longest delay.
     EXPECT_EQ(report_login_attempt("10.0.0.5"), IPC_LOGIN_REFUSED);
     child_set_channel(nullptr, 0);
-    const auto peers = login_throttle().List(login_throttle_now_ms(), login_throttle_settings(*cfg_));
-    ASSERT_EQ(peers.size(), 2u);
-    EXPECT_EQ(peers[0].peer, "10.0.0.5");
-    EXPECT_EQ(peers[0].failures, 3);
-    login_throttle().Clear();
+    // Handler 77 ends during its delay: its open attempt is a failure, the refused one none.
     remove_child(-1);
+    const auto peers = login_throttle().List(login_throttle_now_ms(), login_throttle_settings(*cfg_));
+    ASSERT_EQ(peers.size(), 1u);
+    EXPECT_EQ(peers[0].peer, "10.0.0.5");
+    EXPECT_EQ(peers[0].failures, 2);
+    login_throttle().Clear();
     remove_child(-2);
     remove_child(-3);
     segment_release(&mapped);

@@ -24,6 +24,15 @@
 namespace {
 
 using vrex_test::TraceCapture;
+using Outcome = LoginThrottle::Outcome;
+
+// An attempt whose credentials are then refused: the delay it was given.
+int64_t failed(LoginThrottle& throttle, const char* peer, int64_t now, const LoginThrottleSettings& settings) {
+    const int64_t delay = throttle.Attempt(peer, now, settings);
+    if (delay != LoginThrottle::REFUSED)
+        throttle.End(peer, Outcome::Failed);
+    return delay;
+}
 
 TEST(LoginThrottle, DelaysGrowPerPeerUpToTheCap) {
     const LoginThrottleSettings settings; // 3 free, 500 ms doubling to 15 s, forgotten after 10 min
@@ -44,47 +53,59 @@ TEST(LoginThrottle, TheTenthAttemptWaitsTheLongestAndAnotherPeerDoesNot) {
     const int64_t want[] = {0, 0, 0, 500, 1000, 2000, 4000, 8000, 15000, 15000};
     int64_t last = 0;
     for (int i = 0; i < 10; ++i) {
-        const int64_t delay = throttle.Attempt("10.1.1.1", last = now, settings);
+        const int64_t delay = failed(throttle, "10.1.1.1", last = now, settings);
         EXPECT_EQ(delay, want[i]) << i;
         now += delay + 1;
     }
     EXPECT_EQ(throttle.Attempt("10.2.2.2", now, settings), 0);
     // Attempts keep counting while they come within the quiet period of the last one ...
     now = last + settings.forget_ms - 1;
-    EXPECT_EQ(throttle.Attempt("10.1.1.1", now, settings), 15000);
+    EXPECT_EQ(failed(throttle, "10.1.1.1", now, settings), 15000);
     // ... and are forgotten after it.
     now += settings.forget_ms;
-    EXPECT_EQ(throttle.Attempt("10.1.1.1", now, settings), 0);
+    EXPECT_EQ(failed(throttle, "10.1.1.1", now, settings), 0);
     const auto listed = throttle.List(now, settings);
     ASSERT_EQ(listed.size(), 1u); // 10.2.2.2 is quiet long enough
     EXPECT_EQ(listed[0].peer, "10.1.1.1");
     EXPECT_EQ(listed[0].failures, 1);
 }
 
-// An attempt counts as a failure from its start: one that logs in is taken back, so a user who
-// logs in again and again never waits, while a mistyped password still counts.
-TEST(LoginThrottle, ALoginTakesItsAttemptBack) {
+// A user who logs in again and again never waits, while a mistyped password counts; attempts that
+// end unchecked (refused, or their client gone during the delay) are no failures, so a client that
+// keeps retrying does not hold its group at the longest delay.
+TEST(LoginThrottle, OnlyCheckedFailuresCount) {
     const LoginThrottleSettings settings;
     LoginThrottle throttle;
     int64_t now = 1000;
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(throttle.Attempt("10.1.1.1", now += 10, settings), 0) << i;
-        throttle.Passed("10.1.1.1");
+        throttle.End("10.1.1.1", Outcome::Passed);
     }
     EXPECT_TRUE(throttle.List(now, settings).empty());
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(throttle.Attempt("10.1.1.1", now += 10, settings), 0) << i;
+        EXPECT_EQ(failed(throttle, "10.1.1.1", now += 10, settings), 0) << i;
     // Three failures: the fourth attempt waits, whatever its password will be.
     EXPECT_EQ(throttle.Attempt("10.1.1.1", now += 10, settings), 500);
-    throttle.Passed("10.1.1.1");
-    throttle.Passed("10.9.9.9"); // a peer never seen: nothing
+    throttle.End("10.1.1.1", Outcome::Passed);
+    throttle.End("10.9.9.9", Outcome::Failed); // a peer never seen: nothing
+    for (int i = 0; i < 20; ++i) {
+        const int64_t delay = throttle.Attempt("10.1.1.1", now += 10, settings);
+        ASSERT_NE(delay, 0) << i;
+        if (delay != LoginThrottle::REFUSED)
+            throttle.End("10.1.1.1", Outcome::Withdrawn);
+    }
+    now += 20000; // past every turn taken
+    EXPECT_EQ(throttle.Attempt("10.1.1.1", now, settings), 500);
+    throttle.End("10.1.1.1", Outcome::Passed);
     const auto listed = throttle.List(now, settings);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].failures, 3);
 }
 
-// Attempts made at once wait one after the other; one that would wait longer than the longest
-// delay is refused unchecked, and an attempt made before the last wait ended counts as made then.
+// Once a group has failed, attempts made at once count each other and wait one after the other;
+// one that would wait longer than the longest delay is refused unchecked (and counts for nothing),
+// and an attempt made before the last wait ended counts as made then. A group that has not failed
+// logs in at once, however many of its attempts are in progress.
 TEST(LoginThrottle, AttemptsAtOnceTakeTurnsUpToTheLongestDelay) {
     LoginThrottleSettings settings;
     settings.free_failures = 1;
@@ -92,18 +113,20 @@ TEST(LoginThrottle, AttemptsAtOnceTakeTurnsUpToTheLongestDelay) {
     settings.max_delay_ms = 1000;
     LoginThrottle throttle;
     const int64_t now = 50000;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(throttle.Attempt("10.4.4.4", now, settings), 0) << i;
+    EXPECT_EQ(failed(throttle, "10.3.3.3", now - 1000, settings), 0); // free
     struct {
         int64_t at;
         int64_t want;
     } cases[] = {
-        {now, 0},                            // free
-        {now, 100},                          // 100
-        {now, 300},                          // 200 after the one before
-        {now, 700},                          // 400 after that
-        {now, LoginThrottle::REFUSED},       // 800 after that: past the longest delay
-        {now + 700, 1000},                   // made when the queue is empty again: its own 1000
-        {now + 900, LoginThrottle::REFUSED}, // 1000 after the last ends at now + 2700
-        {now + 1700, 1000},                  // the last ended: a turn of its own
+        {now, 100},                          // the second counted: 100
+        {now, 300},                          // the third: 200 after the one before
+        {now, 700},                          // the fourth: 400 after that
+        {now, LoginThrottle::REFUSED},       // the fifth: 800 after that, past the longest delay
+        {now + 700, 800},                    // the fifth again, when the queue is empty: its own 800
+        {now + 900, LoginThrottle::REFUSED}, // the sixth: 1000 after the last ends at now + 1500
+        {now + 1500, 1000},                  // the last ended: a turn of its own
     };
     for (const auto& c : cases)
         EXPECT_EQ(throttle.Attempt("10.3.3.3", c.at, settings), c.want) << c.at - now;
@@ -114,13 +137,13 @@ TEST(LoginThrottle, AnIpv6HostIsCountedByItsSlash64) {
     LoginThrottle throttle;
     int64_t now = 1000;
     for (const char* peer : {"2001:db8:1:2::1", "2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::3"})
-        EXPECT_EQ(throttle.Attempt(peer, now += 10, settings), 0) << peer;
-    EXPECT_EQ(throttle.Attempt("2001:db8:1:2:8000::9", now += 10, settings), 500);
-    EXPECT_EQ(throttle.Attempt("2001:db8:1:3::1", now += 10, settings), 0); // the next /64
+        EXPECT_EQ(failed(throttle, peer, now += 10, settings), 0) << peer;
+    EXPECT_EQ(failed(throttle, "2001:db8:1:2:8000::9", now += 10, settings), 500);
+    EXPECT_EQ(failed(throttle, "2001:db8:1:3::1", now += 10, settings), 0); // the next /64
     // An IPv4 peer seen through an IPv6 socket is the IPv4 peer.
     for (int i = 0; i < 3; ++i)
-        throttle.Attempt("10.4.4.4", now += 10, settings);
-    EXPECT_EQ(throttle.Attempt("::ffff:10.4.4.4", now += 10, settings), 500);
+        failed(throttle, "10.4.4.4", now += 10, settings);
+    EXPECT_EQ(failed(throttle, "::ffff:10.4.4.4", now += 10, settings), 500);
     const auto listed = throttle.List(now, settings);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].peer, "10.4.4.4");
@@ -154,12 +177,12 @@ TEST(LoginThrottle, ATableFullOfPeersForgetsTheQuietestWithoutADelayFirst) {
     LoginThrottleSettings settings;
     settings.free_failures = 1;
     LoginThrottle throttle(3);
-    throttle.Attempt("a", 10, settings); // quietest, and its next attempt would wait
-    throttle.Attempt("b", 20, settings);
-    throttle.Attempt("b", 25, settings); // waits: its next does too
+    failed(throttle, "a", 10, settings); // quietest, and its next attempt would wait
+    failed(throttle, "b", 20, settings);
+    failed(throttle, "b", 25, settings); // waits: its next does too
     throttle.Attempt("c", 30, settings);
-    throttle.Passed("c");                // logged in: no delay in force
-    throttle.Attempt("d", 40, settings); // replaces c, the quietest without a delay in force
+    throttle.End("c", Outcome::Passed);  // logged in: no delay in force
+    failed(throttle, "d", 40, settings); // replaces c, the quietest without a delay in force
     auto listed = throttle.List(50, settings);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].peer, "b");
@@ -167,7 +190,7 @@ TEST(LoginThrottle, ATableFullOfPeersForgetsTheQuietestWithoutADelayFirst) {
     EXPECT_EQ(listed[2].peer, "d");
     // Once every peer has a delay in force, the quietest of all goes.
     settings.free_failures = 0;
-    throttle.Attempt("e", 60, settings);
+    failed(throttle, "e", 60, settings);
     listed = throttle.List(70, settings);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].peer, "b");
