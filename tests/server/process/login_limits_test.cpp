@@ -27,7 +27,8 @@ using vrex_test::TraceCapture;
 using Outcome = LoginThrottle::Outcome;
 
 // An attempt whose credentials are then refused: the delay it was given.
-int64_t failed(LoginThrottle& throttle, const char* peer, int64_t now, const LoginThrottleSettings& settings) {
+int64_t failed(LoginThrottle& throttle, const char* peer, int64_t now,
+               const LoginThrottleSettings& settings) {
     const int64_t delay = throttle.Attempt(peer, now, settings);
     if (delay != LoginThrottle::REFUSED)
         throttle.End(peer, Outcome::Failed);
