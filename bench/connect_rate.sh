@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Connections per second of vrexodbcd beside PostgreSQL's on the same machine, in one run: builds
 # Release in build/rel (with ccache when it is on the PATH), starts zvdbsrv with the test fixtures'
-# SHOP database and vrexodbcd on free loopback ports, and a private PostgreSQL cluster in a
-# temporary folder on a free loopback port (its own initdb; nothing of the system's clusters is
-# touched), writes private odbcinst.ini and odbc.ini naming our ODBC 3 driver and psqlODBC, and
-# then measures, each for --seconds with 1 and with --threads client threads:
+# SHOP database and vrexodbcd on free loopback ports (bench/stack.sh), and a private PostgreSQL
+# cluster in a temporary folder on a free loopback port (its own initdb; nothing of the system's
+# clusters is touched), writes private odbcinst.ini and odbc.ini naming our ODBC 3 driver and
+# psqlODBC, and then measures, each for --seconds with 1 and with --threads client threads:
 # - odbc: SQLDriverConnect and SQLDisconnect in a loop through unixODBC, vrexodbcd (a login to
 #   the data source, its database connect included) and PostgreSQL (psqlODBC);
 # - wire: a TCP connection to vrexodbcd, its handshake and the close, without a login: how fast
@@ -16,13 +16,15 @@
 #
 # The PostgreSQL programs come from the Debian package postgresql and psqlODBC from
 # odbc-postgresql; install them by hand for this benchmark (the project itself needs neither).
-# PostgreSQL logs in with --pg-auth (default trust: no password exchange, its quickest login).
+# PostgreSQL logs in with --pg-auth (default trust: no password exchange, its quickest login);
+# vrexodbcd runs with its login throttle off (LoginDelay = 0), which PostgreSQL does not have.
 # When run as root the cluster runs as the user postgres. Stops everything it started, also when
 # interrupted.
 set -euo pipefail
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$here/build/rel"
+stack_name=connect_rate.sh
+# shellcheck source=bench/stack.sh
+source "$(dirname "${BASH_SOURCE[0]}")/stack.sh"
 runs=5
 seconds=2
 threads=8
@@ -53,86 +55,31 @@ if [ -z "$pg_bin" ] || [ -z "$psqlodbc" ]; then
   exit 1
 fi
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  launcher=()
-  if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  fi
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVREX_BENCH=ON -DVREX_TESTS=OFF \
-    "${launcher[@]}" >/dev/null
-fi
-cmake --build "$build" -j3 --target zvdbsrv vrexodbcd vrex3o64 bench_connect_rate >/dev/null
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/vrex-connect-rate.XXXXXX")"
-pg_dir="$(mktemp -d "${TMPDIR:-/tmp}/vrex-connect-rate-pg.XXXXXX")"
+stack_build bench_connect_rate
+stack_begin vrex-connect-rate
+pg_dir=""
+pg_started=0
 as_pg=()
+stop_pg() {
+  if [ "$pg_started" = 1 ]; then
+    "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  [ -z "$pg_dir" ] || rm -rf "$pg_dir"
+}
+stack_more_cleanup=stop_pg
+pg_dir="$(mktemp -d "${TMPDIR:-/tmp}/vrex-connect-rate-pg.XXXXXX")"
 if [ "$(id -u)" = 0 ]; then
   as_pg=(runuser -u postgres --)
   chown postgres "$pg_dir"
 fi
-server_pid=""
-odbc_pid=""
-pg_started=0
-stop() {
-  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-    kill -TERM "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-  fi
-}
-cleanup() {
-  if [ "$pg_started" = 1 ]; then
-    "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$pg_dir/data" -m immediate -w stop >/dev/null 2>&1 || true
-  fi
-  stop "$odbc_pid"
-  stop "$server_pid"
-  rm -rf "$work" "$pg_dir"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# wait_port NAME PID FILE LOG: a server writes its port file once it listens.
-wait_port() {
-  for _ in $(seq 600); do
-    [ -s "$3" ] && return 0
-    if ! kill -0 "$2" 2>/dev/null; then
-      echo "connect_rate.sh: $1 did not start:" >&2
-      cat "$4" >&2 2>/dev/null || true
-      exit 1
-    fi
-    sleep 0.1
-  done
-  echo "connect_rate.sh: $1 did not report its port" >&2
-  exit 1
-}
 
 fixtures="$here/tests/fixtures"
-"$build/tools/zvdbsrv/zvdbsrv" --root "$fixtures/e2e" --port 0 --port-file "$work/port" --capabilities 0x401a \
-  --users "$fixtures/server/db.users" 2>"$work/zvdbsrv.err" &
-server_pid=$!
-wait_port zvdbsrv "$server_pid" "$work/port" "$work/zvdbsrv.err"
-db_port="$(cat "$work/port")"
-
-etc="$work/etc"
-mkdir -p "$etc" "$work/lib"
-cat >"$etc/odbc.cfg" <<END
-[config]
-Service = 0/4
-NoDns = 1
-LogFile = $work/vrexodbcd.log
-END
-# The server's data source is named as the client's (the driver asks for it by that name).
-sed -e "s|@DB@|127.0.0.1:$db_port|" -e 's|^\[Shop\]|[VrexBench]|' "$fixtures/e2e/odbc.dsn" >"$etc/odbc.dsn"
-cp "$fixtures/e2e/odbc.user" "$etc/odbc.user"
-: >"$etc/odbc.pswd"
-chmod 0600 "$etc/odbc.dsn" "$etc/odbc.user" "$etc/odbc.pswd"
-printf '[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = %s\nlib = %s\n' "$etc" "$work/lib" >"$work/registry"
-VREX_REGISTRY_USER="$work/registry" VREX_REGISTRY_MACHINE="$work/no-machine-registry" \
-  VREXODBCD_PORT_FILE="$work/odbc-ports" "$build/src/server/vrexodbcd" -c "$etc/odbc.cfg" \
-  >"$work/vrexodbcd.out" 2>&1 &
-odbc_pid=$!
-wait_port vrexodbcd "$odbc_pid" "$work/odbc-ports" "$work/vrexodbcd.out"
-odbc_port="$(head -n 1 "$work/odbc-ports" | cut -d ' ' -f 1)"
+stack_zvdbsrv "$fixtures/e2e" --capabilities 0x401a --users "$fixtures/server/db.users"
+# The server's data source is named as the client's (the driver asks for it by that name). All
+# clients log in from one address, many at once, and the login throttle counts each attempt as a
+# failure until it has logged in: it is off here, so that the figures are the handlers' own.
+stack_vrexodbcd "$(sed -e "s|@DB@|127.0.0.1:$db_port|" -e 's|^\[Shop\]|[VrexBench]|' "$fixtures/e2e/odbc.dsn")" \
+  "$(cat "$fixtures/e2e/odbc.user")" "LoginDelay = 0"
 
 # PostgreSQL: a cluster of its own on a free loopback port, its socket in its own folder.
 pg_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
@@ -145,14 +92,10 @@ echo bench >"$pg_dir/password"
   { cat "$pg_dir/postgres.log" >&2; exit 1; }
 pg_started=1
 
-cat >"$work/odbcinst.ini" <<END
-[VREX Bench]
+stack_odbc_ini "[VREX Bench]
 Driver = $build/src/driver/libvrex3o64.so
 [PostgreSQL Bench]
-Driver = $psqlodbc
-END
-cat >"$work/odbc.ini" <<END
-[VrexBench]
+Driver = $psqlodbc" "[VrexBench]
 Driver = VREX Bench
 Server = 127.0.0.1
 Service = $odbc_port
@@ -160,10 +103,7 @@ Service = $odbc_port
 Driver = PostgreSQL Bench
 Servername = 127.0.0.1
 Port = $pg_port
-Database = postgres
-END
-: >"$work/vrexodbc.ini"
-export ODBCSYSINI="$work" ODBCINSTINI=odbcinst.ini ODBCINI="$work/odbc.ini" VREXODBC_INI="$work/vrexodbc.ini"
+Database = postgres"
 
 rate="$build/bench/bench_connect_rate"
 # measure KIND THREADS ARGS...: one line "KIND THREADS key=value ..." in $work/lines, or
@@ -191,7 +131,7 @@ for run in warm $(seq "$runs"); do
 done
 load_end="$(cut -d ' ' -f 1-3 /proc/loadavg)"
 
-echo "bench/connect_rate.sh: medians of $runs runs of $seconds s each; PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}') with host auth $pg_auth; load average $load_start at the start, $load_end at the end"
+echo "bench/connect_rate.sh: medians of $runs runs of $seconds s each; PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}') with host auth $pg_auth, vrexodbcd with LoginDelay = 0; load average $load_start at the start, $load_end at the end"
 echo
 awk '
 function med(key, name,    a, i, j, t, n) {

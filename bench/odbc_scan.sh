@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The benchmark of the whole road, in one run: builds Release in build/rel (with ccache when it is
 # on the PATH), generates the BENCH data once under /tmp, starts zvdbsrv and vrexodbcd on free
-# loopback ports with a private configuration, writes private odbcinst.ini and odbc.ini (data
-# source VrexBench, and VrexBenchNoBulk with Bulkfetch = 0), then measures side by side:
+# loopback ports with a private configuration (bench/stack.sh), writes private odbcinst.ini and
+# odbc.ini (data source VrexBench, and VrexBenchNoBulk with Bulkfetch = 0), then measures side by
+# side:
 # - SELECT * FROM T1 (4 integers) and T16 (16 mixed columns) through unixODBC, the ODBC 3 driver,
 #   vrexodbcd, the engine and zvdbsrv, with bound SQL_C_CHAR columns and with SQLGetData per cell,
 #   each with the process's heap allocations per steady-state row;
@@ -24,8 +25,9 @@
 # in the foreground until interrupted. The password of user bench is in VREX_BENCH_PASSWORD.
 set -euo pipefail
 
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$here/build/rel"
+stack_name=odbc_scan.sh
+# shellcheck source=bench/stack.sh
+source "$(dirname "${BASH_SOURCE[0]}")/stack.sh"
 rows=1000000
 runs=5
 extra=0
@@ -57,16 +59,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  launcher=()
-  if command -v ccache >/dev/null; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  fi
-  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVREX_BENCH=ON -DVREX_TESTS=OFF \
-    "${launcher[@]}" >/dev/null
-fi
-cmake --build "$build" -j3 --target zvdbsrv vrexodbcd vrex3o64 bench_odbc_data bench_odbc_scan \
-  bench_odbc_engine_scan bench_odbc_wire_scan >/dev/null
+stack_build bench_odbc_data bench_odbc_scan bench_odbc_engine_scan bench_odbc_wire_scan
 
 # The data, once per row count and layout: the marker is written last, so a cut generation starts
 # again.
@@ -77,76 +70,19 @@ if [ ! -f "$data/complete" ]; then
   : >"$data/complete"
 fi
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/vrex-odbc-scan.XXXXXX")"
-server_pid=""
-odbc_pid=""
-stop() {
-  if [ -n "$1" ] && kill -0 "$1" 2>/dev/null; then
-    kill -TERM "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-  fi
-}
-cleanup() {
-  stop "$odbc_pid"
-  stop "$server_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-# A server writes its port file once it listens (loading the data first); give it two minutes.
-#   wait_port NAME PID FILE LOG
-wait_port() {
-  for _ in $(seq 1200); do
-    [ -s "$3" ] && return 0
-    if ! kill -0 "$2" 2>/dev/null; then
-      echo "odbc_scan.sh: $1 did not start:" >&2
-      cat "$4" >&2 2>/dev/null || true
-      exit 1
-    fi
-    sleep 0.1
-  done
-  echo "odbc_scan.sh: $1 did not report its port" >&2
-  exit 1
-}
-
-"$build/tools/zvdbsrv/zvdbsrv" --root "$data" --port 0 --port-file "$work/port" --capabilities 0x10 \
-  --max-memory 8192 --log "$work/zvdbsrv.log" 2>"$work/zvdbsrv.err" &
-server_pid=$!
-wait_port zvdbsrv "$server_pid" "$work/port" "$work/zvdbsrv.err"
-db_port="$(cat "$work/port")"
+stack_begin vrex-odbc-scan
+# zvdbsrv loads the data before it writes its port file.
+stack_zvdbsrv "$data" --capabilities 0x10 --max-memory 8192 --log "$work/zvdbsrv.log"
 
 # vrexodbcd: plain sessions, the two data sources on the database, one user.
 password="${VREX_BENCH_PASSWORD:-bench}"
-etc="$work/etc"
-mkdir -p "$etc" "$work/lib"
-cat >"$etc/odbc.cfg" <<END
-[config]
-Service = 0/4
-NoDns = 1
-LogFile = $work/vrexodbcd.log
-END
-for dsn in VrexBench VrexBenchNoBulk; do
+stack_vrexodbcd "$(for dsn in VrexBench VrexBenchNoBulk; do
   printf '[%s]\nDatabase = 127.0.0.1:%s/BENCH\nLogin = bench\nPassword = bench\n' "$dsn" "$db_port"
-done >"$etc/odbc.dsn"
-printf '[bench]\nPassword = %s\n' "$password" >"$etc/odbc.user"
-: >"$etc/odbc.pswd"
-chmod 0600 "$etc/odbc.dsn" "$etc/odbc.user" "$etc/odbc.pswd"
-printf '[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = %s\nlib = %s\n' "$etc" "$work/lib" >"$work/registry"
-VREX_REGISTRY_USER="$work/registry" VREX_REGISTRY_MACHINE="$work/no-machine-registry" \
-  VREXODBCD_PORT_FILE="$work/odbc-ports" "$build/src/server/vrexodbcd" -c "$etc/odbc.cfg" \
-  >"$work/vrexodbcd.out" 2>&1 &
-odbc_pid=$!
-wait_port vrexodbcd "$odbc_pid" "$work/odbc-ports" "$work/vrexodbcd.out"
-odbc_port="$(head -n 1 "$work/odbc-ports" | cut -d ' ' -f 1)"
+done)" "$(printf '[bench]\nPassword = %s\n' "$password")"
 
 # The driver manager's private files and the driver's own settings file.
 driver="$build/src/driver/libvrex3o64.so"
-printf '[VREX Bench]\nDescription = VREX driver\nDriver = %s\nSetup = %s\n' "$driver" "$driver" \
-  >"$work/odbcinst.ini"
-cat >"$work/odbc.ini" <<END
-[VrexBench]
+stack_odbc_ini "$(printf '[VREX Bench]\nDescription = VREX driver\nDriver = %s\nSetup = %s\n' "$driver" "$driver")" "[VrexBench]
 Driver = VREX Bench
 Server = 127.0.0.1
 Service = $odbc_port
@@ -154,10 +90,7 @@ Service = $odbc_port
 Driver = VREX Bench
 Server = 127.0.0.1
 Service = $odbc_port
-Bulkfetch = 0
-END
-: >"$work/vrexodbc.ini"
-export ODBCSYSINI="$work" ODBCINSTINI=odbcinst.ini ODBCINI="$work/odbc.ini" VREXODBC_INI="$work/vrexodbc.ini"
+Bulkfetch = 0"
 export VREX_BENCH_PASSWORD="$password"
 
 if [ "$serve" = 1 ]; then

@@ -1,7 +1,6 @@
 // LDAP login over OpenLDAP.
 #include "server/config/ldap_login.h"
 
-#include <ldap.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 
 #include "common/gdebug.h"
 #include "server/config/config.h"
+#include "server/config/ldap_library.h"
 
 namespace {
 
@@ -22,11 +22,13 @@ void hex_escape(std::string& out, unsigned char c) {
 }
 
 struct LdapUnbind {
-    void operator()(LDAP* ld) const { ldap_unbind_ext_s(ld, nullptr, nullptr); }
+    const LdapApi* api;
+    void operator()(LDAP* ld) const { api->ldap_unbind_ext_s(ld, nullptr, nullptr); }
 };
 using LdapHandle = std::unique_ptr<LDAP, LdapUnbind>;
 struct MsgFree {
-    void operator()(LDAPMessage* m) const { ldap_msgfree(m); }
+    const LdapApi* api;
+    void operator()(LDAPMessage* m) const { api->ldap_msgfree(m); }
 };
 using LdapResult = std::unique_ptr<LDAPMessage, MsgFree>;
 
@@ -41,29 +43,30 @@ void add_group(std::string* groups, const std::string& text) {
 
 // Groups from every entry of the result: the DN itself when the attribute asked for is "dn", else
 // every value of every attribute returned.
-void collect_groups(LDAP* ld, LDAPMessage* res, const char* attr, std::string* groups) {
-    for (LDAPMessage* e = ldap_first_entry(ld, res); e != nullptr; e = ldap_next_entry(ld, e)) {
+void collect_groups(const LdapApi& api, LDAP* ld, LDAPMessage* res, const char* attr, std::string* groups) {
+    for (LDAPMessage* e = api.ldap_first_entry(ld, res); e != nullptr; e = api.ldap_next_entry(ld, e)) {
         if (strcasecmp(attr, "dn") == 0) {
-            char* dn = ldap_get_dn(ld, e);
+            char* dn = api.ldap_get_dn(ld, e);
             if (dn != nullptr) {
                 gdebug_printf('L', 3, "LDAP search: dn: '%s'", dn);
                 add_group(groups, dn);
-                ldap_memfree(dn);
+                api.ldap_memfree(dn);
             }
             continue;
         }
         BerElement* ber = nullptr;
-        for (char* a = ldap_first_attribute(ld, e, &ber); a != nullptr; a = ldap_next_attribute(ld, e, ber)) {
-            berval** vals = ldap_get_values_len(ld, e, a);
+        for (char* a = api.ldap_first_attribute(ld, e, &ber); a != nullptr;
+             a = api.ldap_next_attribute(ld, e, ber)) {
+            berval** vals = api.ldap_get_values_len(ld, e, a);
             for (int i = 0; vals != nullptr && vals[i] != nullptr; ++i) {
                 std::string v(vals[i]->bv_val, vals[i]->bv_len);
                 gdebug_printf('L', 3, "LDAP search: %s: '%s'", a, v.c_str());
                 add_group(groups, v);
             }
-            ldap_value_free_len(vals);
-            ldap_memfree(a);
+            api.ldap_value_free_len(vals);
+            api.ldap_memfree(a);
         }
-        ber_free(ber, 0);
+        api.ber_free(ber, 0);
     }
 }
 
@@ -125,15 +128,15 @@ std::string ldap_escape_filter(const std::string& text) {
     return out;
 }
 
-std::string ldap_bind_user(const std::string& tmpl, const std::string& user) {
+std::string ldap_bind_user(const LdapApi& api, const std::string& tmpl, const std::string& user) {
     if (tmpl == "%U") {
         // The whole bind DN is the user's: a DN given whole binds as itself (binding still needs
         // its password), where escaping would make it one value that names nobody.
         LDAPDN dn = nullptr;
         const bool parsed =
-            ldap_str2dn(user.c_str(), &dn, LDAP_DN_FORMAT_LDAPV3) == LDAP_SUCCESS && dn != nullptr;
+            api.ldap_str2dn(user.c_str(), &dn, LDAP_DN_FORMAT_LDAPV3) == LDAP_SUCCESS && dn != nullptr;
         if (dn != nullptr)
-            ldap_dnfree(dn);
+            api.ldap_dnfree(dn);
         if (parsed)
             return user;
     }
@@ -171,6 +174,11 @@ std::string ldap_group_from_dn(const std::string& dn) {
 }
 
 int LdapAuthenticate(const Config& cfg, const char* user, const char* password, std::string* groups) {
+    return LdapAuthenticate(cfg, user, password, groups, ldap_api);
+}
+
+int LdapAuthenticate(const Config& cfg, const char* user, const char* password, std::string* groups,
+                     LdapLoader loader) {
     if (groups != nullptr)
         groups->clear();
     if (user == nullptr || user[0] == '\0') {
@@ -185,49 +193,56 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
         gdebug_printf('L', 0, "LDAP user authentication failed: uri not configured");
         return -1;
     }
+    std::string load_error;
+    const LdapApi* api = loader(&load_error);
+    if (api == nullptr) {
+        gdebug_printf('L', 0, "LDAP user authentication failed: %s", load_error.c_str());
+        return -1;
+    }
     LdapTarget t = ldap_target(cfg.ldap_uri());
     const char* init_name = t.tls ? "ldap_sslinit" : "ldap_init";
     gdebug_printf('L', 2, t.tls ? "LDAP ssl init='%s' (%d) user='%s'" : "LDAP init='%s' (%d) user='%s'",
                   t.host.c_str(), t.port, user);
     LDAP* raw = nullptr;
-    int rc = ldap_initialize(&raw, t.uri.c_str());
-    LdapHandle ld(raw);
+    int rc = api->ldap_initialize(&raw, t.uri.c_str());
+    LdapHandle ld(raw, LdapUnbind{api});
     if (rc != LDAP_SUCCESS || !ld) {
-        gdebug_printf('L', 0, "LDAP user authentication failed, %s: %s [%u]", init_name, ldap_err2string(rc),
-                      static_cast<unsigned>(rc));
+        gdebug_printf('L', 0, "LDAP user authentication failed, %s: %s [%u]", init_name,
+                      api->ldap_err2string(rc), static_cast<unsigned>(rc));
         return 1;
     }
-    auto failed = [](const char* call, int code) {
-        gdebug_printf('L', 0, "LDAP user authentication failed, %s: %s [%d]", call, ldap_err2string(code),
-                      code);
+    auto failed = [api](const char* call, int code) {
+        gdebug_printf('L', 0, "LDAP user authentication failed, %s: %s [%d]", call,
+                      api->ldap_err2string(code), code);
         return 1;
     };
     int version = LDAP_VERSION3;
-    if ((rc = ldap_set_option(ld.get(), LDAP_OPT_PROTOCOL_VERSION, &version)) != LDAP_OPT_SUCCESS)
+    if ((rc = api->ldap_set_option(ld.get(), LDAP_OPT_PROTOCOL_VERSION, &version)) != LDAP_OPT_SUCCESS)
         return failed("ldap_set_option LDAPv3", rc);
     if (cfg.ldap_timeout() != 0) {
         int ms = cfg.ldap_timeout();
         gdebug_printf('L', 2, "LDAP timeout=%d ms", ms);
         int secs = ms / 1000;
-        if ((rc = ldap_set_option(ld.get(), LDAP_OPT_TIMELIMIT, &secs)) != LDAP_OPT_SUCCESS)
+        if ((rc = api->ldap_set_option(ld.get(), LDAP_OPT_TIMELIMIT, &secs)) != LDAP_OPT_SUCCESS)
             return failed("ldap_set_option SEND_TIMEOUT", rc);
         timeval tv{ms / 1000, (ms % 1000) * 1000};
-        if ((rc = ldap_set_option(ld.get(), LDAP_OPT_NETWORK_TIMEOUT, &tv)) != LDAP_OPT_SUCCESS ||
-            (rc = ldap_connect(ld.get())) != LDAP_SUCCESS)
+        if ((rc = api->ldap_set_option(ld.get(), LDAP_OPT_NETWORK_TIMEOUT, &tv)) != LDAP_OPT_SUCCESS ||
+            (rc = api->ldap_connect(ld.get())) != LDAP_SUCCESS)
             return failed("ldap_connect", rc);
     }
 
     std::string bind_dn;
     const std::string& bind_tmpl = cfg.ldap_bind_dn().empty() ? std::string("%U") : cfg.ldap_bind_dn();
-    if (!ldap_expand(bind_tmpl, ldap_bind_user(bind_tmpl, user), &bind_dn)) {
+    if (!ldap_expand(bind_tmpl, ldap_bind_user(*api, bind_tmpl, user), &bind_dn)) {
         gdebug_printf('L', 0, "LDAP user authentication failed: LdapBindDn expression exceeds max. size");
         return -1;
     }
     berval cred{std::strlen(password), const_cast<char*>(password)};
-    rc = ldap_sasl_bind_s(ld.get(), bind_dn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
+    rc = api->ldap_sasl_bind_s(ld.get(), bind_dn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
     if (rc != LDAP_SUCCESS) {
         gdebug_printf('L', 1, "LDAP user authentication failed, %s: %s [%d], uri='%s', binddn='%s'",
-                      "ldap_simple_bind", ldap_err2string(rc), rc, cfg.ldap_uri().c_str(), bind_dn.c_str());
+                      "ldap_simple_bind", api->ldap_err2string(rc), rc, cfg.ldap_uri().c_str(),
+                      bind_dn.c_str());
         return 1;
     }
     gdebug_printf('L', 2, "LDAP binddn='%s'", bind_dn.c_str());
@@ -265,23 +280,23 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
     }
     char* attrs[] = {attr.data(), nullptr};
     LDAPMessage* res_raw = nullptr;
-    rc = ldap_search_ext_s(ld.get(), base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), attrs, 0, nullptr,
-                           nullptr, nullptr, 0, &res_raw);
-    LdapResult res(res_raw);
+    rc = api->ldap_search_ext_s(ld.get(), base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), attrs, 0, nullptr,
+                                nullptr, nullptr, 0, &res_raw);
+    LdapResult res(res_raw, MsgFree{api});
     if (rc != LDAP_SUCCESS) {
         if (!res) {
             gdebug_printf('L', 1, "LDAP user authentication failed, %s: %s [%d], base='%s', filter='%s'",
-                          "ldap_search", ldap_err2string(rc), rc, base.c_str(), filter.c_str());
+                          "ldap_search", api->ldap_err2string(rc), rc, base.c_str(), filter.c_str());
             return 1;
         }
         gdebug_printf('L', 2, "%s warning: %s [%d], base='%s', filter='%s'", "ldap_search",
-                      ldap_err2string(rc), rc, base.c_str(), filter.c_str());
+                      api->ldap_err2string(rc), rc, base.c_str(), filter.c_str());
     }
     if (groups != nullptr) {
-        collect_groups(ld.get(), res.get(), attr.c_str(), groups);
+        collect_groups(*api, ld.get(), res.get(), attr.c_str(), groups);
         gdebug_printf('L', 2, groups->empty() ? "LDAP groups=<none>" : "LDAP groups='%s'", groups->c_str());
     }
-    int n = ldap_count_entries(ld.get(), res.get());
+    int n = api->ldap_count_entries(ld.get(), res.get());
     if (n >= 1) {
         gdebug_printf('L', 3, "LDAP search: found %d entries", n);
         return 0;

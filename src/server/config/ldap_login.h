@@ -11,10 +11,16 @@
 #include <string>
 
 class Config;
+struct LdapApi;
 
-// 0 authenticated, 1 refused or failed, -1 configuration problem. *groups (may be null) gets the
-// groups as a comma text, empty for none.
+// 0 authenticated, 1 refused or failed, -1 configuration problem (an LDAP library that cannot be
+// loaded is one). *groups (may be null) gets the groups as a comma text, empty for none. The
+// library is loaded only once a login gets as far as needing it.
 int LdapAuthenticate(const Config& cfg, const char* user, const char* password, std::string* groups);
+// The same with the library from loader (ldap_api's form: null and the reason when it cannot).
+using LdapLoader = const LdapApi* (*)(std::string* error);
+int LdapAuthenticate(const Config& cfg, const char* user, const char* password, std::string* groups,
+                     LdapLoader loader);
 
 // The server's host text, port and TLS switch from LdapUri, and the URI handed to the library
 // (a host text that holds a port keeps it).
@@ -32,7 +38,7 @@ std::string ldap_escape_filter(const std::string& text);
 // The user name as it goes into the bind-DN template: under the template "%U" alone (the
 // default) a name that the LDAP library parses as a DN is that DN, as written; any other name, and
 // a name in any other template, is escaped as one attribute value.
-std::string ldap_bind_user(const std::string& tmpl, const std::string& user);
+std::string ldap_bind_user(const LdapApi& api, const std::string& tmpl, const std::string& user);
 // Copies the template with "%U" replaced by user (already escaped); false when the result does
 // not fit 1023 characters.
 bool ldap_expand(const std::string& tmpl, const std::string& user, std::string* out);

@@ -1,13 +1,18 @@
 // LDAP login against a slapd the test starts: bind only, bind and search, filters, groups, wrong
 // and empty passwords, URI forms, time-outs, and user names that try to change the bind DN or
-// widen the search. Skipped, with a message, only where slapd is not installed.
+// widen the search. Skipped, with a message, only where slapd is not installed. The library
+// loaded at run time: found, missing or incomplete, and not linked into the program.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "server/config/config.h"
+#include "server/config/ldap_library.h"
 #include "server/config/ldap_login.h"
 #include "server/login/login_fixture.h"
+#include "server/process/vrexodbcd_run.h"
+#include "support/env_guard.h"
 #include "support/slapd_process.h"
 #include "support/trace_capture.h"
 
@@ -166,8 +171,11 @@ TEST(LdapTexts, BindUserIsADnOnlyUnderTheBareTemplate) {
         {"uid=%U,ou=People", "uid=fred,ou=x", "uid\\3dfred\\2cou\\3dx"},
         {"%U,dc=test", "uid=fred", "uid\\3dfred"},
     };
+    std::string error;
+    const LdapApi* api = ldap_api(&error);
+    ASSERT_NE(api, nullptr) << error;
     for (const auto& c : cases)
-        EXPECT_EQ(ldap_bind_user(c.tmpl, c.user), c.want) << c.tmpl << " " << c.user;
+        EXPECT_EQ(ldap_bind_user(*api, c.tmpl, c.user), c.want) << c.tmpl << " " << c.user;
 }
 
 TEST(LdapTexts, TargetsTemplatesEscapesAndGroups) {
@@ -213,5 +221,79 @@ TEST(LdapTexts, TargetsTemplatesEscapesAndGroups) {
     EXPECT_EQ(ldap_group_from_dn("cnx=a,ou=G"), "");
     EXPECT_EQ(ldap_group_from_dn(""), "");
 }
+
+// The loader takes the first name that opens and refuses a library without the functions.
+TEST(LdapLibrary, LoadsTheFirstLibraryThatHasEveryFunction) {
+    struct Case {
+        std::vector<const char*> names;
+        const char* error; // empty: loads
+    } cases[] = {
+        {{LDAP_LIBRARY_NAMES[0], LDAP_LIBRARY_NAMES[1]}, ""},
+        {{"libvrex-no-such-ldap.so.0", LDAP_LIBRARY_NAMES[0], LDAP_LIBRARY_NAMES[1]}, ""},
+        {{"libvrex-no-such-ldap.so.0"}, "cannot load the LDAP library: libvrex-no-such-ldap.so.0"},
+        {{}, "cannot load the LDAP library: no name to try"},
+        {{"libc.so.6"}, "the LDAP library lacks ldap_initialize"},
+    };
+    for (const Case& c : cases) {
+        LdapApi api;
+        std::string error;
+        const bool loaded = ldap_api_load(c.names.data(), static_cast<int>(c.names.size()), &api, &error);
+        if (c.error[0] == '\0') {
+            EXPECT_TRUE(loaded) << error;
+            EXPECT_NE(api.ldap_initialize, nullptr);
+            EXPECT_NE(api.ber_free, nullptr);
+        } else {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+            EXPECT_EQ(api.ldap_initialize, nullptr);
+        }
+    }
+    std::string error;
+    const LdapApi* api = ldap_api(&error);
+    ASSERT_NE(api, nullptr) << error;
+    EXPECT_EQ(ldap_api(), api); // loaded once
+}
+
+int g_missing_loads = 0;
+const LdapApi* missing_library(std::string* error) {
+    ++g_missing_loads;
+    static LdapApi api;
+    const char* const names[] = {"libvrex-no-such-ldap.so.0"};
+    return ldap_api_load(names, 1, &api, error) ? &api : nullptr;
+}
+
+// A library that cannot be loaded refuses the login as a configuration problem, and is not
+// looked for by a login refused before it would be used.
+class LdapMissing : public vrex_test::LoginFiles {};
+
+TEST_F(LdapMissing, RefusesTheLoginAsAConfigurationProblem) {
+    Load("", "", "", "Security = ldap\nLdapUri = ldap://127.0.0.1:1\n");
+    TraceCapture trace("L9");
+    g_missing_loads = 0;
+    EXPECT_EQ(LdapAuthenticate(*cfg_, "fred", "", nullptr, missing_library), 1);
+    EXPECT_EQ(g_missing_loads, 0);
+    std::string groups = "stale";
+    EXPECT_EQ(LdapAuthenticate(*cfg_, "fred", "fredpw", &groups, missing_library), -1);
+    EXPECT_EQ(g_missing_loads, 1);
+    EXPECT_EQ(groups, "");
+    EXPECT_TRUE(trace.has_line("L0: LDAP user authentication failed: cannot load the LDAP library: "
+                               "libvrex-no-such-ldap.so.0: cannot open shared object file: No such file "
+                               "or directory"))
+        << trace.text();
+}
+
+#ifdef VREXODBCD_PATH
+// Every client handler is a new start of the program: the LDAP library and what it brings must
+// not be loaded by each, only by a login that uses it.
+TEST(LdapLibrary, IsNotLinkedIntoTheProgram) {
+    vrex_test::EnvGuard env;
+    env.set("LD_TRACE_LOADED_OBJECTS", "1"); // the dynamic loader lists what it loads, and stops
+    vrex_test::RunResult run = vrex_test::run_vrexodbcd({});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("libc.so"), std::string::npos) << run.out;
+    for (const char* lib : {"libldap", "liblber", "libsasl2", "libgnutls"})
+        EXPECT_EQ(run.out.find(lib), std::string::npos) << lib << " in\n" << run.out;
+}
+#endif
 
 } // namespace
