@@ -17,7 +17,8 @@
 # The PostgreSQL programs come from the Debian package postgresql and psqlODBC from
 # odbc-postgresql; install them by hand for this benchmark (the project itself needs neither).
 # PostgreSQL logs in with --pg-auth (default trust: no password exchange, its quickest login);
-# vrexodbcd runs with its login throttle off (LoginDelay = 0), which PostgreSQL does not have.
+# vrexodbcd runs with its default settings, login throttle included (NoDns = 1 aside: the peers
+# are 127.0.0.1).
 # When run as root the cluster runs as the user postgres. Stops everything it started, also when
 # interrupted.
 set -euo pipefail
@@ -76,10 +77,10 @@ fi
 fixtures="$here/tests/fixtures"
 stack_zvdbsrv "$fixtures/e2e" --capabilities 0x401a --users "$fixtures/server/db.users"
 # The server's data source is named as the client's (the driver asks for it by that name). All
-# clients log in from one address, many at once, and the login throttle counts each attempt as a
-# failure until it has logged in: it is off here, so that the figures are the handlers' own.
+# clients log in from one address, many at once, under the default throttle: a peer that has not
+# failed logs in at once.
 stack_vrexodbcd "$(sed -e "s|@DB@|127.0.0.1:$db_port|" -e 's|^\[Shop\]|[VrexBench]|' "$fixtures/e2e/odbc.dsn")" \
-  "$(cat "$fixtures/e2e/odbc.user")" "LoginDelay = 0"
+  "$(cat "$fixtures/e2e/odbc.user")"
 
 # PostgreSQL: a cluster of its own on a free loopback port, its socket in its own folder.
 pg_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
@@ -131,7 +132,7 @@ for run in warm $(seq "$runs"); do
 done
 load_end="$(cut -d ' ' -f 1-3 /proc/loadavg)"
 
-echo "bench/connect_rate.sh: medians of $runs runs of $seconds s each; PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}') with host auth $pg_auth, vrexodbcd with LoginDelay = 0; load average $load_start at the start, $load_end at the end"
+echo "bench/connect_rate.sh: medians of $runs runs of $seconds s each; PostgreSQL $("$pg_bin/postgres" --version | awk '{print $3}') with host auth $pg_auth, vrexodbcd with its defaults; load average $load_start at the start, $load_end at the end"
 echo
 awk '
 function med(key, name,    a, i, j, t, n) {
