@@ -83,6 +83,9 @@ StoreValue ImageConv::ValueForStore(const ItemDesc& item, const FieldInfo* def, 
         break;
     case FldType_Time:
         val->GetTime(&out.v.t);
+        // A sum of times may pass midnight; the column holds a time of day, as it reads back.
+        if (time_column)
+            out = seconds_time(out.v.t);
         break;
     case FldType_Timestamp:
         val->GetTimestamp(&out.v.t);
