@@ -7,6 +7,8 @@
 
 #include <sqlext.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "driver/support/odbc_fixture.h"
@@ -80,6 +82,36 @@ TEST_P(LiveSecureLogin, RefusalLoginAndLogout) {
     EXPECT_EQ(Info(SQL_DATABASE_NAME), dsn_);
     EXPECT_EQ(SQLDisconnect(dm_.dbc), SQL_SUCCESS) << Diag().message;
     EXPECT_EQ(server_.handlers().size(), 2u);
+}
+
+// Whether the process has a library whose name holds name mapped.
+bool maps_library(pid_t pid, const std::string& name) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find(name) != std::string::npos;
+}
+
+// A session that never encrypts never loads the crypto library into its handler, though the
+// listener offers encryption; a secure one (above) loads it when it asks for it.
+TEST(LivePlainLogin, HandlerOfAPlainSessionLoadsNoCryptoLibrary) {
+    vrex_test::OdbcSetup setup;
+    vrex_test::OdbcServer server;
+    vrex_test::DmHandles dm;
+    ASSERT_TRUE(server.start("LogFlags = D3P2\n", {}, kServerDataSources));
+    setup.add_dsn("Vault", "Server = 127.0.0.1\nService = " + std::to_string(server.port()) + "\n");
+    ASSERT_TRUE(dm.Open());
+    ASSERT_EQ(SQLConnect(dm.dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("Vault")), SQL_NTS,
+                         reinterpret_cast<SQLCHAR*>(const_cast<char*>("fred")), SQL_NTS,
+                         reinterpret_cast<SQLCHAR*>(const_cast<char*>("fredpw")), SQL_NTS),
+              SQL_SUCCESS)
+        << vrex_test::first_diag(SQL_HANDLE_DBC, dm.dbc).message;
+    const auto handlers = server.handlers();
+    ASSERT_EQ(handlers.size(), 1u);
+    EXPECT_TRUE(maps_library(handlers[0], "libc.so")); // the check reads the handler's maps
+    EXPECT_FALSE(maps_library(handlers[0], "libcrypto"));
+    EXPECT_FALSE(maps_library(handlers[0], "libssl"));
+    EXPECT_EQ(SQLDisconnect(dm.dbc), SQL_SUCCESS);
 }
 
 const SecureCase kSecureCases[] = {

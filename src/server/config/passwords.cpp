@@ -141,7 +141,7 @@ bool PasswordFile::DecryptInto(std::string& out) {
     if (!key_) {
         unsigned char bytes[IDB_PASSWORD_KEY_SIZE];
         const bool have_key = idb_password_key(bytes) == 0;
-        if (have_key)
+        if (have_key && vrex_enc__ready())
             key_ = vrex_enc__aes_key(bytes, IDB_PASSWORD_KEY_SIZE, VREX_AES_DECRYPT);
         passwd_wipe(bytes, sizeof bytes, 0x55);
         if (!key_) {

@@ -87,6 +87,7 @@ constexpr uint64_t kInitSslOptions = 0x200002;
 
 struct LayerState {
     bool initialised = false;
+    bool deferred = false; // vrex_enc__init(nullptr) is due at the first vrex_enc__ready
     void* library = nullptr;
     std::string library_name;
     std::vector<void*> dependencies; // in load order
@@ -229,6 +230,19 @@ void vrex_enc__cleanup() {
 
 bool vrex_enc__available() {
     return g_state.initialised && g_state.library != nullptr;
+}
+
+void vrex_enc__defer_init() {
+    g_state.deferred = !g_state.initialised;
+}
+
+bool vrex_enc__ready() {
+    if (g_state.deferred) {
+        g_state.deferred = false;
+        if (vrex_enc__init(nullptr) != 0)
+            gdebug_printf('P', 0, "Unable to initialize required crypto subsystem");
+    }
+    return vrex_enc__available();
 }
 
 void vrex_enc__unload() {

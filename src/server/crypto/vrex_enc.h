@@ -69,6 +69,12 @@ int vrex_enc__init(const char* library);
 void vrex_enc__cleanup();
 // True when initialised and a library is loaded.
 bool vrex_enc__available();
+// Puts vrex_enc__init(nullptr) off until the first vrex_enc__ready: a client handler whose session
+// never encrypts then never loads the library (a dozen milliseconds of its start).
+void vrex_enc__defer_init();
+// vrex_enc__available, after running an init put off by vrex_enc__defer_init (once; its failure is
+// logged as at start). Call it before the first use of the layer in a session.
+bool vrex_enc__ready();
 // Frees the libraries and clears the function table.
 void vrex_enc__unload();
 // Library version text, or null.

@@ -30,13 +30,11 @@ int child_connect(int socket, int segment) {
         return 1;
     }
     if (g_segment.key_area != nullptr) {
-        if (!vrex_enc__available() && vrex_enc__init(nullptr) != 0) {
-            gdebug_printf(GDEBUG_PROCESS, 0, "Unable to initialize required crypto subsystem - terminating");
-            net_disconnect(socket);
-            return 1;
-        }
+        // The library is loaded by the session's first use of it (vrex_enc__ready): most sessions
+        // never encrypt, and a handler's start is what a client waits for.
+        if (!vrex_enc__available())
+            vrex_enc__defer_init();
         child_set_key_area(g_segment.key_area);
-        gdebug_printf(GDEBUG_PROCESS, 2, "Initialized crypto subsystem.");
     }
     child_set_channel(&g_segment, child_options().child_id);
     return handle_connection(socket);

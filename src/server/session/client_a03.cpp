@@ -314,7 +314,7 @@ int Client::Initialize_A03(uint8_t byte_order, uint8_t revision) {
     gdebug_printf(GDEBUG_DBCALL, 2, "Client o/s user name: %s", options.user.c_str());
 
     int must_secure = A03_MustBeSecure(options);
-    if (must_secure && !vrex_enc__available()) {
+    if (must_secure && !vrex_enc__ready()) {
         LogStartup();
         gdebug_printf(GDEBUG_DBCALL, 0, "Client::Initialize_A03: required crypto subsystem unavailable");
         A03_SendError(REFUSE_CRYPTO);
