@@ -219,7 +219,9 @@ Sql Generator::aggregate_of(Kind* kind) {
             c = column(k, false);
             d = distinct_ok(c);
         }
-        if (!d)
+        if (!d && chance(15))
+            c = integer_beside_double();
+        if (!d && c.sql.engine.empty())
             c = number_expr(k, pick(2));
         no_parameters_without_column(c.sql);
         *kind = c.kind == Kind::Int ? Kind::Int : Kind::Dec;
@@ -265,7 +267,9 @@ Statement Generator::plain() {
     for (int i = 0, n = 1 + pick(4); i < n; ++i) {
         static const Kind ks[] = {Kind::Int, Kind::Text, Kind::Date, Kind::Dec};
         Kind k = ks[pick(4)];
-        Expr e = chance(70) ? column(k, false) : expr(k, 1 + pick(2));
+        Expr e = chance(10) ? integer_beside_double() : Expr{};
+        if (e.sql.engine.empty())
+            e = chance(70) ? column(k, false) : expr(k, 1 + pick(2));
         if (e.sql.engine.empty())
             e = column(Kind::Int, false).sql.engine.empty() ? text_expr(0) : column(Kind::Int, false);
         no_parameters_without_column(e.sql);

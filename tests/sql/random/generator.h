@@ -85,6 +85,10 @@ class Generator {
     Expr expr(Kind kind, int depth);
     Expr text_expr(int depth);
     Expr number_expr(Kind kind, int depth);
+    // An integer column beside a double literal in + - or *: as a parameter, the literal is
+    // described by its integer partner, so the result column is prepared as INTEGER; empty text
+    // when no integer column is in scope.
+    Expr integer_beside_double();
     Pred pred(int depth, bool subqueries);
     Pred comparison();
     Pred between();
