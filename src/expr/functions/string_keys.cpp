@@ -9,14 +9,22 @@
 
 namespace {
 
-// Slot idx's constant Int, false when the slot is not constant or cannot be read as an Int.
+// Slot idx's constant Int, false when the slot is not constant or cannot be read as an Int. A
+// parameter placeholder is no constant here: unbound at prepare it has no number, and reading it
+// would record a failure for a statement that is sound; its value may change at each execution.
+// Only a number is read, so that the probe never records a failure either.
 bool const_slot_int(EXPR_UNARY_MULTPARAM& node, int32_t idx, int32_t* out) {
     EXPR* slot = node.Param(idx);
     if (slot == nullptr)
         PANIC(idx == 0 ? "Param(0)" : "Param(1)");
+    if (slot->ExprType() == Expr_VAL && static_cast<VAL_ENTRY*>(slot)->ValType() == FldType_Param)
+        return false;
     if (!slot->IsConstExpr() || !slot->IsResultConst())
         return false;
-    return node.ParamValue(idx)->GetInt(out) == 0;
+    VAL_ENTRY* v = node.ParamValue(idx);
+    if (v->ValType() != FldType_Int && v->ValType() != FldType_Double)
+        return false;
+    return v->GetInt(out) == 0;
 }
 
 } // namespace
