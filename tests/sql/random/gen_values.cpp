@@ -229,7 +229,7 @@ Generator::Expr Generator::text_expr(int depth) {
         break;
     }
     case 8:
-        out.sql = Sql{"LEFT(", "substr("} + a.sql + Sql{", " + n + ")", ", 1, " + n + ")"};
+        out.sql = Sql{"LEFT(", "substr("} + a.sql + Sql{", ", ", 1, "} + count_literal(n) + ")";
         break;
     case 9:
         // RIGHT keeps the last n bytes, the whole text when it is shorter.
@@ -237,7 +237,8 @@ Generator::Expr Generator::text_expr(int depth) {
                       "substr(" + a.sql.oracle + ", max(length(" + a.sql.oracle + ") - " + n + " + 1, 1))"};
         break;
     case 10:
-        out.sql = Sql{"SUBSTRING(", "substr("} + a.sql + ", " + start + ", " + n + ")";
+        out.sql = Sql{"SUBSTRING(", "substr("} + a.sql + ", " + count_literal(start) + ", " +
+                  count_literal(n) + ")";
         break;
     case 11: {
         // The trims remove blanks only.
@@ -323,6 +324,15 @@ Generator::Expr Generator::number_expr(Kind kind, int depth) {
         out.sql = Sql{"ASCII(" + t.sql.engine + ")", "coalesce(unicode(" + t.sql.oracle + "), 0)"};
     }
     return out;
+}
+
+Sql Generator::count_literal(const std::string& n) {
+    // A count or position of a string function, which a parameter of a small integer type may give.
+    Literal l;
+    l.engine = l.oracle = n;
+    l.kind = 'N';
+    l.binds = {{'I', n}, {'M', n}, {'Y', n}};
+    return add_literal(l);
 }
 
 Generator::Expr Generator::integer_beside_double() {

@@ -89,6 +89,7 @@ class Generator {
     // described by its integer partner, so the result column is prepared as INTEGER; empty text
     // when no integer column is in scope.
     Expr integer_beside_double();
+    Sql count_literal(const std::string& n);
     Pred pred(int depth, bool subqueries);
     Pred comparison();
     Pred between();
