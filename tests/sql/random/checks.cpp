@@ -157,6 +157,11 @@ void Checks::against_oracle(const Statement& s, const Outcome& e) {
     std::string oracle_text = render_oracle(s.text.oracle, s.literals, {});
     Outcome o;
     o.ok = oracle_.query(oracle_text, e.types, &o.rows, &o.failure);
+    if (!o.ok && o.failure.find(kIntegerOverflow) != std::string::npos && !e.ok &&
+        e.failure.find("Q_OVERFLOW") != std::string::npos) {
+        ++explained_["an integer result beyond 32 bits refused"];
+        return;
+    }
     if (!o.ok) {
         differ("oracle refuses", "  engine: " + text + "\n  oracle: " + oracle_text, "rows", shown(o));
         return;

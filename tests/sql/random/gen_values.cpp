@@ -348,6 +348,29 @@ Generator::Expr Generator::integer_beside_double() {
     return out;
 }
 
+Generator::Expr Generator::integer_at_edge() {
+    Expr c = column(Kind::Int, false);
+    if (c.sql.engine.empty() || c.kind != Kind::Int)
+        return Expr{};
+    static const char* const edges[] = {"2147483647", "-2147483647", "2147483600", "-2147483600",
+                                        "46341",      "65536",       "1000000"};
+    std::string v = edges[pick(7)];
+    Literal l;
+    l.engine = l.oracle = v;
+    l.kind = 'N';
+    l.binds = {{'I', v}};
+    l.null_letters = "I";
+    l.arithmetic = true;
+    Sql lit = add_literal(l);
+    static const char* const ops[] = {" + ", " - ", " * "};
+    const char* op = ops[pick(3)];
+    bool first = chance(50);
+    Sql a = first ? c.sql : lit, b = first ? lit : c.sql;
+    Expr out = c;
+    out.sql = Sql{"(" + a.engine + op + b.engine + ")", "i32(" + a.oracle + op + b.oracle + ")"};
+    return out;
+}
+
 void Generator::one_parameter_of(const Sql& a, const Sql& b) {
     // An operand without a column may be a placeholder alone, or one under a sign.
     auto columnless = [](const Sql& s) { return s.engine.find('.') == std::string::npos; };

@@ -90,6 +90,9 @@ class Generator {
     // when no integer column is in scope.
     Expr integer_beside_double();
     Sql count_literal(const std::string& n);
+    // An integer column with an integer near the edge of 32 bits in + - or *, which may leave the
+    // range: the engine then refuses the statement, and so does the oracle's side (i32).
+    Expr integer_at_edge();
     Pred pred(int depth, bool subqueries);
     Pred comparison();
     Pred between();
