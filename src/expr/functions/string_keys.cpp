@@ -9,16 +9,13 @@
 
 namespace {
 
-// Slot idx's constant Int, false when the slot is not constant or cannot be read as an Int. A
-// parameter placeholder is no constant here: unbound at prepare it has no number, and reading it
-// would record a failure for a statement that is sound; its value may change at each execution.
-// Only a number is read, so that the probe never records a failure either.
+// Slot idx's constant Int, false when the slot is not constant or cannot be read as an Int. Only
+// a number is read: this is a probe, and reading anything else (a placeholder not bound yet, as at
+// prepare, or a text) would record a failure that refuses a sound statement.
 bool const_slot_int(EXPR_UNARY_MULTPARAM& node, int32_t idx, int32_t* out) {
     EXPR* slot = node.Param(idx);
     if (slot == nullptr)
         PANIC(idx == 0 ? "Param(0)" : "Param(1)");
-    if (slot->ExprType() == Expr_VAL && static_cast<VAL_ENTRY*>(slot)->ValType() == FldType_Param)
-        return false;
     if (!slot->IsConstExpr() || !slot->IsResultConst())
         return false;
     VAL_ENTRY* v = node.ParamValue(idx);
