@@ -77,6 +77,12 @@ bool misfits_integer(const Outcome& literal_form, const std::string& prepared) {
     return false;
 }
 
+// The oracle and the engine both refused an integer result beyond 32 bits: the same answer.
+bool both_overflow(const Outcome& oracle, const Outcome& engine) {
+    return !oracle.ok && oracle.failure.find(kIntegerOverflow) != std::string::npos && !engine.ok &&
+           engine.failure.find("Q_OVERFLOW") != std::string::npos;
+}
+
 // The statement restricted further by a condition.
 std::string restricted(const Statement& s, const std::string& condition) {
     const std::string& w = s.where.engine;
@@ -157,8 +163,7 @@ void Checks::against_oracle(const Statement& s, const Outcome& e) {
     std::string oracle_text = render_oracle(s.text.oracle, s.literals, {});
     Outcome o;
     o.ok = oracle_.query(oracle_text, e.types, &o.rows, &o.failure);
-    if (!o.ok && o.failure.find(kIntegerOverflow) != std::string::npos && !e.ok &&
-        e.failure.find("Q_OVERFLOW") != std::string::npos) {
+    if (both_overflow(o, e)) {
         ++explained_["an integer result beyond 32 bits refused"];
         return;
     }
@@ -265,6 +270,10 @@ void Checks::with_null(const Statement& s) {
     }
     Outcome o;
     o.ok = oracle_.query(oracle_text, n.types, &o.rows, &o.failure);
+    if (both_overflow(o, n)) {
+        ++explained_["an integer result beyond 32 bits refused"];
+        return;
+    }
     if (!alike(o, n, s.ordered)) {
         // The kinds a known fault gives, named so that the summary counts them apart.
         char letter = uses[i].letter;
