@@ -9,14 +9,19 @@
 
 namespace {
 
-// Slot idx's constant Int, false when the slot is not constant or cannot be read as an Int.
+// Slot idx's constant Int, false when the slot is not constant or cannot be read as an Int. Only
+// a number is read: this is a probe, and reading anything else (a placeholder not bound yet, as at
+// prepare, or a text) would record a failure that refuses a sound statement.
 bool const_slot_int(EXPR_UNARY_MULTPARAM& node, int32_t idx, int32_t* out) {
     EXPR* slot = node.Param(idx);
     if (slot == nullptr)
         PANIC(idx == 0 ? "Param(0)" : "Param(1)");
     if (!slot->IsConstExpr() || !slot->IsResultConst())
         return false;
-    return node.ParamValue(idx)->GetInt(out) == 0;
+    VAL_ENTRY* v = node.ParamValue(idx);
+    if (v->ValType() != FldType_Int && v->ValType() != FldType_Double)
+        return false;
+    return v->GetInt(out) == 0;
 }
 
 } // namespace

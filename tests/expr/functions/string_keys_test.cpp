@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/util/qstatus.h"
 #include "expr/field_value.h"
 #include "expr/functions/string_scalar.h"
 #include "expr/functions/string_slots.h"
@@ -103,8 +104,11 @@ TEST(StringKeys, Offers) {
         SCOPED_TRACE(c.what);
         ExprPtr e = c.make();
         OptimKeyInfo key;
+        q_status = 0;
         bool offered = e->GetKeyInfo(&key, IdxHdl{1});
         EXPECT_EQ(offered, c.offered);
+        // Offering nothing is no failure: the statement goes on without the key.
+        EXPECT_EQ(q_status, 0);
         if (offered) {
             ASSERT_NE(key.field, nullptr);
             EXPECT_STREQ(key.KeyName(), "name");

@@ -56,6 +56,33 @@ std::string params_text(const std::string& types, const std::vector<std::string>
     return out;
 }
 
+// Whether a value the literal form computes stands in a column that the form with parameters was
+// prepared as INTEGER and is no whole number within the integer range. A parameter bound with
+// another type than it was described with (a double where its partner made it INTEGER) computes
+// such a value, and the engine refuses it with Q_OVERFLOW (SQLSTATE 22003) rather than deliver
+// another type than described; the literal form computes the same values, in its own types.
+bool fits_integer(const std::string& written) {
+    char* end = nullptr;
+    double x = std::strtod(written.c_str(), &end);
+    return *end == '\0' && std::trunc(x) == x && x >= -2147483648.0 && x <= 2147483647.0;
+}
+
+bool misfits_integer(const Outcome& literal_form, const std::string& prepared) {
+    for (const std::string& row : literal_form.rows) {
+        std::vector<std::string> v = vrex_test::split_values(row);
+        for (size_t i = 0; i < v.size() && i < prepared.size() && i < literal_form.types.size(); ++i)
+            if (prepared[i] == 'I' && literal_form.types[i] != 'I' && v[i] != "NULL" && !fits_integer(v[i]))
+                return true;
+    }
+    return false;
+}
+
+// The oracle and the engine both refused an integer result beyond 32 bits: the same answer.
+bool both_overflow(const Outcome& oracle, const Outcome& engine) {
+    return !oracle.ok && oracle.failure.find(kIntegerOverflow) != std::string::npos && !engine.ok &&
+           engine.failure.find("Q_OVERFLOW") != std::string::npos;
+}
+
 // The statement restricted further by a condition.
 std::string restricted(const Statement& s, const std::string& condition) {
     const std::string& w = s.where.engine;
@@ -136,6 +163,10 @@ void Checks::against_oracle(const Statement& s, const Outcome& e) {
     std::string oracle_text = render_oracle(s.text.oracle, s.literals, {});
     Outcome o;
     o.ok = oracle_.query(oracle_text, e.types, &o.rows, &o.failure);
+    if (both_overflow(o, e)) {
+        ++explained_["an integer result beyond 32 bits refused"];
+        return;
+    }
     if (!o.ok) {
         differ("oracle refuses", "  engine: " + text + "\n  oracle: " + oracle_text, "rows", shown(o));
         return;
@@ -184,11 +215,32 @@ void Checks::with_params(const Statement& s, const Outcome& e) {
     std::vector<std::string> values;
     std::string text = render_engine(s.text.engine, s.literals, uses, &types, &values);
     Outcome p = engine(text, true, types, values);
-    if (!alike(p, e, s.ordered))
-        differ("params",
+    // Prepared as the form with parameters describes it; a refusal for the prepare itself is no
+    // value that fails to fit.
+    bool misfit = !p.types.empty() && misfits_integer(e, p.types);
+    bool overflow = !p.ok && p.failure.find("Q_OVERFLOW") != std::string::npos;
+    // Whether a value bound in arithmetic itself fits no INTEGER (a fraction, or a whole number
+    // beyond the range), or fits one and became a fraction through arithmetic in doubles that the
+    // prepared description has in integers (a division, an average): a parameter computes in the
+    // type it was bound with, and only the result is held to the description. Both are refused
+    // alike; they are counted apart.
+    bool bound_misfit = false;
+    for (size_t i = 0; i < uses.size(); ++i)
+        bound_misfit = bound_misfit || (uses[i].kind == LiteralUse::Param && s.literals[i].arithmetic &&
+                                        !fits_integer(uses[i].value));
+    if (misfit && overflow) {
+        ++explained_[bound_misfit
+                         ? "a parameter value that does not fit the INTEGER it was described as (22003)"
+                         : "a double parameter that fits an INTEGER, computed in doubles to a fraction "
+                           "its INTEGER column does not hold (22003)"];
+    } else if (misfit || !alike(p, e, s.ordered)) {
+        differ(misfit ? "params (a value that does not fit its prepared INTEGER column, not refused)"
+                      : "params",
                "  engine: " + text + "\n  params: " + params_text(types, values) +
-                   "\n  literal form: " + render_engine(s.text.engine, s.literals, {}, nullptr, nullptr),
-               shown(e), shown(p));
+                   "\n  literal form: " + render_engine(s.text.engine, s.literals, {}, nullptr, nullptr) +
+                   "\n  prepared types: " + p.types + ", literal form's: " + e.types,
+               misfit ? "refused with Q_OVERFLOW" : shown(e), shown(p));
+    }
     // Drawn with or without the ODBC road, so that --no-odbc makes the same parameters.
     bool via_odbc = rng_() % 2 == 0;
     if (odbc_ != nullptr && via_odbc)
@@ -218,6 +270,10 @@ void Checks::with_null(const Statement& s) {
     }
     Outcome o;
     o.ok = oracle_.query(oracle_text, n.types, &o.rows, &o.failure);
+    if (both_overflow(o, n)) {
+        ++explained_["an integer result beyond 32 bits refused"];
+        return;
+    }
     if (!alike(o, n, s.ordered)) {
         // The kinds a known fault gives, named so that the summary counts them apart.
         char letter = uses[i].letter;

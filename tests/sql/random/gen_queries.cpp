@@ -219,7 +219,9 @@ Sql Generator::aggregate_of(Kind* kind) {
             c = column(k, false);
             d = distinct_ok(c);
         }
-        if (!d)
+        if (!d && chance(15))
+            c = integer_beside_double();
+        if (!d && c.sql.engine.empty())
             c = number_expr(k, pick(2));
         no_parameters_without_column(c.sql);
         *kind = c.kind == Kind::Int ? Kind::Int : Kind::Dec;
@@ -265,7 +267,10 @@ Statement Generator::plain() {
     for (int i = 0, n = 1 + pick(4); i < n; ++i) {
         static const Kind ks[] = {Kind::Int, Kind::Text, Kind::Date, Kind::Dec};
         Kind k = ks[pick(4)];
-        Expr e = chance(70) ? column(k, false) : expr(k, 1 + pick(2));
+        int r = pick(100);
+        Expr e = r < 10 ? integer_beside_double() : r < 16 ? integer_at_edge() : Expr{};
+        if (e.sql.engine.empty())
+            e = chance(70) ? column(k, false) : expr(k, 1 + pick(2));
         if (e.sql.engine.empty())
             e = column(Kind::Int, false).sql.engine.empty() ? text_expr(0) : column(Kind::Int, false);
         no_parameters_without_column(e.sql);
@@ -338,6 +343,15 @@ Statement Generator::grouped(bool group_by) {
             Sql a = aggregate(&k);
             Sql h = "(" + a + " " + kOps[pick(6)] + " " +
                     literal(k == Kind::Real ? Kind::Dec : k, Context::Compare) + ")";
+            // Or whether a group's dates are all NULL (a stored 0 date among them).
+            inner_only_ = true;
+            Expr d = chance(25) ? column(Kind::Date, false) : Expr{};
+            inner_only_ = false;
+            if (!d.sql.engine.empty()) {
+                bool mn = chance(50);
+                h = Sql{mn ? "(MIN(" : "(MAX(", mn ? "(min(" : "(max("} + d.sql +
+                    (chance(50) ? ") IS NULL)" : ") IS NOT NULL)");
+            }
             if (chance(30)) {
                 Kind k2;
                 Sql b = aggregate(&k2);

@@ -123,10 +123,23 @@ Sql Generator::literal(Kind kind, Context context) {
         }
         return add_literal(l);
     }
+    if (context == Context::Arith && kind != Kind::Int) {
+        // A parameter in its place takes its description from its partner, which may be an
+        // integer: the value is mostly a whole one, which such a result column holds, and
+        // deliberately sometimes a fraction or a whole number beyond the integer range, which
+        // it refuses.
+        int r = pick(100);
+        double d = std::strtod(v.c_str(), nullptr);
+        if (r < 70 && std::fabs(d) < 1e9)
+            v = std::to_string(static_cast<long long>(std::trunc(d)));
+        else if (r < 80)
+            v = pick(2) == 0 ? "3000000000" : "-2147483649";
+    }
     // A number: as the engine reads it (an integer text is an Int literal, else a Double).
     l.engine = l.oracle = v;
     long long n = 0;
-    bool whole = integral(v, &n) && std::llabs(n) <= 2147483647LL;
+    bool integer_text = integral(v, &n);
+    bool whole = integer_text && std::llabs(n) <= 2147483647LL;
     double d = std::strtod(v.c_str(), nullptr);
     if (context == Context::Compare) {
         // The same value in every type that holds it exactly.
@@ -144,9 +157,10 @@ Sql Generator::literal(Kind kind, Context context) {
         // In arithmetic a parameter takes the literal's own type; a whole number of a double's
         // kind is written as a double, so that the expression's type is the one generated.
         bool dbl = kind != Kind::Int;
-        if (dbl && whole)
+        if (dbl && integer_text)
             l.engine = l.oracle = v + ".0";
         l.binds = {{dbl ? 'R' : 'I', v}};
+        l.arithmetic = true;
         l.null_letters = dbl ? "R" : "I";
     }
     return add_literal(l);
@@ -215,7 +229,7 @@ Generator::Expr Generator::text_expr(int depth) {
         break;
     }
     case 8:
-        out.sql = Sql{"LEFT(", "substr("} + a.sql + Sql{", " + n + ")", ", 1, " + n + ")"};
+        out.sql = Sql{"LEFT(", "substr("} + a.sql + Sql{", ", ", 1, "} + count_literal(n) + ")";
         break;
     case 9:
         // RIGHT keeps the last n bytes, the whole text when it is shorter.
@@ -223,7 +237,8 @@ Generator::Expr Generator::text_expr(int depth) {
                       "substr(" + a.sql.oracle + ", max(length(" + a.sql.oracle + ") - " + n + " + 1, 1))"};
         break;
     case 10:
-        out.sql = Sql{"SUBSTRING(", "substr("} + a.sql + ", " + start + ", " + n + ")";
+        out.sql = Sql{"SUBSTRING(", "substr("} + a.sql + ", " + count_literal(start) + ", " +
+                  count_literal(n) + ")";
         break;
     case 11: {
         // The trims remove blanks only.
@@ -308,6 +323,51 @@ Generator::Expr Generator::number_expr(Kind kind, int depth) {
     } else {
         out.sql = Sql{"ASCII(" + t.sql.engine + ")", "coalesce(unicode(" + t.sql.oracle + "), 0)"};
     }
+    return out;
+}
+
+Sql Generator::count_literal(const std::string& n) {
+    // A count or position of a string function, which a parameter of a small integer type may give.
+    Literal l;
+    l.engine = l.oracle = n;
+    l.kind = 'N';
+    l.binds = {{'I', n}, {'M', n}, {'Y', n}};
+    return add_literal(l);
+}
+
+Generator::Expr Generator::integer_beside_double() {
+    Expr c = column(Kind::Int, false);
+    if (c.sql.engine.empty() || c.kind != Kind::Int)
+        return Expr{};
+    Sql lit = literal(Kind::Dec, Context::Arith);
+    static const char* const ops[] = {" + ", " - ", " * "};
+    const char* op = ops[pick(3)];
+    Expr out = c;
+    out.kind = Kind::Dec;
+    out.sql = chance(50) ? "(" + c.sql + op + lit + ")" : "(" + lit + op + c.sql + ")";
+    return out;
+}
+
+Generator::Expr Generator::integer_at_edge() {
+    Expr c = column(Kind::Int, false);
+    if (c.sql.engine.empty() || c.kind != Kind::Int)
+        return Expr{};
+    static const char* const edges[] = {"2147483647", "-2147483647", "2147483600", "-2147483600",
+                                        "46341",      "65536",       "1000000"};
+    std::string v = edges[pick(7)];
+    Literal l;
+    l.engine = l.oracle = v;
+    l.kind = 'N';
+    l.binds = {{'I', v}};
+    l.null_letters = "I";
+    l.arithmetic = true;
+    Sql lit = add_literal(l);
+    static const char* const ops[] = {" + ", " - ", " * "};
+    const char* op = ops[pick(3)];
+    bool first = chance(50);
+    Sql a = first ? c.sql : lit, b = first ? lit : c.sql;
+    Expr out = c;
+    out.sql = Sql{"(" + a.engine + op + b.engine + ")", "i32(" + a.oracle + op + b.oracle + ")"};
     return out;
 }
 

@@ -85,6 +85,14 @@ class Generator {
     Expr expr(Kind kind, int depth);
     Expr text_expr(int depth);
     Expr number_expr(Kind kind, int depth);
+    // An integer column beside a double literal in + - or *: as a parameter, the literal is
+    // described by its integer partner, so the result column is prepared as INTEGER; empty text
+    // when no integer column is in scope.
+    Expr integer_beside_double();
+    Sql count_literal(const std::string& n);
+    // An integer column with an integer near the edge of 32 bits in + - or *, which may leave the
+    // range: the engine then refuses the statement, and so does the oracle's side (i32).
+    Expr integer_at_edge();
     Pred pred(int depth, bool subqueries);
     Pred comparison();
     Pred between();

@@ -35,12 +35,29 @@ std::string written(sqlite3_stmt* st, int i, char letter) {
     return s.empty() ? "(empty)" : s;
 }
 
+// i32(x): an integer x when it fits in 32 bits, else the error "integer overflow"; anything else
+// unchanged. The engine's integer arithmetic fails where its result leaves that range.
+void int32_checked(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_INTEGER) {
+        sqlite3_result_value(context, argv[0]);
+        return;
+    }
+    sqlite3_int64 x = sqlite3_value_int64(argv[0]);
+    if (x < -2147483648LL || x > 2147483647LL) {
+        sqlite3_result_error(context, kIntegerOverflow, -1);
+        return;
+    }
+    sqlite3_result_int64(context, x);
+}
+
 } // namespace
 
 Oracle::Oracle() {
     sqlite3_open(":memory:", &db_);
     // LIKE compares bytes exactly, case included.
     sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
+    sqlite3_create_function(db_, "i32", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, int32_checked,
+                            nullptr, nullptr);
 }
 
 Oracle::~Oracle() {

@@ -12,6 +12,10 @@ struct sqlite3;
 
 namespace sql_random {
 
+// The error of the oracle's function i32(x), which stands for the engine's integer arithmetic: an
+// integer result beyond 32 bits fails.
+inline constexpr const char* kIntegerOverflow = "integer overflow";
+
 class Oracle {
   public:
     Oracle();

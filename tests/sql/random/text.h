@@ -21,7 +21,8 @@ struct Literal {
     std::string null_letters;                        // letters a NULL of it may be bound as
     std::string clash_letters; // of those, the ones the type rules refuse against its partner
     std::string oracle_null = "NULL";
-    char kind = 0; // what it stands beside: 'N' a number, 'T' a string, 'D' a date
+    char kind = 0;           // what it stands beside: 'N' a number, 'T' a string, 'D' a date
+    bool arithmetic = false; // an operand of arithmetic, whose type the result's may follow
 };
 
 // A piece of text on both sides. Literals stand in it as "\x01N\x02" (N their index).
