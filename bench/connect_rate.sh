@@ -38,7 +38,7 @@ while [ $# -gt 0 ]; do
   [ $# -ge 2 ] || usage
   case "$1" in
   --runs | --seconds | --threads)
-    case "$2" in '' | *[!0-9]* | 0) echo "connect_rate.sh: $1 takes a positive number" >&2; exit 2 ;; esac
+    stack_positive "$1" "$2"
     case "$1" in --runs) runs="$2" ;; --seconds) seconds="$2" ;; *) threads="$2" ;; esac
     ;;
   --pg-auth)

@@ -36,11 +36,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
   --rows | --runs)
     [ $# -ge 2 ] || { echo "odbc_scan.sh: $1 needs a number" >&2; exit 2; }
-    case "$2" in '' | *[!0-9]* | 0)
-      echo "odbc_scan.sh: $1 takes a positive number" >&2
-      exit 2
-      ;;
-    esac
+    stack_positive "$1" "$2"
     if [ "$1" = --rows ]; then rows="$2"; else runs="$2"; fi
     shift 2
     ;;

@@ -9,6 +9,7 @@
 # Before sourcing, set stack_name to the script's name (for messages). Sets here (the source tree)
 # and build (build/rel).
 #
+#   stack_positive OPTION VALUE      exits with a message unless VALUE is a positive number
 #   stack_build TARGET...            configures build/rel once (Release, benchmarks on, tests off,
 #                                    ccache when on the PATH) and builds the targets
 #   stack_begin PREFIX               makes the work folder $work and sets the traps
@@ -31,6 +32,14 @@ work=""
 server_pid=""
 odbc_pid=""
 stack_more_cleanup=""
+
+stack_positive() {
+  case "$2" in '' | *[!0-9]* | 0)
+    echo "$stack_name: $1 takes a positive number" >&2
+    exit 2
+    ;;
+  esac
+}
 
 stack_build() {
   if [ ! -f "$build/CMakeCache.txt" ]; then

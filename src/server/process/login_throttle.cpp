@@ -82,16 +82,10 @@ void LoginThrottle::Evict(int64_t now_ms, const LoginThrottleSettings& settings)
     const auto in_force = [&](const Record& r) {
         return now_ms - r.last_ms < settings.forget_ms && DelayFor(settings, r.Counted()) > 0;
     };
-    auto quietest = peers_.end();
-    for (auto it = peers_.begin(); it != peers_.end(); ++it) {
-        if (quietest == peers_.end()) {
-            quietest = it;
-            continue;
-        }
-        const bool a = in_force(it->second), b = in_force(quietest->second);
-        if (a != b ? !a : it->second.last_ms < quietest->second.last_ms)
-            quietest = it;
-    }
+    auto quietest = std::min_element(peers_.begin(), peers_.end(), [&](const auto& x, const auto& y) {
+        const bool a = in_force(x.second), b = in_force(y.second);
+        return a != b ? !a : x.second.last_ms < y.second.last_ms;
+    });
     if (quietest != peers_.end())
         peers_.erase(quietest);
 }

@@ -48,6 +48,18 @@ Diagnostic Newest(DiagQueue& diag) {
     return d;
 }
 
+// Delivers value from a column of sql_type and length as c_type, which must fail; the diagnostic.
+Diagnostic RefusedDelivery(int32_t sql_type, uint32_t column_length, const Bytes& value, SQLSMALLINT c_type) {
+    auto column = MakeColumn(sql_type, column_length, column_length);
+    DiagQueue diag;
+    char buffer[32];
+    SQLLEN indicator = 99;
+    EXPECT_EQ(DeliverValue(*column, ViewOf(*Value(value)), c_type, buffer, sizeof buffer, &indicator,
+                           DeliveryMode::Binding, diag),
+              SQL_ERROR);
+    return Newest(diag);
+}
+
 TEST(ResultDeliver, NullNeedsAnIndicator) {
     auto column = MakeColumn(SQL_INTEGER, 4);
     DiagQueue diag;
@@ -98,14 +110,7 @@ TEST(ResultDeliver, ShortValuesAreProtocolFailures) {
     };
     for (const Short& c : cases) {
         SCOPED_TRACE(c.sql_type);
-        auto column = MakeColumn(c.sql_type, c.column_length, c.column_length);
-        DiagQueue diag;
-        char buffer[32];
-        SQLLEN indicator = 99;
-        EXPECT_EQ(DeliverValue(*column, ViewOf(*Value(c.value)), SQL_C_CHAR, buffer, sizeof buffer,
-                               &indicator, DeliveryMode::Binding, diag),
-                  SQL_ERROR);
-        const Diagnostic d = Newest(diag);
+        const Diagnostic d = RefusedDelivery(c.sql_type, c.column_length, c.value, SQL_C_CHAR);
         EXPECT_EQ(d.sqlstate, "08S01");
         EXPECT_EQ(d.native, 3047);
         EXPECT_EQ(d.text, "protocol failure");
@@ -139,14 +144,7 @@ TEST(ResultDeliver, LongerValuesAreRefusedNotCut) {
     for (const Longer& c : cases) {
         for (SQLSMALLINT c_type : {SQL_C_CHAR, SQL_C_DEFAULT, SQL_C_BINARY}) {
             SCOPED_TRACE(std::to_string(c.sql_type) + " as C type " + std::to_string(c_type));
-            auto column = MakeColumn(c.sql_type, c.column_length, c.column_length);
-            DiagQueue diag;
-            char buffer[32];
-            SQLLEN indicator = 99;
-            EXPECT_EQ(DeliverValue(*column, ViewOf(*Value(c.value)), c_type, buffer, sizeof buffer,
-                                   &indicator, DeliveryMode::Binding, diag),
-                      SQL_ERROR);
-            EXPECT_EQ(Newest(diag).sqlstate, "08S01");
+            EXPECT_EQ(RefusedDelivery(c.sql_type, c.column_length, c.value, c_type).sqlstate, "08S01");
         }
     }
     // The value of the right length is delivered.
