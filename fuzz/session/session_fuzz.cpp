@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -145,6 +146,18 @@ void send_requests(wire::Session& session, const uint8_t* p, size_t n) {
     }
 }
 
+// The set-up login of an input was refused: says why on standard error (the refusal's status and
+// text as the server sent them), since the input alone does not bring it back.
+void report_refused_login(wire::Session& session, int rc) {
+    wire::Diagnostic d;
+    if (rc == wire::RC_ERROR && session.error(0, &d) == wire::RC_SUCCESS)
+        std::fprintf(stderr, "session fuzz: the set-up login was refused: return code %d, [%s] (%d) %s\n", rc,
+                     d.state.c_str(), d.native, d.text.c_str());
+    else
+        std::fprintf(stderr, "session fuzz: the set-up login failed: return code %d: %s\n", rc,
+                     session.error().empty() ? "no diagnostic" : session.error().c_str());
+}
+
 } // namespace
 
 int fuzz_vrexodbcd_session(const uint8_t* data, size_t size) {
@@ -173,7 +186,15 @@ int fuzz_vrexodbcd_session(const uint8_t* data, size_t size) {
     items.dsn = secure ? "Secret" : "Plain";
     items.process_name = "fuzz";
     bool opened = session.open(w.address, items);
-    bool logged_in = opened && (road != 2 || session.connect(items.dsn, "fuzz", "pw") == wire::RC_SUCCESS);
+    if (!opened)
+        std::fprintf(stderr, "session fuzz: the set-up handshake failed: %s\n", session.error().c_str());
+    bool logged_in = opened;
+    if (opened && road == 2) {
+        const int rc = session.connect(items.dsn, "fuzz", "pw");
+        logged_in = rc == wire::RC_SUCCESS;
+        if (!logged_in)
+            report_refused_login(session, rc);
+    }
     const bool was_secure = session.secure();
     if (logged_in)
         send_requests(session, data + 1, size - 1);

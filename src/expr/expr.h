@@ -11,6 +11,7 @@
 // Threads: a tree belongs to one statement and is used by the one thread that runs it.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -143,10 +144,14 @@ class EXPR {
     int SetValue(char fill, uint64_t n);
 
     // Builds one tree from the top of the parser's node stack, which must then be empty; null
-    // for an empty stack.
-    static ExprPtr BuildExpr(ExprStack& stack);
+    // for an empty stack. A tree deeper than max_depth levels is not built (the walks over a tree
+    // recurse once per level, so its depth is what they need of the stack): null, the stack
+    // emptied, and *depth max_depth + 1. Otherwise *depth (when given) is the tree's depth, a
+    // lone node being 1 deep.
+    static ExprPtr BuildExpr(ExprStack& stack, int max_depth = INT_MAX, int* depth = nullptr);
     // Pops one node, folds a NOT into the node beneath it, builds the node's operands; null when
-    // the stack is empty or its top entry is null.
+    // the stack is empty or its top entry is null. Past the depth BuildExpr allows, a stand-in
+    // leaf that leaves the stack alone.
     static ExprPtr PopExprItem(ExprStack& stack);
 
     // Rewrites the tree whose root *root holds, replacing the root when it asks to.

@@ -3,6 +3,7 @@
 // malformed stacks. Evaluation over rows is in the case tables operators.txt and logic.txt.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -153,6 +154,66 @@ const BuildCase kBuildCases[] = {
 TEST(OperatorNodes, BuildFromStack) {
     for (const BuildCase& c : kBuildCases)
         expr_test::expect_built(c.stack, c.text, c.trace);
+}
+
+struct BoundCase {
+    const char* stack;
+    int max_depth;
+    int depth;        // reported
+    const char* text; // the built tree's text; null when the bound refuses it
+};
+
+// The bound counts levels as the walks recurse: a folded NOT is none, LIKE's pattern belongs to
+// its node. A refused build frees what it built and what it left on the stack (the leak checker
+// of the sanitizer build sees both).
+const BoundCase kBoundCases[] = {
+    {"1", 1, 1, "1"},
+    {"1 2 3 * +", 3, 3, "(1 + (2 * 3))"},
+    {"1 2 3 * +", 2, 3, nullptr},
+    {"1 2 + 3 * 4 - 5 /", 5, 5, "((((1 + 2) * 3) - 4) / 5)"},
+    {"1 2 + 3 * 4 - 5 /", 4, 5, nullptr},
+    {"5 NOT NOT 1 AND", 2, 2, "(5 AND 1)"},
+    {"'abc' 'a%' LIKE:0", 2, 2, "'abc' LIKE 'a%'"},
+    {"'abc' 'a%' LIKE:0", 1, 2, nullptr},
+    // The right operand meets the bound; the left one, a LIKE, is never taken off the stack.
+    {"'abc' 'a%' LIKE:0 1 2 + 3 + AND", 3, 4, nullptr},
+};
+
+TEST(OperatorNodes, BuildStopsAtItsDepthBound) {
+    for (const BoundCase& c : kBoundCases) {
+        SCOPED_TRACE(c.stack);
+        ExprStack stack = stack_of(c.stack);
+        int depth = -1;
+        ExprPtr root = EXPR::BuildExpr(stack, c.max_depth, &depth);
+        EXPECT_TRUE(stack.empty());
+        EXPECT_EQ(depth, c.depth);
+        if (c.text == nullptr) {
+            EXPECT_EQ(root, nullptr);
+            continue;
+        }
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(text_of(root.get()), c.text);
+    }
+    // The next build is unbounded again.
+    ExprStack stack = stack_of("1 2 3 * +");
+    int depth = 0;
+    EXPECT_NE(EXPR::BuildExpr(stack, INT_MAX, &depth), nullptr);
+    EXPECT_EQ(depth, 3);
+}
+
+TEST(OperatorNodes, ABoundedBuildOfAVeryLongChainRecursesNoDeeperThanItsBound) {
+    // 200,000 additions: built without a bound, the build alone would need the stack of 200,000
+    // levels.
+    ExprStack stack;
+    stack.push_back(tree("1"));
+    for (int i = 0; i < 200000; ++i) {
+        stack.push_back(tree("1"));
+        stack.push_back(std::make_unique<EXPR_BINARY_ADD>());
+    }
+    int depth = 0;
+    EXPECT_EQ(EXPR::BuildExpr(stack, 1000, &depth), nullptr);
+    EXPECT_EQ(depth, 1001);
+    EXPECT_TRUE(stack.empty());
 }
 
 TEST(OperatorNodes, EmptyStackBuildsNothing) {

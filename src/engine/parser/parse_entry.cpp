@@ -46,6 +46,10 @@ int qparse(const char* text) {
 }
 
 std::unique_ptr<SQLStmt> parse_statement(const char* text) {
+    // The statement built keeps copies of what it uses of the tokens.
+    struct ReleaseScan {
+        ~ReleaseScan() { scan_release(); }
+    } release_scan;
     q_status = 0;
     if (text != nullptr && gdebug_enabled('Y', 2))
         debug_hexdump("Parsing SQL statement", text, static_cast<unsigned>(std::strlen(text)));

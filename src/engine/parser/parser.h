@@ -56,12 +56,23 @@ struct DelayedRef {
     FIELD_VALUE* node = nullptr; // not owned
 };
 
+// How deep the expressions of one query level go: its own trees (the deepest so far), and the
+// deepest of its subqueries, each counted with the subqueries inside it. A walk that goes from a
+// tree into a subquery's trees stacks both, so their sum is what the statement-wide depth bound
+// applies to.
+struct ExprDepth {
+    int own = 0;
+    int sub = 0;
+    int Total() const { return own + sub; }
+};
+
 // What an open subquery saved of the query around it.
 struct SavedState {
     uint32_t flags = 0; // bits 0 to 6 of state_flags
     std::unique_ptr<QuerySpec> spec;
     std::vector<ColumnRef> col_refs;
     ExprStack exprs;
+    ExprDepth depth;
 };
 
 // A view entry of a query as it was before the view's tables replaced it: the subqueries' outward
@@ -176,8 +187,13 @@ class Parser : public ParseActions {
     int AddParam(int n) override;
     int AddDateTimeLiteral(const char* kind, const char* text) override;
 
-    // Appends node to the expression stack (taking it over) and traces its type.
-    void PushExpr(ExprPtr node);
+    // Appends node to the expression stack (taking it over) and traces its type. 0, or Q_INVSTMT
+    // once the statement holds more than SQL_MAX_NODES nodes (the node is kept all the same, to
+    // be freed with the rest).
+    int PushExpr(ExprPtr node);
+    // Builds the expression stack into one tree for the clause action named action. Refuses a tree
+    // whose depth, added to the deepest subquery of its query level, passes SQL_MAX_DEPTH. Status.
+    int BuildClauseTree(const char* action, ExprPtr* out);
     // Empties every field, freeing what a failed parse left.
     void Clear();
 
@@ -272,7 +288,12 @@ class Parser : public ParseActions {
     int SpliceViews(QuerySpec* q);
 
   private:
+    // Refuses the statement when the open query level's depth passes SQL_MAX_DEPTH. Status.
+    int CheckDepth();
+
     int pending_status_ = 0;
+    int node_count_ = 0; // expression nodes made for this statement
+    ExprDepth depth_;    // of the query level being built
     // FIELD: whether the statement gave a date or time storage format before its type.
     bool field_date_given_ = false;
     bool field_time_given_ = false; // an outer-join refusal that did not stop the parse

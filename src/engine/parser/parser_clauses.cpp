@@ -11,17 +11,6 @@
 
 namespace {
 
-// Builds the expression stack into one tree; a stack that builds nothing is a broken grammar
-// order, reported with the action's name.
-int build_tree(ExprStack& stack, const char* action, ExprPtr* out) {
-    *out = EXPR::BuildExpr(stack);
-    if (*out == nullptr) {
-        std::snprintf(q_info, Q_INFO_SIZE, "Parser::%s: no expression", action);
-        return q_status = QERR(Q_FAILED);
-    }
-    return 0;
-}
-
 // An outer-join refusal: traced and left for the grammar, which stops the parse with it.
 int outer_join_refusal(const char* message, int line) {
     gdebug_printf('Y', 2, "%s [act:%d]", message, line);
@@ -49,7 +38,7 @@ int Parser::AddStar(bool with_table) {
 
 int Parser::AddSelectColumn(const char* title) {
     auto col = std::make_unique<QueryColumn>();
-    if (int rc = build_tree(expr_list, "AddSelectColumn", &col->expr); rc != 0)
+    if (int rc = BuildClauseTree("AddSelectColumn", &col->expr); rc != 0)
         return rc;
     col->title = title != nullptr ? title : "";
     cur_spec->AddColumn(std::move(col));
@@ -103,7 +92,7 @@ void Parser::StartOuterJoin() {
 
 int Parser::AddJoinCondition() {
     ExprPtr on;
-    if (int rc = build_tree(expr_list, "AddJoinCondition", &on); rc != 0)
+    if (int rc = BuildClauseTree("AddJoinCondition", &on); rc != 0)
         return rc;
     if (cur_spec->join == nullptr) {
         cur_spec->join = std::move(on);
@@ -125,7 +114,7 @@ void Parser::EndOuterJoin() {
 // --- WHERE, GROUP BY, HAVING, ORDER BY. ---
 
 int Parser::SetWhere() {
-    if (int rc = build_tree(expr_list, "SetWhere", &cur_spec->where); rc != 0)
+    if (int rc = BuildClauseTree("SetWhere", &cur_spec->where); rc != 0)
         return rc;
     state_flags &= ~(PS_CTX_WHERE | PS_AGGREGATE);
     return 0;
@@ -149,7 +138,7 @@ int Parser::AddGroupByColumn() {
 }
 
 int Parser::SetHaving() {
-    if (int rc = build_tree(expr_list, "SetHaving", &cur_spec->having); rc != 0)
+    if (int rc = BuildClauseTree("SetHaving", &cur_spec->having); rc != 0)
         return rc;
     state_flags &= ~(PS_CTX_HAVING | PS_AGGREGATE);
     return 0;
@@ -239,7 +228,7 @@ int Parser::AddInsertValue() {
         return q_status = QERR(Q_FAILED);
     }
     ExprPtr value;
-    if (int rc = build_tree(expr_list, "AddInsertValue", &value); rc != 0)
+    if (int rc = BuildClauseTree("AddInsertValue", &value); rc != 0)
         return rc;
     insert_spec->values.push_back(std::move(value));
     return 0;

@@ -4,6 +4,7 @@
 
 #include "common/gdebug.h"
 #include "engine/parser/parser.h"
+#include "engine/parser/statement_limits.h"
 #include "engine/util/qstatus.h"
 
 Parser::Parser() {
@@ -47,11 +48,39 @@ void Parser::Clear() {
     spliced_views.clear();
     used_views.clear();
     pending_status_ = 0;
+    node_count_ = 0;
+    depth_ = ExprDepth{};
 }
 
-void Parser::PushExpr(ExprPtr node) {
+int Parser::PushExpr(ExprPtr node) {
     gdebug_printf('Y', 3, "parser.PushExpr(%s)", EXPR::ExprTypeVerbose(node.get()));
     expr_list.push_back(std::move(node));
+    if (++node_count_ <= SQL_MAX_NODES)
+        return 0;
+    std::snprintf(q_info, Q_INFO_SIZE, "Statement has more than %d expression nodes", SQL_MAX_NODES);
+    return q_status = QERR(Q_INVSTMT);
+}
+
+int Parser::CheckDepth() {
+    if (depth_.Total() <= SQL_MAX_DEPTH)
+        return 0;
+    std::snprintf(q_info, Q_INFO_SIZE, "Expressions nested more than %d deep", SQL_MAX_DEPTH);
+    return q_status = QERR(Q_INVSTMT);
+}
+
+int Parser::BuildClauseTree(const char* action, ExprPtr* out) {
+    int depth = 0;
+    *out = EXPR::BuildExpr(expr_list, SQL_MAX_DEPTH - depth_.sub, &depth);
+    if (depth > depth_.own)
+        depth_.own = depth;
+    if (int rc = CheckDepth(); rc != 0)
+        return rc;
+    if (*out == nullptr) {
+        // A stack that builds nothing is a broken grammar order.
+        std::snprintf(q_info, Q_INFO_SIZE, "Parser::%s: no expression", action);
+        return q_status = QERR(Q_FAILED);
+    }
+    return 0;
 }
 
 int Parser::Reset() {

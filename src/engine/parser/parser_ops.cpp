@@ -70,8 +70,7 @@ int Parser::AddBinaryOperator(int op) {
     default:
         return bad_operator("AddBinaryOperator", op);
     }
-    PushExpr(std::move(node));
-    return 0;
+    return PushExpr(std::move(node));
 }
 
 int Parser::SetUnaryMinusFlag(int minus) {
@@ -88,9 +87,7 @@ int Parser::ApplyUnarySign() {
     }
     int minus = unaryOp_stack.back();
     unaryOp_stack.pop_back();
-    if (minus != 0)
-        PushExpr(std::make_unique<EXPR_UNARY_NEG>());
-    return 0;
+    return minus != 0 ? PushExpr(std::make_unique<EXPR_UNARY_NEG>()) : 0;
 }
 
 int Parser::AddComparisonOperator(int op) {
@@ -101,29 +98,24 @@ int Parser::AddComparisonOperator(int op) {
     ExprPtr node = new_rel_node(codes[op - TOK_LT]);
     if (node == nullptr)
         return q_status = QERR(Q_NOMEMORY);
-    PushExpr(std::move(node));
-    return 0;
+    return PushExpr(std::move(node));
 }
 
 int Parser::AddLogicalOperator(int op) {
     switch (op) {
     case TOK_AND:
-        PushExpr(std::make_unique<EXPR_COND_AND>());
-        return 0;
+        return PushExpr(std::make_unique<EXPR_COND_AND>());
     case TOK_OR:
-        PushExpr(std::make_unique<EXPR_COND_OR>());
-        return 0;
+        return PushExpr(std::make_unique<EXPR_COND_OR>());
     case TOK_XOR:
-        PushExpr(std::make_unique<EXPR_COND_XOR>());
-        return 0;
+        return PushExpr(std::make_unique<EXPR_COND_XOR>());
     default:
         return bad_operator("AddLogicalOperator", op);
     }
 }
 
 int Parser::AddNot() {
-    PushExpr(std::make_unique<EXPR_UNARY_NOT>());
-    return 0;
+    return PushExpr(std::make_unique<EXPR_UNARY_NOT>());
 }
 
 int Parser::SetNotFlag() {
@@ -138,13 +130,11 @@ bool Parser::TakeNotFlag() {
 }
 
 int Parser::AddBetween() {
-    PushExpr(std::make_unique<EXPR_REL_BETWEEN>(TakeNotFlag()));
-    return 0;
+    return PushExpr(std::make_unique<EXPR_REL_BETWEEN>(TakeNotFlag()));
 }
 
 int Parser::AddIsNull() {
-    PushExpr(std::make_unique<EXPR_UNARY_ISNULL>(TakeNotFlag()));
-    return 0;
+    return PushExpr(std::make_unique<EXPR_UNARY_ISNULL>(TakeNotFlag()));
 }
 
 int Parser::SetEscape(const char* text) {
@@ -159,8 +149,7 @@ int Parser::SetEscape(const char* text) {
 int Parser::AddLike() {
     char escape = escape_char != 0 ? static_cast<char>(escape_char) : '\\';
     escape_char = 0;
-    PushExpr(std::make_unique<EXPR_REL_LIKE>(TakeNotFlag(), escape));
-    return 0;
+    return PushExpr(std::make_unique<EXPR_REL_LIKE>(TakeNotFlag(), escape));
 }
 
 int Parser::TakeSingleColumnSubquery(QuerySpec** out) {
@@ -183,8 +172,7 @@ int Parser::TakeSingleColumnSubquery(QuerySpec** out) {
 int Parser::AddSetComparison(int op, int quantifier) {
     bool not_flag = TakeNotFlag();
     if (arg_count != 0) {
-        PushExpr(std::make_unique<EXPR_REL_IN>(arg_count, not_flag));
-        return 0;
+        return PushExpr(std::make_unique<EXPR_REL_IN>(arg_count, not_flag));
     }
     int kind = set_comparison_kind(op);
     if (kind == 0 || (quantifier != TOK_ALL && quantifier != TOK_ANY))
@@ -196,24 +184,21 @@ int Parser::AddSetComparison(int op, int quantifier) {
     node->not_flag = not_flag;
     node->cmp_type = kind;
     node->all_flag = quantifier == TOK_ALL;
-    PushExpr(std::move(node));
-    return 0;
+    return PushExpr(std::move(node));
 }
 
 int Parser::AddExists() {
     QuerySpec* q = nullptr;
     if (int rc = TakeSingleColumnSubquery(&q); rc != 0)
         return rc;
-    PushExpr(std::make_unique<EXPR_QUERY_EXISTS>(q));
-    return 0;
+    return PushExpr(std::make_unique<EXPR_QUERY_EXISTS>(q));
 }
 
 int Parser::AddSubqueryValue() {
     QuerySpec* q = nullptr;
     if (int rc = TakeSingleColumnSubquery(&q); rc != 0)
         return rc;
-    PushExpr(std::make_unique<EXPR_QUERY>(q));
-    return 0;
+    return PushExpr(std::make_unique<EXPR_QUERY>(q));
 }
 
 namespace {
@@ -238,8 +223,7 @@ int Parser::AddFtsMatches(const char* text) {
     ValPtr argument;
     if (int rc = SetupSTRING_VAL(&argument, text); rc != 0)
         return q_status = rc;
-    PushExpr(fts_node(*this, std::move(argument)));
-    return 0;
+    return PushExpr(fts_node(*this, std::move(argument)));
 }
 
 int Parser::AddFtsMatchesParam(int n) {
@@ -247,6 +231,5 @@ int Parser::AddFtsMatchesParam(int n) {
     ValPtr param = NewParam(n);
     if (param == nullptr)
         return q_status = QERR(Q_NOMEMORY);
-    PushExpr(fts_node(*this, std::move(param)));
-    return 0;
+    return PushExpr(fts_node(*this, std::move(param)));
 }

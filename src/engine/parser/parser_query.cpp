@@ -40,15 +40,15 @@ int Parser::FinishAggregate(std::unique_ptr<EXPR_UNARY_CALC> node, bool distinct
         ValPtr zero;
         if (int rc = SetupINT_VAL(&zero, 0); rc != 0)
             return q_status = rc;
-        PushExpr(std::move(zero));
+        if (int rc = PushExpr(std::move(zero)); rc != 0)
+            return rc;
     }
     if (distinct) {
         node->distinct = true;
         cur_spec->flags |= QuerySpec::kCalcDist;
     }
-    PushExpr(std::move(node));
     cur_spec->flags |= QuerySpec::kAggFlag;
-    return 0;
+    return PushExpr(std::move(node));
 }
 
 int Parser::AddCountStar() {
@@ -88,12 +88,14 @@ int Parser::StartSubquery() {
     saved.spec = std::move(cur_spec);
     saved.col_refs = std::move(col_ref_list);
     saved.exprs = std::move(expr_list);
+    saved.depth = depth_;
     QuerySpec* up = saved.spec.get();
     save_state.push_back(std::move(saved));
     // The subquery starts clean: a NOT or an aggregate pending outside it is not its own.
     state_flags &= ~SAVED_BITS;
     col_ref_list.clear();
     expr_list.clear();
+    depth_ = ExprDepth{};
     cur_spec = std::make_unique<QuerySpec>();
     cur_spec->query_up = up;
     return 0;
@@ -114,7 +116,11 @@ int Parser::EndSubquery() {
     cur_spec = std::move(saved.spec);
     col_ref_list = std::move(saved.col_refs);
     expr_list = std::move(saved.exprs);
+    const int inner = depth_.Total();
+    depth_ = saved.depth;
+    if (inner > depth_.sub)
+        depth_.sub = inner;
     save_state.pop_back();
     cur_spec->AddSubquery(std::move(sub));
-    return 0;
+    return CheckDepth();
 }

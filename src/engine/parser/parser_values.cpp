@@ -31,8 +31,7 @@ std::string or_empty(const char* text) {
         ValPtr v_;                                                                                           \
         if (int rc_ = (setup); rc_ != 0)                                                                     \
             return q_status = rc_;                                                                           \
-        PushExpr(std::move(v_));                                                                             \
-        return 0;                                                                                            \
+        return PushExpr(std::move(v_));                                                                      \
     } while (0)
 
 int Parser::AddString(const char* text) {
@@ -89,8 +88,7 @@ int Parser::AddParam(int n) {
     ExprPtr param = NewParam(n);
     if (param == nullptr)
         return q_status = QERR(Q_NOMEMORY);
-    PushExpr(std::move(param));
-    return 0;
+    return PushExpr(std::move(param));
 }
 
 int Parser::SetColumnName(const char* column, const char* table, const char* owner, const char* qualifier) {
@@ -120,8 +118,7 @@ int Parser::AddColumnValue() {
     ref.kind = COLREF_EXPR;
     ref.index = cur_spec->col_cnt;
     col_ref_list.push_back(std::move(ref));
-    PushExpr(std::move(node));
-    return 0;
+    return PushExpr(std::move(node));
 }
 
 int Parser::SetCastType(int code) {

@@ -150,6 +150,5 @@ int Parser::AddScalarFunction(int fn) {
     }
     if (def->make == nullptr)
         return not_implemented(fn);
-    PushExpr(def->make(count));
-    return 0;
+    return PushExpr(def->make(count));
 }

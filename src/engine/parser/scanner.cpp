@@ -10,6 +10,7 @@
 #include "engine/mgmt/settings.h"
 #include "engine/parser/keywords.h"
 #include "engine/parser/sql_grammar.h"
+#include "engine/parser/statement_limits.h"
 #include "engine/util/nls_ctype.h"
 #include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
@@ -193,7 +194,12 @@ int read_string(ScanToken& t) {
     return 0;
 }
 
-void read_operator(ScanToken& t) {
+int too_many_params() {
+    std::snprintf(q_info, Q_INFO_SIZE, "Statement has more than %d parameter markers", SQL_MAX_PARAMS);
+    return QERR(Q_INVSTMT);
+}
+
+int read_operator(ScanToken& t) {
     Scanner& s = S();
     const std::string& x = s.text;
     const int c = static_cast<unsigned char>(x[s.pos]);
@@ -217,6 +223,8 @@ void read_operator(ScanToken& t) {
         width = n == '=' ? 2 : 1;
         break;
     case '?':
+        if (s.params >= SQL_MAX_PARAMS)
+            return too_many_params();
         t.type = SCAN_PARAM;
         t.ival = ++s.params;
         break;
@@ -225,6 +233,7 @@ void read_operator(ScanToken& t) {
         break;
     }
     s.pos += width;
+    return 0;
 }
 
 int read_token(ScanToken& t) {
@@ -239,8 +248,7 @@ int read_token(ScanToken& t) {
         return read_number(t);
     if (c == '"' || c == '\'')
         return read_string(t);
-    read_operator(t);
-    return 0;
+    return read_operator(t);
 }
 
 bool is_code(const ScanToken& t, int code) {
@@ -299,6 +307,10 @@ int scan_tokens(const char* text) {
             s.tokens.push_back(std::move(t));
             break;
         }
+        if (s.tokens.size() >= static_cast<size_t>(SQL_MAX_TOKENS)) {
+            std::snprintf(q_info, Q_INFO_SIZE, "Statement longer than %d tokens", SQL_MAX_TOKENS);
+            return QERR(Q_INVSTMT);
+        }
         if (int rc = read_token(t); rc != 0)
             return rc;
         if (t.length == 0 && t.type != SCAN_IDENT)
@@ -312,6 +324,21 @@ int scan_tokens(const char* text) {
     }
     classify_words();
     return 0;
+}
+
+void scan_release() {
+    constexpr size_t kKeepTokens = 4096;
+    constexpr size_t kKeepText = 64 * 1024;
+    Scanner& s = S();
+    if (s.tokens.capacity() <= kKeepTokens && s.text.capacity() <= kKeepText)
+        return;
+    std::vector<ScanToken>().swap(s.tokens);
+    std::string().swap(s.text);
+    s.pos = 0;
+    s.next = 0;
+    s.current = -1;
+    s.mark = Mark{};
+    s.depth = 0;
 }
 
 const std::vector<ScanToken>& scan_token_list() {

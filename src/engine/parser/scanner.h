@@ -36,8 +36,14 @@ inline constexpr int SCAN_POSITION_DEPTH = 10;
 
 // Scans text into the token list (the previous list is freed; the next token, the marks and the
 // parameter counter start again) and returns 0 or a Q_* status, which it does not store in
-// q_status. A failure leaves the list holding what was read before it, without an end token.
+// q_status. A failure leaves the list holding what was read before it, without an end token. A
+// text is refused (Q_INVSTMT) at its token past SQL_MAX_TOKENS or its marker past SQL_MAX_PARAMS
+// (statement_limits.h).
 int scan_tokens(const char* text);
+// Frees the token list and the text of the last scan when either is long (thousands of tokens),
+// so that one long statement does not stay in memory; the list is then empty. A short scan stays
+// until the next one.
+void scan_release();
 // The list of the last scan.
 const std::vector<ScanToken>& scan_token_list();
 

@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/image/image_live.h"
 #include "engine/stmt/live_rows.h"
 #include "engine/trace_capture.h"
-#include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 #include "engine/util/value_codes.h"
 #include "engine/vrex.h"
@@ -17,16 +15,8 @@
 namespace image_test {
 namespace {
 
-class ExecDirectLive : public ImageLive {
+class ExecDirectLive : public OrdersLive {
   protected:
-    void SetUp() override {
-        ImageLive::SetUp();
-        nls_set_charset("ISO8859-1"); // the scanner's character classes
-        ASSERT_TRUE(Start());
-        ASSERT_EQ(vrex_open_db("IMAGE6", Path("ORDERS").c_str(), 0, 0, nullptr, nullptr, nullptr), 0)
-            << q_info;
-    }
-
     RowList Run(const char* text, int* status) { return run_rows(text, status); }
 };
 

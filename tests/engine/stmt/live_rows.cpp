@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/util/nls_ctype.h"
 #include "engine/util/qstatus.h"
 #include "engine/util/value_codes.h"
 #include "engine/vrex.h"
@@ -44,6 +45,13 @@ std::string value_text(const ResultValue& v) {
 }
 
 } // namespace
+
+void OrdersLive::SetUp() {
+    ImageLive::SetUp();
+    nls_set_charset("ISO8859-1"); // the scanner's character classes
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(vrex_open_db("IMAGE6", Path("ORDERS").c_str(), 0, 0, nullptr, nullptr, nullptr), 0) << q_info;
+}
 
 RowList fetch_rows(int hdl, int* status) {
     RowList rows;

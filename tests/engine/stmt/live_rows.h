@@ -1,5 +1,6 @@
 // Rows of a statement run through the engine interface, as texts: each row its columns joined by
-// '|', NULL as '-', integers and doubles as numbers, dates as YYYY-MM-DD, strings as they come.
+// '|', NULL as '-', integers and doubles as numbers, dates as YYYY-MM-DD, strings as they come;
+// and the fixture of the demo's ORDERS database opened read-only through the interface.
 //
 // Threads: test code, one thread.
 #pragma once
@@ -7,7 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/image/image_live.h"
+
 namespace image_test {
+
+// The stand-in server on the demo folder, with ORDERS open as IMAGE6 (read-only).
+class OrdersLive : public ImageLive {
+  protected:
+    void SetUp() override;
+};
 
 using RowList = std::vector<std::string>;
 
