@@ -50,8 +50,9 @@ TEST(LogRotation, SighupReopensTheLogFileAndUnusedSignalsAreIgnored) {
     std::string new_text = read_file(log);
     EXPECT_TRUE(has(old_text, "Vrex ODBCD A.04.20 started")) << old_text;
     EXPECT_FALSE(has(old_text, "SIGHUP")) << old_text;
-    for (const char* line : {"SIGHUP received - log file reopened, still serving", "SIGUSR1 received - not used",
-                             "SIGUSR2 received - not used", "stopping on SIGTERM"})
+    for (const char* line :
+         {"SIGHUP received - log file reopened, still serving", "SIGUSR1 received - not used",
+          "SIGUSR2 received - not used", "stopping on SIGTERM"})
         EXPECT_TRUE(has(new_text, line)) << line << "\n" << new_text;
     // Made as the first one was: private to its owner.
     struct stat st = {};
