@@ -162,12 +162,23 @@ void gdebug_syserr(int letter, int level, unsigned code, const char* text) {
                   gdebug_syserr_text(code));
 }
 
+namespace {
+std::atomic<gdebug_error_hook> g_error_hook{nullptr};
+} // namespace
+
+void gdebug_set_error_hook(gdebug_error_hook hook) {
+    g_error_hook.store(hook);
+}
+
 void gdebug_emit(int letter, int level, const char* text) {
     if (text == nullptr)
         text = "";
     bool lead_newline = text[0] == '\n';
     if (lead_newline)
         ++text; // the event log gets the text without it
+    if (level == 0)
+        if (gdebug_error_hook hook = g_error_hook.load())
+            hook(letter, text);
     {
         std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
         if (g_out.stream != nullptr) {

@@ -76,6 +76,11 @@ void gdebug_syserr(int letter, int level, unsigned code, const char* text);
 // Writes one line without a level test. A leading newline becomes an empty line of its own.
 void gdebug_emit(int letter, int level, const char* text);
 
+// Called with every error line (level 0) written after it is set, before it is written, on the
+// writing thread; null removes it. The hook must not call back into the trace facility.
+using gdebug_error_hook = void (*)(int letter, const char* text);
+void gdebug_set_error_hook(gdebug_error_hook hook);
+
 // Hex dump of size bytes to the output stream (nothing without one). No level test: callers ask
 // gdebug_enabled(letter, 3) first. From 1024 bytes on only the first and last 256 are shown.
 void gdebug_dump(const char* title, const void* data, unsigned size);

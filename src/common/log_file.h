@@ -9,3 +9,8 @@
 
 // The stream, or null with errno set.
 std::FILE* open_log_file(const char* path);
+
+// Points an open log stream at path afresh (made as above when missing), for a log that was moved
+// away to be rotated: the stream stays valid for every holder. 0, or -1 with errno set (the
+// stream then keeps its old file).
+int reopen_log_file(std::FILE* stream, const char* path);

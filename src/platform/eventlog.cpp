@@ -2,6 +2,7 @@
 
 #include "platform/eventlog.h"
 
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include <cstdio>
@@ -75,6 +76,16 @@ void append(char* out, int size, int* len, const char* text, std::size_t n) {
 }
 
 } // namespace
+
+bool platform_eventlog_present() {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_writer != nullptr)
+            return true;
+    }
+    struct stat st;
+    return stat(PLATFORM_SYSLOG_SOCKET, &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 PlatformEventSource* platform_eventlog_register(const char* source_name) {
     if (source_name == nullptr || source_name[0] == '\0')

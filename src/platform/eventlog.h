@@ -35,6 +35,12 @@ int platform_eventlog_priority(int event_type);
 int platform_eventlog_format(char* out, int size, int category, unsigned event_id, int nstrings,
                              const char* const* strings);
 
+// The socket syslog writes to.
+constexpr const char* PLATFORM_SYSLOG_SOCKET = "/dev/log";
+// Whether reports reach anyone: a writer is set, or the system log's socket is there (without it,
+// as in a container or a minimal system, syslog drops every line).
+bool platform_eventlog_present();
+
 // Where reports go: syslog by default. A test or a host may set its own writer; null restores
 // syslog.
 using PlatformEventLogWriter = void (*)(int priority, const char* ident, const char* message);

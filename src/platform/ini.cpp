@@ -1,6 +1,10 @@
 // Ini reader: handle table, line reader and the section and entry parsers.
 #include "platform/ini.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +21,16 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// An open file with the number of the line its next read starts on and of the last line read.
+struct Slot {
+    FilePtr f;
+    int next_line = 1;
+    int last_line = 0;
+};
+
 struct HandleTable {
     bool set_up = false;
-    FilePtr slot[Ini::MAX_OPEN];
+    Slot slot[Ini::MAX_OPEN];
 };
 HandleTable g_table;
 
@@ -67,17 +78,24 @@ void copy_cut(char* dest, int size, const char* src, std::size_t n, bool to_uppe
     dest[n] = '\0';
 }
 
-// The open file of a handle, or null with the error recorded.
-std::FILE* file_of(int handle) {
-    if (!g_table.set_up || handle < 0 || handle >= Ini::MAX_OPEN || !g_table.slot[handle])
+// The open slot of a handle, or null.
+Slot* slot_of(int handle) {
+    if (!g_table.set_up || handle < 0 || handle >= Ini::MAX_OPEN || !g_table.slot[handle].f)
         return nullptr;
-    return g_table.slot[handle].get();
+    return &g_table.slot[handle];
 }
 
-// Reads one line piece: 0, 1 at the end of the file, -1 on a read error.
-int read_line(std::FILE* f, char (&line)[LINE_PIECE + 1], int& err) {
-    if (std::fgets(line, sizeof line, f) != nullptr)
+// Reads one line piece: 0, 1 at the end of the file, -1 on a read error. The pieces of one long
+// line count as that one line.
+int read_line(Slot& s, char (&line)[LINE_PIECE + 1], int& err) {
+    std::FILE* f = s.f.get();
+    if (std::fgets(line, sizeof line, f) != nullptr) {
+        s.last_line = s.next_line;
+        std::size_t n = std::strlen(line);
+        if (n > 0 && line[n - 1] == '\n')
+            ++s.next_line;
         return 0;
+    }
     if (std::ferror(f)) {
         err = errno != 0 ? errno : EIO;
         return -1;
@@ -104,10 +122,10 @@ bool header_name(const char* line, const char*& name, std::size_t& len) {
 }
 
 // Reads lines until the header of section: 0 positioned after it, 1 at the end, -1 read error.
-int seek_section(std::FILE* f, const char* section, int& err) {
+int seek_section(Slot& s, const char* section, int& err) {
     char line[LINE_PIECE + 1];
     for (;;) {
-        int rc = read_line(f, line, err);
+        int rc = read_line(s, line, err);
         if (rc != 0)
             return rc;
         const char* name;
@@ -141,44 +159,60 @@ namespace Ini {
 int Open(const char* path, const char* section) {
     g_table.set_up = true;
     int handle = 0;
-    while (handle < MAX_OPEN && g_table.slot[handle])
+    while (handle < MAX_OPEN && g_table.slot[handle].f)
         ++handle;
     if (handle == MAX_OPEN)
         return INI_FAIL(ENOSPC);
     if (path == nullptr)
         return INI_FAIL(EINVAL);
-    FilePtr f(std::fopen(path, "r"));
-    if (!f)
+    // Opened without waiting, so that a FIFO cannot hold the caller; only a regular file is read
+    // (a device such as /dev/zero would never end).
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return INI_FAIL(errno != 0 ? errno : EIO);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return INI_FAIL(NOT_REGULAR);
+    }
+    Slot s;
+    s.f.reset(fdopen(fd, "r"));
+    if (!s.f) {
+        int err = errno != 0 ? errno : EIO;
+        close(fd);
+        return INI_FAIL(err);
+    }
     if (section != nullptr && section[0] != '\0') {
         int err = 0;
-        if (seek_section(f.get(), section, err) < 0)
+        if (seek_section(s, section, err) < 0)
             return INI_FAIL(err);
     }
-    g_table.slot[handle] = std::move(f);
+    g_table.slot[handle] = std::move(s);
     return handle;
 }
 
 int FindSection(int handle, const char* section) {
-    std::FILE* f = file_of(handle);
-    if (f == nullptr)
+    Slot* s = slot_of(handle);
+    if (s == nullptr)
         return INI_FAIL(EINVAL);
-    std::rewind(f);
+    std::rewind(s->f.get());
+    s->next_line = 1;
+    s->last_line = 0;
     if (section == nullptr || section[0] == '\0')
         return 0;
     int err = 0;
-    int rc = seek_section(f, section, err);
+    int rc = seek_section(*s, section, err);
     return rc < 0 ? INI_FAIL(err) : rc;
 }
 
 int NextSection(int handle, char* buf, int size) {
-    std::FILE* f = file_of(handle);
-    if (f == nullptr || buf == nullptr || size <= 0)
+    Slot* s = slot_of(handle);
+    if (s == nullptr || buf == nullptr || size <= 0)
         return INI_FAIL(EINVAL);
     char line[LINE_PIECE + 1];
     for (;;) {
         int err = 0;
-        int rc = read_line(f, line, err);
+        int rc = read_line(*s, line, err);
         if (rc < 0)
             return INI_FAIL(err);
         if (rc > 0)
@@ -193,16 +227,18 @@ int NextSection(int handle, char* buf, int size) {
 }
 
 int NextEntry(int handle, char* name, int name_size, char* value, int value_size) {
-    std::FILE* f = file_of(handle);
-    if (f == nullptr || name == nullptr || value == nullptr || name_size <= 0 || value_size <= 0)
+    Slot* s = slot_of(handle);
+    if (s == nullptr || name == nullptr || value == nullptr || name_size <= 0 || value_size <= 0)
         return INI_FAIL(EINVAL);
+    std::FILE* f = s->f.get();
     char line[LINE_PIECE + 1];
     for (;;) {
         long pos = std::ftell(f);
         if (pos < 0)
             return INI_FAIL(errno != 0 ? errno : EIO);
+        int line_at = s->next_line;
         int err = 0;
-        int rc = read_line(f, line, err);
+        int rc = read_line(*s, line, err);
         if (rc < 0)
             return INI_FAIL(err);
         if (rc > 0)
@@ -212,6 +248,7 @@ int NextEntry(int handle, char* name, int name_size, char* value, int value_size
         if (line[0] == '[') {
             if (std::fseek(f, pos, SEEK_SET) != 0)
                 return INI_FAIL(errno != 0 ? errno : EIO);
+            s->next_line = line_at;
             return 1;
         }
         const char* eq = std::strchr(line, '=');
@@ -233,10 +270,16 @@ int NextEntry(int handle, char* name, int name_size, char* value, int value_size
 }
 
 int Close(int handle) {
-    if (file_of(handle) == nullptr)
+    Slot* s = slot_of(handle);
+    if (s == nullptr)
         return INI_FAIL(EINVAL);
-    g_table.slot[handle].reset();
+    *s = Slot();
     return 0;
+}
+
+int Line(int handle) {
+    Slot* s = slot_of(handle);
+    return s != nullptr ? s->last_line : 0;
 }
 
 } // namespace Ini

@@ -11,14 +11,20 @@
 // Threads: none. One handle table and one error record per process, used by one thread at a time.
 #pragma once
 
+#include <cerrno>
+
 namespace Ini {
 
 // Most files open at once.
 constexpr int MAX_OPEN = 3;
 
+// The errno of Open for a path that is no regular file (a directory, a device, a FIFO): such a
+// file is never read, since a device may never end and a FIFO may never deliver.
+constexpr int NOT_REGULAR = EINVAL;
+
 // Opens path and positions it after the header of section (any case); an empty section leaves the
 // file at its start, a missing one at its end. Returns the handle (0..MAX_OPEN-1) or -1 (ENOSPC
-// when every slot is taken, the system's errno when the file cannot be opened).
+// when every slot is taken, NOT_REGULAR, the system's errno when the file cannot be opened).
 int Open(const char* path, const char* section);
 
 // Rewinds, then positions after the header of section: 0, or 1 (at the end) when there is none.
@@ -36,6 +42,10 @@ int NextEntry(int handle, char* name, int name_size, char* value, int value_size
 
 // Closes the handle's file and frees its slot (0).
 int Close(int handle);
+
+// The number (from 1) of the line the handle read last: the entry or header just returned; 0
+// before the first read or for a handle that is not open.
+int Line(int handle);
 
 } // namespace Ini
 

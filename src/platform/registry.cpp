@@ -62,6 +62,13 @@ Line classify(const std::string& text) {
 
 // Lines of the file; false when it cannot be opened (errno says why).
 bool load(const std::string& path, std::vector<Line>& lines) {
+    // Only a regular file is read: a device such as /dev/zero would never end, a FIFO may never
+    // deliver (EINVAL for both).
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         if (errno == 0)

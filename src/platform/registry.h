@@ -7,7 +7,8 @@
 // Files: the user file is $VREX_REGISTRY_USER, else $XDG_CONFIG_HOME/vrex/registry, else
 // ~/.config/vrex/registry; the machine file is $VREX_REGISTRY_MACHINE, else /etc/vrex/registry.
 // Writes go through a temporary file in the same folder and a rename, so readers see the old or
-// the new file, never a half-written one. A rewritten file keeps its mode; a new user file is
+// the new file, never a half-written one. A path that is no regular file (a device, a FIFO, a
+// folder) is never read or written: -1 with EINVAL. A rewritten file keeps its mode; a new user file is
 // private (0600), a new machine file readable by every user (0644), like the registry's machine
 // part, so that a service running as its own user reads what an administrator wrote.
 //

@@ -240,10 +240,40 @@ TEST_F(InstallWalkthrough, ReadmeStepsGiveADataSourceThatConnects) {
 
     // Every session went through the relay encrypted: neither the password nor a row in clear.
     EXPECT_EQ(relay.connections(), 4);
-    const std::string wire = relay.bytes();
+    const std::string wire_before = relay.bytes();
+    const std::string wire = wire_before;
     EXPECT_GT(wire.size(), 1000u);
     for (const char* secret : {"joe-secret", "Fjordline", "Walked Through", "C1001"})
         EXPECT_FALSE(has(wire, secret)) << secret;
+
+    // Concurrent writers through the README's data source (its UseLocks = set): a few clients each
+    // commit their increments of one record at once; not one increment is lost.
+    ASSERT_TRUE(has(dsn, "UseLocks = set\n")) << dsn;
+    constexpr int kClients = 4;
+    constexpr int kIncrements = 60;
+    std::string isql = "isql -b Orders joe joe-secret";
+#if defined(__SANITIZE_ADDRESS__)
+    isql = "LD_PRELOAD=\"$(gcc -print-file-name=libasan.so)\" ASAN_OPTIONS=detect_leaks=0 " + isql;
+#endif
+    std::string statements;
+    for (int i = 0; i < kIncrements; ++i)
+        statements += "UPDATE products SET stock = stock + 1 WHERE prod_no = 'P-100'\n";
+    std::string increments = dir_.write("increments.sql", statements);
+    std::string writers = "set -e\npids=\n";
+    for (int c = 0; c < kClients; ++c)
+        writers += isql + " < " + increments + " > " + dir_.file("writer" + std::to_string(c)) +
+                   " 2>&1 & pids=\"$pids $!\"\n";
+    writers += "for p in $pids; do wait $p; done\n"
+               "echo \"SELECT stock FROM products WHERE prod_no = 'P-100'\" | " +
+               isql + "\n";
+    ok = run(dir_, writers, &out);
+    std::string writer_out;
+    for (int c = 0; c < kClients; ++c)
+        writer_out += vrex_test::read_file(dir_.file("writer" + std::to_string(c)));
+    EXPECT_TRUE(ok) << out << writer_out;
+    EXPECT_FALSE(has(writer_out, "ERROR")) << writer_out;
+    // The demo's P-100 starts with 140 in stock.
+    EXPECT_TRUE(has(out, std::to_string(140 + kClients * kIncrements))) << out;
 }
 
 } // namespace

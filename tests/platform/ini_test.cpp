@@ -1,5 +1,6 @@
 // Ini reader: the line syntax, section positioning, buffers, handle errors and a fuzz loop.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -210,26 +211,65 @@ TEST(IniHandles, SlotsAndErrors) {
     EXPECT_GT(ini_error_line(), 0);
 }
 
-TEST(IniHandles, ReadErrors) {
+TEST(IniHandles, PathsThatAreNoRegularFileAreRefused) {
     vrex_test::TempDir dir("ini");
-    // A folder opens for reading but cannot be read: the section search fails and frees the slot.
-    EXPECT_EQ(Ini::Open(dir.path().c_str(), "config"), -1);
-    EXPECT_EQ(ini_errno(), EISDIR);
-    int h = Ini::Open(dir.path().c_str(), "");
-    ASSERT_GE(h, 0);
-    char name[8], value[8];
-    EXPECT_EQ(Ini::NextEntry(h, name, 8, value, 8), -1);
-    EXPECT_EQ(ini_errno(), EISDIR);
-    EXPECT_EQ(Ini::NextSection(h, name, 8), -1);
-    EXPECT_EQ(Ini::FindSection(h, "x"), -1);
-    EXPECT_EQ(Ini::Close(h), 0);
-    // Three slots are free again.
+    // A folder, a device that never ends and a FIFO that would wait for a writer: refused at the
+    // open (at once, never read), the slot left free.
+    std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir.path(), std::string("/dev/zero"), fifo}) {
+        for (const char* section : {"", "config"}) {
+            errno = 0;
+            EXPECT_EQ(Ini::Open(path.c_str(), section), -1) << path;
+            EXPECT_EQ(errno, Ini::NOT_REGULAR) << path;
+            EXPECT_EQ(ini_errno(), Ini::NOT_REGULAR) << path;
+        }
+    }
+    // Three slots are free still.
     std::string path = dir.write("a.ini", "");
     int all[3];
     for (int& x : all)
         EXPECT_GE(x = Ini::Open(path.c_str(), ""), 0);
     for (int x : all)
         EXPECT_EQ(Ini::Close(x), 0);
+}
+
+TEST(IniLines, TheLineOfTheLastEntryOrHeader) {
+    vrex_test::TempDir dir("ini");
+    std::string long_value(1500, 'v');
+    std::string text = "; comment\n" // 1
+                       "[a]\n"       // 2
+                       "k1 = 1\n"    // 3
+                       "\n"          // 4
+                       "k2 = " +
+                       long_value +
+                       "\n"        // 5, read in two pieces
+                       "k3 = 3\n"  // 6
+                       "[b]\n"     // 7
+                       "# k = x\n" // 8
+                       "k4 = 4";   // 9, no line feed
+    int h = Ini::Open(dir.write("a.ini", text).c_str(), "");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(Ini::Line(h), 0);
+    char name[16], value[2048];
+    ASSERT_EQ(Ini::FindSection(h, "a"), 0);
+    EXPECT_EQ(Ini::Line(h), 2);
+    std::vector<int> lines;
+    while (Ini::NextEntry(h, name, sizeof name, value, sizeof value) == 0)
+        lines.push_back(Ini::Line(h));
+    // The second piece of line 5 has no '=': it is no entry, and counts as line 5 still.
+    EXPECT_EQ(lines, (std::vector<int>{3, 5, 6}));
+    // The header read and put back is read again, with its own number.
+    ASSERT_EQ(Ini::NextSection(h, name, sizeof name), 0);
+    EXPECT_STREQ(name, "B");
+    EXPECT_EQ(Ini::Line(h), 7);
+    ASSERT_EQ(Ini::NextEntry(h, name, sizeof name, value, sizeof value), 0);
+    EXPECT_EQ(Ini::Line(h), 9);
+    // A rewind counts afresh.
+    ASSERT_EQ(Ini::FindSection(h, "b"), 0);
+    EXPECT_EQ(Ini::Line(h), 7);
+    EXPECT_EQ(Ini::Close(h), 0);
+    EXPECT_EQ(Ini::Line(h), 0);
 }
 
 TEST(IniFuzz, RandomFiles) {

@@ -68,6 +68,8 @@ int malformed(const char* format, const char* text) {
 int CfgAccess::Add(char* text, bool allow) {
     if (text == nullptr || text[0] == '\0')
         return 0;
+    // The parse cuts the text; a message shows the entry as written.
+    const std::string whole = text;
     CfgAccessRule rule;
     rule.type = allow ? CFG_ACCESS_ALLOW : CFG_ACCESS_DENY;
     int gai_flags = 0;
@@ -79,12 +81,12 @@ int CfgAccess::Add(char* text, bool allow) {
         char* host = text + 1;
         in6_addr a6;
         if (inet_pton(AF_INET6, host, &a6) != 1)
-            return malformed("Bad ipv6 address specification: %s", host);
+            return malformed("Bad ipv6 address specification: %s", whole.c_str());
         char* p = close + 1;
         while (*p == ' ' || *p == '\t')
             ++p;
         if (*p != '\0' && (*p != '/' || !parse_number(p + 1, 1, 128, rule.order)))
-            return malformed("Bad ipv6 subnet specification: %s", host);
+            return malformed("Bad ipv6 subnet specification: %s", whole.c_str());
         rule.af = 6;
         rule.has_host = true;
         rule.host = host;
@@ -106,17 +108,17 @@ int CfgAccess::Add(char* text, bool allow) {
                 } else if (parse_number(suffix, 1, 32, rule.order)) {
                     rule.ipv4_mask = 0xFFFFFFFFu << (32 - rule.order);
                 } else {
-                    return malformed("Bad ipv4 subnet specification: %s", text);
+                    return malformed("Bad ipv4 subnet specification: %s", whole.c_str());
                 }
             }
         } else {
             bool alnum = (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z') ||
                          (text[0] >= '0' && text[0] <= '9');
             if (!alnum)
-                return malformed("Bad address specification: %s", text);
+                return malformed("Bad address specification: %s", whole.c_str());
             if (suffix != nullptr &&
                 !(parse_number(suffix, 1, 32, rule.order) || parse_number(suffix, 64, 128, rule.order)))
-                return malformed("Bad subnet specification: %s", text);
+                return malformed("Bad subnet specification: %s", whole.c_str());
             gai_flags = rule.order == 0 ? 0 : rule.order <= 32 ? NET_GAI_IPV4 : NET_GAI_IPV6;
         }
         rule.has_host = true;

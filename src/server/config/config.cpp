@@ -58,23 +58,49 @@ void Config::WipeSecrets() {
         user_wipe_password(*user_);
 }
 
-long long cfg_leading_number(const char* text) {
+bool cfg_number(const char* text, long long* n) {
+    const char* digits = text + (text[0] == '+' || text[0] == '-' ? 1 : 0);
+    if (*digits < '0' || *digits > '9')
+        return false;
     errno = 0;
     char* end = nullptr;
-    long long n = std::strtoll(text, &end, 10);
-    if (end == text)
-        return 0;
-    return n;
+    long long v = std::strtoll(text, &end, 10);
+    if (errno == ERANGE || *end != '\0')
+        return false;
+    *n = v;
+    return true;
 }
+
+bool cfg_port_in_range(const std::string& name) {
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+        return true;
+    return name.size() <= 5 && std::stol(name) <= 65535;
+}
+
+std::string Config::Place() const {
+    if (reading_handle_ < 0)
+        return "";
+    return " in " + reading_file_ + " line " + std::to_string(Ini::Line(reading_handle_));
+}
+
+namespace {
+
+void open_failed(const char* path, int err) {
+    if (err == Ini::NOT_REGULAR)
+        gdebug_printf('C', 0, "Failed to open configuration file '%s': not a regular file", path);
+    else
+        gdebug_printf('C', 0, "Failed to open configuration file '%s': %s, errno=%d", path,
+                      gdebug_syserr_text(static_cast<unsigned>(err)), err);
+}
+
+} // namespace
 
 bool Config::OpenFile(const std::string& path, int& handle) {
     CloseFile(handle);
     handle = Ini::Open(path.c_str(), "");
     if (handle >= 0)
         return true;
-    int err = errno;
-    gdebug_printf('C', 0, "Failed to open configuration file '%s': %s, errno=%d", path.c_str(),
-                  gdebug_syserr_text(static_cast<unsigned>(err)), err);
+    open_failed(path.c_str(), errno);
     return false;
 }
 
@@ -99,9 +125,7 @@ int Config::Setup(const char* path) {
     if (path != nullptr) {
         char* full = realpath(path, nullptr);
         if (full == nullptr) {
-            int err = errno;
-            gdebug_printf('C', 0, "Failed to open configuration file '%s': %s, errno=%d", path,
-                          gdebug_syserr_text(static_cast<unsigned>(err)), err);
+            open_failed(path, errno);
             return 1;
         }
         main_path = full;
@@ -118,11 +142,11 @@ int Config::Setup(const char* path) {
     gdebug_printf('C', 3, "Ini::Open() fname='%s', section='%s'", main_path.c_str(), "config");
     int h = Ini::Open(main_path.c_str(), "config");
     if (h < 0) {
-        int err = errno;
-        gdebug_printf('C', 0, "Failed to open configuration file '%s': %s, errno=%d", main_path.c_str(),
-                      gdebug_syserr_text(static_cast<unsigned>(err)), err);
+        open_failed(main_path.c_str(), errno);
         return 1;
     }
+    reading_handle_ = h;
+    reading_file_ = main_path;
     char key[kNameSize], value[kValueSize];
     while (Ini::CheckError(Ini::NextEntry(h, key, sizeof key, value, sizeof value), "Ini::NextEntry()") ==
            0) {
@@ -134,7 +158,10 @@ int Config::Setup(const char* path) {
     }
     if (SetupAccess(h) != 0)
         error_ = 1;
-    SetupEncryption(h);
+    if (SetupEncryption(h) != 0)
+        error_ = 1;
+    ReportUnknownSections(h);
+    reading_handle_ = -1;
     Ini::Close(h);
 
     if (service_.text.empty())

@@ -2,8 +2,12 @@
 // product's etc directory) with its [config], [Access] and [Encryption] sections, keeps every
 // setting with its default, opens the data-source and user files it names, and applies the
 // settings a data-source section may override for one connection (SetItem, SwitchLog).
-// Bad values are traced under letter C and ignored; only a missing file, a bad service suffix or a
-// malformed [Access] entry make the configuration invalid. Configuration files are only read.
+// Bad values are traced under letter C with the file and line they stand on and ignored, except
+// where a value that was not taken would leave a guard open or a port not asked for: a bad value
+// of a setting that guards access (TmpDsn, Security, the limits before login, [Access],
+// [Encryption], a data source's Encryption) or a port outside 0-65535 makes the configuration
+// invalid, as do a missing file, a path that is no regular file and a bad service suffix.
+// Configuration files are only read.
 //
 // Threads: written during start-up and, in a client handler, while a connection's data source is
 // read; other threads (listener, status page) only read it. No locks.
@@ -81,6 +85,8 @@ class Config {
     // access possible, 0 usable read-only, 2 no such data source (a record holding only the name
     // becomes current). It refuses (2, nothing changed) while a record is current.
     int GetDsn(const char* name);
+    // True when the last GetDsn found the section but it names no database (no Database line).
+    bool dsn_without_database() const { return dsn_without_database_; }
     // The current record (null when none) and its GetDsn result in *result (2 when none).
     DsnEntry* CurrentDsn(int* result);
     // Frees the current record and releases the passwords file reader with its failed mark.
@@ -162,6 +168,8 @@ class Config {
     int aes_session_key_size() const { return aes_session_key_size_; }
     int key_refresh_interval() const { return key_refresh_interval_; }
     int tmp_dsn() const { return tmp_dsn_; }
+    // How many values of settings that guard access could not be taken so far.
+    int refusals() const { return refusals_; }
     // Limits before login (config_limits.cpp): seconds for the handshake and login (0: none),
     // client handlers at once (0: as many as the file limit holds), those of one peer not logged
     // in yet (0: a share of the former), and the slowing of failed logins per peer (failures
@@ -194,6 +202,14 @@ class Config {
     void SetTmpDir(const char* section, const char* key, const char* value);
     void SetService(const char* key, const char* value, CfgService& service);
     void BadValue(const char* section, const char* key, const char* value, const char* tail = " (ignored)");
+    // A bad value of a setting that guards access: reported, and the configuration is invalid.
+    void RefuseValue(const char* section, const char* key, const char* value);
+    // "Unsupported configuration item" with the file and line.
+    void Unsupported(const char* section, const char* key);
+    // " in <file> line <n>" of the entry being read, or empty when none is.
+    std::string Place() const;
+    // Reports the sections of the main file other than [config], [Access] and [Encryption].
+    void ReportUnknownSections(int handle);
     bool OpenFile(const std::string& path, int& handle);
     void CloseFile(int& handle);
     void WarnReadableByAll(const std::string& path);
@@ -204,6 +220,10 @@ class Config {
     void DsnFlagItem(DsnEntry& dsn, const char* key, const char* value);
 
     int error_ = 1;
+    int refusals_ = 0;
+    // The file being read and its handle, for the place of a message (-1: none).
+    int reading_handle_ = -1;
+    std::string reading_file_;
     std::string config_dir_, config_file_;
     bool default_file_ = false;
     char path_buf_[2048];
@@ -230,6 +250,7 @@ class Config {
     std::string passkey_problem_;
     std::unique_ptr<DsnEntry> dsn_;
     int dsn_access_ = 2;
+    bool dsn_without_database_ = false;
     std::vector<DsnDatabase> tmp_dsn_databases_;
     std::string tmp_dsn_host_;
     std::unique_ptr<UserEntry> user_;
@@ -248,12 +269,17 @@ class Config {
     int login_failure_forget_ = 600;
 };
 
-// The leading decimal number of a text (optional sign; none counts as 0), clamped to the range of
-// long long.
-long long cfg_leading_number(const char* text);
+// A decimal number that makes up the whole text (optional sign, at least one digit, nothing after
+// it, within long long): true with *n set, else false.
+bool cfg_number(const char* text, long long* n);
 
-// A boolean word ("1", "yes", "on" / "0", "no", "off", any case): 1, 0, or -1 for any other text.
+// A boolean word ("1", "yes", "on", "true" / "0", "no", "off", "false", any case): 1, 0, or -1 for
+// any other text.
 int cfg_boolean(const char* value);
+
+// A service text's port when it is written as a number: true when it is no number (a service
+// name) or a number from 0 (a port the system chooses) to 65535.
+bool cfg_port_in_range(const std::string& name);
 // True when key (any case) is a setting a data-source section may override.
 bool cfg_second_group_key(const char* key);
 

@@ -30,16 +30,13 @@ template <class Each> bool for_each_entry(int handle, const char* section, const
 }
 
 // Adds a rule of an entry with a value to the list (made by the first one): false when malformed.
-bool add_rule(std::unique_ptr<CfgAccess>& list, char* value, bool allow) {
+bool add_rule(std::unique_ptr<CfgAccess>& list, const char* value, bool allow) {
     if (value[0] == '\0')
         return true;
     if (!list)
         list = std::make_unique<CfgAccess>();
-    return list->Add(value, allow) == 0;
-}
-
-void unsupported(const char* section, const char* key) {
-    gdebug_printf('C', 0, "Unsupported configuration item: [%s].%s%s", section, key, " (ignored)");
+    std::string text = value; // the parse cuts its text
+    return list->Add(text.data(), allow) == 0;
 }
 
 } // namespace
@@ -49,9 +46,11 @@ int Config::SetupAccess(int handle) {
     for_each_entry(handle, "Access", "Config::SetupAccess", [&](const char* key, char* value) {
         bool allow = strcasecmp(key, "ALLOW") == 0;
         if (!allow && strcasecmp(key, "DENY") != 0)
-            unsupported("Access", key);
-        else if (!add_rule(access_, value, allow))
+            Unsupported("Access", key);
+        else if (!add_rule(access_, value, allow)) {
+            RefuseValue("Access", key, value);
             bad = true;
+        }
     });
     if (bad)
         return 1;
@@ -81,24 +80,28 @@ int Config::SetupEncryption(int handle) {
         for (const Size& size : sizes) {
             if (strcasecmp(key, size.key) != 0)
                 continue;
-            long long n = cfg_leading_number(value);
-            if (size.valid(n))
+            long long n = 0;
+            if (cfg_number(value, &n) && size.valid(n))
                 this->*size.field = static_cast<int>(n);
             else
-                BadValue("Encryption", key, value);
+                RefuseValue("Encryption", key, value);
             return;
         }
         bool on = strcasecmp(key, "ON") == 0;
         if (!on && strcasecmp(key, "OFF") != 0)
-            unsupported("Encryption", key);
-        else if (!add_rule(encryption_, value, on))
+            Unsupported("Encryption", key);
+        else if (!add_rule(encryption_, value, on)) {
+            RefuseValue("Encryption", key, value);
             bad = true;
+        }
     });
     if (bad) {
+        // Closed even for a caller that goes on: every connection encrypted.
         encryption_ = std::make_unique<CfgAccess>();
         char all[] = "ALL";
         encryption_->Add(all, true);
         gdebug_printf('C', 0, "[%s] Note: enforcing encryption for all connections", "Encryption");
+        error_ = 1;
     }
-    return 0;
+    return error_;
 }

@@ -9,6 +9,7 @@
 
 #include "common/gdebug.h"
 #include "server/config/config.h"
+#include "server/config/ini_check.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ std::string system_tmp_dir() {
 } // namespace
 
 int cfg_boolean(const char* value) {
-    static const char* const yes[] = {"1", "yes", "on"};
-    static const char* const no[] = {"0", "no", "off"};
+    static const char* const yes[] = {"1", "yes", "on", "true"};
+    static const char* const no[] = {"0", "no", "off", "false"};
     for (const char* w : yes)
         if (strcasecmp(value, w) == 0)
             return 1;
@@ -76,7 +77,29 @@ bool cfg_second_group_key(const char* key) {
 }
 
 void Config::BadValue(const char* section, const char* key, const char* value, const char* tail) {
-    gdebug_printf('C', 0, "Bad configuration value: [%s].%s='%s'%s", section, key, value, tail);
+    gdebug_printf('C', 0, "Bad configuration value: [%s].%s='%s'%s%s", section, key, value, Place().c_str(),
+                  tail);
+}
+
+void Config::RefuseValue(const char* section, const char* key, const char* value) {
+    BadValue(section, key, value, " (a setting that guards access: refused)");
+    error_ = 1;
+    ++refusals_;
+}
+
+void Config::Unsupported(const char* section, const char* key) {
+    gdebug_printf('C', 0, "Unsupported configuration item: [%s].%s%s%s", section, key, Place().c_str(),
+                  " (ignored)");
+}
+
+void Config::ReportUnknownSections(int handle) {
+    if (Ini::CheckError(Ini::FindSection(handle, ""), "Ini::FindSection()") != 0)
+        return;
+    char name[256];
+    while (Ini::CheckError(Ini::NextSection(handle, name, sizeof name), "Ini::NextSection()") == 0)
+        if (word_index(name, {"config", "access", "encryption"}) < 0)
+            gdebug_printf('C', 0, "Unsupported configuration section: [%s]%s%s", name, Place().c_str(),
+                          " (ignored)");
 }
 
 void Config::SetService(const char* key, const char* value, CfgService& service) {
@@ -95,6 +118,10 @@ void Config::SetService(const char* key, const char* value, CfgService& service)
             family = CFG_FAMILY_ANY;
             error_ = 1;
         }
+    }
+    if (!cfg_port_in_range(text.substr(0, text.find('/')))) {
+        BadValue("config", key, value, " (a port is 1 to 65535, or 0 for one the system chooses)");
+        error_ = 1;
     }
     service.text = text;
     service.family = family;
@@ -137,10 +164,13 @@ void Config::FirstGroupItem(const char* key, const char* value) {
         tls_cert_key_file_ = value;
     } else if (strcasecmp(key, "TMPDSN") == 0) {
         int i = word_index(value, {"yes", "local", "no"});
-        if (i < 0)
-            BadValue("config", key, value);
-        else
+        int b = cfg_boolean(value);
+        if (i >= 0)
             tmp_dsn_ = CFG_TMPDSN_YES + i;
+        else if (b >= 0)
+            tmp_dsn_ = b == 1 ? CFG_TMPDSN_YES : CFG_TMPDSN_NO;
+        else
+            RefuseValue("config", key, value);
     }
 }
 
@@ -212,7 +242,7 @@ int Config::SetItem(const char* section, const char* key, const char* value) {
     } else if (is("SECURITY")) {
         int i = word_index(value, {"odbc", "db", "ldap"});
         if (i < 0)
-            BadValue(section, key, value);
+            RefuseValue(section, key, value);
         else
             security_ = CFG_SECURITY_ODBC + i;
     } else if (is("USERFILE")) {
@@ -251,8 +281,8 @@ int Config::SetItem(const char* section, const char* key, const char* value) {
         else
             work_around_sign_ambiguity_ = b;
     } else if (is("FTSOPTIONS") || is("LDAPTIMEOUT")) {
-        long long n = cfg_leading_number(value);
-        if (n < 0 || n > INT_MAX)
+        long long n = 0;
+        if (!cfg_number(value, &n) || n < 0 || n > INT_MAX)
             BadValue(section, key, value);
         else if (is("FTSOPTIONS"))
             fts_options_ = static_cast<unsigned>(n);
@@ -261,7 +291,7 @@ int Config::SetItem(const char* section, const char* key, const char* value) {
     } else if (is("LDAPCERTSDIR")) {
         SetPath(section, key, value, ldap_certs_dir_);
     } else {
-        gdebug_printf('C', 0, "Unsupported configuration item: [%s].%s%s", section, key, " (ignored)");
+        Unsupported(section, key);
     }
     return 0;
 }

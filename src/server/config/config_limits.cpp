@@ -1,7 +1,9 @@
 // Config: the server's limits for peers that have not logged in yet: the deadline of the handshake
 // and login, the time-out of database connects and replies during a login, the number of client
 // handlers at once and of one peer's not logged in yet, and the slowing of failed logins. They are
-// read from [config] only (a data source cannot change them).
+// read from [config] only (a data source cannot change them). Each guards the server before login,
+// so a value that cannot be taken stops the start rather than leave the guard at a value nobody
+// wrote.
 #include <strings.h>
 
 #include <climits>
@@ -28,9 +30,9 @@ bool Config::LimitItem(const char* key, const char* value) {
     for (const Limit& limit : limits) {
         if (strcasecmp(key, limit.key) != 0)
             continue;
-        long long n = cfg_leading_number(value);
-        if (n < limit.low || n > limit.high)
-            BadValue("config", key, value);
+        long long n = 0;
+        if (!cfg_number(value, &n) || n < limit.low || n > limit.high)
+            RefuseValue("config", key, value);
         else
             this->*limit.field = static_cast<int>(n);
         return true;

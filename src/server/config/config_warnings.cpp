@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "cipher/passwd_secret.h"
 #include "common/gdebug.h"
@@ -41,13 +42,37 @@ bool cfg_names_pass_key(Config& config) {
     return file_names_pass_key(config.dsn_handle()) || file_names_pass_key(config.user_handle());
 }
 
-void cfg_log_start_warnings(Config& config) {
+namespace {
+
+// The data sources one by one: those without a database, those that write without locks; the
+// number of guards whose value could not be taken.
+int check_data_sources(Config& config) {
+    int refused = config.refusals();
+    for (std::unique_ptr<DsnEntry> dsn = config.FirstDsn(); dsn; dsn = config.NextDsn()) {
+        if (dsn->databases.empty())
+            gdebug_printf('C', 9,
+                          "Warning: data source [%s] in %s names no database (no Database line): every "
+                          "connection to it fails",
+                          dsn->name.c_str(), config.dsn_file().c_str());
+        else if ((dsn->flags & DSN_WRITE_MASK) != 0 && (dsn->flags & (DSN_LOCKS_SET | DSN_LOCKS_DB)) == 0)
+            gdebug_printf('C', 9,
+                          "Warning: data source [%s] allows writes without locks: concurrent writers can "
+                          "lose updates (UseLocks = set prevents that)",
+                          dsn->name.c_str());
+    }
+    return config.refusals() - refused;
+}
+
+} // namespace
+
+int cfg_check_start(Config& config) {
     if (config.encryption() == nullptr)
         gdebug_printf('C', 9,
                       "Warning: no [Encryption] list (On = ...): a session is encrypted only when its client "
                       "asks; the others send passwords and rows in clear (On = ALL encrypts every session)");
-    if (!cfg_names_pass_key(config))
-        return;
+    int refused = check_data_sources(config);
+    if (refused > 0 || !cfg_names_pass_key(config))
+        return refused > 0 ? 1 : 0;
     switch (idb_password_key_origin()) {
     case IDB_KEY_BUILT_IN:
         gdebug_printf('C', 9,
@@ -64,9 +89,13 @@ void cfg_log_start_warnings(Config& config) {
     default:
         break;
     }
+    return 0;
 }
 
-std::string cfg_passkey_problem(const char* id) {
+std::string cfg_passkey_problem(Config& config, const char* id) {
+    // An id the passwords file does not hold is no matter of the key.
+    if (config.LookupPassword(id, true) != 0)
+        return std::string("PassKey '") + id + "' is not in the passwords file " + config.pswd_file();
     std::string passkey = std::string("PassKey '") + id + "' cannot be decrypted";
     switch (idb_password_key_origin()) {
     case IDB_KEY_BUILT_IN:

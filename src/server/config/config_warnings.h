@@ -1,9 +1,11 @@
 // What the log tells an administrator about a configuration that works but is not what it seems:
-// at start, sessions that go unencrypted unless their clients ask (no [Encryption] list) and
-// PassKey passwords that cannot be read because the database key file is not set or cannot be
-// used; at a failed login, that the key is missing.
+// at start, sessions that go unencrypted unless their clients ask (no [Encryption] list), PassKey
+// passwords that cannot be read because the database key file is not set or cannot be used, data
+// sources that name no database and data sources that allow writes without locks (concurrent
+// writers then lose updates); at a failed login, that the key is missing. A data source whose
+// value of a guard cannot be taken stops the start.
 //
-// Threads: the server thread at start (cfg_log_start_warnings, which moves the data-source and user
+// Threads: the server thread at start (cfg_check_start, which moves the data-source and user
 // files' positions); a client handler's session thread (cfg_passkey_problem).
 #pragma once
 
@@ -15,10 +17,12 @@ class Config;
 // PassKey.
 bool cfg_names_pass_key(Config& config);
 
-// Writes the start's warnings (class C, warning level, so that the default level shows them).
-void cfg_log_start_warnings(Config& config);
+// Writes the start's warnings (class C, warning level, so that the default level shows them) and
+// checks the data sources: 0, or 1 when one has a bad value of a setting that guards access.
+int cfg_check_start(Config& config);
 
-// Why the PassKey password of id could not be decrypted, for the log: "the database key is
-// missing: ZV_DBKEYFILE is not set (PassKey 'id' cannot be decrypted)", or with the key file that
-// cannot be used, or, when the key file is in order, that the value does not decrypt with it.
-std::string cfg_passkey_problem(const char* id);
+// Why the PassKey password of id could not be read, for the log: that the passwords file does not
+// hold the id; else "the database key is missing: ZV_DBKEYFILE is not set (PassKey 'id' cannot be
+// decrypted)", or with the key file that cannot be used, or, when the key file is in order, that
+// the value does not decrypt with it.
+std::string cfg_passkey_problem(Config& config, const char* id);

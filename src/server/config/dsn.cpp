@@ -86,7 +86,11 @@ void Config::DsnFlagItem(DsnEntry& dsn, const char* key, const char* value) {
         if (value[0] == '\0')
             return;
         int b = cfg_boolean(value);
-        if (b < 0)
+        if (b < 0 && f.bit == DSN_ENCRYPTION) {
+            // A requirement not understood is kept: unencrypted connections are refused.
+            RefuseValue(dsn.name.c_str(), key, value);
+            dsn.flags |= f.bit;
+        } else if (b < 0)
             bad();
         else if ((b == 0) == f.set_when_no)
             dsn.flags |= f.bit;
@@ -97,6 +101,8 @@ void Config::DsnFlagItem(DsnEntry& dsn, const char* key, const char* value) {
 }
 
 void Config::ReadDsnSection(DsnEntry& dsn, bool listing) {
+    reading_handle_ = dsn_handle_;
+    reading_file_ = dsn_file_;
     char key[kNameSize], value[kValueSize];
     auto is = [&key](const char* name) { return strcasecmp(key, name) == 0; };
     while (Ini::CheckError(Ini::NextEntry(dsn_handle_, key, sizeof key, value, sizeof value),
@@ -141,10 +147,10 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing) {
         } else if (!listing) {
             SetItem(dsn.name.c_str(), key, value);
         } else if (!cfg_second_group_key(key)) {
-            gdebug_printf('C', 0, "Unsupported configuration item: [%s].%s%s", dsn.name.c_str(), key,
-                          " (ignored)");
+            Unsupported(dsn.name.c_str(), key);
         }
     }
+    reading_handle_ = -1;
 }
 
 int Config::GetDsn(const char* name) {
@@ -161,6 +167,7 @@ int Config::GetDsn(const char* name) {
         ReadDsnSection(*dsn, false);
         Finish();
     }
+    dsn_without_database_ = found && dsn->databases.empty();
     if (!found || dsn->databases.empty()) {
         dsn_ = std::make_unique<DsnEntry>();
         dsn_->name = name;

@@ -1,6 +1,8 @@
 // Product directories from the settings store, and the stop when they are missing.
 #include "server/config/product_dirs.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,13 @@ const char* product_lib_dir() {
 }
 
 void product_dirs_stop() {
+    // A store that is there but no file (a device, a FIFO, a folder) is never read: say which.
+    for (RegistryScope scope : {RegistryScope::User, RegistryScope::Machine}) {
+        std::string path = registry_file(scope);
+        struct stat st;
+        if (!path.empty() && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            std::fprintf(stderr, "Settings store '%s' is not a regular file (not read)\n", path.c_str());
+    }
     // The original shows a message box (caption "Vrex", information icon); its text follows the
     // line on standard error here.
     std::fputs("Unable to obtain VREX\\Directories\\BaseDirectory\n", stderr);

@@ -53,6 +53,8 @@ bool cfg_lists_share(std::string_view a, std::string_view b) {
 }
 
 void Config::ReadUserSection(UserEntry& user) {
+    reading_handle_ = user_handle_;
+    reading_file_ = user_file_;
     char key[kNameSize], value[kValueSize];
     auto is = [&key](const char* name) { return strcasecmp(key, name) == 0; };
     while (Ini::CheckError(Ini::NextEntry(user_handle_, key, sizeof key, value, sizeof value),
@@ -69,10 +71,10 @@ void Config::ReadUserSection(UserEntry& user) {
             if (value[0] != '\0')
                 user.group_list += (user.group_list.empty() ? "" : ", ") + std::string(value);
         } else {
-            gdebug_printf('C', 0, "Unsupported configuration item: [%s].%s%s", user.id.c_str(), key,
-                          " (ignored)");
+            Unsupported(user.id.c_str(), key);
         }
     }
+    reading_handle_ = -1;
     passwd_wipe(value, sizeof value, 0x55); // the last value read may have been the password
 }
 
@@ -105,7 +107,7 @@ int Config::GetUser(const char* user, const char* password, std::string* groups)
         match = found && password_file_->Matches(password) == 1;
         // A value that does not decrypt is most often a key file that is missing: the log says so.
         if (found && !match && !password_file_->Decryptable())
-            passkey_problem_ = cfg_passkey_problem(entry.pass_key.c_str());
+            passkey_problem_ = cfg_passkey_problem(*this, entry.pass_key.c_str());
     } else {
         match = secret_equal(entry.password.c_str(), password);
     }

@@ -19,6 +19,7 @@
 #include "server/process/listener_sockets.h"
 #include "server/process/listener_state.h"
 #include "server/process/rate_limited_log.h"
+#include "server/process/service_host.h"
 #include "server/session/vrex_binding.h"
 
 namespace {
@@ -153,6 +154,7 @@ int run_listener(const char* service, const char* http_service, const char* http
         return terminating();
     }
     gdebug_printf(GDEBUG_PROCESS, 1, "Vrex ODBC server active");
+    ServiceListening();
     if (const char* port_file = std::getenv("VREXODBCD_PORT_FILE");
         port_file != nullptr && *port_file != '\0')
         if (write_port_file(port_file, sockets) != 0)

@@ -45,16 +45,21 @@ int family_of(const char* text, const CfgService& configured, std::string* name)
     return CFG_FAMILY_ANY;
 }
 
+constexpr const char* SERVICE_NAMES[] = {"ODBC", "HTTP", "HTTPS"};
+
+// Keeps the socket and logs where it listens: with a port the system chose (service 0) that is
+// the only place it is told, and the IPv4 and IPv6 sockets may then have different ports.
 void add(ListenSockets* sockets, int service, int socket) {
     sockets->socket[sockets->count] = socket;
     sockets->service[sockets->count] = service;
     ++sockets->count;
-    if (sockets->port[service] == 0) {
-        uint16_t port = 0;
-        char area[128];
-        if (net_local_addr(socket, NET_ADDR_NUMERICHOST, &port, area, sizeof area) != nullptr)
-            sockets->port[service] = port;
-    }
+    uint16_t port = 0;
+    char area[128];
+    if (net_local_addr(socket, NET_ADDR_NUMERICHOST, &port, area, sizeof area) == nullptr)
+        return;
+    gdebug_printf(GDEBUG_PROCESS, 0, "Listening for %s on %s", SERVICE_NAMES[service], area);
+    if (sockets->port[service] == 0)
+        sockets->port[service] = port;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "common/gdebug.h"
 #include "common/log_file.h"
 #include "common/tcputil.h"
+#include "platform/eventlog.h"
 #include "platform/getopt.h"
 #include "server/config/config.h"
 #include "server/config/config_warnings.h"
@@ -22,6 +23,7 @@
 #include "server/http/http.h"
 #include "server/process/listener.h"
 #include "server/process/panic.h"
+#include "server/process/start_report.h"
 #include "server/session/vrex_binding.h"
 
 namespace {
@@ -72,6 +74,19 @@ bool names_event_log(const char* name) {
     return strcasecmp(name, "default") == 0 || strcasecmp(name, "syslog") == 0;
 }
 
+// Set when the event log was chosen but the system has none.
+bool g_no_event_log = false;
+
+// The event log when the system has one; without one, where every line would be lost, standard
+// error (which a service manager keeps in its journal).
+FILE* event_log_or_stderr() {
+    g_no_event_log = !platform_eventlog_present();
+    return g_no_event_log ? stderr : nullptr;
+}
+
+constexpr const char* kNoEventLog =
+    "No system log (%s is missing): logging to standard error; LogFile or -l names a file instead";
+
 // The options' values before the configuration is read, so its errors reach the chosen log.
 void early_scan(int argc, char** argv, int console) {
     const char* flags = nullptr;
@@ -88,7 +103,7 @@ void early_scan(int argc, char** argv, int console) {
         else if (a[1] == 'l')
             log = value;
     }
-    FILE* out = console ? stderr : nullptr;
+    FILE* out = console ? stderr : event_log_or_stderr();
     if (log != nullptr && strcasecmp(log, "console") != 0 && !names_event_log(log)) {
         FILE* f = open_log_file(log);
         if (f == nullptr) {
@@ -109,6 +124,16 @@ int usage_error(int console) {
     return 2;
 }
 
+// A service of -s, -h or -H: a port written as a number must be one a socket can have.
+bool service_option_valid(int option, const char* value) {
+    if (cfg_port_in_range(value))
+        return true;
+    gdebug_printf(GDEBUG_PROCESS, 0,
+                  "Bad service for -%c: '%s' (a port is 1 to 65535, or 0 for one the system chooses)", option,
+                  value);
+    return false;
+}
+
 // The command-line options over the configuration's values; 0, or the exit code of an option
 // error.
 int apply_options(int argc, char** argv, int console) {
@@ -124,13 +149,13 @@ int apply_options(int argc, char** argv, int console) {
             g_server.log_file = opts.value;
             break;
         case 's':
-            g_server.service = opts.value;
-            break;
         case 'h':
-            g_server.http_service = opts.value;
-            break;
         case 'H':
-            g_server.https_service = opts.value;
+            if (!service_option_valid(c, opts.value))
+                return 1;
+            (c == 's'   ? g_server.service
+             : c == 'h' ? g_server.http_service
+                        : g_server.https_service) = opts.value;
             break;
         case 'f':
             ++g_server.foreground;
@@ -149,13 +174,14 @@ int apply_options(int argc, char** argv, int console) {
 // The log named by -l or the configuration: "console" is standard error, the event log names
 // none, anything else a file (standard error in a console run if it cannot be opened).
 void open_chosen_log(int console) {
-    g_server.log = console ? stderr : nullptr;
+    g_no_event_log = false;
+    g_server.log = console ? stderr : event_log_or_stderr();
     const char* log = g_server.log_file.c_str();
     if (*log != '\0') {
         if (strcasecmp(log, "console") == 0) {
             g_server.log = stderr;
         } else if (names_event_log(log)) {
-            g_server.log = nullptr;
+            g_server.log = event_log_or_stderr();
         } else if (FILE* f = open_log_file(log)) {
             g_server.log = f;
         } else {
@@ -170,6 +196,18 @@ void open_chosen_log(int console) {
 
 const ServerOptions& server_options() {
     return g_server;
+}
+
+int srv_reopen_log() {
+    FILE* log = g_server.log;
+    if (log == nullptr || log == stderr || log == stdout || g_server.log_file.empty())
+        return 0;
+    if (reopen_log_file(log, g_server.log_file.c_str()) == 0)
+        return 1;
+    int err = errno;
+    gdebug_printf(GDEBUG_PROCESS, 0, "Unable to reopen log file %s, errno %d: %s (the old file is kept)",
+                  g_server.log_file.c_str(), err, gdebug_syserr_text(static_cast<unsigned>(err)));
+    return -1;
 }
 
 bool ParseHex(const char* text, unsigned long long* value) {
@@ -233,8 +271,9 @@ int server_main(int argc, char** argv, int console) {
         return 1;
     }
     std::set_new_handler(srv_new_handler);
-    if (argc > 2)
-        early_scan(argc, argv, console);
+    start_report_begin();
+    // Every run, with or without options, so that what stops the start reaches a log.
+    early_scan(argc, argv, console);
 
     // The configuration file comes from -c, read before the other options are looked at.
     const char* config_file = nullptr;
@@ -264,6 +303,8 @@ int server_main(int argc, char** argv, int console) {
     gdebug_set_flags(g_server.trace_flags.c_str());
     if (!config->log_time_fmt().empty())
         gdebug_set_timefmt(config->log_time_fmt().c_str());
+    if (g_no_event_log)
+        gdebug_printf(GDEBUG_PROCESS, 9, kNoEventLog, PLATFORM_SYSLOG_SOCKET);
 
     if (vrex_enc__init(nullptr) == 0 && gdebug_enabled(GDEBUG_PROCESS, 1) &&
         !gdebug_enabled(GDEBUG_DBCALL, 2)) {
@@ -278,7 +319,12 @@ int server_main(int argc, char** argv, int console) {
     // event log of a service run without one.
     if (g_server.log != stderr)
         gdebug_printf(GDEBUG_PROCESS, 0, "Vrex ODBCD %s started", SRV_VERSION);
-    cfg_log_start_warnings(*config);
+    // What was reported so far did not stop the start.
+    start_report_clear();
+    if (cfg_check_start(*config) != 0) {
+        gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
+        return 1;
+    }
     return run_listener(g_server.service.c_str(), g_server.http_service.c_str(),
                         g_server.https_service.c_str(), g_server.foreground);
 }

@@ -57,5 +57,9 @@ void srv_print_usage(FILE* out);
 // The longer help of "--help" (its lines and an empty line): each option in words.
 void srv_print_help(FILE* out);
 
+// SIGHUP: points the log at its file afresh (after the file was moved away to be rotated): 1
+// reopened, 0 the log is no file, -1 it could not be opened (logged; the old file stays).
+int srv_reopen_log();
+
 // A hexadecimal number that makes up the whole text (at least one digit, no sign, no blanks).
 bool ParseHex(const char* text, unsigned long long* value);

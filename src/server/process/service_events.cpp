@@ -32,8 +32,14 @@ const char* signal_name(int sig) {
 
 } // namespace
 
-void log_hangup() {
-    gdebug_printf(GDEBUG_PROCESS, 9, "SIGHUP received - still serving; %s", SRV_READ_AT_START);
+void log_hangup(int reopened) {
+    gdebug_printf(GDEBUG_PROCESS, 9, "SIGHUP received - %sstill serving; %s",
+                  reopened > 0 ? "log file reopened, " : "", SRV_READ_AT_START);
+}
+
+void log_unused_signal(int sig) {
+    gdebug_printf(GDEBUG_PROCESS, 9, "%s received - not used by this server, ignored (SIGTERM stops it)",
+                  sig == SIGUSR1 ? "SIGUSR1" : "SIGUSR2");
 }
 
 void log_stop_request(int sig) {

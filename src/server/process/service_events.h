@@ -1,6 +1,7 @@
 // The listener's log lines about its own life that an administrator reads at the default level:
-// a hangup (the server keeps serving, and the line says what only a restart changes) and a stop
-// requested by a signal or the service manager, with the client sessions that were running.
+// a hangup (the log file was opened afresh, the server keeps serving, and the line says what only a
+// restart changes), a signal the server does not use, and a stop requested by a signal or the
+// service manager, with the client sessions that were running.
 //
 // Threads: any; the lines go through the trace facility, which serialises them.
 #pragma once
@@ -9,8 +10,11 @@
 // line carries it and the README repeats it.
 extern const char* const SRV_READ_AT_START;
 
-// Logs the hangup signal (D, warning); nothing else changes.
-void log_hangup();
+// Logs the hangup signal (D, warning) with the result of srv_reopen_log (1: reopened).
+void log_hangup(int reopened);
+
+// Logs SIGUSR1 or SIGUSR2, which change nothing (D, warning).
+void log_unused_signal(int sig);
 
 // Logs the stop requested by signal sig, with the number of client sessions still running, in
 // their own processes or inside the listener (D, 0).

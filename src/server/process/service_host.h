@@ -6,8 +6,11 @@
 //
 // A service run is a run with VREXODBCD_SERVICE=<name> in the environment (the unit sets it); any
 // other run without client-handler arguments is a console run. SIGTERM and SIGINT stop both (a
-// signal thread logs the stop with the sessions running and signals the done event); SIGHUP is
-// logged and changes nothing; SIGPIPE is ignored, and a client handler ignores SIGHUP.
+// signal thread logs the stop with the sessions running and signals the done event); SIGHUP opens
+// the log file afresh (so it can be rotated) and is logged; SIGUSR1 and SIGUSR2 are logged and
+// change nothing; SIGPIPE is ignored, and a client handler ignores SIGHUP, SIGUSR1 and SIGUSR2.
+// The service manager hears "ready" once the listener listens; a run that stops before says why on
+// standard error and in its last status.
 //
 // Threads: ServiceEntry runs on the main thread; the role main on the server or child thread;
 // ExitServerThread may be called from the role's thread; the rest is the host's own.
@@ -65,3 +68,6 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args);
 
 // Signals the done event; the main wait then ends the process.
 void SignalServiceDone();
+
+// The listener listens: the start is done, and a service run reports itself ready.
+void ServiceListening();

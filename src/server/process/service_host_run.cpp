@@ -21,6 +21,7 @@
 #include "server/process/server_main.h"
 #include "server/process/service_events.h"
 #include "server/process/service_host.h"
+#include "server/process/start_report.h"
 #include "server/process/wait_list.h"
 
 namespace {
@@ -63,7 +64,7 @@ void fatal(const char* what) {
 int ReportStatusToSCMgr(int state, int exit_code, int check_point, int wait_hint) {
     if (!g_service_run)
         return 1;
-    char text[128];
+    char text[640];
     switch (state) {
     case SERVICE_START_PENDING:
         std::snprintf(text, sizeof text, "STATUS=starting (%d)\nEXTEND_TIMEOUT_USEC=%lld", check_point,
@@ -76,7 +77,12 @@ int ReportStatusToSCMgr(int state, int exit_code, int check_point, int wait_hint
         std::snprintf(text, sizeof text, "STOPPING=1\nSTATUS=stopping");
         break;
     default:
-        std::snprintf(text, sizeof text, "STATUS=stopped\nERRNO=%d", exit_code);
+        // A start that never listened says why it stopped.
+        if (!start_report_listened() && exit_code != 0)
+            std::snprintf(text, sizeof text, "STATUS=stopped: not started: %s\nERRNO=%d",
+                          start_report_summary().c_str(), exit_code);
+        else
+            std::snprintf(text, sizeof text, "STATUS=stopped\nERRNO=%d", exit_code);
         break;
     }
     if (platform_notify(text) < 0) {
@@ -106,7 +112,8 @@ void ServiceFatal(const char* what) {
 std::atomic<int> g_stop_signal{0};
 
 // SIGTERM and SIGINT are blocked in every thread and taken here: a stop request. SIGHUP too, so
-// that it never ends the server: it is logged and the server keeps serving.
+// that it never ends the server: the log file is opened afresh (rotation) and the server keeps
+// serving. SIGUSR1 and SIGUSR2, which the server does not use, are logged and change nothing.
 void* signal_thread(void* arg) {
     auto* set = static_cast<sigset_t*>(arg);
     for (;;) {
@@ -114,7 +121,11 @@ void* signal_thread(void* arg) {
         if (sigwait(set, &sig) != 0)
             continue;
         if (sig == SIGHUP) {
-            log_hangup();
+            log_hangup(srv_reopen_log());
+            continue;
+        }
+        if (sig == SIGUSR1 || sig == SIGUSR2) {
+            log_unused_signal(sig);
             continue;
         }
         g_stop_signal = sig;
@@ -140,6 +151,8 @@ int start_signal_thread() {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
     if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
         return -1;
     pthread_t thread;
@@ -259,11 +272,10 @@ int ServiceMain(std::vector<std::string> args) {
     }
     if (ok) {
         gdebug_printf(GDEBUG_PROCESS, 1, "%s has been started.", ServiceName());
+        // Ready is reported by the listener once it listens (ServiceListening).
         if (start_role_thread(std::move(args), 0, false) != 0) {
             ServiceFatal("setting up service failed on starting server thread");
             ok = false;
-        } else if (!ReportStatusToSCMgr(SERVICE_RUNNING, 0, 0, 0)) {
-            ServiceFatal("setting up service failed on ReportStatusToSCMgr(RUNNING)");
         }
     }
     if (ok)
@@ -271,10 +283,19 @@ int ServiceMain(std::vector<std::string> args) {
     log_stop_if_requested();
     CloseWaitLists();
     listener_cleanup();
-    ReportStatusToSCMgr(SERVICE_STOPPED, g_last_error, 0, 0);
+    int code = ok ? ServerExitCode() : 1;
+    if (code != 0 && !start_report_listened())
+        start_report_print(gdebug_get_output() == stderr);
+    ReportStatusToSCMgr(SERVICE_STOPPED, g_last_error != 0 ? g_last_error : code, 0, 0);
     gdebug_set_output_flags("*1", nullptr);
     gdebug_printf(GDEBUG_PROCESS, 1, "%s has been stopped.", ServiceName());
-    return ok ? ServerExitCode() : 1;
+    return code;
+}
+
+void ServiceListening() {
+    start_report_listening();
+    if (g_service_run && !ReportStatusToSCMgr(SERVICE_RUNNING, 0, 0, 0))
+        ServiceFatal("setting up service failed on ReportStatusToSCMgr(RUNNING)");
 }
 
 int RunConsole(std::vector<std::string> args) {
@@ -295,7 +316,10 @@ int RunConsole(std::vector<std::string> args) {
     log_stop_if_requested();
     CloseWaitLists();
     listener_cleanup();
-    return ServerExitCode();
+    int code = ServerExitCode();
+    if (code != 0 && !start_report_listened())
+        start_report_print(gdebug_get_output() == stderr);
+    return code;
 }
 
 int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
@@ -303,8 +327,10 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
     // session to serve.
     if (fcntl(parent_pidfd, F_GETFD) < 0)
         return 0;
-    // A hangup meant for the listener (a terminal closing, a reload) must not end a session.
-    signal(SIGHUP, SIG_IGN);
+    // A hangup meant for the listener (a terminal closing, a reload) must not end a session, nor
+    // must the signals the server does not use.
+    for (int sig : {SIGHUP, SIGUSR1, SIGUSR2})
+        signal(sig, SIG_IGN);
     WaitList* list = make_main_list(&parent_pidfd, 1, 3, "setting up service failed on CreateEvent()");
     if (list == nullptr)
         return 1;

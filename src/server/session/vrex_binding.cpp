@@ -2,6 +2,9 @@
 #include "server/session/vrex_binding.h"
 
 #include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -87,7 +90,7 @@ int open_databases(DsnEntry& dsn, bool db_security, const std::string& user, con
             vrex_close_db(); // a retry must not find them open twice
             // A password from the passwords file that could not be read is the likely cause.
             if (!db_security && !db.pass_key.empty() && db.password.empty())
-                g_refusal_note = cfg_passkey_problem(db.pass_key.c_str());
+                g_refusal_note = cfg_passkey_problem(*g_cfg, db.pass_key.c_str());
             return VREX_REFUSE("08004", "Unable to open database");
         }
     }
@@ -95,6 +98,12 @@ int open_databases(DsnEntry& dsn, bool db_security, const std::string& user, con
         g_cfg->ClearTmpDsn();
     for (const std::string& repo : dsn.repositories) {
         const char* path = g_cfg->ResolvePath(repo.c_str());
+        // The log names the file and why; the client hears only that the repository failed.
+        if (path == nullptr)
+            gdebug_printf('S', 0, "%s: Repository '%s': path too long", dsn.name.c_str(), repo.c_str());
+        else if (access(path, R_OK) != 0)
+            gdebug_printf('S', 0, "%s: Repository file '%s': %s", dsn.name.c_str(), path,
+                          gdebug_syserr_text(static_cast<unsigned>(errno)));
         if (path == nullptr || vrex_repository(path) != 0) {
             vrex_close_db();
             return VREX_REFUSE("08004", "Problem while processing repository");
@@ -191,8 +200,10 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
     }
     if (!known) {
         gdebug_printf('S', 1, "%s: Invalid DSN", name.c_str());
-        VREX_REFUSE_DSN(name, user, result == 2 ? "unknown data source" : "not offered to this user", "08001",
-                        "Invalid DSN");
+        const char* why = result != 2                  ? "not offered to this user"
+                          : cfg.dsn_without_database() ? "no Database line in the data-source file"
+                                                       : "unknown data source";
+        VREX_REFUSE_DSN(name, user, why, "08001", "Invalid DSN");
         return nullptr;
     }
     return dsn;

@@ -202,25 +202,26 @@ TEST(CfgAccessAdd, MalformedEntries) {
         const char* entry;
         const char* message;
     };
+    // Each message shows the entry as written, its subnet part included.
     const Case cases[] = {
-        {"10.0.0.0/33", "Bad ipv4 subnet specification: 10.0.0.0"},
-        {"10.0.0.0/0", "Bad ipv4 subnet specification: 10.0.0.0"},
-        {"10.0.0.0/", "Bad ipv4 subnet specification: 10.0.0.0"},
-        {"10.0.0.0/255.255.0.256", "Bad ipv4 subnet specification: 10.0.0.0"},
-        {"10.0.0.0/255.255.0", "Bad ipv4 subnet specification: 10.0.0.0"},
-        {"10.0.0.0/8x", "Bad ipv4 subnet specification: 10.0.0.0"},
-        {"somehost/40", "Bad subnet specification: somehost"},
-        {"somehost/0", "Bad subnet specification: somehost"},
-        {"somehost/129", "Bad subnet specification: somehost"},
-        {"somehost/abc", "Bad subnet specification: somehost"},
+        {"10.0.0.0/33", "Bad ipv4 subnet specification: 10.0.0.0/33"},
+        {"10.0.0.0/0", "Bad ipv4 subnet specification: 10.0.0.0/0"},
+        {"10.0.0.0/", "Bad ipv4 subnet specification: 10.0.0.0/"},
+        {"10.0.0.0/255.255.0.256", "Bad ipv4 subnet specification: 10.0.0.0/255.255.0.256"},
+        {"10.0.0.0/255.255.0", "Bad ipv4 subnet specification: 10.0.0.0/255.255.0"},
+        {"10.0.0.0/8x", "Bad ipv4 subnet specification: 10.0.0.0/8x"},
+        {"somehost/40", "Bad subnet specification: somehost/40"},
+        {"somehost/0", "Bad subnet specification: somehost/0"},
+        {"somehost/129", "Bad subnet specification: somehost/129"},
+        {"somehost/abc", "Bad subnet specification: somehost/abc"},
         {"[::1", "Bad address specification: [::1"},
         {"-host", "Bad address specification: -host"},
         {"*", "Bad address specification: *"},
-        {"[zz]", "Bad ipv6 address specification: zz"},
-        {"[10.0.0.1]", "Bad ipv6 address specification: 10.0.0.1"},
-        {"[::1]/129", "Bad ipv6 subnet specification: ::1"},
-        {"[::1]/0", "Bad ipv6 subnet specification: ::1"},
-        {"[::1]x", "Bad ipv6 subnet specification: ::1"},
+        {"[zz]", "Bad ipv6 address specification: [zz]"},
+        {"[10.0.0.1]", "Bad ipv6 address specification: [10.0.0.1]"},
+        {"[::1]/129", "Bad ipv6 subnet specification: [::1]/129"},
+        {"[::1]/0", "Bad ipv6 subnet specification: [::1]/0"},
+        {"[::1]x", "Bad ipv6 subnet specification: [::1]x"},
     };
     for (const Case& c : cases) {
         TraceCapture trace("C0");
@@ -250,7 +251,7 @@ TEST_F(AccessConfig, SectionsAndFallbacks) {
         Config cfg;
         ASSERT_EQ(cfg.Setup(main_file("[Access]\nAllow = nohost.invalid\nPermit = 1\n").c_str()), 0);
         EXPECT_TRUE(trace.has_line("C0: NOTE: Unable to resolve host nohost.invalid, access entry ignored"));
-        EXPECT_TRUE(trace.has_line("C0: Unsupported configuration item: [Access].PERMIT (ignored)"));
+        EXPECT_TRUE(trace.contains("C0: Unsupported configuration item: [Access].PERMIT in "));
         ASSERT_NE(cfg.access(), nullptr);
         ASSERT_EQ(cfg.access()->Count(), 1);
         EXPECT_EQ(cfg.access()->Item(0)->type, CFG_ACCESS_DENY);
@@ -265,12 +266,17 @@ TEST_F(AccessConfig, SectionsAndFallbacks) {
         EXPECT_EQ(cfg.encryption()->Allowed(p.server), 1);
     }
     {
-        // A malformed [Encryption] entry: encryption for all; the configuration stays valid.
+        // A malformed [Encryption] entry: encryption for all, and the configuration is invalid, so
+        // that the server does not start with rules nobody wrote.
         TraceCapture trace("C0");
         Config cfg;
-        ASSERT_EQ(cfg.Setup(main_file("[Encryption]\nOff = 127.6.0.0/16\nOn = [zz]\n").c_str()), 0);
-        EXPECT_EQ(trace.text(), "C0: Bad ipv6 address specification: zz\n"
-                                "C0: [Encryption] Note: enforcing encryption for all connections\n");
+        std::string path = main_file("[Encryption]\nOff = 127.6.0.0/16\nOn = [zz]\n");
+        ASSERT_EQ(cfg.Setup(path.c_str()), 1);
+        EXPECT_EQ(trace.text(), "C0: Bad ipv6 address specification: [zz]\n"
+                                "C0: Bad configuration value: [Encryption].ON='[zz]' in " +
+                                    path +
+                                    " line 3 (a setting that guards access: refused)\n"
+                                    "C0: [Encryption] Note: enforcing encryption for all connections\n");
         ASSERT_EQ(cfg.encryption()->Count(), 1);
         EXPECT_FALSE(cfg.encryption()->Item(0)->has_host);
         EXPECT_EQ(cfg.encryption()->Allowed(p.server), 1);
@@ -304,7 +310,8 @@ TEST_F(AccessConfig, KeySizes) {
         {"RsaExchangeKeySize = -512", 1024, 128, 60, true},
         {"AesSessionKeySize = 192", 1024, 192, 60, false},
         {"AesSessionKeySize = 320", 1024, 128, 60, true},
-        {"KeyRefreshInterval = 15 minutes", 1024, 128, 15, false},
+        {"KeyRefreshInterval = 15", 1024, 128, 15, false},
+        {"KeyRefreshInterval = 15 minutes", 1024, 128, 60, true},
         {"KeyRefreshInterval = 0", 1024, 128, 60, true},
         {"KeyRefreshInterval = abc", 1024, 128, 60, true},
     };
@@ -312,7 +319,8 @@ TEST_F(AccessConfig, KeySizes) {
         SCOPED_TRACE(c.line);
         TraceCapture trace("C0");
         Config cfg;
-        ASSERT_EQ(cfg.Setup(main_file(std::string("[Encryption]\n") + c.line + "\n").c_str()), 0);
+        // A size that cannot be taken makes the configuration invalid.
+        ASSERT_EQ(cfg.Setup(main_file(std::string("[Encryption]\n") + c.line + "\n").c_str()), c.bad ? 1 : 0);
         EXPECT_EQ(cfg.rsa_exchange_key_size(), c.rsa);
         EXPECT_EQ(cfg.aes_session_key_size(), c.aes);
         EXPECT_EQ(cfg.key_refresh_interval(), c.refresh);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "common/gdebug.h"
 #include "server/config/config.h"
@@ -125,7 +126,7 @@ TEST_F(ConfigSetup, CompleteFileWithEveryKey) {
                              "LdapUri = ldaps://dir.example\n"
                              "LdapBase = 'dc=example,dc=org'\n"
                              "LdapFilter = (objectClass=person)\n"
-                             "LdapTimeout = 2500ms\n"
+                             "LdapTimeout = 2500\n"
                              "LdapCertsDir = certs2\n"
                              "LdapBindDn = uid=%U\n"
                              "LdapUserMatch = uid=%U\n"
@@ -214,7 +215,9 @@ TEST_F(ConfigSetup, ValueRulesAndMessages) {
     const std::string tmp_default = system_tmp();
     const ItemCase cases[] = {
         {"SECURITY", "LDAP", "", sec, "3"},
-        {"SECURITY", "none", "C0: Bad configuration value: [config].SECURITY='none' (ignored)", sec, "1"},
+        {"SECURITY", "none",
+         "C0: Bad configuration value: [config].SECURITY='none' (a setting that guards access: refused)", sec,
+         "1"},
         {"SECURITY", "Db", "", sec, "2"},
         {"PANIC", "DUMP", "", panic, "1"},
         {"PANIC", "abort", "C0: Bad configuration value: [config].PANIC='abort' (ignored)", panic, "0"},
@@ -226,13 +229,21 @@ TEST_F(ConfigSetup, ValueRulesAndMessages) {
         {"OVERRIDEDBCHARSET", "UTF8",
          "C0: Bad configuration value: [config].OVERRIDEDBCHARSET='UTF8' (ignored)", override_cs, ""},
         {"FTSOPTIONS", "-1", "C0: Bad configuration value: [config].FTSOPTIONS='-1' (ignored)", fts, "0"},
-        {"FTSOPTIONS", "abc", "", fts, "0"},
-        {"FTSOPTIONS", "3 bits", "", fts, "3"},
+        // A number is the whole value: trailing text makes it a bad value.
+        {"FTSOPTIONS", "abc", "C0: Bad configuration value: [config].FTSOPTIONS='abc' (ignored)", fts, "0"},
+        {"FTSOPTIONS", "3 bits", "C0: Bad configuration value: [config].FTSOPTIONS='3 bits' (ignored)", fts,
+         "0"},
+        {"FTSOPTIONS", "+3", "", fts, "3"},
+        {"LDAPTIMEOUT", "2500ms", "C0: Bad configuration value: [config].LDAPTIMEOUT='2500ms' (ignored)",
+         timeout, "0"},
+        {"LDAPTIMEOUT", "1e3", "C0: Bad configuration value: [config].LDAPTIMEOUT='1e3' (ignored)", timeout,
+         "0"},
         {"LDAPTIMEOUT", "-5", "C0: Bad configuration value: [config].LDAPTIMEOUT='-5' (ignored)", timeout,
          "0"},
         {"LDAPTIMEOUT", "99999999999",
          "C0: Bad configuration value: [config].LDAPTIMEOUT='99999999999' (ignored)", timeout, "0"},
         {"WORKAROUNDSIGNAMBIGUITY", "On", "", sign, "1"},
+        {"WORKAROUNDSIGNAMBIGUITY", "TRUE", "", sign, "1"},
         {"WORKAROUNDSIGNAMBIGUITY", "",
          "C0: Bad configuration value: [config].WORKAROUNDSIGNAMBIGUITY='' (ignored)", sign, "0"},
         {"WORKAROUNDSIGNAMBIGUITY", "2",
@@ -284,23 +295,59 @@ TEST_F(ConfigSetup, FirstGroupRules) {
     struct Case {
         const char* line;
         int result;
-        const char* message;
+        std::string message;
     };
+    // Messages name the file and line ("@" stands for the main file's path).
+    const std::string port_rule = " (a port is 1 to 65535, or 0 for one the system chooses)";
+    const std::string refused = " (a setting that guards access: refused)\n";
     const Case cases[] = {
         {"Service = vrexodbc/6", 0, ""},
-        {"Service = vrexodbc/5", 1, "C0: Bad configuration value: [config].SERVICE='vrexodbc/5'\n"},
-        {"HttpService = 80/", 1, "C0: Bad configuration value: [config].HTTPSERVICE='80/'\n"},
-        {"HttpsService = 443/64", 1, "C0: Bad configuration value: [config].HTTPSSERVICE='443/64'\n"},
-        {"NoDns = ", 0, "C0: Bad configuration value: [config].NODNS='' (ignored)\n"},
-        {"UseKeepAlive = maybe", 0, "C0: Bad configuration value: [config].USEKEEPALIVE='maybe' (ignored)\n"},
-        {"Foo = bar", 0, "C0: Unsupported configuration item: [config].FOO (ignored)\n"},
+        {"Service = vrexodbc/5", 1,
+         "C0: Bad configuration value: [config].SERVICE='vrexodbc/5' in @ line 2\n"},
+        {"HttpService = 80/", 1, "C0: Bad configuration value: [config].HTTPSERVICE='80/' in @ line 2\n"},
+        {"HttpsService = 443/64", 1,
+         "C0: Bad configuration value: [config].HTTPSSERVICE='443/64' in @ line 2\n"},
+        {"Service = 65535/4", 0, ""},
+        {"Service = 0", 0, ""},
+        {"Service = 70000", 1,
+         "C0: Bad configuration value: [config].SERVICE='70000' in @ line 2" + port_rule + "\n"},
+        {"HttpService = 99999999999999999999/4", 1,
+         "C0: Bad configuration value: [config].HTTPSERVICE='99999999999999999999/4' in @ line 2" +
+             port_rule + "\n"},
+        {"NoDns = ", 0, "C0: Bad configuration value: [config].NODNS='' in @ line 2 (ignored)\n"},
+        {"NoDns = false", 0, ""},
+        {"UseKeepAlive = maybe", 0,
+         "C0: Bad configuration value: [config].USEKEEPALIVE='maybe' in @ line 2 (ignored)\n"},
+        {"TmpDsn = off", 0, ""},
+        {"TmpDsn = sometimes", 1,
+         "C0: Bad configuration value: [config].TMPDSN='sometimes' in @ line 2" + refused},
+        {"MaxClients = 10 ", 0, ""},
+        {"MaxClients = 10x", 1,
+         "C0: Bad configuration value: [config].MAXCLIENTS='10x' in @ line 2" + refused},
+        {"LoginDelay = ", 1, "C0: Bad configuration value: [config].LOGINDELAY='' in @ line 2" + refused},
+        {"Foo = bar", 0, "C0: Unsupported configuration item: [config].FOO in @ line 2 (ignored)\n"},
+        {"[Acess]\nAllow = ALL", 0, "C0: Unsupported configuration section: [ACESS] in @ line 2 (ignored)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         Config cfg;
         TraceCapture trace("C0");
-        EXPECT_EQ(cfg.Setup(main_file(std::string("[config]\n") + c.line + "\n").c_str()), c.result);
-        EXPECT_EQ(trace.text(), c.message);
+        std::string path = main_file(std::string("[config]\n") + c.line + "\n");
+        EXPECT_EQ(cfg.Setup(path.c_str()), c.result);
+        std::string message = c.message;
+        if (size_t at = message.find('@'); at != std::string::npos)
+            message.replace(at, 1, path);
+        EXPECT_EQ(trace.text(), message);
+    }
+    // The spellings of TmpDsn: its own words and those of every yes/no setting.
+    const std::pair<const char*, int> tmp_dsn[] = {{"local", CFG_TMPDSN_LOCAL}, {"No", CFG_TMPDSN_NO},
+                                                   {"0", CFG_TMPDSN_NO},        {"false", CFG_TMPDSN_NO},
+                                                   {"off", CFG_TMPDSN_NO},      {"on", CFG_TMPDSN_YES},
+                                                   {"TRUE", CFG_TMPDSN_YES}};
+    for (const auto& [word, value] : tmp_dsn) {
+        Config cfg;
+        ASSERT_EQ(cfg.Setup(main_file(std::string("[config]\nTmpDsn = ") + word + "\n").c_str()), 0) << word;
+        EXPECT_EQ(cfg.tmp_dsn(), value) << word;
     }
     {
         Config cfg;
@@ -345,8 +392,21 @@ TEST_F(ConfigSetup, InvalidConfigurations) {
     {
         Config cfg;
         TraceCapture trace("C0");
-        EXPECT_EQ(cfg.Setup(main_file("[config]\n[Access]\nAllow = 10.0.0.0/33\n").c_str()), 1);
-        EXPECT_EQ(trace.text(), "C0: Bad ipv4 subnet specification: 10.0.0.0\n");
+        std::string path = main_file("[config]\n[Access]\nAllow = 10.0.0.0/33\n");
+        EXPECT_EQ(cfg.Setup(path.c_str()), 1);
+        EXPECT_EQ(trace.text(), "C0: Bad ipv4 subnet specification: 10.0.0.0/33\n"
+                                "C0: Bad configuration value: [Access].ALLOW='10.0.0.0/33' in " +
+                                    path + " line 3 (a setting that guards access: refused)\n");
+    }
+    // A path that is no regular file is never read.
+    for (const char* path : {"/dev/zero", "/"}) {
+        Config cfg;
+        TraceCapture trace("C0");
+        EXPECT_EQ(cfg.Setup(path), 1) << path;
+        EXPECT_EQ(trace.text(),
+                  std::string("C0: Failed to open configuration file '") + path + "': not a regular file\n");
+        Config dsn;
+        EXPECT_EQ(dsn.Setup(main_file(std::string("[config]\nDsnFile = ") + path + "\n").c_str()), 1) << path;
     }
 }
 
@@ -370,7 +430,8 @@ TEST_F(ConfigSetup, DataSourceSectionSettings) {
     cfg.SetItem("Sales", "LOGFLAGS", "S3");
     cfg.SetItem("Sales", "SECURITY", "kerberos");
     cfg.SetItem("Sales", "TITLE", "x");
-    EXPECT_EQ(trace.text(), "C0: Bad configuration value: [Sales].SECURITY='kerberos' (ignored)\n"
+    EXPECT_EQ(trace.text(), "C0: Bad configuration value: [Sales].SECURITY='kerberos' (a setting that guards "
+                            "access: refused)\n"
                             "C0: Unsupported configuration item: [Sales].TITLE (ignored)\n");
     EXPECT_EQ(cfg.log_flags(), "S3");
     EXPECT_TRUE(cfg.log_flags_mark());

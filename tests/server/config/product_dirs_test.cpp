@@ -90,14 +90,16 @@ TEST(IniCheckError, Texts) {
     EXPECT_EQ(line.rfind("C0: Ini::FindSection() failed: Invalid argument, errno=22, ini.cpp(", 0), 0u)
         << line;
     EXPECT_EQ(line.back(), ')');
-    // A read failure keeps the system's errno.
-    int h = Ini::Open(dir.path().c_str(), "");
-    ASSERT_GE(h, 0);
-    char name[8], value[8];
-    EXPECT_EQ(Ini::CheckError(Ini::NextEntry(h, name, 8, value, 8), "Ini::NextEntry()"), -1);
+    // An open failure keeps the system's errno; a path that is no regular file is refused at its
+    // open, never read.
+    EXPECT_EQ(Ini::CheckError(Ini::Open(dir.file("none").c_str(), ""), "Ini::Open()"), -1);
     line = trace.lines().back();
-    EXPECT_EQ(line.rfind("C0: Ini::NextEntry() failed: Is a directory, errno=21, ini.cpp(", 0), 0u) << line;
-    Ini::Close(h);
+    EXPECT_EQ(line.rfind("C0: Ini::Open() failed: No such file or directory, errno=2, ini.cpp(", 0), 0u)
+        << line;
+    for (const std::string& path : {dir.path(), std::string("/dev/zero")}) {
+        EXPECT_EQ(Ini::CheckError(Ini::Open(path.c_str(), ""), "Ini::Open()"), -1) << path;
+        EXPECT_EQ(ini_errno(), Ini::NOT_REGULAR);
+    }
 }
 
 } // namespace

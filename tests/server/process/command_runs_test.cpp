@@ -183,6 +183,32 @@ TEST_F(CommandRuns, StartFailuresEndWithOne) {
     EXPECT_EQ(access("default", F_OK), -1);
 }
 
+TEST_F(CommandRuns, StartWithoutOptionsSaysWhyItStops) {
+    // The settings store names an etc folder that is not there: a console start without options
+    // says so on standard error (the early log is set up whatever the number of arguments).
+    std::string missing = dir_.file("no-etc");
+    std::string registry = "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + missing + "\n";
+    env_.set("VREX_REGISTRY_USER", dir_.write("registry-missing", registry).c_str());
+    RunResult r = run_vrexodbcd({});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.err, "Failed to open configuration file '" + missing + "/odbc.cfg': ")) << r.err;
+    EXPECT_TRUE(has(r.err, "Invalid configuration - terminating")) << r.err;
+
+    // A log file named: the log has the reason, and standard error has it as well.
+    std::string log = dir_.file("start.log");
+    r = run_vrexodbcd({"-l", log});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(vrex_test::read_file(log), "Invalid configuration - terminating"));
+    EXPECT_TRUE(has(r.err, "vrexodbcd: Failed to open configuration file '" + missing + "/odbc.cfg': "))
+        << r.err;
+
+    // A settings store that is no regular file is never read, and named.
+    env_.set("VREX_REGISTRY_USER", "/dev/zero");
+    r = run_vrexodbcd({});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(has(r.err, "Settings store '/dev/zero' is not a regular file (not read)")) << r.err;
+}
+
 TEST_F(CommandRuns, ClientRoleArgumentChecks) {
     // The parent handle is a process descriptor of this test, kept open for the child as the
     // listener's is.
@@ -300,20 +326,24 @@ TEST_F(CommandRuns, ServiceRunReadsItsSavedCommandLine) {
     env_.set("VREXODBCD_SERVICE", "svc");
     r = run_vrexodbcd({});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.err, "");
     std::string text = vrex_test::read_file(log);
     EXPECT_TRUE(has(text, "Failed to open configuration file '" + cfg + "'")) << text;
     EXPECT_TRUE(has(text, "Invalid configuration - terminating")) << text;
+    // Why it stopped is on standard error too (the service manager's journal), not only in the log.
+    EXPECT_TRUE(has(r.err, "vrexodbcd: Failed to open configuration file '" + cfg + "'")) << r.err;
+    EXPECT_TRUE(has(r.err, "vrexodbcd: Invalid configuration - terminating")) << r.err;
 
-    // The service manager heard the start and the stop.
+    // The service manager heard the start and the stop with its reason; never "ready", since the
+    // server never listened.
     std::string heard;
-    char buf[256];
+    char buf[1024];
     for (ssize_t n; (n = recv(sock, buf, sizeof buf, MSG_DONTWAIT)) > 0;)
         heard += std::string(buf, static_cast<size_t>(n)) + "|";
     EXPECT_TRUE(has(heard, "STATUS=starting (1)")) << heard;
     EXPECT_TRUE(has(heard, "STATUS=starting (2)")) << heard;
-    EXPECT_TRUE(has(heard, "READY=1")) << heard;
-    EXPECT_TRUE(has(heard, "STATUS=stopped")) << heard;
+    EXPECT_FALSE(has(heard, "READY=1")) << heard;
+    EXPECT_TRUE(has(heard, "STATUS=stopped: not started: Failed to open configuration file '" + cfg + "'"))
+        << heard;
 
     // Start parameters replace the saved command line; "--" alone deletes it and runs without any
     // (so the default configuration, removed here: a start failure).
