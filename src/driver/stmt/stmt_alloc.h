@@ -6,6 +6,8 @@
 
 #include <sql.h>
 
+#include <cstdint>
+
 namespace vrexdrv {
 
 // The most statements one connection holds at once. Each may keep a cursor open on the database,
