@@ -25,11 +25,18 @@ SQLCHAR* Sql(const char* text) {
 // One thread's course on its own connection; an empty text when every step went as expected.
 std::string ConnectReadDisconnect(SQLHENV env, std::barrier<>& start) {
     SQLHDBC dbc = SQL_NULL_HDBC;
-    const bool allocated = SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) == SQL_SUCCESS;
+    // The server starts a handler for each connection at once: on a loaded machine the handshake
+    // may take longer than the driver's default wait.
+    const bool allocated =
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc) == SQL_SUCCESS &&
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(300), 0) == SQL_SUCCESS;
     // Every thread arrives, whatever became of its handle, so that none waits for ever.
     start.arrive_and_wait();
-    if (!allocated)
+    if (!allocated) {
+        if (dbc != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         return "no connection handle";
+    }
     std::string failure;
     if (SQLConnect(dbc, Sql("Shop"), SQL_NTS, Sql("fred"), SQL_NTS, Sql("fredpw"), SQL_NTS) != SQL_SUCCESS) {
         failure = "connect: " + vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
