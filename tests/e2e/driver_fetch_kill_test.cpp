@@ -28,9 +28,8 @@ class KilledMidResult : public ::testing::TestWithParam<bool> {
         ASSERT_TRUE(server_.start());
         ASSERT_TRUE(dm_.Open());
         // The driver named by the string: no ODBC.INI section is read.
-        std::string text = std::string("DRIVER={") + vrex_test::kTestDriverName +
-                           "};Server=127.0.0.1;Service=" + std::to_string(server_.port()) +
-                           ";ServerDSN=Shop;UID=fred;PWD=fredpw;Bulkfetch=" + (GetParam() ? "1" : "0");
+        std::string text =
+            server_.connect_string(vrex_test::kTestDriverName) + ";Bulkfetch=" + (GetParam() ? "1" : "0");
         SQLCHAR out[512];
         SQLSMALLINT out_length = 0;
         ASSERT_EQ(SQLDriverConnect(dm_.dbc, nullptr, Sql(text.c_str()), SQL_NTS, out, sizeof out, &out_length,

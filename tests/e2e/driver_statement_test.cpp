@@ -64,9 +64,7 @@ class DriverStatement : public ::testing::TestWithParam<Level> {
                   SQL_SUCCESS);
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
         // The driver named by the string: no ODBC.INI section is read.
-        const std::string text = "DRIVER={" + GetParam().driver +
-                                 "};Server=127.0.0.1;Service=" + std::to_string(server_.port()) +
-                                 ";ServerDSN=Shop;UID=fred;PWD=fredpw";
+        const std::string text = server_.connect_string(GetParam().driver);
         SQLCHAR out[512];
         SQLSMALLINT out_length = 0;
         ASSERT_EQ(SQLDriverConnect(dbc_, nullptr, Sql(text.c_str()), SQL_NTS, out, sizeof out, &out_length,

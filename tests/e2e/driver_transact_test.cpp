@@ -70,9 +70,7 @@ class EnvironmentCommit : public ::testing::Test {
     SQLRETURN Connect(const Calls& c, SQLHDBC dbc) {
         // The driver named by the string, the server's data source named in it: no ODBC.INI section
         // is read, so every case of this program may connect this way.
-        std::string text = std::string("DRIVER={") + vrex_test::kTestDriverName +
-                           "};Server=127.0.0.1;Service=" + std::to_string(server_.port()) +
-                           ";ServerDSN=Shop;UID=fred;PWD=fredpw";
+        std::string text = server_.connect_string(vrex_test::kTestDriverName);
         SQLCHAR out[512];
         SQLSMALLINT out_length = 0;
         return c.connect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS, out, sizeof out,

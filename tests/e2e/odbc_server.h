@@ -26,6 +26,12 @@ class OdbcServer {
                const std::string& more_dsn = "");
 
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // The connection string that logs fred in to the server's Shop data source through the driver
+    // of that name or path: no ODBC.INI section is read.
+    std::string connect_string(const std::string& driver) const {
+        return "DRIVER={" + driver + "};Server=127.0.0.1;Service=" + std::to_string(port_) +
+               ";ServerDSN=Shop;UID=fred;PWD=fredpw";
+    }
     int port() const { return port_; }
     int http_port() const { return http_port_; }
     ChildProcess& process() { return server_; }

@@ -13,6 +13,7 @@ constexpr DiagRecord kDiags[] = {
     {Diag::MemoryAllocation, "HY001", 3008, "memory allocation failed"},
     {Diag::ConnectionAllocation, "HY000", 3008, "memory allocation failed"},
     {Diag::StatementAllocation, "HY001", 3008, "memory allocation failed"},
+    {Diag::TooManyStatements, "HY014", 3008, "too many open statements"},
     {Diag::ColumnPrivilegesQualifierCopy, "HY001", 3008, "memory allocation failed"},
     {Diag::ColumnsColumnNameCopy, "HY001", 3008, "memory allocation failed"},
     {Diag::TablesTypeCopy, "HY001", 3008, "memory allocation failed"},

@@ -15,6 +15,7 @@ enum class Diag : int {
     MemoryAllocation,     // an allocation or a String setter failed
     ConnectionAllocation, // a connection object could not be allocated (posted on the environment)
     StatementAllocation,  // a statement object could not be allocated (posted on the connection)
+    TooManyStatements,    // a statement past the connection's limit of open statements
     // Memory failures at places whose text a level may spell its own way.
     ColumnPrivilegesQualifierCopy, // SQLColumnPrivileges: the qualifier
     ColumnsColumnNameCopy,         // SQLColumns: the column name

@@ -1,7 +1,6 @@
 // ODBC.INI keys and the late filling of a connection's settings.
 #include "driver/connect/dsn_settings.h"
 
-#include <odbcinst.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <mutex>
 #include <new>
 
+#include "driver/base/installer.h"
 #include "driver/base/settings_file.h"
 #include "driver/base/trace.h"
 #include "driver/handles/connection.h"
@@ -20,7 +20,7 @@
 namespace vrexdrv {
 
 void ReadDsnKey(const char* dsn, const char* key, const char* default_value, char* out, int size) {
-    const int n = SQLGetPrivateProfileString(dsn, key, default_value, out, size, "ODBC.INI");
+    const int n = InstallerGetString(dsn, key, default_value, out, size, "ODBC.INI");
     if (n < 0 || n >= size)
         std::snprintf(out, static_cast<size_t>(size), "%s", default_value);
     out[size - 1] = '\0';

@@ -46,6 +46,8 @@ class Connection : public ListElement, public DiagQueue {
     // Leaves the call lock (held for stmt by the lookup) and deletes the statement under
     // statements_mutex. The statement must be in this connection.
     void RemoveStatement(Statement* stmt);
+    // Under statements_mutex, the count of the connection's statements.
+    int32_t StatementCount();
 
     // Connection attributes, and the statement attributes kept as defaults for later statements
     // (options/); the call lock is held.

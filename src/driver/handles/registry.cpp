@@ -130,6 +130,11 @@ void Connection::AddStatement(std::unique_ptr<Statement> stmt) {
     statements.Append(stmt.release());
 }
 
+int32_t Connection::StatementCount() {
+    Lock hold(statements_mutex);
+    return statements.Count();
+}
+
 void Connection::RemoveStatement(Statement* stmt) {
     Lock hold(statements_mutex);
     assert(stmt->TheList() == &statements);

@@ -269,7 +269,7 @@ int ExactResultColumn::CopyData(void* buffer, int32_t buffer_length) {
 }
 
 int ExactResultColumn::ToNumber(NumericCType type, void* target, int32_t& length_result) {
-    return StoreExact(value_, width_ * 8, is_bit_, type, target, length_result);
+    return StoreExact(value_, is_bit_, type, target, length_result);
 }
 
 int ExactResultColumn::WholeBytes(void* buffer, int32_t buffer_length, int32_t& length_result) {
@@ -348,12 +348,12 @@ int BigintResultColumn::ToNumber(NumericCType type, void* target, int32_t& lengt
         if (m >= bound)
             return kNotConverted;
         const int64_t v = negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
-        return StoreExact(v, 64, false, type, target, length_result);
+        return StoreIntegerBits(type, static_cast<uint64_t>(v), target, length_result);
     };
     auto unsigned_up_to = [&](uint64_t last) -> int {
         if (negative || m > last)
             return kNotConverted;
-        return StoreExact(static_cast<int64_t>(m), 64, false, type, target, length_result);
+        return StoreIntegerBits(type, m, target, length_result);
     };
     switch (type) {
     case NumericCType::Bit:

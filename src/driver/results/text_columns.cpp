@@ -44,7 +44,18 @@ bool ReadDate(std::string_view text, DateValue& out) {
     return true;
 }
 
+// The text without the blanks that pad a CHAR column's value.
+std::string_view Unpadded(std::string_view text) {
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// "hh:mm:ss" at position at: two digits each, a colon between them, a time of day. A field that
+// is missing or a character in place of a colon names no time; what follows is the caller's.
 bool ReadTime(std::string_view text, size_t at, TimeValue& out) {
+    if (text.size() < at + 8 || text[at + 2] != ':' || text[at + 5] != ':')
+        return false;
     const int hour = Field(text, at, at + 1), minute = Field(text, at + 3, at + 4),
               second = Field(text, at + 6, at + 7);
     if (hour < 0 || minute < 0 || second < 0 || hour > 23 || minute > 59 || second > 59)
@@ -55,16 +66,14 @@ bool ReadTime(std::string_view text, size_t at, TimeValue& out) {
     return true;
 }
 
-// The digits from position 20 on as nanoseconds: up to nine digits, the first a tenth of a second.
-// -1 when a character is not a digit; digits below a nanosecond are dropped (cut set when one is
-// not 0). Trailing blanks (a CHAR column's padding) are not part of the fraction.
-int64_t ReadFraction(std::string_view text, bool& cut) {
-    if (text.size() <= 20)
+// What follows the seconds ending before position at of an unpadded text, as nanoseconds: nothing
+// is 0; a point and digits, the first a tenth of a second, up to nine of them (cut set when a
+// dropped one is not 0). -1 for anything else.
+int64_t ReadFraction(std::string_view text, size_t at, bool& cut) {
+    if (text.size() <= at)
         return 0;
-    std::string_view digits = text.substr(20);
-    while (!digits.empty() && digits.back() == ' ')
-        digits.remove_suffix(1);
-    if (!TextResultColumn::IsDigits(digits))
+    const std::string_view digits = text.substr(at + 1);
+    if (text[at] != '.' || digits.empty() || !TextResultColumn::IsDigits(digits))
         return -1;
     int64_t fraction = 0;
     int64_t scale = 1000000000;
@@ -106,18 +115,25 @@ int TextResultColumn::ToCDate(void* target, int32_t& length_result) {
 }
 
 int TextResultColumn::ToCTime(void* target, int32_t& length_result) {
-    TimeValue time;
-    if (!ReadTime(text_, 0, time))
-        return kNoSuchDateTime;
-    return CopyFixedValue(target, &time, sizeof time, length_result);
-}
-
-int TextResultColumn::ToCTimestamp(void* target, int32_t& length_result) {
-    DateValue date;
+    const std::string_view text = Unpadded(text_);
     TimeValue time;
     bool cut = false;
-    const int64_t fraction = ReadFraction(text_, cut);
-    if (!ReadDate(text_, date) || !ReadTime(text_, 11, time) || fraction < 0)
+    const int64_t fraction = ReadFraction(text, 8, cut);
+    if (!ReadTime(text, 0, time) || fraction < 0)
+        return kNoSuchDateTime;
+    CopyFixedValue(target, &time, sizeof time, length_result);
+    // A fraction of a second has no place in the structure, as when a timestamp is read as a time.
+    return fraction != 0 || cut ? kCutFinished : kConverted;
+}
+
+// A date alone is that day's midnight.
+int TextResultColumn::ToCTimestamp(void* target, int32_t& length_result) {
+    const std::string_view text = Unpadded(text_);
+    DateValue date;
+    TimeValue time{};
+    bool cut = false;
+    const int64_t fraction = text.size() > 10 ? ReadFraction(text, 19, cut) : 0;
+    if (!ReadDate(text, date) || (text.size() > 10 && !ReadTime(text, 11, time)) || fraction < 0)
         return kNoSuchDateTime;
     const TimestampValue ts{date.year,
                             date.month,

@@ -321,28 +321,29 @@ int32_t NumericCTypeSize(NumericCType type) {
     return kSizes[static_cast<int>(type)];
 }
 
-int StoreExact(int64_t v, unsigned width_bits, bool bit_source, NumericCType type, void* target,
-               int32_t& length_result) {
+int StoreIntegerBits(NumericCType type, uint64_t bits, void* target, int32_t& length_result) {
+    return PutInteger(type, bits, target, length_result);
+}
+
+int StoreExact(int64_t v, bool bit_source, NumericCType type, void* target, int32_t& length_result) {
     if (type == NumericCType::Float)
         return Put(target, static_cast<float>(v), length_result);
     if (type == NumericCType::Double)
         return Put(target, static_cast<double>(v), length_result);
-    const uint64_t own_width = width_bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << width_bits) - 1;
-    const uint64_t as_unsigned = static_cast<uint64_t>(v) & own_width;
     if (type == NumericCType::Bit) {
-        if (!bit_source && as_unsigned > 1)
+        if (!bit_source && (v < 0 || v > 1))
             return kNotConverted;
         return PutInteger(type, static_cast<uint64_t>(v), target, length_result);
     }
+    // By value for every type: a negative value has no unsigned form, and its bit pattern would
+    // read back as a large positive number.
     const auto target_bits = static_cast<unsigned>(NumericCTypeSize(type)) * 8;
-    if (target_bits < width_bits) {
-        if (IsSignedType(type)) {
-            const int64_t half = int64_t{1} << (target_bits - 1);
-            if (v < -half || v >= half)
-                return kNotConverted;
-        } else if (as_unsigned > (uint64_t{1} << target_bits) - 1) {
+    if (IsSignedType(type)) {
+        const int64_t half = target_bits < 64 ? int64_t{1} << (target_bits - 1) : 0;
+        if (half != 0 && (v < -half || v >= half))
             return kNotConverted;
-        }
+    } else if (v < 0 || (target_bits < 64 && static_cast<uint64_t>(v) > (uint64_t{1} << target_bits) - 1)) {
+        return kNotConverted;
     }
     return PutInteger(type, static_cast<uint64_t>(v), target, length_result);
 }

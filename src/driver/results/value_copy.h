@@ -70,12 +70,12 @@ int DecimalTextToCChar(const char* text, size_t n, int integer_chars, char* buff
 
 // The size of a numeric C type's value.
 int32_t NumericCTypeSize(NumericCType type);
-// An exact value v of a source width_bits wide (a BIT source's byte is stored as it is) into a
-// numeric C type: widened with its sign into wider and equal types, range-checked into narrower
-// ones (by value into the signed types, as an unsigned number of its own width into the unsigned
-// types and SQL_C_BIT).
-int StoreExact(int64_t v, unsigned width_bits, bool bit_source, NumericCType type, void* target,
-               int32_t& length_result);
+// An exact value v (at most 32 bits wide) into a numeric C type: the value when the type holds
+// it, else kNotConverted (a negative value fits no unsigned type); a BIT source's byte goes to
+// SQL_C_BIT as it is.
+int StoreExact(int64_t v, bool bit_source, NumericCType type, void* target, int32_t& length_result);
+// The low bytes of bits into an integer C type whose range the caller has checked.
+int StoreIntegerBits(NumericCType type, uint64_t bits, void* target, int32_t& length_result);
 
 // How a floating value goes to the numeric C types.
 struct FloatRule {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "driver/base/installer.h"
 #include "driver/connect/dsn_settings.h"
 #include "driver/setup/dialog_templates.h"
 
@@ -33,8 +34,8 @@ std::vector<std::pair<std::string, std::string>> KeysToKeep(const char* section,
                                                             bool all_written) {
     std::vector<std::pair<std::string, std::string>> kept;
     std::vector<char> names(8192);
-    const int n = SQLGetPrivateProfileString(section, nullptr, "", names.data(),
-                                             static_cast<int>(names.size()), "ODBC.INI");
+    const int n =
+        InstallerGetString(section, nullptr, "", names.data(), static_cast<int>(names.size()), "ODBC.INI");
     if (section[0] == '\0' || n <= 0)
         return kept;
     names.back() = '\0';
@@ -64,7 +65,7 @@ bool WriteDsnSettings(void* owner, SetupBlock& block) {
     const bool all_written = owner != nullptr;
     const auto kept =
         KeysToKeep(block.previous_name[0] != '\0' ? block.previous_name : name, block, all_written);
-    if (!SQLWriteDSNToIni(name, block.driver)) {
+    if (!InstallerWriteDsn(name, block.driver)) {
         CurrentDialogHost().MessageBox(
             owner, "Data source name contains illegal characters.\nThe data source cannot be created.",
             "Vrex ODBC", MessageBoxKind::Warning);
@@ -72,16 +73,15 @@ bool WriteDsnSettings(void* owner, SetupBlock& block) {
     }
     bool written = true;
     for (const auto& [key, value] : kept)
-        written = SQLWritePrivateProfileString(name, key.c_str(), value.c_str(), "ODBC.INI") && written;
+        written = InstallerWriteString(name, key.c_str(), value.c_str(), "ODBC.INI") && written;
     for (std::size_t i = 0; i < kSetupIniKeyCount; ++i) {
         const SetupKeyword& k = kSetupIniKeys[i];
         if (all_written || block.slots[k.slot].given)
-            written = SQLWritePrivateProfileString(name, k.name, WrittenValue(block, k.slot), "ODBC.INI") &&
-                      written;
+            written = InstallerWriteString(name, k.name, WrittenValue(block, k.slot), "ODBC.INI") && written;
     }
     // A new name: the data source has moved and its old name goes.
     if (block.previous_name[0] != '\0' && strcasecmp(name, block.previous_name) != 0)
-        SQLRemoveDSNFromIni(block.previous_name);
+        InstallerRemoveDsn(block.previous_name);
     return written;
 }
 
@@ -97,7 +97,7 @@ int ConfigDSN(void* parent, uint16_t request, const char* driver, const char* at
     if (name.given)
         std::memcpy(block->previous_name, name.value, sizeof block->previous_name);
     if (request == ODBC_REMOVE_DSN)
-        return name.given && SQLRemoveDSNFromIni(name.value) ? 1 : 0;
+        return name.given && InstallerRemoveDsn(name.value) ? 1 : 0;
     block->parent = parent;
     block->driver = driver != nullptr ? driver : "";
     block->add = request == ODBC_ADD_DSN;

@@ -4,6 +4,7 @@
 
 #include <sqlext.h>
 
+#include <cstdio>
 #include <new>
 
 #include "common/alloc_seam.h"
@@ -74,6 +75,12 @@ SQLRETURN vrex_AllocStmt(SQLHDBC connection, SQLHSTMT* output) {
         return SQL_INVALID_HANDLE;
     conn->ClearErrors();
     *output = SQL_NULL_HSTMT;
+    if (conn->StatementCount() >= kMaxOpenStatements) {
+        char detail[40];
+        std::snprintf(detail, sizeof detail, "at most %d on a connection",
+                      static_cast<int>(kMaxOpenStatements));
+        return VREX_POST_DIAG_DETAIL(*conn, SQL_ERROR, Diag::TooManyStatements, detail);
+    }
     std::unique_ptr<Statement> stmt;
     if (!alloc_seam_fails())
         stmt.reset(new (std::nothrow) Statement(conn.get()));

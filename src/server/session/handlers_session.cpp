@@ -36,6 +36,15 @@ int16_t session_return_code(int result, ErrorDataList& list) {
     return SqlServerIdentifiers::RETURN_ERROR;
 }
 
+// The result of an engine transaction call (0 done): a failure queues the engine's error.
+int16_t transaction_return_code(int result, ErrorDataList& list) {
+    if (result == 0)
+        return SqlServerIdentifiers::RETURN_SUCCESS;
+    Vrex::MapError(result);
+    QueueError(list);
+    return SqlServerIdentifiers::RETURN_ERROR;
+}
+
 } // namespace
 
 bool ServerExecute(AllocStmtMessage& m, SqlServer& server) {
@@ -116,7 +125,7 @@ bool ServerExecute(SetAccessModeMessage& m, SqlServer& server) {
 
 bool ServerExecute(SetAutocommitMessage& m, SqlServer& server) {
     if (m.autocommitMode->value == kAutocommitOn)
-        server.AutocommitOn();
+        m.SetReturnCode(transaction_return_code(server.AutocommitOn(), server.errors));
     else
         server.AutocommitOff();
     return true;
@@ -137,11 +146,7 @@ bool ServerExecute(TransactMessage& m, SqlServer& server) {
     // A database that fails to commit or roll back ends the process through the engine's panic; a
     // result comes back only for a refusal such as no database being open.
     const int result = type == kCommit ? vrex_tx_commit() : vrex_tx_rollback();
-    if (result == 0)
-        return true;
-    Vrex::MapError(result);
-    QueueError(server.errors);
-    m.SetReturnCode(SqlServerIdentifiers::RETURN_ERROR);
+    m.SetReturnCode(transaction_return_code(result, server.errors));
     return true;
 }
 

@@ -30,9 +30,17 @@ int SqlServer::SetProp(const MessageStringElement& name, const MessageStringElem
     return Vrex::SetProp(name, value);
 }
 
-void SqlServer::AutocommitOn() {
+int SqlServer::AutocommitOn() {
+    // Switching on commits the transaction left open, all its levels, so that nothing done before
+    // can be rolled back afterwards; a failed commit leaves the mode as it was.
+    if (!HasFlag(FLAG_AUTOCOMMIT)) {
+        for (int level = TransactionActive(); level > 0; --level)
+            if (const int result = vrex_tx_commit(); result != 0)
+                return result;
+    }
     flags |= FLAG_AUTOCOMMIT;
     vrex_tx_autocommit(1);
+    return 0;
 }
 
 void SqlServer::AutocommitOff() {

@@ -38,7 +38,9 @@ class SqlServer {
     // recorded.
     int GetProp(const MessageStringElement& name, MessageStringElement& value);
     int SetProp(const MessageStringElement& name, const MessageStringElement& value);
-    void AutocommitOn();
+    // Autocommit on; switched on from off, the open transaction is committed first. 0, or the
+    // commit's failure (the engine's result, the mode unchanged).
+    int AutocommitOn();
     void AutocommitOff();
     // The engine's transaction nesting level (0 none).
     int TransactionActive() const;

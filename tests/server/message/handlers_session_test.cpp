@@ -128,6 +128,35 @@ TEST_F(Handlers, DisconnectWithAPendingTransactionKeepsTheSession) {
     EXPECT_TRUE(server_.HasFlag(SqlServer::FLAG_END_OF_SESSION));
 }
 
+// Autocommit switched on from off commits the open transaction, every level of it, so that a
+// rollback afterwards has nothing to undo. Switched on while it is on, it leaves a transaction the
+// application began with BEGIN WORK open.
+TEST_F(Handlers, AutocommitSwitchedOnCommitsTheOpenTransaction) {
+    SetAutocommitMessage off;
+    off.autocommitMode->value = 0;
+    ASSERT_EQ(Run(off), 0);
+    const uint32_t id = Alloc();
+    ASSERT_EQ(ExecDirect(id, "UPDATE ITEMS SET NAME = 'y' WHERE ID = 1")->ReturnCode(), 0);
+    ASSERT_EQ(ExecDirect(id, "BEGIN WORK")->ReturnCode(), 0);
+    ASSERT_EQ(vrex_tx_active(), 2);
+    SetAutocommitMessage on;
+    on.autocommitMode->value = 1;
+    EXPECT_EQ(Run(on), 0);
+    EXPECT_TRUE(server_.HasFlag(SqlServer::FLAG_AUTOCOMMIT));
+    EXPECT_EQ(vrex_tx_active(), 0);
+    EXPECT_TRUE(NothingQueued());
+
+    ASSERT_EQ(ExecDirect(id, "BEGIN WORK")->ReturnCode(), 0);
+    SetAutocommitMessage again;
+    again.autocommitMode->value = 1;
+    EXPECT_EQ(Run(again), 0);
+    EXPECT_EQ(vrex_tx_active(), 1);
+    TransactMessage rollback;
+    rollback.transactionType->value = 1;
+    EXPECT_EQ(Run(rollback), 0);
+    EXPECT_EQ(vrex_tx_active(), 0);
+}
+
 TEST_F(Handlers, SessionRefusalsQueueTheirOwnDiagnostics) {
     struct Case {
         const char* name;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr DiagStateSwap kSwaps[] = {
     {"HY000", "S1000"}, {"HY001", "S1001"}, {"HY010", "S1010"}, {"HY024", "S1009"},
-    {"HYC00", "S1C00"}, {"22018", "22005"}, {"22007", "22008"},
+    {"HYC00", "S1C00"}, {"22018", "22005"}, {"22007", "22008"}, {"HY014", "S1000"},
 };
 
 constexpr const char kAllocationFailure[] = "memory allocation failure";
