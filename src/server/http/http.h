@@ -47,6 +47,8 @@ int http_serve(int socket, bool https);
 int http_serve_open(int socket, bool https);
 // Writes the count of refused peers not yet logged, once its interval has passed (force: now).
 void http_refusals_flush(int64_t now_ms, bool force = false);
+// Forgets what was logged and counted of refused peers (a new server, a test).
+void http_refusals_reset();
 
 // Page building: the text goes to the page buffer, sent by http_page_end. http_printf cuts one
 // formatted piece at 1023 characters. Values from the configuration or from peers go through

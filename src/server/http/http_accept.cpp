@@ -72,14 +72,10 @@ struct Route {
 };
 
 constexpr Route kRoutes[] = {
-    {"", http_index_page},
-    {"/", http_index_page},
-    {"/index", http_index_page},
-    {"/config", http_config_page},
-    {"/user", http_user_page},
-    {"/dsn", http_dsn_page},
-    {"/session", http_session_page},
-    {"/vrexodbcd.css", http_style_sheet},
+    {"", http_index_page},           {"/", http_index_page},
+    {"/index", http_index_page},     {"/config", http_config_page},
+    {"/user", http_user_page},       {"/dsn", http_dsn_page},
+    {"/session", http_session_page}, {"/vrexodbcd.css", http_style_sheet},
     {"/bh-logo.gif", http_logo},
 };
 
@@ -192,6 +188,10 @@ void http_refusals_flush(int64_t now_ms, bool force) {
     refusal_log().Flush(now_ms, force);
 }
 
+void http_refusals_reset() {
+    refusal_log().Reset();
+}
+
 int http_accept(int listen_socket, bool https) {
     int socket = net_accept(listen_socket);
     if (socket < 0)
@@ -217,14 +217,15 @@ int http_serve_open(int socket, bool https) {
         return drop(0, "http_accept: Unable to obtain local address - dropping connection");
     st.local_addr = local;
     st.local_port = port;
-    const char* numeric = net_peer_addr(socket, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, nullptr, area, sizeof area);
+    const char* numeric =
+        net_peer_addr(socket, NET_ADDR_NUMERICHOST | NET_ADDR_NOSERV, nullptr, area, sizeof area);
     if (numeric == nullptr)
         return drop(0, "Unable to obtain peer address - dropping connection");
     std::string peer = numeric;
     // [Access] decides before a byte of the peer's is read or a TLS handshake is made.
     if (!peer_allowed(socket)) {
-        refusal_log().Event(http_now_ms(), std::string("Access denied - dropping HTTP") + s +
-                                               " connection from " + peer);
+        refusal_log().Event(http_now_ms(),
+                            std::string("Access denied - dropping HTTP") + s + " connection from " + peer);
         if (!https)
             refuse(socket);
         return 0;

@@ -47,10 +47,11 @@ void log_handler_limit(int setting) {
     const long long files = process_file_limit();
     const int limit = handler_limit_for(setting, files);
     if (setting > limit)
-        gdebug_printf(GDEBUG_PROCESS, 0,
-                      "MaxClients = %d is more than the file limit of %lld descriptors holds - at most %d client "
-                      "handlers at once",
-                      setting, files, limit);
+        gdebug_printf(
+            GDEBUG_PROCESS, 0,
+            "MaxClients = %d is more than the file limit of %lld descriptors holds - at most %d client "
+            "handlers at once",
+            setting, files, limit);
 }
 
 int peer_login_limit(int setting, int handler_limit) {

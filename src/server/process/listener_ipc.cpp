@@ -43,7 +43,8 @@ int32_t login_attempt(ChildRecord& child, const unsigned char* payload) {
     copy_text(user, sizeof user, payload, IPC_PEER_NAME_OFFSET, IPC_PEER_NAME_SIZE);
     const int64_t now = login_throttle_now_ms();
     int64_t retry_ms = 0;
-    const int64_t delay = login_throttle().Attempt(peer, user, now, login_throttle_settings(*config), &retry_ms);
+    const int64_t delay =
+        login_throttle().Attempt(peer, user, now, login_throttle_settings(*config), &retry_ms);
     if (delay == LoginThrottle::REFUSED)
         return ipc_login_refusal(retry_ms);
     child.delay_until_ms = delay > 0 ? now + delay : 0;

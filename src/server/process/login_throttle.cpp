@@ -168,7 +168,8 @@ void LoginThrottle::ForgetQuietestUser(Group& group) {
     // One with an attempt in progress is kept: its end must find it.
     auto quietest = group.users.end();
     for (auto it = group.users.begin(); it != group.users.end(); ++it)
-        if (it->second.open == 0 && (quietest == group.users.end() || it->second.last_ms < quietest->second.last_ms))
+        if (it->second.open == 0 &&
+            (quietest == group.users.end() || it->second.last_ms < quietest->second.last_ms))
             quietest = it;
     if (quietest != group.users.end())
         group.users.erase(quietest);

@@ -88,11 +88,11 @@ class LoginThrottle {
 
   private:
     struct Count {
-        int failures = 0;    // attempts that failed, not yet forgotten
-        int open = 0;        // attempts in progress
-        int64_t last_ms = 0; // the last attempt's start
+        int failures = 0;      // attempts that failed, not yet forgotten
+        int open = 0;          // attempts in progress
+        int64_t last_ms = 0;   // the last attempt's start
         int64_t failed_ms = 0; // the last failure's (its attempt's start)
-        int64_t next_ms = 0; // when the last delayed attempt's wait ends
+        int64_t next_ms = 0;   // when the last delayed attempt's wait ends
         // What the next attempt counts as (including itself) when the delay is decided.
         int Counted() const { return failures > 0 ? failures + open + 1 : 1; }
         // The failures the status page shows.

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "common/gdebug.h"
-#include "server/proto/message.h"
 #include "server/process/child_link.h"
+#include "server/proto/message.h"
 #include "server/session/client.h"
 #include "server/session/client_session.h"
 #include "server/session/request_table.h"

@@ -70,8 +70,9 @@ void RequestWatch::Abandon(std::unique_lock<std::mutex>& hold) {
             break;
     if (stop_ || !busy_.load(std::memory_order_acquire))
         return;
-    gdebug_printf(GDEBUG_PROCESS, 0,
-                  "Request of %s (user %s) still running after its client hung up - ending the client handler",
-                  peer_.c_str(), user_.c_str());
+    gdebug_printf(
+        GDEBUG_PROCESS, 0,
+        "Request of %s (user %s) still running after its client hung up - ending the client handler",
+        peer_.c_str(), user_.c_str());
     _exit(EXIT_CODE);
 }

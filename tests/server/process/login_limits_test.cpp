@@ -259,8 +259,8 @@ TEST(LoginThrottle, ATableFullOfPeersForgetsTheQuietestWithoutADelayFirst) {
     failed(throttle, "b", 20, settings);
     failed(throttle, "b", 25, settings); // waits: its next does too
     throttle.Attempt("c", "u", 30, settings);
-    throttle.End("c", "u", Outcome::Passed);  // logged in: no delay in force
-    failed(throttle, "d", 40, settings); // replaces c, the quietest without a delay in force
+    throttle.End("c", "u", Outcome::Passed); // logged in: no delay in force
+    failed(throttle, "d", 40, settings);     // replaces c, the quietest without a delay in force
     auto listed = throttle.List(50, settings);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].peer, "b");
@@ -281,8 +281,9 @@ TEST(HandlerLimit, SettingOrWhatTheFileLimitHolds) {
         int setting;
         long long files;
         int want;
-    } cases[] = {{5, 1024, 5},          {0, 1024, 320}, {0, 65536, 21824}, {0, 10, 1}, {0, 1LL << 40, INT32_MAX},
-                 {1000, 1024, 320}, {320, 1024, 320}, {321, 1024, 320}, {5, 10, 1}};
+    } cases[] = {
+        {5, 1024, 5},      {0, 1024, 320},   {0, 65536, 21824}, {0, 10, 1}, {0, 1LL << 40, INT32_MAX},
+        {1000, 1024, 320}, {320, 1024, 320}, {321, 1024, 320},  {5, 10, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(handler_limit_for(c.setting, c.files), c.want) << c.setting << " " << c.files;
     EXPECT_GE(handler_limit(0), 1);
