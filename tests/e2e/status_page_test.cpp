@@ -81,24 +81,29 @@ TEST(StatusPage, HalfSentRequestsHoldNeitherTheListenerNorOtherPeers) {
         EXPECT_FALSE(server_ended(s)) << "held connection " << s << " was ended before the login completed";
     for (int s : held)
         close(s);
-    EXPECT_NE(server.log().find("Too many status page connections from 127.0.0.1 (limit 4) - dropping connection"),
-              std::string::npos)
+    EXPECT_NE(
+        server.log().find("Too many status page connections from 127.0.0.1 (limit 4) - dropping connection"),
+        std::string::npos)
         << server.log();
 }
 
 TEST(StatusPage, RefusedPeersAreLoggedAndUnknownPathsAreNotFound) {
     OdbcServer server;
     ASSERT_TRUE(server.start("[Access]\nAllow = ALL\nDeny = 127.0.0.5\n"));
-    EXPECT_EQ(status_line(get_from("127.0.0.5", server.http_port(), "/config")), "HTTP/1.0 403 Permission denied");
+    EXPECT_EQ(status_line(get_from("127.0.0.5", server.http_port(), "/config")),
+              "HTTP/1.0 403 Permission denied");
     EXPECT_NE(server.log().find("Access denied - dropping HTTP connection from 127.0.0.5"), std::string::npos)
         << server.log();
     const struct {
         const char* path;
         const char* status;
     } cases[] = {
-        {"/", "HTTP/1.0 200 OK"},           {"/index", "HTTP/1.0 200 OK"},
-        {"/config", "HTTP/1.0 200 OK"},     {"/nosuch", "HTTP/1.0 404 Not Found"},
-        {"/CONFIG", "HTTP/1.0 404 Not Found"}, {"/config?x=1", "HTTP/1.0 404 Not Found"},
+        {"/", "HTTP/1.0 200 OK"},
+        {"/index", "HTTP/1.0 200 OK"},
+        {"/config", "HTTP/1.0 200 OK"},
+        {"/nosuch", "HTTP/1.0 404 Not Found"},
+        {"/CONFIG", "HTTP/1.0 404 Not Found"},
+        {"/config?x=1", "HTTP/1.0 404 Not Found"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(status_line(get_from("127.0.0.1", server.http_port(), c.path)), c.status) << c.path;

@@ -289,6 +289,24 @@ TEST(HandlerLimit, SettingOrWhatTheFileLimitHolds) {
     EXPECT_GE(handler_limit(0), 1);
 }
 
+// A MaxClients the file limit cannot hold is capped to what it holds, and the start says so.
+TEST(HandlerLimit, ASettingOverTheFileLimitIsCappedAndSaid) {
+    const int most = handler_limit(0);
+    if (most == INT32_MAX)
+        GTEST_SKIP() << "no file limit to reach";
+    EXPECT_EQ(handler_limit(most + 1), most);
+    TraceCapture trace("D0");
+    log_handler_limit(most);
+    EXPECT_EQ(trace.text(), "");
+    log_handler_limit(most + 1);
+    EXPECT_TRUE(
+        trace.contains("D0: MaxClients = " + std::to_string(most + 1) + " is more than the file limit of "))
+        << trace.text();
+    EXPECT_TRUE(
+        trace.contains("descriptors holds - at most " + std::to_string(most) + " client handlers at once"))
+        << trace.text();
+}
+
 TEST(HandlerLimit, TheConnectionOverTheLimitIsLogged) {
     TraceCapture trace("D0");
     RefusalLogs logs;

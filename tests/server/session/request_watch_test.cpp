@@ -68,10 +68,12 @@ TEST(RequestWatch, AHangUpDuringARequestAbandonsIt) {
             // The connection is shut down: once the bytes sent ahead are read, the session's next
             // read ends.
             char c[8];
-            if (bytes_ahead && begin_first)
+            if (bytes_ahead && begin_first) {
                 EXPECT_EQ(read(pair.fd[0], c, sizeof c), 4);
+            }
             EXPECT_EQ(read(pair.fd[0], c, sizeof c), 0);
-            EXPECT_TRUE(trace.has_line("D0: Client 10.1.2.3 (user fred) hung up during a request - abandoning it"))
+            EXPECT_TRUE(
+                trace.has_line("D0: Client 10.1.2.3 (user fred) hung up during a request - abandoning it"))
                 << trace.text();
         }
     }
