@@ -57,11 +57,11 @@ void RequestWatch::Watch() {
 }
 
 void RequestWatch::Abandon(std::unique_lock<std::mutex>& hold) {
-    abandoned_ = true;
     gdebug_printf(GDEBUG_PROCESS, 0, "Client %s (user %s) hung up during a request - abandoning it",
                   peer_.c_str(), user_.c_str());
     // The session's next read or send fails: it ends as soon as the request returns.
     shutdown(socket_, SHUT_RDWR);
+    abandoned_ = true;
     if (ends_ != Ends::Process)
         return;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(END_GRACE_MS);
