@@ -2,7 +2,6 @@
 // the listener goes on accepting ODBC logins, other peers still get their pages, one peer gets at
 // most its share of connections; refused peers are logged and unknown paths are not found.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,15 +46,10 @@ std::string status_line(const std::string& answer) {
     return answer.substr(0, answer.find("\r\n"));
 }
 
-// Whether the server has answered or closed the connection: something (or the end) to read.
-bool server_ended(int s) {
-    pollfd p{s, POLLIN, 0};
-    return poll(&p, 1, 0) > 0;
-}
-
 TEST(StatusPage, HalfSentRequestsHoldNeitherTheListenerNorOtherPeers) {
     OdbcServer server;
-    ASSERT_TRUE(server.start());
+    // H2: the end of each status-page connection is logged, in order with the listener's lines.
+    ASSERT_TRUE(server.start("", {"-d", "D3H2"}));
     std::vector<int> held;
     for (int i = 0; i < kPerPeer; ++i) {
         const int s = connect_from("127.0.0.1", server.http_port());
@@ -71,20 +65,23 @@ TEST(StatusPage, HalfSentRequestsHoldNeitherTheListenerNorOtherPeers) {
     EXPECT_EQ(recv(extra, &byte, 1, 0), 0);
     close(extra);
 
-    // A login from another address completes, and another peer reads a page, while every held
-    // connection is still waiting for the rest of its request.
+    // A login from another address completes, and another peer reads a page, while the held
+    // connections wait for the rest of their requests: the listener takes the ODBC connection
+    // before any held connection has ended (each ends at its request's time limit).
     wire::Session session;
     ASSERT_TRUE(session.open_socket(connect_from("127.0.0.2", server.port()), {})) << session.error();
     EXPECT_EQ(session.connect("Shop", "fred", "fredpw"), wire::RC_SUCCESS);
     EXPECT_EQ(status_line(get_from("127.0.0.3", server.http_port(), "/session")), "HTTP/1.0 200 OK");
-    for (int s : held)
-        EXPECT_FALSE(server_ended(s)) << "held connection " << s << " was ended before the login completed";
+    const std::string log = server.log();
+    const size_t accepted = log.find("Spawning client handler process");
+    const size_t held_ended = log.find("HTTP finished 127.0.0.1\n");
+    ASSERT_NE(accepted, std::string::npos) << log;
+    EXPECT_TRUE(held_ended == std::string::npos || accepted < held_ended) << log;
     for (int s : held)
         close(s);
-    EXPECT_NE(
-        server.log().find("Too many status page connections from 127.0.0.1 (limit 4) - dropping connection"),
-        std::string::npos)
-        << server.log();
+    EXPECT_NE(log.find("Too many status page connections from 127.0.0.1 (limit 4) - dropping connection"),
+              std::string::npos)
+        << log;
 }
 
 TEST(StatusPage, RefusedPeersAreLoggedAndUnknownPathsAreNotFound) {
