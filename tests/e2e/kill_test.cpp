@@ -37,6 +37,11 @@ TEST(Kill, HandlerKilledInsideATransactionLosesOnlyItsUncommittedChange) {
     EXPECT_EQ(column(reader, "SELECT name FROM items WHERE id >= 10 ORDER BY id"), "kept");
     EXPECT_TRUE(
         eventually([&] { return server.http_get("/session").find("E2E-KILLED") == std::string::npos; }));
+    // The listener says which handler died, and whose.
+    EXPECT_NE(server.log().find("Client handler " + std::to_string(pids[0]) +
+                                " for 127.0.0.1 (user fred) ended by signal 9"),
+              std::string::npos)
+        << server.log();
 }
 
 TEST(Kill, KilledListenerEndsItsHandlers) {

@@ -130,9 +130,10 @@ TEST(LoginGuard, AThrottledPeersRightPasswordWaitsLikeAWrongOne) {
         int want;
     } attempts[] = {
         {"wrong", wire::RC_ERROR},    // free
-        {"fredpw", wire::RC_SUCCESS}, // waits 200, logs in (and is no failure)
-        {"wrong", wire::RC_ERROR},    // waits 200 as well
-        {"fredpw", wire::RC_SUCCESS}, // waits 400 after two failures
+        {"fredpw", wire::RC_SUCCESS}, // waits 200, logs in, and clears fred's failure
+        {"wrong", wire::RC_ERROR},    // free again
+        {"wrong", wire::RC_ERROR},    // waits 200
+        {"fredpw", wire::RC_SUCCESS}, // waits 400 after two failures, as a wrong one would
     };
     for (const auto& a : attempts) {
         wire::Session session;
@@ -142,7 +143,7 @@ TEST(LoginGuard, AThrottledPeersRightPasswordWaitsLikeAWrongOne) {
     const std::string log = server.log();
     EXPECT_EQ(count(log, "Login of 127.0.0.1 waits 200 ms"), 2u) << log;
     EXPECT_EQ(count(log, "Login of 127.0.0.1 waits 400 ms"), 1u) << log;
-    EXPECT_EQ(count(log, "Login failed: user 'fred' from 127.0.0.1"), 2u) << log;
+    EXPECT_EQ(count(log, "Login failed: user 'fred' from 127.0.0.1"), 3u) << log;
 }
 
 // Every attempt waits a minute here and there is no deadline: only the client's leaving can end
@@ -159,6 +160,86 @@ TEST(LoginGuard, AHandlerWhoseClientHangsUpDuringADelayEndsAtOnce) {
     EXPECT_TRUE(vrex_test::wait_process_end(handlers[0], kGuardMs));
     EXPECT_NE(server.log().find("Client 127.0.0.1 left during its login delay"), std::string::npos)
         << server.log();
+}
+
+// A port nothing listens on: a database there cannot be reached.
+int dead_port() {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+// Logins the server refuses without a wrong password (a database that cannot be reached, a data
+// source that does not exist) are no failed logins: the right logins that follow wait nothing.
+TEST(LoginGuard, RefusalsThatCheckedNoPasswordDelayNothing) {
+    const int port = dead_port();
+    ASSERT_NE(port, 0);
+    OdbcServer server;
+    ASSERT_TRUE(server.start("LoginFailuresFree = 1\nLoginDelay = 2000\nLoginDelayMax = 4000\n", {},
+                             "[Down]\nDatabase = 127.0.0.1:" + std::to_string(port) +
+                                 "/SHOP\nLogin = dbuser\nPassword = dbpass\n"));
+    for (const char* dsn : {"Down", "Down", "Nope", "Down", "Nope"}) {
+        wire::Session session;
+        ASSERT_TRUE(open(session, server)) << session.error();
+        EXPECT_EQ(session.connect(dsn, "fred", "fredpw"), wire::RC_ERROR) << dsn;
+    }
+    for (int i = 0; i < 3; ++i) {
+        wire::Session session;
+        ASSERT_TRUE(open(session, server)) << session.error();
+        EXPECT_EQ(session.connect("Shop", "fred", "fredpw"), wire::RC_SUCCESS) << i;
+    }
+    const std::string log = server.log();
+    EXPECT_EQ(count(log, "data source 'Down': Unable to open database"), 3u) << log;
+    EXPECT_EQ(count(log, " waits "), 0u) << log;
+}
+
+// One user's wrong passwords delay that user alone: other users of the same address log in at
+// once, also several together; a guesser who varies the user name from that address meets the
+// delays once the address's looser bound is passed.
+TEST(LoginGuard, OneUsersFailuresDoNotDelayAnotherUserOfTheAddress) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("LoginFailuresFree = 1\nLoginDelay = 100\nLoginDelayMax = 5000\n"));
+    for (int i = 0; i < 4; ++i) {
+        wire::Session session;
+        ASSERT_TRUE(open(session, server)) << session.error();
+        EXPECT_EQ(session.connect("Shop", "fred", "wrong"), wire::RC_ERROR) << i;
+    }
+    const size_t fred_waits = count(server.log(), " waits ");
+    EXPECT_EQ(fred_waits, 3u) << server.log();
+    constexpr int kTogether = 4;
+    wire::Session sessions[kTogether];
+    for (wire::Session& session : sessions) {
+        ASSERT_TRUE(open(session, server)) << session.error();
+        wire::Writer w;
+        w.str("Shop");
+        w.str("anne");
+        w.str("annepw");
+        ASSERT_TRUE(session.send_request(wire::MSG_CONNECT, w.bytes())) << session.error();
+    }
+    for (wire::Session& session : sessions) {
+        int rc = -2;
+        std::vector<uint8_t> reply;
+        ASSERT_TRUE(session.read_reply(&rc, &reply)) << session.error();
+        EXPECT_EQ(rc, wire::RC_SUCCESS);
+    }
+    EXPECT_EQ(count(server.log(), " waits "), fred_waits) << server.log();
+    // fred's four and four guessed names are the address's free eight; the next guess waits.
+    for (int i = 0; i < 5; ++i) {
+        wire::Session session;
+        ASSERT_TRUE(open(session, server)) << session.error();
+        EXPECT_EQ(session.connect("Shop", "guess" + std::to_string(i), "x"), wire::RC_ERROR) << i;
+    }
+    // fred's second attempt waited 100 ms, and so does the ninth failure of the address.
+    EXPECT_EQ(count(server.log(), "Login of 127.0.0.1 waits 100 ms"), 2u) << server.log();
 }
 
 } // namespace

@@ -56,6 +56,9 @@ class OdbcServer {
     int http_port_ = 0;
 };
 
+// A TCP connection to 127.0.0.1:port from the loopback address local; -1 on failure.
+int connect_from(const char* local, int port);
+
 // Waits until the process has ended, at most guard_ms. Works for any process, not only children.
 bool wait_process_end(pid_t pid, int guard_ms);
 

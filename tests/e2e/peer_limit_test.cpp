@@ -18,27 +18,8 @@
 
 namespace {
 
+using vrex_test::connect_from;
 using vrex_test::OdbcServer;
-
-// A TCP connection to the server on 127.0.0.1 from the loopback address local; -1 on failure.
-int connect_from(const char* local, int port) {
-    int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0)
-        return -1;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, local, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        close(s);
-        return -1;
-    }
-    return s;
-}
 
 // A session from local through the handshake: its client handler runs and has not logged in.
 bool handshake_from(wire::Session& session, const char* local, int port) {

@@ -96,18 +96,28 @@ TEST(Server, DeniedPeerIsDroppedBeforeAnyHandshakeByte) {
     }));
 }
 
-// The renewal counts poll rounds; status-page requests turn the loop, so a renewal after one
-// minute's worth of rounds comes without waiting a minute.
+// The renewal counts poll rounds; each ODBC connection turns the loop, so a renewal after one
+// minute's worth of rounds comes without waiting a minute. (Connections over the peer's limit
+// before login are closed by the listener itself, so they cost no handler.)
 TEST(Server, SecureSessionReceivesTheRenewedPublicKey) {
     OdbcServer server;
-    ASSERT_TRUE(server.start("[Encryption]\nOn = ALL\nKeyRefreshInterval = 1\n"));
+    ASSERT_TRUE(server.start("MaxLoginsPerPeer = 1\n[Encryption]\nOn = ALL\nKeyRefreshInterval = 1\n"));
     wire::Session session;
     ASSERT_TRUE(login(session, server.address(), "fred", "fredpw"));
     ASSERT_TRUE(session.secure());
     EXPECT_EQ(column(session, "SELECT name FROM items WHERE id = 1"), "bolt");
     EXPECT_EQ(session.renewed_keys(), 0);
-    for (int i = 0; i < 70; ++i)
-        ASSERT_FALSE(server.http_get("/index").empty());
+    wire::Session pending; // holds the peer's one place before login
+    ASSERT_TRUE(pending.open(server.address(), {})) << pending.error();
+    for (int i = 0; i < 70; ++i) {
+        const int s = vrex_test::connect_from("127.0.0.1", server.port());
+        ASSERT_GE(s, 0);
+        timeval guard{20, 0};
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        char byte;
+        EXPECT_EQ(recv(s, &byte, 1, 0), 0); // closed at once by the listener
+        ::close(s);
+    }
     EXPECT_NE(server.log().find("Refreshing RSA private/public key pair."), std::string::npos);
     // The next reply carries the new public key; the request after it a new session key.
     EXPECT_EQ(column(session, "SELECT name FROM items WHERE id = 2"), "nut");

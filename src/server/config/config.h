@@ -95,8 +95,9 @@ class Config {
     std::unique_ptr<DsnEntry> FirstDsn();
     std::unique_ptr<DsnEntry> NextDsn();
 
-    // Users (users.cpp). GetUser: 0 accepted, 1 invalid user, 2 wrong password; *groups gets
-    // the user's groups (comma text, empty for none).
+    // Users (users.cpp). GetUser: 0 accepted, 1 invalid user, 2 wrong password, 3 not checked (a
+    // configuration fault of the LDAP login); *groups gets the user's groups (comma text, empty
+    // for none).
     int GetUser(const char* user, const char* password, std::string* groups);
     // Why the last GetUser could not read the user's PassKey password (the key file missing, see
     // cfg_passkey_problem); empty when it could or the user has none.

@@ -89,7 +89,10 @@ int Config::GetUser(const char* user, const char* password, std::string* groups)
         int rc = LdapAuthenticate(*this, user, password, groups);
         if (rc == 0)
             return 0;
-        return password[0] == '\0' || rc == -1 ? 1 : 2;
+        // A login the server could not check (no LDAP library, no URI) is no wrong password.
+        if (password[0] == '\0')
+            return 1;
+        return rc == -1 ? 3 : 2;
     }
     if (user_handle_ < 0 ||
         Ini::CheckError(Ini::FindSection(user_handle_, user), "Ini::FindSection()") != 0) {

@@ -1,13 +1,16 @@
-// The status page: when HttpService or HttpsService is set, the listener hands each ready HTTP or
-// HTTPS listening socket to http_accept, which serves exactly one request inline (HTTP/1.0) and
-// closes the connection. Pages show the server's status and configuration, the data sources, the
-// users and the active sessions; a few files can be served from the library directory. Every value
-// shown is HTML-escaped. Trace lines are letter H.
+// The status page: when HttpService or HttpsService is set, the listener hands its HTTP and HTTPS
+// listening sockets to the status thread (http_server.h), which serves each connection on a thread
+// of its own: exactly one request (HTTP/1.0), then the connection is closed. Pages show the
+// server's status and configuration, the data sources, the users and the active sessions; a few
+// files can be served from the library directory. Every value shown is HTML-escaped. Trace lines
+// are letter H.
 //
-// Threads: the listener's poll thread only. The page buffer, the connection being served, the
-// style-sheet retry time and the settings are process-wide for that reason.
+// Threads: the settings (http_set_limits, http_set_server, http_tls_setup) are made before the
+// status thread starts; http_accept and http_serve may run on several threads at once, each
+// serving its own connection; pages are built one at a time.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 class Config;
@@ -33,9 +36,19 @@ bool http_tls_ready();
 // Frees the HTTPS context.
 void http_tls_cleanup();
 
-// Accepts one connection on the listening socket and serves one request: 0 when a request was
-// handled (or the TLS handshake failed), -1 when the connection was dropped before.
+// Accepts one connection on the listening socket and serves it (http_serve).
 int http_accept(int listen_socket, bool https);
+// Serves one accepted connection and closes it: [Access] first, before a byte is read (a refused
+// peer gets 403 over HTTP and nothing over HTTPS, and is logged), then the wait for the first
+// byte, TLS, the request and its answer (a path no page has: 404). 0 when a request was handled
+// (or refused, or the TLS handshake failed), -1 when the connection was dropped before.
+int http_serve(int socket, bool https);
+// The same, leaving the socket open for the caller to close.
+int http_serve_open(int socket, bool https);
+// Writes the count of refused peers not yet logged, once its interval has passed (force: now).
+void http_refusals_flush(int64_t now_ms, bool force = false);
+// Forgets what was logged and counted of refused peers (a new server, a test).
+void http_refusals_reset();
 
 // Page building: the text goes to the page buffer, sent by http_page_end. http_printf cuts one
 // formatted piece at 1023 characters. Values from the configuration or from peers go through

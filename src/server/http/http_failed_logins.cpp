@@ -8,7 +8,7 @@
 #include "server/process/login_throttle.h"
 
 void http_failed_logins_table() {
-    const Config* cfg = http_state().config;
+    const Config* cfg = http_settings().config;
     const LoginThrottleSettings settings =
         cfg != nullptr ? login_throttle_settings(*cfg) : LoginThrottleSettings{};
     const int64_t now = login_throttle_now_ms();

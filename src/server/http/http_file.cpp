@@ -77,7 +77,7 @@ int http_send_file(const char* name) {
     // Only names below the folder: no absolute names, no way up.
     if (name[0] == '/' || name[0] == '\\' || std::strstr(name, "..") != nullptr)
         return 404;
-    const HttpState& st = http_state();
+    const HttpSettings& st = http_settings();
     if (st.lib_dir.empty())
         return 404;
     const MimeType& type = mime_type(name);
@@ -109,7 +109,7 @@ int http_send_file(const char* name) {
 }
 
 int http_style_sheet() {
-    HttpState& st = http_state();
+    HttpSettings& st = http_settings();
     std::time_t now = std::time(nullptr);
     if (now >= st.css_retry) {
         if (http_send_file("vrexodbcd.css") == 0)
@@ -117,7 +117,7 @@ int http_style_sheet() {
         // An installation without its own sheet is not asked again for a minute.
         st.css_retry = now + 60;
     }
-    st.page.clear();
+    http_state().page.clear();
     http_append("HTTP/1.0 200 OK\r\n");
     http_expires(86400);
     http_append("Content-Type: text/css\r\n\r\n");

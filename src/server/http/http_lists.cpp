@@ -93,7 +93,7 @@ void dsn_rows(Config& cfg, const DsnEntry& dsn, const char* cls) {
 } // namespace
 
 int http_dsn_page() {
-    Config* cfg = http_state().config;
+    Config* cfg = http_settings().config;
     if (cfg == nullptr)
         return 404;
     http_page_begin();
@@ -108,7 +108,7 @@ int http_dsn_page() {
 }
 
 int http_user_page() {
-    Config* cfg = http_state().config;
+    Config* cfg = http_settings().config;
     if (cfg == nullptr)
         return 404;
     http_page_begin();

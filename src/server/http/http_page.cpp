@@ -10,12 +10,12 @@
 #include "server/http/http_state.h"
 
 void http_set_limits(const HttpLimits& limits) {
-    http_state().limits = limits;
+    http_settings().limits = limits;
 }
 
 void http_set_server(Config* config, const char* lib_dir) {
-    http_state().config = config;
-    http_state().lib_dir = lib_dir != nullptr ? lib_dir : "";
+    http_settings().config = config;
+    http_settings().lib_dir = lib_dir != nullptr ? lib_dir : "";
 }
 
 void http_printf(const char* fmt, ...) {
@@ -38,10 +38,10 @@ void http_append_escaped(std::string_view text) {
 }
 
 void http_page_begin() {
-    HttpState& st = http_state();
-    st.page.clear();
+    http_state().page.clear();
     http_append("HTTP/1.0 200 OK\r\nMIME-version: 1.0\r\nContent-Type: text/html\r\n\r\n");
-    const std::string title = st.config != nullptr ? http_escape(st.config->title()) : std::string();
+    const Config* config = http_settings().config;
+    const std::string title = config != nullptr ? http_escape(config->title()) : std::string();
     if (title.empty())
         http_append("<head><title>Vrex ODBC Server Status</title>\n");
     else

@@ -160,7 +160,7 @@ int http_index_page() {
 }
 
 int http_config_page() {
-    const Config* cfg = http_state().config;
+    const Config* cfg = http_settings().config;
     if (cfg == nullptr)
         return 404;
     http_page_begin();

@@ -1,7 +1,7 @@
 // The handlers of the status page's paths: each builds and sends its answer and returns 0, or an
 // HTTP status code whose error page the dispatcher sends instead.
 //
-// Threads: the listener's poll thread only.
+// Threads: a status-page connection thread, holding http_page_lock (http_state.h).
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,18 @@
 
 #include "common/tcputil.h"
 
+HttpSettings& http_settings() {
+    static HttpSettings settings;
+    return settings;
+}
+
+std::mutex& http_page_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 HttpState& http_state() {
-    static HttpState state;
+    thread_local HttpState state;
     return state;
 }
 
@@ -37,8 +47,12 @@ int http_read_byte(char* c) {
 
 int http_send(const char* data, std::size_t n) {
     HttpState& st = http_state();
+    if (st.gathering) {
+        st.answer.emplace_back(data, n);
+        return 0;
+    }
     if (st.watchdog != nullptr)
-        st.watchdog->Arm(http_now_ms() + st.limits.send_ms, SHUT_RDWR);
+        st.watchdog->Arm(http_now_ms() + http_settings().limits.send_ms, SHUT_RDWR);
     if (st.tls == nullptr)
         return net_send_msg(st.socket, data, static_cast<int>(n));
     std::size_t sent = 0;

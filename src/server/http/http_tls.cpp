@@ -11,7 +11,7 @@
 #include "server/http/http_state.h"
 
 void http_tls_setup() {
-    HttpState& st = http_state();
+    HttpSettings& st = http_settings();
     Config* config = st.config;
     if (config == nullptr || config->tls_cert_chain_file().empty()) {
         gdebug_printf('H', 0, "TLS is not configured - HTTPS status disabled");
@@ -43,9 +43,9 @@ void http_tls_setup() {
 }
 
 bool http_tls_ready() {
-    return http_state().tls_ctx != nullptr;
+    return http_settings().tls_ctx != nullptr;
 }
 
 void http_tls_cleanup() {
-    vrex_tls__ctx_free(&http_state().tls_ctx);
+    vrex_tls__ctx_free(&http_settings().tls_ctx);
 }

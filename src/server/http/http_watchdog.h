@@ -1,11 +1,11 @@
 // A watchdog for one status-page connection: when its deadline passes before it is moved or the
 // watchdog goes, it shuts the socket down (reading only, while the request is read, so the error
-// page can still go out; both ways while sending), so a blocked read or send in the listener thread (also
-// one inside the TLS library) returns at once. This bounds a client that sends or reads a byte at
-// a time, which per-call socket time-outs do not.
+// page can still go out; both ways while sending), so a blocked read or send of the connection's
+// thread (also one inside the TLS library) returns at once. This bounds a client that sends or reads a byte
+// at a time, which per-call socket time-outs do not.
 //
-// Threads: the owner (the listener's poll thread) arms it; the watchdog's own thread only calls
-// shutdown on the socket.
+// Threads: the owner (a status-page connection thread) arms it; the watchdog's own thread only
+// calls shutdown on the socket.
 #pragma once
 
 #include <condition_variable>

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/gdebug.h"
@@ -82,21 +83,34 @@ int register_login(const char* login) {
     return ipc_request(IPC_REGISTER_LOGIN, payload);
 }
 
-int64_t report_login_attempt(const char* peer_address) {
+int32_t ipc_login_refusal(int64_t retry_ms) {
+    constexpr int64_t MS_PER_SECOND = 1000;
+    constexpr int64_t MOST = 1000000;
+    const int64_t seconds = std::clamp<int64_t>((retry_ms + MS_PER_SECOND - 1) / MS_PER_SECOND, 1, MOST);
+    return static_cast<int32_t>(IPC_LOGIN_REFUSED - seconds);
+}
+
+int ipc_login_retry_seconds(int64_t result) {
+    return static_cast<int>(std::max<int64_t>(IPC_LOGIN_REFUSED - result, 1));
+}
+
+int64_t report_login_attempt(const char* peer_address, const char* user) {
     const char* peer = peer_address != nullptr ? peer_address : "";
+    const char* name = user != nullptr ? user : "";
     if (!g_segment_mapped) {
         // Sessions served in this process count their peers' attempts here.
         const Config* config = Vrex::GetConfig();
         if (config == nullptr)
             return 0;
-        const int64_t delay =
-            login_throttle().Attempt(peer, login_throttle_now_ms(), login_throttle_settings(*config));
-        return delay == LoginThrottle::REFUSED ? IPC_LOGIN_REFUSED : delay;
+        int64_t retry_ms = 0;
+        const int64_t delay = login_throttle().Attempt(peer, name, login_throttle_now_ms(),
+                                                       login_throttle_settings(*config), &retry_ms);
+        return delay == LoginThrottle::REFUSED ? ipc_login_refusal(retry_ms) : delay;
     }
     unsigned char payload[IPC_PAYLOAD_SIZE];
-    ipc_child_payload(payload, peer, nullptr, nullptr);
+    ipc_child_payload(payload, peer, name, nullptr);
     const int result = ipc_request(IPC_LOGIN_ATTEMPT, payload);
-    return result > 0 || result == IPC_LOGIN_REFUSED ? result : 0;
+    return result > 0 || ipc_login_refused(result) ? result : 0;
 }
 
 LoginThrottle::Outcome login_outcome(int how) {
@@ -107,14 +121,15 @@ LoginThrottle::Outcome login_outcome(int how) {
     return LoginThrottle::Outcome::Failed;
 }
 
-void report_login_end(const char* peer_address, int how) {
+void report_login_end(const char* peer_address, const char* user, int how) {
     const char* peer = peer_address != nullptr ? peer_address : "";
+    const char* name = user != nullptr ? user : "";
     if (!g_segment_mapped) {
-        login_throttle().End(peer, login_outcome(how));
+        login_throttle().End(peer, name, login_outcome(how));
         return;
     }
     unsigned char payload[IPC_PAYLOAD_SIZE];
-    ipc_child_payload(payload, peer, nullptr, nullptr);
+    ipc_child_payload(payload, peer, name, nullptr);
     ipc_request(how, payload);
 }
 

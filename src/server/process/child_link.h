@@ -25,16 +25,24 @@ inline constexpr int IPC_LOGIN_SIZE = 80;
 // Request types.
 inline constexpr int IPC_REGISTER_CHILD = 0;
 inline constexpr int IPC_REGISTER_LOGIN = 1;
-// A login attempt starts: the payload carries the peer address as a registration does; the result
-// is the delay in milliseconds before its credentials are checked, or IPC_LOGIN_REFUSED.
+// A login attempt starts: the payload carries the peer address as a registration does and the user
+// name in the peer name's field; the result is the delay in milliseconds before its credentials
+// are checked, or a refusal (ipc_login_refusal).
 inline constexpr int IPC_LOGIN_ATTEMPT = 2;
-// How the attempt ended (the payload as for IPC_LOGIN_ATTEMPT): it logged in, its credentials were
-// refused, or it ended before they were checked (login_throttle.h).
+// How the attempt ended (the payload as for IPC_LOGIN_ATTEMPT): its credentials were right, they
+// were refused, or they were not checked (login_throttle.h).
 inline constexpr int IPC_LOGIN_PASSED = 3;
 inline constexpr int IPC_LOGIN_FAILED = 4;
 inline constexpr int IPC_LOGIN_WITHDRAWN = 5;
-// The result of an attempt refused unchecked: its peer has more attempts waiting than it may.
+// The result of an attempt refused unchecked (its peer or user has more attempts waiting than it
+// may): IPC_LOGIN_REFUSED less the seconds until a retry would be let in.
 inline constexpr int IPC_LOGIN_REFUSED = -2;
+// The refusal's result for a retry in retry_ms, and the seconds (at least 1) of a refusal's result.
+int32_t ipc_login_refusal(int64_t retry_ms);
+int ipc_login_retry_seconds(int64_t result);
+inline bool ipc_login_refused(int64_t result) {
+    return result <= IPC_LOGIN_REFUSED;
+}
 
 // The request's result: 0 done (always so while no segment is mapped), -1 failure.
 int ipc_request(int type, const unsigned char payload[IPC_PAYLOAD_SIZE]);
@@ -49,14 +57,14 @@ int register_login(const char* login);
 // The peer address the session registered (cut like the payload's), or "" before registering.
 const char* child_peer_address();
 
-// Tells the listener that a login attempt of the peer starts and returns the delay it is to wait
-// before its credentials are checked (ms), or IPC_LOGIN_REFUSED: from the listener's table of all
-// its handlers' peers, or without a listener from this process's own (login_throttle.h). 0 when the
-// listener cannot be asked.
-int64_t report_login_attempt(const char* peer_address);
+// Tells the listener that a login attempt of user from the peer starts and returns the delay it is
+// to wait before its credentials are checked (ms), or a refusal (ipc_login_refused): from the
+// listener's table of all its handlers' peers, or without a listener from this process's own
+// (login_throttle.h). 0 when the listener cannot be asked.
+int64_t report_login_attempt(const char* peer_address, const char* user);
 // Tells the same how the attempt ended (one of IPC_LOGIN_PASSED, IPC_LOGIN_FAILED and
 // IPC_LOGIN_WITHDRAWN); an attempt refused unchecked has ended already.
-void report_login_end(const char* peer_address, int how);
+void report_login_end(const char* peer_address, const char* user, int how);
 // The throttle's outcome of one of those request types (any other: Failed).
 LoginThrottle::Outcome login_outcome(int how);
 

@@ -69,6 +69,19 @@ ChildRecord* insert_child(int process_handle, int process_id, uint32_t child_id,
     return &child;
 }
 
+bool child_identity(int process_handle, int* process_id, std::string* peer, std::string* user) {
+    std::lock_guard<std::mutex> guard(list_lock());
+    for (const ChildRecord& child : children()) {
+        if (child.process_handle != process_handle)
+            continue;
+        *process_id = child.process_id;
+        *peer = child.peer_addr[0] != '\0' ? std::string(child.peer_addr) : child.peer_group;
+        *user = child.user;
+        return true;
+    }
+    return false;
+}
+
 void remove_child(int process_handle) {
     std::lock_guard<std::mutex> guard(list_lock());
     children().remove_if([&](const ChildRecord& c) {
@@ -76,7 +89,7 @@ void remove_child(int process_handle) {
             return false;
         // Killed at its deadline or failed during the check: counted as a failed login.
         if (!c.open_attempt.empty())
-            login_throttle().End(c.open_attempt, LoginThrottle::Outcome::Failed);
+            login_throttle().End(c.open_attempt, c.open_attempt_user, LoginThrottle::Outcome::Failed);
         return true;
     });
 }

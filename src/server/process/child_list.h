@@ -27,9 +27,10 @@ struct ChildRecord {
     // While its login sits out a delay (login_throttle.h): when the delay ends, on the throttle's
     // clock (login_throttle_now_ms); 0 none.
     int64_t delay_until_ms = 0;
-    // The peer of its login attempt in progress (login_throttle.h), empty when none: a handler
-    // that ends with one open ended it as a failure.
+    // The peer and user of its login attempt in progress (login_throttle.h), the peer empty when
+    // none: a handler that ends with one open ended it as a failure.
     std::string open_attempt;
+    std::string open_attempt_user;
 };
 
 // Takes the lock and returns the first registered record, or null (the lock is still held).
@@ -58,6 +59,9 @@ int child_count_all();
 // The places held under the handler limit (as child_count), and the number of records of the peer
 // group that have not logged in (takes the lock).
 void child_counts(std::string_view peer_group, int* all, int* group_not_logged_in);
+// Who the record of a process handle serves: process id, peer address (before its registration,
+// its peer group), user (empty before a login). False when there is none (takes the lock).
+bool child_identity(int process_handle, int* process_id, std::string* peer, std::string* user);
 // Removes and frees the record of a process handle, ending a login attempt it left open as a
 // failure; none: nothing.
 void remove_child(int process_handle);

@@ -25,18 +25,33 @@ std::string who(const std::string& address, const std::string& group) {
 } // namespace
 
 int handler_limit_for(int setting, long long file_limit) {
-    if (setting > 0)
-        return setting;
     const long long held = (file_limit - HANDLER_FD_RESERVE) / HANDLER_FDS;
-    return static_cast<int>(std::clamp(held, 1LL, static_cast<long long>(INT_MAX)));
+    const int most = static_cast<int>(std::clamp(held, 1LL, static_cast<long long>(INT_MAX)));
+    // More handlers than the descriptors hold would only turn connections away at the start of
+    // their handlers, one log line each, instead of at the limit.
+    return setting > 0 ? std::min(setting, most) : most;
+}
+
+long long process_file_limit() {
+    struct rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 1024;
+    return limit.rlim_cur == RLIM_INFINITY ? LLONG_MAX : static_cast<long long>(limit.rlim_cur);
 }
 
 int handler_limit(int setting) {
-    struct rlimit limit = {};
-    long long files = 1024;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0)
-        files = limit.rlim_cur == RLIM_INFINITY ? LLONG_MAX : static_cast<long long>(limit.rlim_cur);
-    return handler_limit_for(setting, files);
+    return handler_limit_for(setting, process_file_limit());
+}
+
+void log_handler_limit(int setting) {
+    const long long files = process_file_limit();
+    const int limit = handler_limit_for(setting, files);
+    if (setting > limit)
+        gdebug_printf(
+            GDEBUG_PROCESS, 0,
+            "MaxClients = %d is more than the file limit of %lld descriptors holds - at most %d client "
+            "handlers at once",
+            setting, files, limit);
 }
 
 int peer_login_limit(int setting, int handler_limit) {
@@ -49,12 +64,14 @@ void RefusalLogs::Flush(int64_t now_ms, bool force) {
     over_limit.Flush(now_ms, force);
     over_peer_limit.Flush(now_ms, force);
     accept_failed.Flush(now_ms, force);
+    start_failed.Flush(now_ms, force);
 }
 
 void RefusalLogs::Reset() {
     over_limit.Reset();
     over_peer_limit.Reset();
     accept_failed.Reset();
+    start_failed.Reset();
 }
 
 bool handler_admitted(RefusalLogs& logs, int64_t now_ms, const std::string& address, const std::string& group,

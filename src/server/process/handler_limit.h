@@ -26,10 +26,13 @@ inline constexpr int PEER_LOGINS_AUTO_MAX = 32;
 // Refusals of one kind are logged at most this often.
 inline constexpr int64_t REFUSAL_LOG_INTERVAL_MS = 60000;
 
-// The limit: the setting when above 0, else what file_limit descriptors hold (at least 1).
+// The limit: what file_limit descriptors hold (at least 1), or the setting when above 0 and not
+// more than that.
 int handler_limit_for(int setting, long long file_limit);
 // The limit for this process's current file limit.
 int handler_limit(int setting);
+// Logs at start that the setting is more than the file limit holds, when it is.
+void log_handler_limit(int setting);
 // The limit on one peer's handlers that have not logged in: the setting when above 0, else a
 // quarter of the handler limit, at least 1 and at most PEER_LOGINS_AUTO_MAX.
 int peer_login_limit(int setting, int handler_limit);
@@ -39,6 +42,8 @@ struct RefusalLogs {
     RateLimitedLog over_limit{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     RateLimitedLog over_peer_limit{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     RateLimitedLog accept_failed{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
+    // A handler that could not be started (no descriptor for its pipe, thread or process).
+    RateLimitedLog start_failed{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     // The counts held back, once their interval has passed (with force: at once).
     void Flush(int64_t now_ms, bool force = false);
     void Reset();

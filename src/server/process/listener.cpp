@@ -15,6 +15,8 @@
 #include "platform/ipc.h"
 #include "server/config/config.h"
 #include "server/http/http.h"
+#include "server/http/http_server.h"
+#include "server/process/handler_limit.h"
 #include "server/process/key_area.h"
 #include "server/process/listener_sockets.h"
 #include "server/process/listener_state.h"
@@ -154,25 +156,37 @@ int run_listener(const char* service, const char* http_service, const char* http
         return terminating();
     }
     gdebug_printf(GDEBUG_PROCESS, 1, "Vrex ODBC server active");
+    if (foreground < 2)
+        log_handler_limit(config->max_clients());
     ServiceListening();
     if (const char* port_file = std::getenv("VREXODBCD_PORT_FILE");
         port_file != nullptr && *port_file != '\0')
         if (write_port_file(port_file, sockets) != 0)
             gdebug_printf(GDEBUG_PROCESS, 0, "Unable to write port file %s", port_file);
 
+    // The status page is served on threads of its own: this thread waits on ODBC clients only.
+    int odbc[6] = {};
+    int odbc_count = 0;
+    std::vector<HttpListenSocket> status;
+    for (int i = 0; i < sockets.count; ++i) {
+        if (sockets.service[i] == SERVICE_ODBC)
+            odbc[odbc_count++] = sockets.socket[i];
+        else
+            status.push_back(HttpListenSocket{sockets.socket[i], sockets.service[i] == SERVICE_HTTPS});
+    }
+    if (int err = http_server_start(status); err != 0) {
+        close_listen_sockets(&sockets);
+        fail_errno("Unable to create status page thread, errno %u: %s", err);
+        return terminating();
+    }
     const int refresh_rounds = config->key_refresh_interval() * ROUNDS_PER_MINUTE;
     int countdown = refresh_rounds;
     while (!state.stop_requested.load()) {
         int revents[6] = {};
-        if (net_poll(sockets.count, sockets.socket, POLL_MS, revents) > 0) {
-            for (int i = 0; i < sockets.count; ++i) {
-                if (revents[i] == 0)
-                    continue;
-                if (sockets.service[i] == SERVICE_ODBC)
-                    spawn_client_handler(sockets.socket[i], foreground, log, command, options);
-                else
-                    http_accept(sockets.socket[i], sockets.service[i] == SERVICE_HTTPS);
-            }
+        if (net_poll(odbc_count, odbc, POLL_MS, revents) > 0) {
+            for (int i = 0; i < odbc_count; ++i)
+                if (revents[i] != 0)
+                    spawn_client_handler(odbc[i], foreground, log, command, options);
         }
         state.refusals.Flush(rate_limited_log_now_ms());
         if (--countdown <= 0) {
@@ -183,6 +197,7 @@ int run_listener(const char* service, const char* http_service, const char* http
             countdown = refresh_rounds;
         }
     }
+    http_server_stop();
     close_listen_sockets(&sockets);
     return 0;
 }

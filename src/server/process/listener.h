@@ -3,8 +3,9 @@
 // level 2), the shared segment with the key pair and the request channel, and the list of client
 // handlers (child_list.h) that the status page walks.
 //
-// Threads: run_listener runs on the server thread, which also serves status pages and, from
-// foreground level 2, sessions; ipc_response_thread answers the channel; one pipe watcher per
+// Threads: run_listener runs on the server thread, which also serves, from foreground level 2,
+// sessions; the status page has threads of its own (http_server.h); ipc_response_thread answers
+// the channel; one pipe watcher per
 // client handler copies its output into the log; wait-list threads run child_exit_callback. The
 // child list is guarded by its lock. child_connect runs on a client handler's child thread.
 #pragma once
@@ -36,8 +37,11 @@ int handle_connection(int socket);
 // area, then handle_connection. Returns the handler's exit code.
 int child_connect(int socket, int segment);
 
-// Called with a client handler's process descriptor when its process has ended.
-void child_exit_callback(int pidfd);
+// Called with a client handler's process descriptor when its process has ended (exit: how; null
+// when unknown): logs a handler ended by a signal or with a failure code, with its peer and user,
+// and forgets it.
+struct PlatformExit;
+void child_exit_callback(int pidfd, const PlatformExit* exit);
 
 // Releases the segment, its events and mutex, the response thread and the crypto layer.
 void listener_cleanup();

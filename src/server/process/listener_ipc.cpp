@@ -30,30 +30,38 @@ void copy_text(char* dest, size_t dest_size, const unsigned char* payload, int o
     dest[n] = '\0';
 }
 
-// Starts a login attempt of the payload's peer: the delay it waits before its credentials are
-// checked (ms), or IPC_LOGIN_REFUSED. A handler sitting out a delay holds no place among those
-// that MaxClients counts while it waits (child_list.h).
+// Starts a login attempt of the payload's user from its peer: the delay it waits before its
+// credentials are checked (ms), or a refusal (ipc_login_refusal). A handler sitting out a delay
+// holds no place among those that MaxClients counts while it waits (child_list.h).
 int32_t login_attempt(ChildRecord& child, const unsigned char* payload) {
     const Config* config = Vrex::GetConfig();
     if (config == nullptr)
         return 0;
     char peer[IPC_PEER_ADDR_SIZE];
+    char user[IPC_PEER_NAME_SIZE];
     copy_text(peer, sizeof peer, payload, IPC_PEER_ADDR_OFFSET, IPC_PEER_ADDR_SIZE);
+    copy_text(user, sizeof user, payload, IPC_PEER_NAME_OFFSET, IPC_PEER_NAME_SIZE);
     const int64_t now = login_throttle_now_ms();
-    const int64_t delay = login_throttle().Attempt(peer, now, login_throttle_settings(*config));
+    int64_t retry_ms = 0;
+    const int64_t delay =
+        login_throttle().Attempt(peer, user, now, login_throttle_settings(*config), &retry_ms);
     if (delay == LoginThrottle::REFUSED)
-        return IPC_LOGIN_REFUSED;
+        return ipc_login_refusal(retry_ms);
     child.delay_until_ms = delay > 0 ? now + delay : 0;
     child.open_attempt = peer;
+    child.open_attempt_user = user;
     return static_cast<int32_t>(std::min<int64_t>(delay, INT32_MAX));
 }
 
 // The handler's attempt ended so (type: IPC_LOGIN_PASSED, _FAILED or _WITHDRAWN).
 void login_ended(ChildRecord& child, int type, const unsigned char* payload) {
     char peer[IPC_PEER_ADDR_SIZE];
+    char user[IPC_PEER_NAME_SIZE];
     copy_text(peer, sizeof peer, payload, IPC_PEER_ADDR_OFFSET, IPC_PEER_ADDR_SIZE);
+    copy_text(user, sizeof user, payload, IPC_PEER_NAME_OFFSET, IPC_PEER_NAME_SIZE);
     child.open_attempt.clear();
-    login_throttle().End(peer, login_outcome(type));
+    child.open_attempt_user.clear();
+    login_throttle().End(peer, user, login_outcome(type));
 }
 
 void answer(SegmentHeader* header) {

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/gdebug.h"
@@ -17,6 +19,7 @@
 #include "platform/pidfd.h"
 #include "platform/spawn.h"
 #include "server/config/config.h"
+#include "server/http/http_state.h"
 #include "server/process/child_list.h"
 #include "server/process/handler_limit.h"
 #include "server/process/listener.h"
@@ -36,6 +39,15 @@ std::atomic<int> g_sessions_in_listener{0};
 void trace_errno(const char* format, int err) {
     gdebug_printf(GDEBUG_PROCESS, 0, format, static_cast<unsigned>(err),
                   gdebug_syserr_text(static_cast<unsigned>(err)));
+}
+
+// A handler that cannot be started is most often the file limit, reached by a burst of
+// connections: its lines are rate-limited as the listener's other refusals are.
+void start_failed(const char* format, int err) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, static_cast<unsigned>(err),
+                  gdebug_syserr_text(static_cast<unsigned>(err)));
+    listener_state().refusals.start_failed.Event(rate_limited_log_now_ms(), line);
 }
 
 std::string hex(unsigned long long value) {
@@ -113,7 +125,7 @@ void start_handler(int socket, const std::string& group, FILE* log, const std::v
     ListenerState& state = listener_state();
     int parent = platform_pidfd_open(getpid());
     if (parent < 0) {
-        trace_errno("Unable to duplicate parent process handle, errno %u: %s", errno);
+        start_failed("Unable to duplicate parent process handle, errno %u: %s", errno);
         return;
     }
     uint32_t id = next_child_id();
@@ -128,14 +140,13 @@ void start_handler(int socket, const std::string& group, FILE* log, const std::v
 
     int output[2];
     if (pipe2(output, O_CLOEXEC) != 0) {
-        trace_errno("Unable to create pipe, errno %u: %s", errno);
+        start_failed("Unable to create pipe, errno %u: %s", errno);
         close(parent);
         return;
     }
     int rc = start_pipe_watcher(log, output[0]);
     if (rc != 0) {
-        gdebug_printf(GDEBUG_PROCESS, 0, "Unable to create watching thread, errno %d: %s", rc,
-                      gdebug_syserr_text(static_cast<unsigned>(rc)));
+        start_failed("Unable to create watching thread, errno %u: %s", rc);
         close(output[0]);
         close(output[1]);
         close(parent);
@@ -160,7 +171,7 @@ void start_handler(int socket, const std::string& group, FILE* log, const std::v
         if (started)
             kill(pid, SIGKILL);
         remove_child(-1);
-        trace_errno("Unable to start client handler, errno %u: %s", start_errno);
+        start_failed("Unable to start client handler, errno %u: %s", start_errno);
         return;
     }
     lock_child_list();
@@ -209,6 +220,8 @@ void spawn_client_handler(int listen_socket, int foreground, FILE* log,
     }
     if (foreground >= 2) {
         ++g_sessions_in_listener;
+        // The session reads the configuration's data-source file as the status pages do.
+        std::lock_guard<std::mutex> pages(http_page_lock());
         handle_connection(socket); // closes the socket
         --g_sessions_in_listener;
         return;
@@ -221,6 +234,18 @@ int sessions_in_listener() {
     return g_sessions_in_listener.load();
 }
 
-void child_exit_callback(int pidfd) {
+void child_exit_callback(int pidfd, const PlatformExit* exit) {
+    int pid = 0;
+    std::string peer, user;
+    if (exit != nullptr && (exit->signaled || exit->code != 0) && child_identity(pidfd, &pid, &peer, &user)) {
+        const std::string who = "Client handler " + std::to_string(pid) + " for " +
+                                (peer.empty() ? "unknown peer" : peer) +
+                                (user.empty() ? " (not logged in)" : " (user " + user + ")");
+        if (exit->signaled)
+            gdebug_printf(GDEBUG_PROCESS, 0, "%s ended by signal %d (%s)", who.c_str(), exit->code,
+                          strsignal(exit->code));
+        else
+            gdebug_printf(GDEBUG_PROCESS, 0, "%s ended with exit code %d", who.c_str(), exit->code);
+    }
     remove_child(pidfd);
 }

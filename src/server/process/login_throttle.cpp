@@ -1,11 +1,31 @@
-// Slowing password guessing per peer group (see login_throttle.h).
+// Slowing password guessing per peer group and user (see login_throttle.h).
 #include "server/process/login_throttle.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 
 #include "server/config/config.h"
 #include "server/process/peer_group.h"
+
+namespace {
+
+constexpr int COUNT_MAX = 1000000;
+
+// User names are matched without regard to case, so a guesser gains nothing from varying it.
+std::string user_key(std::string_view user) {
+    std::string key(user);
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+}
+
+} // namespace
+
+void LoginThrottle::Count::Age(int64_t now_ms, int64_t forget_ms) {
+    if (failures > 0 && now_ms - failed_ms >= forget_ms)
+        failures = 0;
+}
 
 int64_t LoginThrottle::DelayFor(const LoginThrottleSettings& settings, int failures) {
     const int over = failures - settings.free_failures;
@@ -18,42 +38,89 @@ int64_t LoginThrottle::DelayFor(const LoginThrottleSettings& settings, int failu
     return std::min(delay, settings.max_delay_ms);
 }
 
-int64_t LoginThrottle::Attempt(std::string_view peer, int64_t now_ms, const LoginThrottleSettings& settings) {
+LoginThrottleSettings LoginThrottle::GroupSettings(const LoginThrottleSettings& settings) {
+    LoginThrottleSettings group = settings;
+    group.free_failures = ADDRESS_FREE_FACTOR * (std::max(settings.free_failures, 0) + 1);
+    return group;
+}
+
+int64_t LoginThrottle::Attempt(std::string_view peer, std::string_view user, int64_t now_ms,
+                               const LoginThrottleSettings& settings, int64_t* retry_ms) {
     std::lock_guard<std::mutex> hold(lock_);
     std::string key = peer_group(peer);
     auto it = peers_.find(key);
     if (it == peers_.end()) {
         if (peers_.size() >= max_peers_)
             Evict(now_ms, settings);
-        it = peers_.emplace(std::move(key), Record{}).first;
-    } else if (now_ms - it->second.last_ms >= settings.forget_ms) {
-        it->second = Record{};
+        it = peers_.emplace(std::move(key), Group{}).first;
     }
-    Record& record = it->second;
-    record.last_ms = now_ms;
-    const int64_t delay = DelayFor(settings, record.Counted());
-    if (delay > 0) {
-        // Attempts made at once take their turns: each waits its delay after the one before.
-        const int64_t ends = std::max(now_ms, record.next_ms) + delay;
-        if (ends - now_ms > std::max(settings.max_delay_ms, delay))
-            return REFUSED;
-        record.next_ms = ends;
+    Group& group = it->second;
+    std::string name = user_key(user);
+    auto found = group.users.find(name);
+    if (found == group.users.end()) {
+        if (group.users.size() >= MAX_USERS)
+            ForgetQuietestUser(group);
+        found = group.users.emplace(std::move(name), Count{}).first;
     }
-    if (record.open < 1000000)
-        ++record.open;
-    return delay > 0 ? record.next_ms - now_ms : 0;
+    Count& mine = found->second;
+    Count& all = group.all;
+    mine.Age(now_ms, settings.forget_ms);
+    all.Age(now_ms, settings.forget_ms);
+    const int64_t mine_delay = DelayFor(settings, mine.Counted());
+    const int64_t all_delay = DelayFor(GroupSettings(settings), all.Counted());
+    // Attempts made at once take their turns: each waits its delay after the one before, in each
+    // count that delays it.
+    int64_t ends = now_ms;
+    if (mine_delay > 0)
+        ends = std::max(ends, std::max(now_ms, mine.next_ms) + mine_delay);
+    if (all_delay > 0)
+        ends = std::max(ends, std::max(now_ms, all.next_ms) + all_delay);
+    const int64_t wait = ends - now_ms;
+    const int64_t limit = std::max({settings.max_delay_ms, mine_delay, all_delay});
+    if (wait > limit) {
+        if (retry_ms != nullptr)
+            *retry_ms = wait - limit;
+        return REFUSED;
+    }
+    if (mine_delay > 0)
+        mine.next_ms = ends;
+    if (all_delay > 0)
+        all.next_ms = ends;
+    for (Count* count : {&mine, &all}) {
+        count->last_ms = now_ms;
+        if (count->open < COUNT_MAX)
+            ++count->open;
+    }
+    return wait;
 }
 
-void LoginThrottle::End(std::string_view peer, Outcome outcome) {
+void LoginThrottle::End(std::string_view peer, std::string_view user, Outcome outcome) {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = peers_.find(peer_group(peer));
-    // A group forgotten meanwhile (quiet, or evicted) starts from nothing: its ends count no more.
-    if (it == peers_.end() || it->second.open == 0)
+    // A group forgotten meanwhile (evicted) starts from nothing: its ends count no more.
+    if (it == peers_.end())
         return;
-    Record& record = it->second;
-    --record.open;
-    if (outcome == Outcome::Failed && record.failures < 1000000)
-        ++record.failures;
+    Group& group = it->second;
+    auto found = group.users.find(user_key(user));
+    if (found == group.users.end() || found->second.open == 0)
+        return;
+    Count& mine = found->second;
+    Count& all = group.all;
+    --mine.open;
+    if (all.open > 0)
+        --all.open;
+    if (outcome == Outcome::Failed) {
+        for (Count* count : {&mine, &all}) {
+            if (count->failures < COUNT_MAX)
+                ++count->failures;
+            count->failed_ms = mine.last_ms;
+        }
+    } else if (outcome == Outcome::Passed) {
+        // The user's failures were the user's own mistakes: they no longer count, here or for
+        // the group.
+        all.failures = std::max(0, all.failures - mine.failures);
+        mine.failures = 0;
+    }
 }
 
 std::vector<LoginThrottle::Entry> LoginThrottle::List(int64_t now_ms,
@@ -61,9 +128,9 @@ std::vector<LoginThrottle::Entry> LoginThrottle::List(int64_t now_ms,
     std::vector<Entry> out;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        for (const auto& [peer, record] : peers_)
-            if (record.Shown() > 0 && now_ms - record.last_ms < settings.forget_ms)
-                out.push_back(Entry{peer, record.Shown(), record.last_ms});
+        for (const auto& [peer, group] : peers_)
+            if (group.all.Shown() > 0 && now_ms - group.all.failed_ms < settings.forget_ms)
+                out.push_back(Entry{peer, group.all.Shown(), group.all.failed_ms});
     }
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
         return a.failures != b.failures ? a.failures > b.failures : a.peer < b.peer;
@@ -76,18 +143,36 @@ void LoginThrottle::Clear() {
     peers_.clear();
 }
 
+bool LoginThrottle::InForce(const Group& group, int64_t now_ms, const LoginThrottleSettings& settings) const {
+    const auto live = [&](const Count& c, const LoginThrottleSettings& s) {
+        return c.failures > 0 && now_ms - c.failed_ms < s.forget_ms && DelayFor(s, c.Counted()) > 0;
+    };
+    if (live(group.all, GroupSettings(settings)))
+        return true;
+    return std::any_of(group.users.begin(), group.users.end(),
+                       [&](const auto& user) { return live(user.second, settings); });
+}
+
 void LoginThrottle::Evict(int64_t now_ms, const LoginThrottleSettings& settings) {
     // A group whose next attempt would wait keeps its place while others have none in force: a
     // flood of new addresses must not wash a guesser's count out of the table.
-    const auto in_force = [&](const Record& r) {
-        return now_ms - r.last_ms < settings.forget_ms && DelayFor(settings, r.Counted()) > 0;
-    };
     auto quietest = std::min_element(peers_.begin(), peers_.end(), [&](const auto& x, const auto& y) {
-        const bool a = in_force(x.second), b = in_force(y.second);
-        return a != b ? !a : x.second.last_ms < y.second.last_ms;
+        const bool a = InForce(x.second, now_ms, settings), b = InForce(y.second, now_ms, settings);
+        return a != b ? !a : x.second.all.last_ms < y.second.all.last_ms;
     });
     if (quietest != peers_.end())
         peers_.erase(quietest);
+}
+
+void LoginThrottle::ForgetQuietestUser(Group& group) {
+    // One with an attempt in progress is kept: its end must find it.
+    auto quietest = group.users.end();
+    for (auto it = group.users.begin(); it != group.users.end(); ++it)
+        if (it->second.open == 0 &&
+            (quietest == group.users.end() || it->second.last_ms < quietest->second.last_ms))
+            quietest = it;
+    if (quietest != group.users.end())
+        group.users.erase(quietest);
 }
 
 LoginThrottleSettings login_throttle_settings(const Config& config) {

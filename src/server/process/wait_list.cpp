@@ -53,9 +53,10 @@ std::unique_ptr<WaitList> new_list(int number, size_t capacity) {
 void release_entry(const WaitList::Entry& entry) {
     if (!entry.owned)
         return;
-    platform_pidfd_reap(entry.fd, nullptr);
+    PlatformExit exit;
+    const bool ended = platform_pidfd_reap(entry.fd, &exit) == 1;
     if (g_exit_callback != nullptr)
-        g_exit_callback(entry.fd);
+        g_exit_callback(entry.fd, ended ? &exit : nullptr);
     close(entry.fd);
 }
 
@@ -203,7 +204,7 @@ void finish_list(WaitList& list) {
         if (!e.owned)
             continue;
         if (g_exit_callback != nullptr)
-            g_exit_callback(e.fd);
+            g_exit_callback(e.fd, nullptr);
         close(e.fd);
     }
     // The thread is joined before its change event is closed: it may be about to wait on it.

@@ -15,8 +15,10 @@
 
 struct WaitList;
 
-// Called with a process descriptor when that process leaves a wait list.
-using WaitExitCallback = void (*)(int pidfd);
+struct PlatformExit;
+// Called with a process descriptor when that process leaves a wait list, with how it ended (null
+// when it had not: the lists were closed under it).
+using WaitExitCallback = void (*)(int pidfd, const PlatformExit* exit);
 
 // Entries a child list holds besides its change event.
 inline constexpr int WAIT_LIST_CHILDREN = 63;

@@ -3,14 +3,26 @@
 #include <memory>
 
 #include "common/gdebug.h"
+#include "server/process/child_link.h"
 #include "server/proto/message.h"
 #include "server/session/client.h"
 #include "server/session/client_session.h"
 #include "server/session/request_table.h"
+#include "server/session/request_watch.h"
+#include "server/session/vrex_binding.h"
 
 namespace {
 
+// The watch over requests once the session has logged in (before that, the login deadline
+// bounds the session).
+std::unique_ptr<RequestWatch> watch_requests(Client& client) {
+    const RequestWatch::Ends ends =
+        child_segment_mapped() ? RequestWatch::Ends::Process : RequestWatch::Ends::Connection;
+    return std::make_unique<RequestWatch>(client.socket, client.peerName, Vrex::LoginName(), ends);
+}
+
 int ServeRequests(Client& client) {
+    std::unique_ptr<RequestWatch> watch;
     while (!client.server.HasFlag(SqlServer::FLAG_END_OF_SESSION)) {
         gdebug_printf(GDEBUG_DBCALL, 2, "\n-----");
         std::unique_ptr<SqlAbstractMessage> message;
@@ -23,15 +35,25 @@ int ServeRequests(Client& client) {
                           "SqlAbstractMessage::ReadMessage(): failed");
             return -1;
         }
-        if (!ExecuteRequest(*message, client.server)) {
+        if (watch)
+            watch->Begin();
+        const bool executed = ExecuteRequest(*message, client.server);
+        if (watch)
+            watch->Done();
+        if (!executed) {
             gdebug_printf(GDEBUG_DBCALL, 0, "SqlAbstractMessage::ServerExecute(): failed");
             return -1;
         }
+        if (watch && watch->Abandoned())
+            return -1;
         // A client that left while its login waited gets no reply; its session simply ends.
         if (client.server.HasFlag(SqlServer::FLAG_CLIENT_GONE))
             return -1;
-        if (client.server.HasFlag(SqlServer::FLAG_LOGGED_IN))
+        if (client.server.HasFlag(SqlServer::FLAG_LOGGED_IN)) {
             client.LoginDone();
+            if (!watch)
+                watch = watch_requests(client);
+        }
         if (!WriteMessage(client, *message)) {
             gdebug_printf(GDEBUG_DBCALL, 0, "SqlAbstractMessage::WriteMessage(): failed");
             return -1;

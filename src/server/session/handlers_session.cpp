@@ -1,5 +1,6 @@
 // The session-level handlers: statement allocation, connect and disconnect, the connection options,
 // transactions and properties.
+#include <string>
 #include <string_view>
 
 #include "engine/vrex.h"
@@ -45,6 +46,18 @@ int16_t transaction_return_code(int result, ErrorDataList& list) {
     return SqlServerIdentifiers::RETURN_ERROR;
 }
 
+LoginChecked checked_of(Vrex::Credentials credentials) {
+    switch (credentials) {
+    case Vrex::Credentials::Right:
+        return LoginChecked::Right;
+    case Vrex::Credentials::Wrong:
+        return LoginChecked::Wrong;
+    case Vrex::Credentials::Unchecked:
+        break;
+    }
+    return LoginChecked::Unchecked;
+}
+
 } // namespace
 
 bool ServerExecute(AllocStmtMessage& m, SqlServer& server) {
@@ -71,23 +84,27 @@ bool ServerExecute(ConnectMessage& m, SqlServer& server) {
     }
     // The throttle's delay comes before the credentials are looked at: a right password is
     // answered no sooner than a wrong one.
-    const LoginTurn turn = login_attempt_turn(server.peerAddress, server.clientSocket);
+    const std::string user(view_of(*m.userName));
+    int retry_seconds = 0;
+    const LoginTurn turn = login_attempt_turn(server.peerAddress, user, server.clientSocket, &retry_seconds);
     if (turn == LoginTurn::ClientGone) {
         server.flags |= SqlServer::FLAG_END_OF_SESSION | SqlServer::FLAG_CLIENT_GONE;
         return true;
     }
-    static constexpr const char* kTooMany = "Too many failed logins - try again later";
     int connected = 0;
-    if (turn == LoginTurn::Refused)
-        CqlError::Pending().SetMessage("08004", kTooMany, __FILE__, __LINE__);
-    else
-        connected = Vrex::Connect(view_of(*m.dataSource), view_of(*m.userName), view_of(*m.password),
+    std::string throttled;
+    if (turn == LoginTurn::Refused) {
+        throttled = login_throttled_text(retry_seconds);
+        CqlError::Pending().SetMessage("08004", throttled.c_str(), __FILE__, __LINE__);
+    } else {
+        connected = Vrex::Connect(view_of(*m.dataSource), user, view_of(*m.password),
                                   server.HasFlag(SqlServer::FLAG_SECURE));
+    }
     if (turn == LoginTurn::Check)
-        login_attempt_checked(server.peerAddress, connected != 0);
+        login_attempt_checked(server.peerAddress, user, checked_of(Vrex::LastCredentials()));
     if (connected == 0)
-        login_refused(view_of(*m.userName), server.peerAddress, view_of(*m.dataSource),
-                      turn == LoginTurn::Refused ? std::string(kTooMany) : Vrex::RefusalForLog());
+        login_refused(user, server.peerAddress, view_of(*m.dataSource),
+                      turn == LoginTurn::Refused ? throttled : Vrex::RefusalForLog());
     m.SetReturnCode(session_return_code(connected, server.errors));
     if (connected == 0)
         return true;

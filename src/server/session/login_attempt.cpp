@@ -11,10 +11,14 @@
 #include "common/gdebug.h"
 #include "server/process/child_link.h"
 
-LoginTurn login_attempt_turn(const std::string& peer, int socket) {
-    const int64_t delay = report_login_attempt(peer.c_str());
-    if (delay == IPC_LOGIN_REFUSED)
+LoginTurn login_attempt_turn(const std::string& peer, const std::string& user, int socket,
+                             int* retry_seconds) {
+    const int64_t delay = report_login_attempt(peer.c_str(), user.c_str());
+    if (ipc_login_refused(delay)) {
+        if (retry_seconds != nullptr)
+            *retry_seconds = ipc_login_retry_seconds(delay);
         return LoginTurn::Refused;
+    }
     if (delay <= 0)
         return LoginTurn::Check;
     gdebug_printf(GDEBUG_PROCESS, 2, "Login of %s waits %lld ms", peer.c_str(),
@@ -22,14 +26,22 @@ LoginTurn login_attempt_turn(const std::string& peer, int socket) {
     if (client_gone_within(socket, delay)) {
         gdebug_printf(GDEBUG_PROCESS, 1, "Client %s left during its login delay", peer.c_str());
         // Nothing was checked: no failure.
-        report_login_end(peer.c_str(), IPC_LOGIN_WITHDRAWN);
+        report_login_end(peer.c_str(), user.c_str(), IPC_LOGIN_WITHDRAWN);
         return LoginTurn::ClientGone;
     }
     return LoginTurn::Check;
 }
 
-void login_attempt_checked(const std::string& peer, bool logged_in) {
-    report_login_end(peer.c_str(), logged_in ? IPC_LOGIN_PASSED : IPC_LOGIN_FAILED);
+void login_attempt_checked(const std::string& peer, const std::string& user, LoginChecked checked) {
+    const int how = checked == LoginChecked::Right   ? IPC_LOGIN_PASSED
+                    : checked == LoginChecked::Wrong ? IPC_LOGIN_FAILED
+                                                     : IPC_LOGIN_WITHDRAWN;
+    report_login_end(peer.c_str(), user.c_str(), how);
+}
+
+std::string login_throttled_text(int retry_seconds) {
+    return "Too many failed logins - try again in " + std::to_string(retry_seconds) +
+           (retry_seconds == 1 ? " second" : " seconds");
 }
 
 bool client_gone_within(int socket, int64_t ms) {

@@ -33,6 +33,7 @@ std::string g_login;
 // should know beside the client's text (a database key that is missing).
 bool g_refusal_logged = false;
 std::string g_refusal_note;
+Vrex::Credentials g_credentials = Vrex::Credentials::Unchecked;
 
 int fail(const char* sqlstate, const char* text, int line) {
     return CqlError::Pending().SetMessage(sqlstate, text, __FILE__, line);
@@ -85,8 +86,15 @@ int open_databases(DsnEntry& dsn, bool db_security, const std::string& user, con
     for (const DsnDatabase& db : dsn.databases) {
         const std::string& login = db_security ? user : db.login;
         const std::string& pw = db_security ? password : db.password;
+        idb__last_status = 0;
         if (vrex_open_db("IMAGE6", db.database.c_str(), g_rw_mode, lock_mode, login.c_str(), pw.c_str(),
                          db.alias.empty() ? nullptr : db.alias.c_str()) != 0) {
+            // Where the client's own logins are the check, a database that refused them refused the
+            // client; one that could not be reached or opened checked nothing.
+            const bool logon_refused =
+                idb__last_status == IDB_LOGON_UNKNOWN_USER || idb__last_status == IDB_LOGON_BAD_PASSWORD;
+            if (db_security || dsn.temporary)
+                g_credentials = logon_refused ? Vrex::Credentials::Wrong : Vrex::Credentials::Unchecked;
             vrex_close_db(); // a retry must not find them open twice
             // A password from the passwords file that could not be read is the likely cause.
             if (!db_security && !db.pass_key.empty() && db.password.empty())
@@ -181,11 +189,16 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
     *write = result == 1;
     if (cfg.security() != CFG_SECURITY_DB) {
         std::string groups;
-        if (cfg.GetUser(user.c_str(), password.c_str(), &groups) != 0) {
+        const int checked = cfg.GetUser(user.c_str(), password.c_str(), &groups);
+        if (checked != 0) {
+            // A password from the passwords file that could not be read is the server's fault.
             g_refusal_note = cfg.passkey_problem();
+            g_credentials = checked == 3 || !g_refusal_note.empty() ? Vrex::Credentials::Unchecked
+                                                                    : Vrex::Credentials::Wrong;
             VREX_REFUSE("28000", "Invalid login");
             return nullptr;
         }
+        g_credentials = Vrex::Credentials::Right;
         if (known) {
             int access = cfg.ValidateDsn(user.c_str(), groups.c_str());
             if (access == 3) {
@@ -225,8 +238,11 @@ int Connect(std::string_view dsn_text, std::string_view user_text, std::string_v
             bool secure) {
     g_refusal_logged = false;
     g_refusal_note.clear();
-    if (has_nul(dsn_text) || has_nul(user_text) || has_nul(password_text))
+    g_credentials = Credentials::Unchecked;
+    if (has_nul(dsn_text) || has_nul(user_text) || has_nul(password_text)) {
+        g_credentials = Credentials::Wrong;
         return VREX_FAIL("28000", "Invalid login");
+    }
     std::string name(dsn_text), user(user_text), password(password_text);
     bool tmp = IsTmpDsnName(name.c_str());
     bool write = true;
@@ -242,9 +258,14 @@ int Connect(std::string_view dsn_text, std::string_view user_text, std::string_v
         g_flags = dsn->flags;
         g_cfg->ReleaseDsn();
         g_login = user;
+        g_credentials = Credentials::Right;
     }
     dsn_wipe_text(password);
     return rc;
+}
+
+Credentials LastCredentials() {
+    return g_credentials;
 }
 
 std::string RefusalForLog() {

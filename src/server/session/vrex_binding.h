@@ -24,6 +24,11 @@ Config* GetConfig();
 // 1 connected, 0 error recorded. Texts holding a NUL byte are refused as an invalid login. A data
 // source refused (unknown, not for this user, needing encryption) is logged here, once.
 int Connect(std::string_view dsn, std::string_view user, std::string_view password, bool secure);
+// What the last Connect found of the client's credentials: only Wrong is a failed login for the
+// throttle. A data source refused, a database that cannot be reached or opened, a server fault:
+// Unchecked (or Right, when the user was checked before).
+enum class Credentials { Unchecked, Right, Wrong };
+Credentials LastCredentials();
 // After a failed Connect: the reason for the failed-login log line, the client's text with what
 // only the administrator should read after it ("Invalid login - the database key is missing:
 // ..."); empty when Connect has logged the refusal itself.

@@ -117,7 +117,7 @@ TEST_F(Files, StyleSheetFileFirstThenBuiltin) {
     // An installed sheet is looked for again only after the retry time.
     LibFile("vrexodbcd.css", "body { color: red; }\n");
     EXPECT_NE(Get("/vrexodbcd.css").find("/* builtin"), std::string::npos);
-    http_state().css_retry = 0;
+    http_settings().css_retry = 0;
     EXPECT_EQ(Get("/vrexodbcd.css"),
               "HTTP/1.0 200 OK\r\nMIME-version: 1.0\r\nContent-Type: text/css\r\n\r\nbody { color: red; }\n");
 }

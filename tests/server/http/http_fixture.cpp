@@ -29,7 +29,7 @@ void StatusPage::TearDown() {
     http_set_server(nullptr, nullptr);
     http_set_limits(HttpLimits{});
     http_tls_cleanup();
-    http_state().css_retry = 0;
+    http_settings().css_retry = 0;
     if (listen_ >= 0)
         close(listen_);
 }

@@ -173,8 +173,8 @@ TEST_F(Pages, FailedLoginsArePerPeer) {
     const int64_t now = login_throttle_now_ms();
     const LoginThrottleSettings settings;
     const auto fail = [&](const char* peer, int64_t at) {
-        login_throttle().Attempt(peer, at, settings);
-        login_throttle().End(peer, LoginThrottle::Outcome::Failed);
+        login_throttle().Attempt(peer, "u", at, settings);
+        login_throttle().End(peer, "u", LoginThrottle::Outcome::Failed);
     };
     for (int i = 0; i < 4; ++i)
         fail("10.0.0.9", now);

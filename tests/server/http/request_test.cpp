@@ -51,9 +51,12 @@ TEST_F(Requests, StatusLinesOfMethodsAndPaths) {
         {"GET /config HTTP/1.0\nHost: x\n\n", "HTTP/1.0 200 OK", "<h3>Server Configuration</h3>"},
         {"GET /user HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "<h3>Configured users</h3>"},
         {"GET /session HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "<h3>Active Sessions</h3>"},
-        {"GET /config?x=1 HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "A short overview"},
-        {"GET /CONFIG HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "A short overview"},
+        // Only the exact path of a page finds it; any other is not found.
+        {"GET /config?x=1 HTTP/1.0\r\n\r\n", "HTTP/1.0 404 Not Found", "<h1>404 Not Found</h1>"},
+        {"GET /CONFIG HTTP/1.0\r\n\r\n", "HTTP/1.0 404 Not Found", "404"},
+        {"GET /nosuch HTTP/1.0\r\n\r\n", "HTTP/1.0 404 Not Found", "404"},
         {"GET / HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "A short overview"},
+        {"GET /index HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK", "A short overview"},
         {"GET\r\n\r\n", "HTTP/1.0 200 OK", "A short overview"},
         {"GET /file/../x HTTP/1.0\r\n\r\n", "HTTP/1.0 404 Not Found", "<h1>404 Not Found</h1>"},
         {"GET /file/a..b HTTP/1.0\r\n\r\n", "HTTP/1.0 404 Not Found", "404"},
@@ -78,8 +81,9 @@ TEST_F(Requests, ErrorPageAndLongLines) {
                                                   "<head><title>400 Bad Request</title></head>\n"
                                                   "<body><h1>400 Bad Request</h1></body>\n");
     // A request line longer than a line is read in pieces: the rest counts as a header line.
+    // (The path, cut at the line's end, names no page.)
     std::string long_path = "GET /" + std::string(2000, 'a') + " HTTP/1.0\r\n\r\n";
-    EXPECT_EQ(StatusLine(Exchange(long_path)), "HTTP/1.0 200 OK");
+    EXPECT_EQ(StatusLine(Exchange(long_path)), "HTTP/1.0 404 Not Found");
     // Nineteen header lines are read; the request is answered without waiting for more.
     std::string headers = "GET /config HTTP/1.0\r\n";
     for (int i = 0; i < 25; ++i)
@@ -90,6 +94,7 @@ TEST_F(Requests, ErrorPageAndLongLines) {
 TEST_F(Requests, RefusedPeer) {
     for (const char* access : {"Deny = 127.0.0.1\n", "Allow = 10.0.0.0/8\n"}) {
         Serve("", "", "", std::string("[Access]\n") + access);
+        http_refusals_reset();
         TraceCapture trace("H2");
         EXPECT_EQ(Exchange("GET /config HTTP/1.0\r\n\r\n"),
                   "HTTP/1.0 403 Permission denied\r\nMIME-version: 1.0\r\n"
@@ -97,8 +102,10 @@ TEST_F(Requests, RefusedPeer) {
                   "<head><title>403 Permission denied</title></head>\n"
                   "<body><h1>403 Permission denied</h1></body>\n")
             << access;
-        EXPECT_TRUE(trace.has_line("H1: HTTP connection from 127.0.0.1")) << trace.text();
-        EXPECT_TRUE(trace.has_line("H2: HTTP finished 127.0.0.1")) << trace.text();
+        // Refused before its request was read, and logged at the default level.
+        EXPECT_TRUE(trace.has_line("H0: Access denied - dropping HTTP connection from 127.0.0.1"))
+            << trace.text();
+        EXPECT_FALSE(trace.contains("H1: HTTP connection from")) << trace.text();
     }
     Serve("", "", "", "[Access]\nAllow = 127.0.0.0/8\n");
     EXPECT_EQ(StatusLine(Exchange("GET /config HTTP/1.0\r\n\r\n")), "HTTP/1.0 200 OK");

@@ -69,7 +69,7 @@ TEST_F(Users, DbSecurityLeavesTheLoginToTheDatabase) {
 
 TEST_F(Users, LdapSecurityWithoutUri) {
     Load("", "", "", "Security = ldap\n");
-    EXPECT_EQ(cfg_->GetUser("fred", "pw", nullptr), 1); // configuration problem
+    EXPECT_EQ(cfg_->GetUser("fred", "pw", nullptr), 3); // configuration problem: not checked
     EXPECT_EQ(cfg_->GetUser("fred", "", nullptr), 1);   // empty password
 }
 

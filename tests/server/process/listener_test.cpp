@@ -302,22 +302,27 @@ TEST_F(ListenerInProcess, ChannelCountsLoginAttemptsPerPeer) {
     insert_child(-2, 4243, 78);
     insert_child(-3, 4244, 79);
     child_set_channel(&mapped, 77);
-    EXPECT_EQ(report_login_attempt("10.0.0.5"), 0);
-    report_login_end("10.0.0.5", IPC_LOGIN_PASSED); // a login: no failure
-    EXPECT_EQ(report_login_attempt("10.0.0.5"), 0);
-    report_login_end("10.0.0.5", IPC_LOGIN_FAILED);
+    EXPECT_EQ(report_login_attempt("10.0.0.5", "fred"), 0);
+    report_login_end("10.0.0.5", "fred", IPC_LOGIN_PASSED); // a login: no failure
+    EXPECT_EQ(report_login_attempt("10.0.0.5", "fred"), 0);
+    report_login_end("10.0.0.5", "fred", IPC_LOGIN_FAILED);
     EXPECT_EQ(child_count(), 3);
-    EXPECT_EQ(report_login_attempt("10.0.0.5"), 4000);
+    EXPECT_EQ(report_login_attempt("10.0.0.5", "fred"), 4000);
     // Handler 77 waits; 78 and 79 hold their places.
     EXPECT_EQ(child_count(), 2);
     // Another peer, through handler 78, waits for nothing.
     child_set_channel(&mapped, 78);
-    EXPECT_EQ(report_login_attempt("10.0.0.6"), 0);
-    report_login_end("10.0.0.6", IPC_LOGIN_PASSED);
+    EXPECT_EQ(report_login_attempt("10.0.0.6", "fred"), 0);
+    report_login_end("10.0.0.6", "fred", IPC_LOGIN_PASSED);
     EXPECT_EQ(child_count(), 2);
     // The attempt open counts once the peer has failed: 6000 more after the 4000 of the one
     // before is past the longest delay.
-    EXPECT_EQ(report_login_attempt("10.0.0.5"), IPC_LOGIN_REFUSED);
+    const int64_t refused = report_login_attempt("10.0.0.5", "fred");
+    EXPECT_TRUE(ipc_login_refused(refused)) << refused;
+    EXPECT_EQ(ipc_login_retry_seconds(refused), 4); // 10000 queued, 6000 allowed
+    // Another user from the same address is not delayed by fred's failure.
+    EXPECT_EQ(report_login_attempt("10.0.0.5", "anne"), 0);
+    report_login_end("10.0.0.5", "anne", IPC_LOGIN_WITHDRAWN);
     child_set_channel(nullptr, 0);
     // Handler 77 ends during its delay: its open attempt is a failure, the refused one none.
     remove_child(-1);

@@ -27,11 +27,11 @@ using vrex_test::TraceCapture;
 using Outcome = LoginThrottle::Outcome;
 
 // An attempt whose credentials are then refused: the delay it was given.
-int64_t failed(LoginThrottle& throttle, const char* peer, int64_t now,
-               const LoginThrottleSettings& settings) {
-    const int64_t delay = throttle.Attempt(peer, now, settings);
+int64_t failed(LoginThrottle& throttle, const char* peer, int64_t now, const LoginThrottleSettings& settings,
+               const char* user = "u") {
+    const int64_t delay = throttle.Attempt(peer, user, now, settings);
     if (delay != LoginThrottle::REFUSED)
-        throttle.End(peer, Outcome::Failed);
+        throttle.End(peer, user, Outcome::Failed);
     return delay;
 }
 
@@ -58,7 +58,7 @@ TEST(LoginThrottle, TheTenthAttemptWaitsTheLongestAndAnotherPeerDoesNot) {
         EXPECT_EQ(delay, want[i]) << i;
         now += delay + 1;
     }
-    EXPECT_EQ(throttle.Attempt("10.2.2.2", now, settings), 0);
+    EXPECT_EQ(throttle.Attempt("10.2.2.2", "u", now, settings), 0);
     // Attempts keep counting while they come within the quiet period of the last one ...
     now = last + settings.forget_ms - 1;
     EXPECT_EQ(failed(throttle, "10.1.1.1", now, settings), 15000);
@@ -79,28 +79,105 @@ TEST(LoginThrottle, OnlyCheckedFailuresCount) {
     LoginThrottle throttle;
     int64_t now = 1000;
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(throttle.Attempt("10.1.1.1", now += 10, settings), 0) << i;
-        throttle.End("10.1.1.1", Outcome::Passed);
+        EXPECT_EQ(throttle.Attempt("10.1.1.1", "u", now += 10, settings), 0) << i;
+        throttle.End("10.1.1.1", "u", Outcome::Passed);
     }
     EXPECT_TRUE(throttle.List(now, settings).empty());
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(failed(throttle, "10.1.1.1", now += 10, settings), 0) << i;
     // Three failures: the fourth attempt waits, whatever its password will be.
-    EXPECT_EQ(throttle.Attempt("10.1.1.1", now += 10, settings), 500);
-    throttle.End("10.1.1.1", Outcome::Passed);
-    throttle.End("10.9.9.9", Outcome::Failed); // a peer never seen: nothing
+    EXPECT_EQ(throttle.Attempt("10.1.1.1", "u", now += 10, settings), 500);
+    throttle.End("10.1.1.1", "u", Outcome::Withdrawn);
+    throttle.End("10.9.9.9", "u", Outcome::Failed); // a peer never seen: nothing
     for (int i = 0; i < 20; ++i) {
-        const int64_t delay = throttle.Attempt("10.1.1.1", now += 10, settings);
+        const int64_t delay = throttle.Attempt("10.1.1.1", "u", now += 10, settings);
         ASSERT_NE(delay, 0) << i;
         if (delay != LoginThrottle::REFUSED)
-            throttle.End("10.1.1.1", Outcome::Withdrawn);
+            throttle.End("10.1.1.1", "u", Outcome::Withdrawn);
     }
     now += 20000; // past every turn taken
-    EXPECT_EQ(throttle.Attempt("10.1.1.1", now, settings), 500);
-    throttle.End("10.1.1.1", Outcome::Passed);
+    EXPECT_EQ(throttle.Attempt("10.1.1.1", "u", now, settings), 500);
+    throttle.End("10.1.1.1", "u", Outcome::Withdrawn);
     const auto listed = throttle.List(now, settings);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].failures, 3);
+    // A login with the right password proves those failures the user's own mistakes.
+    EXPECT_EQ(throttle.Attempt("10.1.1.1", "u", now += 20000, settings), 500);
+    throttle.End("10.1.1.1", "u", Outcome::Passed);
+    EXPECT_TRUE(throttle.List(now, settings).empty());
+    EXPECT_EQ(throttle.Attempt("10.1.1.1", "u", now += 10, settings), 0);
+}
+
+// Many users behind one address: one user's failures delay that user only, until the failures of
+// all users from the address pass the group's looser bound; a guesser who varies the user name
+// meets the delays from there on, and so does everyone at that address. A login clears only its
+// own user's failures, so logging in to an account of one's own does not reset a guess at others.
+TEST(LoginThrottle, UsersOfOneAddressCountApartWithALooserBoundForTheAddress) {
+    const LoginThrottleSettings settings; // 3 free per user: 16 per address
+    ASSERT_EQ(LoginThrottle::GroupSettings(settings).free_failures, 16);
+    LoginThrottle throttle;
+    int64_t now = 1000;
+    for (int i = 0; i < 4; ++i)
+        failed(throttle, "10.5.5.5", now += 10, settings, "fred");
+    EXPECT_EQ(throttle.Attempt("10.5.5.5", "FRED", now += 1000, settings), 1000); // any case: fred
+    throttle.End("10.5.5.5", "fred", Outcome::Withdrawn);
+    for (const char* other : {"anne", "bob", "carl"}) {
+        EXPECT_EQ(throttle.Attempt("10.5.5.5", other, now, settings), 0) << other;
+        throttle.End("10.5.5.5", other, Outcome::Passed);
+    }
+    // A guesser of names: the address has 4 failures; 12 more are free, then delays grow.
+    const int64_t want[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 1000, 2000};
+    for (int i = 0; i < 15; ++i) {
+        const std::string name = "guess" + std::to_string(i);
+        const int64_t delay = failed(throttle, "10.5.5.5", now += 20000, settings, name.c_str());
+        EXPECT_EQ(delay, want[i]) << i;
+    }
+    EXPECT_EQ(throttle.Attempt("10.5.5.5", "anne", now += 20000, settings), 4000);
+    throttle.End("10.5.5.5", "anne", Outcome::Passed); // clears anne's nothing
+    EXPECT_EQ(throttle.Attempt("10.5.5.5", "anne", now += 20000, settings), 4000);
+    throttle.End("10.5.5.5", "anne", Outcome::Withdrawn);
+    // Another address is not touched.
+    EXPECT_EQ(throttle.Attempt("10.6.6.6", "fred", now, settings), 0);
+}
+
+// Forgetting counts from the last failure, not from the last attempt: a client that keeps trying
+// is not forgotten while its attempts keep failing, and attempts that do not fail do not keep the
+// failures alive.
+TEST(LoginThrottle, FailuresAreForgottenAQuietPeriodAfterTheLastFailure) {
+    LoginThrottleSettings settings;
+    settings.free_failures = 1;
+    settings.first_delay_ms = 100;
+    settings.forget_ms = 10000;
+    LoginThrottle throttle;
+    int64_t now = 1000;
+    EXPECT_EQ(failed(throttle, "10.7.7.7", now, settings), 0);
+    const int64_t failure = now;
+    // Attempts that are not failures (withdrawn) keep coming; they still wait, but at the quiet
+    // period after the failure it is forgotten.
+    for (now = failure + 2000; now < failure + settings.forget_ms; now += 2000) {
+        EXPECT_EQ(throttle.Attempt("10.7.7.7", "u", now, settings), 100) << now - failure;
+        throttle.End("10.7.7.7", "u", Outcome::Withdrawn);
+    }
+    EXPECT_EQ(throttle.Attempt("10.7.7.7", "u", failure + settings.forget_ms, settings), 0);
+    throttle.End("10.7.7.7", "u", Outcome::Withdrawn);
+}
+
+// A refused attempt learns when a retry would be let in: when the queue ahead of it has shrunk
+// to what the longest delay allows.
+TEST(LoginThrottle, ARefusalTellsWhenToRetry) {
+    LoginThrottleSettings settings;
+    settings.free_failures = 1;
+    settings.first_delay_ms = 1000;
+    settings.max_delay_ms = 4000;
+    LoginThrottle throttle;
+    const int64_t now = 100000;
+    EXPECT_EQ(failed(throttle, "10.8.8.8", now - 50000, settings), 0);
+    EXPECT_EQ(throttle.Attempt("10.8.8.8", "u", now, settings), 1000);
+    EXPECT_EQ(throttle.Attempt("10.8.8.8", "u", now, settings), 3000); // 2000 after the first
+    int64_t retry = -1;
+    EXPECT_EQ(throttle.Attempt("10.8.8.8", "u", now, settings, &retry), LoginThrottle::REFUSED);
+    EXPECT_EQ(retry, 3000); // 4000 after the second ends at 7000, 3000 past the longest delay
+    EXPECT_EQ(throttle.Attempt("10.8.8.8", "u", now + retry, settings), 4000);
 }
 
 // Once a group has failed, attempts made at once count each other and wait one after the other;
@@ -115,7 +192,7 @@ TEST(LoginThrottle, AttemptsAtOnceTakeTurnsUpToTheLongestDelay) {
     LoginThrottle throttle;
     const int64_t now = 50000;
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(throttle.Attempt("10.4.4.4", now, settings), 0) << i;
+        EXPECT_EQ(throttle.Attempt("10.4.4.4", "u", now, settings), 0) << i;
     EXPECT_EQ(failed(throttle, "10.3.3.3", now - 1000, settings), 0); // free
     struct {
         int64_t at;
@@ -130,7 +207,7 @@ TEST(LoginThrottle, AttemptsAtOnceTakeTurnsUpToTheLongestDelay) {
         {now + 1500, 1000},                  // the last ended: a turn of its own
     };
     for (const auto& c : cases)
-        EXPECT_EQ(throttle.Attempt("10.3.3.3", c.at, settings), c.want) << c.at - now;
+        EXPECT_EQ(throttle.Attempt("10.3.3.3", "u", c.at, settings), c.want) << c.at - now;
 }
 
 TEST(LoginThrottle, AnIpv6HostIsCountedByItsSlash64) {
@@ -181,9 +258,9 @@ TEST(LoginThrottle, ATableFullOfPeersForgetsTheQuietestWithoutADelayFirst) {
     failed(throttle, "a", 10, settings); // quietest, and its next attempt would wait
     failed(throttle, "b", 20, settings);
     failed(throttle, "b", 25, settings); // waits: its next does too
-    throttle.Attempt("c", 30, settings);
-    throttle.End("c", Outcome::Passed);  // logged in: no delay in force
-    failed(throttle, "d", 40, settings); // replaces c, the quietest without a delay in force
+    throttle.Attempt("c", "u", 30, settings);
+    throttle.End("c", "u", Outcome::Passed); // logged in: no delay in force
+    failed(throttle, "d", 40, settings);     // replaces c, the quietest without a delay in force
     auto listed = throttle.List(50, settings);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[0].peer, "b");
@@ -204,10 +281,30 @@ TEST(HandlerLimit, SettingOrWhatTheFileLimitHolds) {
         int setting;
         long long files;
         int want;
-    } cases[] = {{5, 1024, 5}, {0, 1024, 320}, {0, 65536, 21824}, {0, 10, 1}, {0, 1LL << 40, INT32_MAX}};
+    } cases[] = {
+        {5, 1024, 5},      {0, 1024, 320},   {0, 65536, 21824}, {0, 10, 1}, {0, 1LL << 40, INT32_MAX},
+        {1000, 1024, 320}, {320, 1024, 320}, {321, 1024, 320},  {5, 10, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(handler_limit_for(c.setting, c.files), c.want) << c.setting << " " << c.files;
     EXPECT_GE(handler_limit(0), 1);
+}
+
+// A MaxClients the file limit cannot hold is capped to what it holds, and the start says so.
+TEST(HandlerLimit, ASettingOverTheFileLimitIsCappedAndSaid) {
+    const int most = handler_limit(0);
+    if (most == INT32_MAX)
+        GTEST_SKIP() << "no file limit to reach";
+    EXPECT_EQ(handler_limit(most + 1), most);
+    TraceCapture trace("D0");
+    log_handler_limit(most);
+    EXPECT_EQ(trace.text(), "");
+    log_handler_limit(most + 1);
+    EXPECT_TRUE(
+        trace.contains("D0: MaxClients = " + std::to_string(most + 1) + " is more than the file limit of "))
+        << trace.text();
+    EXPECT_TRUE(
+        trace.contains("descriptors holds - at most " + std::to_string(most) + " client handlers at once"))
+        << trace.text();
 }
 
 TEST(HandlerLimit, TheConnectionOverTheLimitIsLogged) {

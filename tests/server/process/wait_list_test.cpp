@@ -22,13 +22,13 @@ std::mutex g_lock;
 std::condition_variable g_changed;
 std::multiset<int> g_called;
 
-void on_exit(int pidfd) {
+void on_exit(int pidfd, const PlatformExit*) {
     std::lock_guard<std::mutex> hold(g_lock);
     g_called.insert(pidfd);
     g_changed.notify_all();
 }
 
-void other_callback(int) {}
+void other_callback(int, const PlatformExit*) {}
 
 // Children that end when the write end of their pipe closes.
 struct Children {
