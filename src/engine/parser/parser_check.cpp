@@ -164,8 +164,8 @@ int Parser::CheckQuery(QuerySpec* q) {
         }
     }
     FieldInfo scratch;
-    if (q->join != nullptr)
-        if (int rc = prepare(q, &q->join, &scratch); rc != 0)
+    for (JoinOn& on : q->joins)
+        if (int rc = prepare(q, &on.cond, &scratch); rc != 0)
             return rc;
     if (q->where != nullptr)
         if (int rc = prepare(q, &q->where, &scratch); rc != 0)
