@@ -31,7 +31,8 @@ bool plain_text(const std::string& v) {
     return v.find('\'') == std::string::npos && v.find('\\') == std::string::npos;
 }
 
-const char* const kNewTexts[] = {"new", "Zed", "x", "Oslo", "oslo", "lamp shade", "a much longer text than fits"};
+const char* const kNewTexts[] = {
+    "new", "Zed", "x", "Oslo", "oslo", "lamp shade", "a much longer text than fits"};
 
 const std::map<std::string, std::vector<WriteGenerator::Col>>& write_columns() {
     using C = WriteGenerator::Col;
@@ -40,8 +41,8 @@ const std::map<std::string, std::vector<WriteGenerator::Col>>& write_columns() {
          {C{"cust_no", 'X', 0, 0, 4, true, nullptr}, C{"name", 'X', 0, 0, 14}, C{"city", 'X', 0, 0, 8},
           C{"since", 'D'}, C{"rating", 'N', -32768, 32767}, C{"credit", 'N', -9999999, 9999999}}},
         {"products",
-         {C{"prod_no", 'X', 0, 0, 4, true, nullptr}, C{"descr", 'X', 0, 0, 24}, C{"price", 'N', -999999, 999999},
-          C{"stock", 'N', -kInt32 - 1, kInt32}, C{"weight", 'E'}}},
+         {C{"prod_no", 'X', 0, 0, 4, true, nullptr}, C{"descr", 'X', 0, 0, 24},
+          C{"price", 'N', -999999, 999999}, C{"stock", 'N', -kInt32 - 1, kInt32}, C{"weight", 'E'}}},
         {"orders",
          {C{"order_no", 'N', -kInt32 - 1, kInt32, 0, false, "ordno"},
           C{"cust_no", 'X', 0, 0, 4, false, "customers"}, C{"order_date", 'D'},
@@ -133,8 +134,8 @@ Sql WriteGenerator::number_value(const Col& c) {
 
 Sql WriteGenerator::date_value(const Col& c) {
     auto store = [](const Sql& v) { return Sql{v.engine, "store_date(" + v.oracle + ")"}; };
-    static const char* const kDates[] = {"2024-03-05", "2019-03-01", "1999-12-31", "1971-12-31", "1970-01-01",
-                                         "2024-02-29", "1960-06-15", "2030-01-01"};
+    static const char* const kDates[] = {"2024-03-05", "2019-03-01", "1999-12-31", "1971-12-31",
+                                         "1970-01-01", "2024-02-29", "1960-06-15", "2030-01-01"};
     static const char* const kCounts[] = {"0", "19058", "729", "20240101", "-1", "1", "730", "-3650"};
     switch (pick(9)) {
     case 0:
@@ -160,7 +161,8 @@ Sql WriteGenerator::date_value(const Col& c) {
         if (!own_column_)
             return store(lit("19000", "19000", 'I', "19000"));
         std::string k = std::to_string(pick(800) - 400);
-        return store(Sql{std::string(c.name) + " + " + k, "date(" + std::string(c.name) + ", '" + k + " days')"});
+        return store(
+            Sql{std::string(c.name) + " + " + k, "date(" + std::string(c.name) + ", '" + k + " days')"});
     }
     case 7: {
         std::string d = std::to_string(pick(30000) - 5000) + ".5";
@@ -223,7 +225,8 @@ Sql WriteGenerator::condition(const std::string& table) {
                 parts.push_back(same(col + (chance(50) ? " IS NULL" : " IS NOT NULL")));
             } else {
                 static const char* const kOps[] = {"<", ">=", "="};
-                parts.push_back(same(col + " " + kOps[pick(3)] + " ") + lit("{d '" + v + "'}", "'" + v + "'", 'D', v));
+                parts.push_back(same(col + " " + kOps[pick(3)] + " ") +
+                                lit("{d '" + v + "'}", "'" + v + "'", 'D', v));
             }
         } else if (c.type == 'E') {
             parts.push_back(same(col + " > ") + lit("1", "1", 'I', "1"));
@@ -271,17 +274,20 @@ WriteStatement WriteGenerator::insert(const std::string& table) {
 }
 
 WriteStatement WriteGenerator::insert_select(const std::string& table) {
-    // Rows copied within their own set: the copies must not be read again by the query.
+    // Rows copied within their own set (the copies must not be read again by the query), one
+    // number moved on, and refused where it leaves its item's range.
     Sql where = condition(table);
     std::string k = std::to_string(1 + pick(3));
-    if (table == "lines")
-        return WriteStatement{same("INSERT INTO lines (order_no, line_no, prod_no, qty) SELECT order_no, line_no + ") +
-                                  lit(k, k, 'I', k) + same(", prod_no, qty FROM lines WHERE ") + where,
-                              {table}};
-    return WriteStatement{same("INSERT INTO orders (order_no, cust_no, order_date, amount, status) SELECT order_no + ") +
-                              lit(k, k, 'I', k) + same(", cust_no, order_date, amount, status FROM orders WHERE ") +
-                              where,
-                          {table}};
+    bool lines = table == "lines";
+    std::string moved = lines ? "line_no" : "order_no";
+    std::string range = lines ? ", -32768, 32767)" : ", -2147483648, 2147483647)";
+    Sql step = lit(k, k, 'I', k);
+    Sql value = Sql{moved + " + " + step.engine, "fit(" + moved + " + " + step.oracle + range};
+    Sql head = lines ? same("INSERT INTO lines (order_no, line_no, prod_no, qty) SELECT order_no, ") + value +
+                           ", prod_no, qty FROM lines WHERE "
+                     : same("INSERT INTO orders (order_no, cust_no, order_date, amount, status) SELECT ") +
+                           value + ", cust_no, order_date, amount, status FROM orders WHERE ";
+    return WriteStatement{head + where, {table}};
 }
 
 WriteStatement WriteGenerator::update(const std::string& table) {

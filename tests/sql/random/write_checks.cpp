@@ -53,8 +53,8 @@ void WriteChecks::differ(const std::string& check, const std::string& what, cons
     ++differences_[check];
     if (++reported_ > report_limit_)
         return;
-    std::fprintf(stderr, "seed %u write %d: %s differs\n%s\n  expected: %s\n  actual:   %s\n\n", seed_, index_,
-                 check.c_str(), what.c_str(), expected.c_str(), actual.c_str());
+    std::fprintf(stderr, "seed %u write %d: %s differs\n%s\n  expected: %s\n  actual:   %s\n\n", seed_,
+                 index_, check.c_str(), what.c_str(), expected.c_str(), actual.c_str());
 }
 
 void WriteChecks::compare_query(const std::string& engine_sql, const std::string& oracle_sql,
@@ -82,8 +82,8 @@ void WriteChecks::compare(const std::string& table, const std::string& after) {
     for (const std::string& where : keyed_reads().at(table))
         compare_query(whole + " WHERE " + where, whole + " WHERE " + where, after);
     if (table == "orders" || table == "lines")
-        compare_query("SELECT order_no FROM ordno", "SELECT order_no FROM orders UNION SELECT order_no FROM lines",
-                      after);
+        compare_query("SELECT order_no FROM ordno",
+                      "SELECT order_no FROM orders UNION SELECT order_no FROM lines", after);
 }
 
 std::vector<std::string> WriteChecks::snapshot() {
@@ -140,11 +140,12 @@ bool WriteChecks::write(const WriteStatement& s, const std::vector<Literal>& lit
         oracle_ok = oracle_.exec(kTx[s.kind], &oracle_count, &oracle_error);
         oracle_count = engine_count;
     }
-    std::string what = "  engine: " + text + (values.empty() ? "" : "\n  params: " + types) +
-                       "\n  oracle: " + oracle_text;
+    std::string what =
+        "  engine: " + text + (values.empty() ? "" : "\n  params: " + types) + "\n  oracle: " + oracle_text;
     if (engine_ok != oracle_ok) {
-        differ(engine_ok ? "write (the engine took what the rules refuse)" : "write (the engine refused)", what,
-               oracle_ok ? "done" : "refused: " + oracle_error, engine_ok ? "done" : "refused: " + failure);
+        differ(engine_ok ? "write (the engine took what the rules refuse)" : "write (the engine refused)",
+               what, oracle_ok ? "done" : "refused: " + oracle_error,
+               engine_ok ? "done" : "refused: " + failure);
         return s.kind == WriteStatement::Write;
     }
     if (!engine_ok) {

@@ -28,8 +28,8 @@ std::string date_of_days(long long days) {
     long long d = doy - (153 * mp + 2) / 5 + 1;
     long long m = mp < 10 ? mp + 3 : mp - 9;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(y + (m <= 2 ? 1 : 0)), static_cast<int>(m),
-                  static_cast<int>(d));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(y + (m <= 2 ? 1 : 0)),
+                  static_cast<int>(m), static_cast<int>(d));
     return buf;
 }
 

@@ -85,7 +85,8 @@ class WriteChecks {
     bool write(const WriteStatement& s, const std::vector<Literal>& literals);
     // The engine's rows of a set against SQLite's (read whole, by key and along chains).
     void compare(const std::string& table, const std::string& after);
-    void compare_query(const std::string& engine_sql, const std::string& oracle_sql, const std::string& after);
+    void compare_query(const std::string& engine_sql, const std::string& oracle_sql,
+                       const std::string& after);
     // Every set with its record numbers, as the engine reads it.
     std::vector<std::string> snapshot();
     void differ(const std::string& check, const std::string& what, const std::string& expected,
