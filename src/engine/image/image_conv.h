@@ -97,9 +97,11 @@ class ImageConv {
     static ClassifiedText ClassifyText(const char* text);
     // The non-NULL value val as it is stored into an element of item (def: the column's FIELD
     // definition or null): a string stays a string for a character item and is classified for a
-    // numeric one; a number bound for a date column is a count of days as date arithmetic gives
-    // it (from 1970-01-01), stored as that date in the column's own form.
-    static StoreValue ValueForStore(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val);
+    // numeric one; a number bound for a date column (also a text that reads as one) is a count
+    // of days as date arithmetic gives it (from 1970-01-01), stored as that date in the column's
+    // own form. For a write (write true) a count of exactly 0 is the no-date value, stored as 0
+    // and read as NULL; a key keeps 1970-01-01, as the comparison with a date does.
+    static StoreValue ValueForStore(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val, bool write);
 
   protected:
     // The integer v into the element: the range of an integer item, the digits of a packed or

@@ -198,7 +198,7 @@ int ImageDb6::ConvertKey(const FieldHdl& fld, EXPR* v, char* buf, int n, bool* f
     }
     // A number that a numeric item refuses lies outside its range.
     int refused = item.is_char() ? KeyConv_Bad : KeyConv_Range;
-    StoreValue sv = ValueForStore(item, def, val);
+    StoreValue sv = ValueForStore(item, def, val, false);
     FieldType type = sv.type;
     ClassifiedText& text = sv.v;
     int rc;

@@ -119,7 +119,7 @@ int ImageDb6::AssignValues(const TableDesc& t, const TableHdl& hdl, int count, c
 }
 
 int ImageDb6::StoreElement(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val, unsigned char* dst) {
-    StoreValue sv = ValueForStore(item, def, val);
+    StoreValue sv = ValueForStore(item, def, val, true);
     switch (sv.type) {
     case FldType_String:
         return cvstr2db(item, sv.text, sv.length, dst, item.size);

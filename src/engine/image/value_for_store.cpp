@@ -1,7 +1,7 @@
 // value_for_store: the type an engine value is stored by in an item element, a text bound for a
-// numeric item classified first, a number bound for a date column taken as a day count and one
-// bound for a time column as a count of seconds; shared by the key conversion and the record
-// writes.
+// numeric item classified first, a number bound for a date column (or a text that reads as one)
+// taken as a day count, 0 written as the no-date value, and a number bound for a time column as
+// a count of seconds; shared by the key conversion and the record writes.
 #include <cmath>
 #include <cstdint>
 
@@ -14,10 +14,15 @@ constexpr xtime_t kSecondsPerDay = 86400;
 
 // The date `days` days after 1970-01-01, as a date less or plus a number counts them; a fraction of
 // a day is dropped toward zero as the day count drops it. A count beyond any date (or not a
-// number) gives seconds outside the calendar, which the date store refuses.
-StoreValue day_count_date(double days) {
+// number) gives seconds outside the calendar, which the date store refuses. Written, a count of
+// exactly 0 is the no-date value: how a date is cleared, stored as 0 and read as NULL.
+StoreValue day_count_date(double days, bool write) {
     StoreValue out;
     out.type = FldType_Date;
+    if (write && days == 0) {
+        out.v.t = XTIME_NULL;
+        return out;
+    }
     double whole = std::trunc(days);
     out.v.t = std::fabs(whole) <= 1e12 ? static_cast<xtime_t>(whole) * kSecondsPerDay : XTIME_MAX + 1;
     return out;
@@ -45,9 +50,11 @@ bool double_seconds_time(double secs, StoreValue* out) {
 
 } // namespace
 
-StoreValue ImageConv::ValueForStore(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val) {
+StoreValue ImageConv::ValueForStore(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val, bool write) {
     StoreValue out;
     out.type = val->ValType();
+    bool date_column = def != nullptr ? def->type == FldType_Date : item.is_date_item();
+    bool time_column = def != nullptr && def->type == FldType_Time;
     if (out.type == FldType_String) {
         auto* s = static_cast<STRING_VAL_ENTRY*>(val);
         out.text = s->Text();
@@ -59,22 +66,26 @@ StoreValue ImageConv::ValueForStore(const ItemDesc& item, const FieldInfo* def, 
                                              FldType_Int,     FldType_Double,   FldType_Date,
                                              FldType_Time,    FldType_Timestamp};
         out.type = by_class[out.v.cls];
+        // A text that reads as a number goes into a date column as that number does, and is
+        // refused where the number is.
+        if (date_column && out.type == FldType_Int)
+            out = day_count_date(out.v.i, write);
+        else if (date_column && out.type == FldType_Double)
+            out = day_count_date(out.v.d, write);
         return out;
     }
-    bool date_column = def != nullptr ? def->type == FldType_Date : item.is_date_item();
-    bool time_column = def != nullptr && def->type == FldType_Time;
     switch (out.type) {
     case FldType_Int:
         val->GetInt(&out.v.i);
         if (date_column)
-            out = day_count_date(out.v.i);
+            out = day_count_date(out.v.i, write);
         else if (time_column)
             out = seconds_time(out.v.i);
         break;
     case FldType_Double:
         val->GetDouble(&out.v.d);
         if (date_column)
-            out = day_count_date(out.v.d);
+            out = day_count_date(out.v.d, write);
         else if (time_column)
             double_seconds_time(out.v.d, &out);
         break;

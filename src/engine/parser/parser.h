@@ -39,6 +39,14 @@ enum ColumnRefKind : int {
     COLREF_ORDER = 3, // an ORDER BY column
 };
 
+// The field of a FROM entry that a reference names only by the table text of an aliased entry:
+// the reference binds to it only when no query from its own outward knows an entry by that name.
+struct AliasedTableMatch {
+    int occ = -1; // the entry's FROM position; -1: none
+    FieldHdl fh;
+    FieldInfo info;
+};
+
 // A column reference of the current query, kept for resolution.
 struct ColumnRef {
     NameParts name;
@@ -47,6 +55,7 @@ struct ColumnRef {
     // Kind 1: the query's select-list column count when the reference was read; kinds 2 and 3:
     // the position of the GROUP BY or ORDER BY entry.
     int index = 0;
+    AliasedTableMatch aliased; // set by ResolveRef in a subquery
 };
 
 // A column reference that its own query does not resolve, for the enclosing queries.
@@ -54,6 +63,7 @@ struct DelayedRef {
     QuerySpec* query = nullptr; // the query in which the reference stands (not owned)
     NameParts name;
     FIELD_VALUE* node = nullptr; // not owned
+    AliasedTableMatch aliased;   // its own query's entry it binds to when no enclosing one does
 };
 
 // How deep the expressions of one query level go: its own trees (the deepest so far), and the
@@ -241,6 +251,9 @@ class Parser : public ParseActions {
     int ResolveSelList(QuerySpec* q);
     // Binds the references that no query resolved to the enclosing queries.
     int ResolveCorrList();
+    // Binds delayed reference d to the nearest enclosing query's field it names (strict: an
+    // aliased entry only by its alias); whether one did.
+    bool BindOutward(DelayedRef& d, bool strict);
     // Finishes q's subqueries and UNION segments, checks it and its chain.
     int FinishQuery(QuerySpec* q);
     int CheckQuery(QuerySpec* q);
@@ -263,7 +276,9 @@ class Parser : public ParseActions {
     ValPtr NewParam(int n);
 
     // Binds one column reference of q (a select-list node, or a GROUP BY / ORDER BY entry);
-    // *bound tells whether some FROM entry took it. Status.
+    // *bound tells whether some FROM entry took it. A reference in a subquery that names an
+    // aliased entry by its table text alone stays unbound, with that entry in ref.aliased, for
+    // ResolveCorrList to decide. Status.
     int ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound);
     // Appends the record-number column as the query's last select column (DELETE, UPDATE).
     int AddRowidColumn();

@@ -13,6 +13,45 @@
 #include "engine/util/qstatus.h"
 #include "expr/field_value.h"
 
+bool Parser::BindOutward(DelayedRef& d, bool strict) {
+    for (QuerySpec* up = d.query->query_up; up != nullptr; up = up->query_up) {
+        if (up->table_cnt == 0 || (up->table_cnt == 1 && up->tables[0]->subquery != nullptr))
+            continue;
+        FieldHdl fh;
+        FieldInfo info;
+        int occ = -1;
+        for (auto& t : up->tables) {
+            if (t->subquery != nullptr || !names_table_entry(d.name, *t))
+                continue;
+            if (strict && names_aliased_by_table(d.name, *t))
+                continue;
+            if (mgmt().LookupField(t->hdl, d.name.column.c_str(), &fh, &info) == 0) {
+                occ = t->from_idx;
+                break;
+            }
+        }
+        // The views the query named: their names and the columns that show a field.
+        for (size_t v = 0; occ < 0 && v < spliced_views.size(); v++)
+            if (spliced_views[v].query == up &&
+                !view_field_named(*spliced_views[v].entry, d.name, &fh, &info, &occ))
+                occ = -1;
+        if (occ < 0)
+            continue;
+        bind_field(d.node, fh, info, occ);
+        // The subquery holds the outer column from now on; the enclosing query loads it.
+        // Every query between them depends on it too: a query whose subquery reads an outer
+        // row must be run again for each of those rows, never served from the rows of its
+        // first run.
+        for (QuerySpec* q = d.query; q != up; q = q->query_up) {
+            d.node->WeakenLinks();
+            q->link_list.push_back(d.node);
+        }
+        up->corr_list.push_back(d.node);
+        return true;
+    }
+    return false;
+}
+
 int Parser::ResolveCorrList() {
     gdebug_printf('Y', 2, "=== ResolveCorrList [act:%d]", __LINE__);
     for (size_t i = 0; i < corr_ref_list.size(); i++) {
@@ -20,44 +59,18 @@ int Parser::ResolveCorrList() {
         gdebug_printf('Y', 2, " [%d] qs=%p q=%s o=%s t=%s name=%s", static_cast<int>(i),
                       static_cast<void*>(d.query), d.name.qualifier.c_str(), d.name.owner.c_str(),
                       d.name.table.c_str(), d.name.column.c_str());
-        bool bound = false;
-        for (QuerySpec* up = d.query->query_up; up != nullptr && !bound; up = up->query_up) {
-            if (up->table_cnt == 0 || (up->table_cnt == 1 && up->tables[0]->subquery != nullptr))
-                continue;
-            FieldHdl fh;
-            FieldInfo info;
-            int occ = -1;
-            for (auto& t : up->tables) {
-                if (t->subquery != nullptr || !names_table_entry(d.name, *t))
-                    continue;
-                if (mgmt().LookupField(t->hdl, d.name.column.c_str(), &fh, &info) == 0) {
-                    occ = t->from_idx;
-                    break;
-                }
-            }
-            // The views the query named: their names and the columns that show a field.
-            for (size_t v = 0; occ < 0 && v < spliced_views.size(); v++)
-                if (spliced_views[v].query == up &&
-                    !view_field_named(*spliced_views[v].entry, d.name, &fh, &info, &occ))
-                    occ = -1;
-            if (occ < 0)
-                continue;
-            bind_field(d.node, fh, info, occ);
-            // The subquery holds the outer column from now on; the enclosing query loads it.
-            // Every query between them depends on it too: a query whose subquery reads an outer
-            // row must be run again for each of those rows, never served from the rows of its
-            // first run.
-            for (QuerySpec* q = d.query; q != up; q = q->query_up) {
-                d.node->WeakenLinks();
-                q->link_list.push_back(d.node);
-            }
-            up->corr_list.push_back(d.node);
-            bound = true;
+        // An entry known by the reference's name wins, the nearest first; only where no query
+        // knows one does the table text of an aliased entry count, its own query's first.
+        if (BindOutward(d, true))
+            continue;
+        if (d.aliased.occ >= 0) {
+            bind_field(d.node, d.aliased.fh, d.aliased.info, d.aliased.occ);
+            continue;
         }
-        if (!bound) {
-            gdebug_printf('Y', 2, "  --> Unable to resolve");
-            return Unresolved(d.name);
-        }
+        if (BindOutward(d, false))
+            continue;
+        gdebug_printf('Y', 2, "  --> Unable to resolve");
+        return Unresolved(d.name);
     }
     corr_ref_list.clear();
     return 0;
@@ -164,8 +177,8 @@ int Parser::CheckQuery(QuerySpec* q) {
         }
     }
     FieldInfo scratch;
-    if (q->join != nullptr)
-        if (int rc = prepare(q, &q->join, &scratch); rc != 0)
+    for (JoinOn& on : q->joins)
+        if (int rc = prepare(q, &on.cond, &scratch); rc != 0)
             return rc;
     if (q->where != nullptr)
         if (int rc = prepare(q, &q->where, &scratch); rc != 0)

@@ -85,7 +85,7 @@ int Parser::AddDerivedTable() {
 }
 
 void Parser::StartOuterJoin() {
-    if (cur_spec->join != nullptr && pending_status_ == 0)
+    if (!cur_spec->joins.empty() && pending_status_ == 0)
         pending_status_ = outer_join_refusal("Only single JOIN element is allowed", __LINE__);
     StartOuterJoinContext();
 }
@@ -94,19 +94,14 @@ int Parser::AddJoinCondition() {
     ExprPtr on;
     if (int rc = BuildClauseTree("AddJoinCondition", &on); rc != 0)
         return rc;
-    if (cur_spec->join == nullptr) {
-        cur_spec->join = std::move(on);
-        return 0;
-    }
-    auto both = std::make_unique<EXPR_COND_AND>();
-    both->SetLeft(std::move(cur_spec->join));
-    both->SetRight(std::move(on));
-    cur_spec->join = std::move(both);
+    // The condition belongs to the join of the entry just named: it decides whether that
+    // entry's rows join, and nothing about the entries before it.
+    cur_spec->joins.push_back({cur_spec->table_cnt - 1, std::move(on)});
     return 0;
 }
 
 void Parser::EndOuterJoin() {
-    if (cur_spec->join == nullptr && pending_status_ == 0)
+    if (cur_spec->joins.empty() && pending_status_ == 0)
         pending_status_ = outer_join_refusal("Missing JOIN condition", __LINE__);
     state_flags &= ~(PS_CTX_JOIN | PS_AGGREGATE);
 }

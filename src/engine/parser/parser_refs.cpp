@@ -114,6 +114,14 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
         }
         if (!names_table_entry(name, *t))
             continue;
+        if (!item && names_aliased_by_table(name, *t)) {
+            // PRODUCTS.X where this query has PRODUCTS T: another entry (here or in an enclosing
+            // query) that is known as PRODUCTS is the one meant.
+            if (ref.aliased.occ < 0 &&
+                mgmt().LookupField(t->hdl, name.column.c_str(), &ref.aliased.fh, &ref.aliased.info) == 0)
+                ref.aliased.occ = t->from_idx;
+            continue;
+        }
         if (item) {
             if (int n = column_by_title(q, name.column, false); n != 0) {
                 refer_to_column(item_slot(q, ref), n);
@@ -128,6 +136,11 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
         *bound = true;
         BindRefToField(q, ref, fh, info, t->from_idx);
         return 0;
+    }
+    if (ref.aliased.occ >= 0 && q->query_up == nullptr) {
+        // No enclosing query: the table text names the aliased entry.
+        *bound = true;
+        BindRefToField(q, ref, ref.aliased.fh, ref.aliased.info, ref.aliased.occ);
     }
     return 0;
 }

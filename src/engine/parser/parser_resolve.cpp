@@ -204,7 +204,7 @@ int Parser::ResolveSelList(QuerySpec* q) {
         else
             gdebug_printf('Y', 2, " [%d] delayed resolving %.40s.%s ... [act:%d]", static_cast<int>(i),
                           ref.name.table.c_str(), ref.name.column.c_str(), __LINE__);
-        corr_ref_list.push_back({q, ref.name, ref.node});
+        corr_ref_list.push_back({q, ref.name, ref.node, ref.aliased});
     }
     col_ref_list.clear();
     return SpliceViews(q);

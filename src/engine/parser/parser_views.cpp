@@ -42,6 +42,32 @@ int copy_view_tree(EXPR* src, const TableRef& entry, ExprPtr* out) {
     return 0;
 }
 
+namespace {
+
+// The ON condition of the outer join that brings in the entry at from_idx (a new, empty one when
+// the join has none).
+ExprPtr& entry_on(QuerySpec* q, int from_idx) {
+    for (JoinOn& on : q->joins)
+        if (on.from_idx == from_idx)
+            return on.cond;
+    q->joins.push_back({from_idx, nullptr});
+    return q->joins.back().cond;
+}
+
+// cond becomes the AND of itself and more (more alone when cond is empty).
+void and_into(ExprPtr* cond, ExprPtr more) {
+    if (*cond == nullptr) {
+        *cond = std::move(more);
+        return;
+    }
+    auto both = std::make_unique<EXPR_COND_AND>();
+    both->SetLeft(std::move(*cond));
+    both->SetRight(std::move(more));
+    *cond = std::move(both);
+}
+
+} // namespace
+
 int Parser::BindViewEntry(TableRef* t, const ViewRef& view, int pos, int* running) {
     QuerySpec* vq = view->select.get();
     // CREATE VIEW refuses a query without FROM.
@@ -54,8 +80,8 @@ int Parser::BindViewEntry(TableRef* t, const ViewRef& view, int pos, int* runnin
     for (auto& c : vq->columns)
         c->PrepareFullExprCopy();
     ExprPtr none;
-    if (vq->join != nullptr)
-        (void)vq->join->Copy(&none, COPY_PREPARE);
+    for (const JoinOn& on : vq->joins)
+        (void)on.cond->Copy(&none, COPY_PREPARE);
     if (vq->where != nullptr)
         (void)vq->where->Copy(&none, COPY_PREPARE);
     gdebug_printf('Y', 2, "Parser::ResolveTableList: view = %s (%d tables)", view->name.c_str(),
@@ -92,20 +118,24 @@ int Parser::SpliceViews(QuerySpec* q) {
         if (t.view == nullptr)
             continue;
         const QuerySpec& vq = *t.view->select;
-        if (vq.join != nullptr) {
-            if (q->join != nullptr) {
+        if (!vq.joins.empty()) {
+            if (!q->joins.empty()) {
                 gdebug_printf('Y', 2, "Parser::ResolveSelList: Multiple join conditions not implemented");
                 gdebug_printf('Y', 2, " view = %s", t.view->name.c_str());
                 std::snprintf(q_info, Q_INFO_SIZE, "Multiple join conditions not implemented");
                 return q_status = QERR(Q_INVREL);
             }
-            if (int rc = copy_view_tree(vq.join.get(), t, &q->join); rc != 0)
-                return rc;
+            for (const JoinOn& on : vq.joins) {
+                JoinOn copy{view_position(t, on.from_idx), nullptr};
+                if (int rc = copy_view_tree(on.cond.get(), t, &copy.cond); rc != 0)
+                    return rc;
+                q->joins.push_back(std::move(copy));
+            }
         }
         // On the outer side of an outer join the view's rows are those its WHERE lets through, so
-        // its WHERE joins the ON condition: in the query's WHERE it would drop the rows the outer
-        // join keeps. Its tables would be joined among themselves inside the outer join, which
-        // the nested loop cannot do.
+        // its WHERE joins the entry's ON condition: in the query's WHERE it would drop the rows
+        // the outer join keeps. Its tables would be joined among themselves inside the outer
+        // join, which the nested loop cannot do.
         bool outer = t.oj_dep != 0;
         if (outer && vq.table_cnt > 1) {
             std::snprintf(q_info, Q_INFO_SIZE, "Outer join to a view of more than one table not supported");
@@ -115,15 +145,7 @@ int Parser::SpliceViews(QuerySpec* q) {
             ExprPtr where;
             if (int rc = copy_view_tree(vq.where.get(), t, &where); rc != 0)
                 return rc;
-            ExprPtr& cond = outer ? q->join : q->where;
-            if (cond == nullptr) {
-                cond = std::move(where);
-            } else {
-                auto both = std::make_unique<EXPR_COND_AND>();
-                both->SetLeft(std::move(cond));
-                both->SetRight(std::move(where));
-                cond = std::move(both);
-            }
+            and_into(outer ? &entry_on(q, t.view_from_idx) : &q->where, std::move(where));
         }
         std::vector<std::unique_ptr<TableRef>> copies;
         for (int k = 0; k < vq.table_cnt; k++) {

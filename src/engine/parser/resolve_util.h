@@ -28,6 +28,13 @@ inline bool names_table_entry(const NameParts& name, const TableRef& t) {
     return true;
 }
 
+// Whether a reference's table text reaches entry t only through the table text of an entry known
+// by another name (its alias). Such a match yields to any entry that is known by that name.
+inline bool names_aliased_by_table(const NameParts& name, const TableRef& t) {
+    return name.owner.empty() && !name.table.empty() && !t.alias.empty() && name.table != t.alias &&
+           name.table == t.table;
+}
+
 // Column titles compare without regard to case.
 inline bool same_title(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;

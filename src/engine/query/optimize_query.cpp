@@ -15,12 +15,14 @@ int OptimizeWhere(QuerySpec* q) {
         t.oj_dep = ref.oj_dep;
         t.subquery = ref.subquery != nullptr;
         t.db = ref.db;
+        for (const JoinOn& on : q->joins)
+            if (on.from_idx == ref.from_idx)
+                t.on = on.cond.get();
     }
     OptimQuery oq;
     oq.query = q;
     oq.tables = &tables;
     oq.where = q->where.get();
-    oq.join = q->join.get();
     oq.dbs = &mgmt().Dbs();
     if (OptimizeWhere(&oq) != 0)
         return -1;

@@ -1,5 +1,6 @@
 // OptimizeWhere: the order of the optimisation steps, the cases without a search (no FROM entry,
 // one FROM subquery, no condition) and the level-3 listing of the candidates.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -90,11 +91,12 @@ void CollectCandidates(OptimQuery* q) {
             continue;
         optim_run().db = t.db;
         const IdxHdl occ{static_cast<int>(j)};
-        // The WHERE never serves an outer-joined entry, the ON conditions serve only those.
+        // The WHERE never serves an outer-joined entry; an ON condition serves only the entry its
+        // join brings in.
         if (t.oj_dep == 0 && q->where != nullptr)
             q->where->Optimize(q->query, occ);
-        if (t.oj_dep != 0 && q->join != nullptr)
-            q->join->Optimize(q->query, occ);
+        if (t.oj_dep != 0 && t.on != nullptr)
+            t.on->Optimize(q->query, occ);
     }
     optim_run().db = nullptr;
 }
@@ -120,7 +122,9 @@ int OptimizeWhere(OptimQuery* q) {
         if (t.db == nullptr && !t.subquery)
             t.db = q->dbs->At(t.hdl.db_idx);
     }
-    if (q->where == nullptr && q->join == nullptr)
+    bool any_on =
+        std::any_of(tables.begin(), tables.end(), [](const OptimTable& t) { return t.on != nullptr; });
+    if (q->where == nullptr && !any_on)
         return WithoutCondition(q);
     CollectCandidates(q);
     if (optim_run().usable_cnt == 0 && tables.size() > 1)

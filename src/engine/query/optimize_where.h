@@ -27,7 +27,7 @@ class QuerySpec;
 class VDb;
 struct OptimKeyInfo;
 
-// One FROM entry as the optimiser reads it (hdl, name, from_idx, oj_dep, subquery) and fills it
+// One FROM entry as the optimiser reads it (hdl, name, from_idx, oj_dep, subquery, on) and fills it
 // (db, access).
 struct OptimTable {
     TableHdl hdl;
@@ -36,6 +36,7 @@ struct OptimTable {
     int oj_dep = 0;        // 1 + the entry an outer-joined entry depends on; 0 for an inner entry
     bool subquery = false; // a FROM subquery: it has no database of its own
     VDb* db = nullptr;     // the database of hdl
+    EXPR* on = nullptr;    // the ON condition of the outer join that brings the entry in
     std::unique_ptr<VAccess> access;
 };
 
@@ -45,7 +46,6 @@ struct OptimQuery {
     QuerySpec* query = nullptr;
     std::vector<OptimTable>* tables = nullptr;
     EXPR* where = nullptr;
-    EXPR* join = nullptr;
     const DbList* dbs = nullptr; // the open databases: entries' databases, full-text table names
     std::vector<int> access_order;
 };

@@ -7,14 +7,14 @@
 
 namespace {
 
-// Every tree of the query in the fixed order: result columns, join, where, GROUP BY items, having,
+// Every tree of the query in the fixed order: result columns, ON conditions, where, GROUP BY items, having,
 // ORDER BY items.
 template <class F> void for_each_tree(QuerySpec& q, F&& f) {
     for (auto& c : q.columns)
         if (c->expr != nullptr)
             f(*c->expr);
-    if (q.join != nullptr)
-        f(*q.join);
+    for (auto& on : q.joins)
+        f(*on.cond);
     if (q.where != nullptr)
         f(*q.where);
     for (auto& g : q.groups)

@@ -1,6 +1,6 @@
-// The parts of a compiled query: a result column, a GROUP BY item, an ORDER BY item and a FROM
-// entry. Each owns its expression (or access path) and its texts; a FROM entry's copy shares the
-// access path of the original without owning it, so that the path is deleted once.
+// The parts of a compiled query: a result column, a GROUP BY item, an ORDER BY item, a FROM
+// entry and an outer join's ON condition. Each owns its expression (or access path) and its texts; a FROM
+// entry's copy shares the access path of the original without owning it, so that the path is deleted once.
 //
 // Threads: owned by one query, used by the thread that runs it.
 #pragma once
@@ -83,4 +83,10 @@ struct TableRef {
 
   private:
     std::unique_ptr<VAccess> access_owned;
+};
+
+// The ON condition of one outer join and the FROM entry (its from_idx) that the join brings in.
+struct JoinOn {
+    int from_idx = -1;
+    ExprPtr cond;
 };

@@ -62,7 +62,7 @@ class QuerySpec final : public QueryHooks {
         // The query's own trees go before its subqueries, whose columns they may reference.
         columns.clear();
         tables.clear();
-        join.reset();
+        joins.clear();
         where.reset();
         having.reset();
         groups.clear();
@@ -183,7 +183,9 @@ class QuerySpec final : public QueryHooks {
     bool group_direct = false;
     int table_cnt = 0;
     std::vector<std::unique_ptr<TableRef>> tables;
-    ExprPtr join;
+    // The ON condition of each outer join, with the FROM entry it brings in: it decides only
+    // whether that entry's rows join, never which rows of the entries before it are kept.
+    std::vector<JoinOn> joins;
     ExprPtr where;
     ExprPtr having;
     int group_cnt = 0;
@@ -228,7 +230,7 @@ class QuerySpec final : public QueryHooks {
     }
     // Serial paths for a query that no optimiser prepared.
     int SerialPaths();
-    // Splits the WHERE into its conjuncts and assigns the ON conjuncts to the entries.
+    // Splits the WHERE into its conjuncts and gives each ON condition's conjuncts to its entry.
     void PlanConditions();
     // Whether the loaded conjuncts of the WHERE let the row through at an outer level.
     int OuterLevelTest(bool* pass);

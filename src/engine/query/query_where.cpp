@@ -82,27 +82,28 @@ void QuerySpec::PlanConditions() {
     where_ands_.clear();
     split_and(where.get(), &where_conj_, &where_ands_);
     on_at_.assign(static_cast<size_t>(table_cnt), {});
-    std::vector<EXPR*> on;
-    split_and(join.get(), &on);
-    lone_path_ = table_cnt == 1 && on.empty() && tables[0]->subquery == nullptr && tables[0]->oj_dep == 0;
-    if (on.empty() || access_order.empty())
+    lone_path_ = table_cnt == 1 && joins.empty() && tables[0]->subquery == nullptr && tables[0]->oj_dep == 0;
+    if (joins.empty() || access_order.empty())
         return;
-    int first_outer = -1;
-    for (int pos = 0; pos < table_cnt; pos++)
-        if (first_outer < 0 && EntryAt(pos).oj_dep != 0)
-            first_outer = pos;
-    for (EXPR* conj : on) {
-        // A conjunct belongs to the last outer-joined entry it reads, else to the first one; in a
-        // join without outer entries to the last entry it reads.
+    for (const JoinOn& on : joins) {
+        // An ON condition is judged on the rows of the entry its join brings in, and only there:
+        // a conjunct that reads no column of that entry (a constant, a parameter, a column of an
+        // earlier entry) decides whether the entry joins, never which earlier rows are kept.
+        // Should the entry not be outer-joined, the condition filters as a WHERE would, once
+        // every entry it reads is there.
         int owner = -1;
-        for (int pos = 0; pos < table_cnt; pos++) {
-            IdxHdl occ = entry_occ(EntryAt(pos));
-            if ((first_outer < 0 || EntryAt(pos).oj_dep != 0) && conj->RefersToOcc(&occ))
+        for (int pos = 0; pos < table_cnt; pos++)
+            if (EntryAt(pos).from_idx == on.from_idx)
                 owner = pos;
-        }
         if (owner < 0)
-            owner = first_outer >= 0 ? first_outer : 0;
-        on_at_[static_cast<size_t>(owner)].push_back(conj);
+            PANIC("ON condition of an entry not in the join order");
+        if (EntryAt(owner).oj_dep == 0)
+            for (int pos = owner + 1; pos < table_cnt; pos++) {
+                IdxHdl occ = entry_occ(EntryAt(pos));
+                if (on.cond->RefersToOcc(&occ))
+                    owner = pos;
+            }
+        split_and(on.cond.get(), &on_at_[static_cast<size_t>(owner)]);
     }
 }
 

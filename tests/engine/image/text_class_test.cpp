@@ -1,13 +1,16 @@
-// Classification of texts bound for numeric items, and what the classes then store.
+// Classification of texts bound for numeric items, and what the classes then store; numbers and
+// texts bound for date items.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "calendar/calendar.h"
 #include "engine/image/image_conv.h"
+#include "expr/values/val_entry.h"
 #include "support/german_locale.h"
 
 namespace {
@@ -88,6 +91,81 @@ TEST(TextClass, ClassesStoreIntoNumericItems) {
     int32_t w;
     std::memcpy(&w, out, 4);
     EXPECT_EQ(w, 20240105);
+}
+
+// A number bound for a date item is a count of days from 1970-01-01; a text that reads as a number
+// is that number. Written, exactly 0 is the no-date value (stored as 0, read as NULL); a key keeps
+// the day it counts, as a comparison with a date does.
+struct DateStoreCase {
+    const char* name;
+    char kind; // 'I' an Int, 'D' a Double, 'S' a String
+    const char* value;
+    bool write;
+    FieldType type; // the type the value is stored by
+    int y, mo, d;   // the date it stores, year 0: the no-date value
+};
+
+class DateStoreTest : public ::testing::TestWithParam<DateStoreCase> {};
+
+TEST_P(DateStoreTest, NumbersAndTheirTexts) {
+    const DateStoreCase& c = GetParam();
+    ItemDesc item;
+    item.name = "SINCE";
+    item.type = ItemType_I;
+    item.size = 4;
+    item.flags = ItemFlag_Date;
+    INT_VAL_ENTRY i;
+    DOUBLE_VAL_ENTRY d;
+    STRING_VAL_ENTRY s;
+    VAL_ENTRY* v = &s;
+    if (c.kind == 'I') {
+        i.value = static_cast<int32_t>(std::atol(c.value));
+        v = &i;
+    } else if (c.kind == 'D') {
+        d.value = std::atof(c.value);
+        v = &d;
+    } else {
+        ASSERT_EQ(s.SetData(c.value, std::strlen(c.value)), 0);
+    }
+    StoreValue out = ImageConv::ValueForStore(item, nullptr, v, c.write);
+    ASSERT_EQ(out.type, c.type);
+    if (c.type != FldType_Date)
+        return;
+    EXPECT_EQ(out.v.t, c.y == 0 ? XTIME_NULL : at(c.y, c.mo, c.d));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DateStoreTest,
+    ::testing::Values(DateStoreCase{"int_zero_written", 'I', "0", true, FldType_Date, 0, 0, 0},
+                      DateStoreCase{"double_zero_written", 'D', "0", true, FldType_Date, 0, 0, 0},
+                      DateStoreCase{"text_zero_written", 'S', "0", true, FldType_Date, 0, 0, 0},
+                      DateStoreCase{"text_double_zero_written", 'S', "0.0", true, FldType_Date, 0, 0, 0},
+                      DateStoreCase{"int_zero_key", 'I', "0", false, FldType_Date, 1970, 1, 1},
+                      DateStoreCase{"half_day_written", 'D', "0.5", true, FldType_Date, 1970, 1, 1},
+                      DateStoreCase{"int_count", 'I', "19058", true, FldType_Date, 2022, 3, 7},
+                      DateStoreCase{"text_count", 'S', "19058", true, FldType_Date, 2022, 3, 7},
+                      DateStoreCase{"text_count_key", 'S', "19058", false, FldType_Date, 2022, 3, 7},
+                      DateStoreCase{"text_negative_count", 'S', "-1", true, FldType_Date, 1969, 12, 31},
+                      DateStoreCase{"text_date", 'S', "2024-03-05", true, FldType_Date, 2024, 3, 5},
+                      DateStoreCase{"plain_text", 'S', "soon", true, FldType_String, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<DateStoreCase>& info) { return std::string(info.param.name); });
+
+TEST(DateStore, TextCountBeyondAnyDateIsRefusedAsTheNumberIs) {
+    ItemDesc item;
+    item.name = "SINCE";
+    item.type = ItemType_I;
+    item.size = 4;
+    item.flags = ItemFlag_Date;
+    STRING_VAL_ENTRY s;
+    ASSERT_EQ(s.SetData("20240101", 8), 0);
+    INT_VAL_ENTRY i;
+    i.value = 20240101;
+    unsigned char out[4];
+    for (VAL_ENTRY* v : {static_cast<VAL_ENTRY*>(&s), static_cast<VAL_ENTRY*>(&i)}) {
+        StoreValue sv = ImageConv::ValueForStore(item, nullptr, v, true);
+        ASSERT_EQ(sv.type, FldType_Date);
+        EXPECT_NE(ImageConv::cvdate2db(item, nullptr, sv.v.t, out), 0);
+    }
 }
 
 } // namespace

@@ -50,7 +50,9 @@ int OptimizeFixture::Run(EXPR* where, EXPR* join) {
     q.query = &query;
     q.tables = &tables;
     q.where = where;
-    q.join = join;
+    for (OptimTable& t : tables)
+        if (t.oj_dep != 0)
+            t.on = join;
     q.dbs = &dbs;
     int rc = OptimizeWhere(&q);
     order = q.access_order;

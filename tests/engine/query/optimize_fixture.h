@@ -27,7 +27,8 @@ class OptimizeFixture : public ::testing::Test {
     void From(const char* table, int oj_dep = 0);
     // Offers a key over table.column for FROM entry occ through node.
     OptimKeyInfo& Offer(OfferNode& node, int occ, const char* table, const char* column, int op);
-    // Runs the optimiser; the order lands in order.
+    // Runs the optimiser (join: the ON condition of every outer-joined entry); the order lands
+    // in order.
     int Run(EXPR* where, EXPR* join = nullptr);
     // Whether the trace has line exactly ("O3: ..." or "O2: ...").
     bool Has(const std::string& line) const { return trace.has_line(line); }

@@ -138,16 +138,16 @@ TEST_P(OuterJoinTest, OnConditions) {
     b.Select(b.Col(bb, "Y#"));
     switch (GetParam().on) {
     case 0: // plain match
-        q.join = Eq(b.Col(bb, "K#"), b.Col(a, "K#"));
+        q.joins.push_back({bb, Eq(b.Col(bb, "K#"), b.Col(a, "K#"))});
         break;
     case 1: // never true: every A row keeps one NULL row
-        q.join = Eq(b.Col(bb, "K#"), Int(99));
+        q.joins.push_back({bb, Eq(b.Col(bb, "K#"), Int(99))});
         break;
     case 2: // NULL for the B row of K 3: rejected, A's row 3 gets the NULL row
-        q.join = And(Eq(b.Col(bb, "K#"), b.Col(a, "K#")), Gt(b.Col(bb, "Y#"), Int(0)));
+        q.joins.push_back({bb, And(Eq(b.Col(bb, "K#"), b.Col(a, "K#")), Gt(b.Col(bb, "Y#"), Int(0)))});
         break;
     case 3: // a conjunct on the preserved side only: A's rows stay, unmatched with NULLs
-        q.join = And(Eq(b.Col(bb, "K#"), b.Col(a, "K#")), Eq(b.Col(a, "X#"), Int(1)));
+        q.joins.push_back({bb, And(Eq(b.Col(bb, "K#"), b.Col(a, "K#")), Eq(b.Col(a, "X#"), Int(1)))});
         break;
     }
     EXPECT_EQ(Run(), GetParam().rows);
@@ -166,7 +166,7 @@ TEST_F(QueryExecTest, OnOfAnInnerJoinFiltersLikeWhere) {
     int bb = b.From(&db, "B");
     b.Select(b.Col(a, "K#"));
     b.Select(b.Col(bb, "Y#"));
-    q.join = Eq(b.Col(bb, "K#"), b.Col(a, "K#"));
+    q.joins.push_back({bb, Eq(b.Col(bb, "K#"), b.Col(a, "K#"))});
     EXPECT_EQ(Run(), (Rows{"1|10", "1|11", "3|-"}));
 }
 
@@ -176,27 +176,60 @@ TEST_F(QueryExecTest, OnConditionThatIsNoTruthValueEndsTheStatement) {
     b.Select(b.Col(a, "K#"));
     b.Select(b.Col(bb, "Y#"));
     // A conjunct over the preserved entry only is judged on B's rows.
-    q.join = b.Col(a, "NAME");
+    q.joins.push_back({bb, b.Col(a, "NAME")});
     EXPECT_EQ(Run(), Rows{});
     EXPECT_EQ(status, Q_INVEXPR);
 }
 
-TEST_F(QueryExecTest, ChainedOuterJoins) {
+struct ChainCase {
+    const char* name;
+    int c_on; // which ON condition brings C in
+    Rows rows;
+};
+
+class ChainedOuterJoinTest : public QueryExecTest, public ::testing::WithParamInterface<ChainCase> {};
+
+// A LEFT JOIN B ON B.K# = A.K# LEFT JOIN C ON ...: C's ON decides only whether C joins a row of
+// A and B; a conjunct of it that reads no column of C never drops or NULL-extends B's rows.
+TEST_P(ChainedOuterJoinTest, OnRestrictsOnlyItsOwnJoin) {
     int a = b.From(&db, "A");
     int bb = b.From(&db, "B", true);
     int c = b.From(&db, "C", true);
     b.Select(b.Col(a, "K#"));
     b.Select(b.Col(bb, "Y#"));
     b.Select(b.Col(c, "Z#"));
-    q.join = And(Eq(b.Col(bb, "K#"), b.Col(a, "K#")), Eq(b.Col(c, "K#"), b.Col(bb, "Y#")));
-    EXPECT_EQ(Run(), (Rows{"1|10|100", "1|11|110", "2|-|-", "3|-|-"}));
+    q.joins.push_back({bb, Eq(b.Col(bb, "K#"), b.Col(a, "K#"))});
+    ExprPtr match = Eq(b.Col(c, "K#"), b.Col(bb, "Y#"));
+    switch (GetParam().c_on) {
+    case 0:
+        q.joins.push_back({c, std::move(match)});
+        break;
+    case 1: // a constant that is false
+        q.joins.push_back({c, And(std::move(match), Eq(Int(1), Int(0)))});
+        break;
+    case 2: // a column of B
+        q.joins.push_back({c, And(std::move(match), Eq(b.Col(bb, "Y#"), Int(10)))});
+        break;
+    case 3: // a column of A only
+        q.joins.push_back({c, And(std::move(match), Eq(b.Col(a, "X#"), Int(2)))});
+        break;
+    }
+    EXPECT_EQ(Run(), GetParam().rows);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChainedOuterJoinTest,
+    ::testing::Values(ChainCase{"match", 0, {"1|10|100", "1|11|110", "2|-|-", "3|-|-"}},
+                      ChainCase{"constant_false", 1, {"1|10|-", "1|11|-", "2|-|-", "3|-|-"}},
+                      ChainCase{"middle_column", 2, {"1|10|100", "1|11|-", "2|-|-", "3|-|-"}},
+                      ChainCase{"first_column", 3, {"1|10|-", "1|11|-", "2|-|-", "3|-|-"}}),
+    [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QueryExecTest, WhereOverOuterJoinSeesNullRow) {
     int a = b.From(&db, "A");
     int bb = b.From(&db, "B", true);
     b.Select(b.Col(a, "K#"));
-    q.join = Eq(b.Col(bb, "K#"), b.Col(a, "K#"));
+    q.joins.push_back({bb, Eq(b.Col(bb, "K#"), b.Col(a, "K#"))});
     q.where = IsNull(b.Col(bb, "K#"));
     EXPECT_EQ(Run(), Rows{"2"});
 }

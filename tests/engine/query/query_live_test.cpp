@@ -66,7 +66,7 @@ TEST_F(QueryLiveTest, OuterJoinKeepsCustomersWithoutOrders) {
     int o = b.From(db_.get(), "ORDERS", true);
     b.Select(b.Col(c, "CUST"));
     b.Select(b.Col(o, "QTY"));
-    q.join = And(Eq(b.Col(o, "CUST"), b.Col(c, "CUST")), Gt(b.Col(o, "QTY"), Int(2)));
+    q.joins.push_back({o, And(Eq(b.Col(o, "CUST"), b.Col(c, "CUST")), Gt(b.Col(o, "QTY"), Int(2)))});
     EXPECT_EQ(Run(), (Rows{"C01|3", "C02|5", "C03|-", "C04|-"}));
 }
 
@@ -158,7 +158,7 @@ TEST_F(OptimizedLiveTest, OuterJoinedDetailByItsChain) {
     int o = b.From(db_.get(), "ORDERS", true);
     b.Select(b.Col(c, "CUST"));
     b.Select(b.Col(o, "QTY"));
-    q.join = And(Eq(b.Col(o, "CUST"), b.Col(c, "CUST")), Gt(b.Col(o, "QTY"), Int(2)));
+    q.joins.push_back({o, And(Eq(b.Col(o, "CUST"), b.Col(c, "CUST")), Gt(b.Col(o, "QTY"), Int(2)))});
     EXPECT_EQ(Optimized(), (Rows{"C01|3", "C02|5", "C03|-", "C04|-"}));
     EXPECT_TRUE(trace.has_line("O2: Optim 1: AddRelAccess EQ (ORDERS.CUST, #1, OJ)")) << trace.text();
 }

@@ -20,13 +20,13 @@ template <typename Pick> std::string order_by(int columns, Pick pick) {
 
 } // namespace
 
-Generator::From Generator::from(bool outer_joins, int most) {
+Generator::From Generator::from(bool outer_joins, int most, const std::string& first) {
     From f;
     int n = 1 + pick(most);
     std::vector<std::string> names;
     std::vector<Sql> conditions; // condition i joins table i + 1 to table i
     // Tables join along paths or keys only: the engine refuses a join no index, key or chain serves.
-    names.push_back(tables()[pick(static_cast<int>(tables().size()))].name);
+    names.push_back(!first.empty() ? first : tables()[pick(static_cast<int>(tables().size()))].name);
     while (static_cast<int>(names.size()) < n) {
         // Each table joins the one before it along a path (or the detail-to-detail join).
         std::vector<std::pair<const Edge*, bool>> next;
@@ -42,8 +42,11 @@ Generator::From Generator::from(bool outer_joins, int most) {
         names.push_back(forward ? e->b : e->a);
         conditions.push_back(Sql{}); // filled below, once the aliases are known
     }
+    // Now and then an entry goes without an alias and is known by its table's name, which a
+    // subquery's reference may name from within a FROM that has the same table under an alias.
     for (const std::string& name : names)
-        f.refs.push_back(Ref{"t" + std::to_string(++aliases_), name, false});
+        f.refs.push_back(
+            Ref{chance(15) && first.empty() ? name : "t" + std::to_string(++aliases_), name, false});
     for (size_t i = 0; i + 1 < names.size(); ++i) {
         const Ref& a = f.refs[i];
         const Ref& b = f.refs[i + 1];
@@ -63,25 +66,31 @@ Generator::From Generator::from(bool outer_joins, int most) {
     bool outer = outer_joins && f.refs.size() >= 2 && !conditions[0].engine.empty() && chance(35);
     if (outer) {
         // {oj A LEFT OUTER JOIN B ON ... LEFT OUTER JOIN C ON ...}: each joins the table before it.
-        Sql chain = same(f.refs[0].table + " " + f.refs[0].alias);
+        Sql chain = entry(f.refs[0]);
         for (size_t i = 1; i < f.refs.size(); ++i) {
             f.refs[i].nullable = true;
             Sql on = conditions[i - 1];
-            if (chance(30)) {
-                // A further condition on the joined table's own column.
-                const Table& t = table(f.refs[i].table);
+            // Further conditions: on the joined table's own column, or on a column of a table
+            // before it, or a constant one (a literal, which may go as a parameter), each deciding
+            // only whether this table joins.
+            int extra = pick(10);
+            if (extra < 6) {
+                const Ref& r = extra < 3 ? f.refs[i] : f.refs[static_cast<size_t>(pick(static_cast<int>(i)))];
+                const Table& t = table(r.table);
                 const Column& c = t.columns[pick(static_cast<int>(t.columns.size()))];
                 Kind lk = c.kind == Kind::Real ? Kind::Dec : c.kind;
-                on = on + " AND " + f.refs[i].alias + "." + c.name + " " + kOps[pick(6)] + " " +
+                on = on + " AND " + r.alias + "." + c.name + " " + kOps[pick(6)] + " " +
                      literal(lk, Context::Compare);
+            } else if (extra < 8) {
+                on = on + " AND " + literal(Kind::Int, Context::Compare) + " " + kOps[pick(6)] + " 0";
             }
-            chain = chain + " LEFT OUTER JOIN " + f.refs[i].table + " " + f.refs[i].alias + " ON " + on;
+            chain = chain + " LEFT OUTER JOIN " + entry(f.refs[i]) + " ON " + on;
         }
         f.sql = Sql{"{oj ", ""} + chain + Sql{"}", ""};
     } else {
         std::vector<Sql> items;
         for (const Ref& r : f.refs)
-            items.push_back(same(r.table + " " + r.alias));
+            items.push_back(entry(r));
         std::shuffle(items.begin(), items.end(), rng_);
         f.sql = join(items, ", ");
         for (const Sql& c : conditions)
@@ -90,6 +99,10 @@ Generator::From Generator::from(bool outer_joins, int most) {
     }
     levels_.back().refs = f.refs;
     return f;
+}
+
+Sql Generator::entry(const Ref& r) {
+    return same(r.alias == r.table ? r.table : r.table + " " + r.alias);
 }
 
 Sql Generator::where(const From& f, int depth, bool subqueries) {
@@ -108,8 +121,15 @@ Generator::Pred Generator::subquery(int depth) {
     Kind family = tested.kind == Kind::Real ? Kind::Dec : tested.kind;
     int form = pick(4); // EXISTS, IN, scalar, ANY/ALL
 
+    // Now and then the subquery reads a table that an enclosing level knows by its name, under an
+    // alias of its own: a reference by the name then means the enclosing level's row.
+    std::string first;
+    for (const Level& l : levels_)
+        for (const Ref& r : l.refs)
+            if (r.alias == r.table && chance(50))
+                first = r.table;
     levels_.push_back(Level{});
-    From f = from(false, 2);
+    From f = from(false, 2, first);
     std::vector<Sql> parts = f.joins;
     if (chance(65)) {
         // Correlated: a column of this level against one of any enclosing level.

@@ -102,7 +102,10 @@ class Generator {
     Pred subquery(int depth);
     Sql or_nulls(const std::vector<Sql>& nulls);
 
-    From from(bool outer_joins, int most);
+    // A FROM clause of up to most tables (first: the first one's table, which then has an alias).
+    From from(bool outer_joins, int most, const std::string& first = "");
+    // A FROM entry's text: the table and its alias, or the table alone when known by its name.
+    Sql entry(const Ref& r);
     Sql where(const From& f, int depth, bool subqueries);
     Sql aggregate(Kind* kind);
     Sql aggregate_of(Kind* kind);

@@ -135,4 +135,15 @@ bool Oracle::query(const std::string& sql, const std::string& letters, std::vect
     return ok;
 }
 
+bool Oracle::exec(const std::string& sql, long* changes, std::string* error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        *error = message != nullptr ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        return false;
+    }
+    *changes = sqlite3_changes(db_);
+    return true;
+}
+
 } // namespace sql_random

@@ -32,6 +32,12 @@ class Oracle {
     bool query(const std::string& sql, const std::string& letters, std::vector<std::string>* rows,
                std::string* error);
 
+    // Runs a statement that returns no rows (a write, a savepoint); the rows it changed into
+    // *changes; false with the reason in *error.
+    bool exec(const std::string& sql, long* changes, std::string* error);
+    // The connection, for functions and rules of the writes.
+    sqlite3* db() { return db_; }
+
   private:
     sqlite3* db_ = nullptr;
 };
