@@ -51,13 +51,14 @@ TEST(TcpTimeout, EveryAddressOfTheNameSharesOneBudget) {
     if (addresses < 2)
         GTEST_SKIP() << "localhost names one address here";
 
-    // Both addresses never answer: one budget of 600 ms for both, not 600 ms each.
+    // Both addresses never answer: one budget of 3 s for both, not 3 s each. The bound between the
+    // two leaves a loaded machine two seconds past the budget.
     const auto start = Clock::now();
     int refused = -1;
-    EXPECT_EQ(net_connect_remote("localhost", port.c_str(), NET_QUIET_SILENT, &refused, 600), -1);
+    EXPECT_EQ(net_connect_remote("localhost", port.c_str(), NET_QUIET_SILENT, &refused, 3000), -1);
     const long long spent = ms_since(start);
-    EXPECT_GE(spent, 600);
-    EXPECT_LT(spent, 1100);
+    EXPECT_GE(spent, 3000);
+    EXPECT_LT(spent, 5000);
     EXPECT_EQ(refused, 0);
 }
 

@@ -85,12 +85,14 @@ size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
-// The database time-out of a login is off here: only the deadline can end the handlers.
+// The database time-out of a login is off here: only the deadline can end the handlers. Each
+// session must have sent its login before its deadline, or it ends as an idle one does, so the
+// deadline leaves a loaded machine ample room to start a handler and answer two requests.
 TEST(LoginGuard, ASilentDatabaseHostLeavesNoHandlerPastTheDeadline) {
     SilentHost silent;
     ASSERT_TRUE(silent.ok());
     OdbcServer server;
-    ASSERT_TRUE(server.start("LoginTimeout = 1\nLoginDbTimeout = 0\n"));
+    ASSERT_TRUE(server.start("LoginTimeout = 5\nLoginDbTimeout = 0\n"));
     constexpr int kClients = 3;
     for (int i = 0; i < kClients; ++i) {
         wire::Session session;

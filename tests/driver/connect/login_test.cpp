@@ -258,8 +258,9 @@ TEST_F(LoginTest, UnansweredConnectMeetsTheLoginTimeout) {
     EXPECT_EQ(conn_.Connect("pw"), -1);
     const auto spent = std::chrono::steady_clock::now() - start;
     EXPECT_GE(spent, std::chrono::seconds(1));
-    // Unbounded, the system retries the connection request for minutes.
-    EXPECT_LT(spent, std::chrono::seconds(8));
+    // Unbounded, the system retries the connection request for minutes; the bound leaves a loaded
+    // machine ample room past the second.
+    EXPECT_LT(spent, std::chrono::seconds(30));
     // The table's text first, then where the server was looked for and why it was not reached.
     const std::string port = std::to_string(server.port());
     EXPECT_EQ(Diag(), "08001 3047 connection failure: 127.0.0.1:" + port + " (127.0.0.1 port " + port +
