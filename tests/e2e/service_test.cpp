@@ -54,8 +54,10 @@ TEST(Service, HangupDuringASessionKeepsServing) {
     ASSERT_TRUE(login(first, server.address(), "fred", "fredpw"));
 
     ASSERT_EQ(kill(server.process().pid(), SIGHUP), 0);
-    ASSERT_TRUE(eventually([&] { return has(server.log(), "SIGHUP received - still serving; "); }))
-        << server.log();
+    // The fixture logs to a file, which the hangup opens afresh.
+    ASSERT_TRUE(eventually([&] {
+        return has(server.log(), "SIGHUP received - log file reopened, still serving; ");
+    })) << server.log();
     // The line names what only a restart changes.
     EXPECT_TRUE(has(server.log(), "read only at start (restart to change): the command line, Service,"));
 

@@ -117,14 +117,16 @@ TEST_F(Https, DrippingClientHitsTheDeadline) {
 TEST_F(Https, ContextSetUpOrNot) {
     struct Case {
         std::string settings;
-        const char* trace;
+        std::string trace;
     };
     const Case cases[] = {
         {"", "H0: TLS is not configured - HTTPS status disabled"},
         {"TLSCertChainFile = " + cert_ + "\nTLSCertKeyFile = " + dir_.file("none.pem") + "\n",
-         "H0: TLS initialization failed - HTTPS status disabled"},
+         "H0: TLSCertKeyFile '" + dir_.file("none.pem") +
+             "': No such file or directory - HTTPS status disabled"},
         {"TLSCertChainFile = " + dir_.file("none.pem") + "\nTLSCertKeyFile = " + key_ + "\n",
-         "H0: TLS initialization failed - HTTPS status disabled"},
+         "H0: TLSCertChainFile '" + dir_.file("none.pem") +
+             "': No such file or directory - HTTPS status disabled"},
     };
     for (const Case& c : cases) {
         Serve("", "", "", c.settings);

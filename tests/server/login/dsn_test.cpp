@@ -82,7 +82,8 @@ TEST_F(Dsn, FlagKeysGoodEmptyAndBad) {
         {"PrimaryKeys = no\nPrimaryKeys =", 8 | 4, '\\', ""},
         {"Encryption = on\nEncryption =", 8 | 0x40, '\\', ""},
         {"Encryption = yes", 8 | 0x40, '\\', ""},
-        {"Encryption = 2", 8, '\\', "[D].ENCRYPTION='2'"},
+        // A requirement it cannot read fails closed: encryption required, and the value refused.
+        {"Encryption = 2", 8 | 0x40, '\\', "[D].ENCRYPTION='2'"},
         {"EscapeChar = !", 8, '!', ""},
         {"EscapeChar =", 8, '\0', ""},
         {"EscapeChar = !!", 8, '\\', "[D].ESCAPECHAR='!!'"},
@@ -100,7 +101,9 @@ TEST_F(Dsn, FlagKeysGoodEmptyAndBad) {
         EXPECT_EQ(d->flags, c.flags);
         EXPECT_EQ(d->escape_char, c.escape);
         if (c.bad[0] != '\0')
-            EXPECT_TRUE(trace.has_line(std::string("C0: Bad configuration value: ") + c.bad + " (ignored)"))
+            EXPECT_TRUE(trace.has_line(
+                std::string("C0: Bad configuration value: ") + c.bad + " in " + dsn_file() + " line 3" +
+                (c.flags & 0x40 ? " (a setting that guards access: refused)" : " (ignored)")))
                 << trace.text();
         else
             EXPECT_EQ(trace.text(), "");
@@ -113,7 +116,9 @@ TEST_F(Dsn, SecondGroupKeysApplyAndUnknownKeysAreReported) {
     TraceCapture trace("C3");
     EXPECT_EQ(cfg_->GetDsn("D"), 0);
     EXPECT_EQ(cfg_->array_sep(), "::");
-    EXPECT_TRUE(trace.has_line("C0: Unsupported configuration item: [D].COLOUR (ignored)"));
+    EXPECT_TRUE(trace.has_line("C0: Unsupported configuration item: [D].COLOUR in " + dsn_file() +
+                               " line 4 (ignored)"))
+        << trace.text();
     EXPECT_TRUE(trace.has_line("C3: Config::GetDsn(D): item='ARRAYSEP', value='::'"));
     EXPECT_FALSE(trace.contains("hidden"));
     cfg_->ReleaseDsn();
@@ -132,7 +137,8 @@ TEST_F(Dsn, ListingAcceptsSecondGroupKeysSilently) {
     EXPECT_EQ(counts, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(cfg_->array_sep(), "__"); // listing applies nothing
     EXPECT_EQ(trace.lines(),
-              (std::vector<std::string>{"C0: Unsupported configuration item: [TWO].COLOUR (ignored)"}));
+              (std::vector<std::string>{"C0: Unsupported configuration item: [TWO].COLOUR in " + dsn_file() +
+                                        " line 7 (ignored)"}));
     // A second listing starts again at the top.
     auto first = cfg_->FirstDsn();
     ASSERT_TRUE(first);

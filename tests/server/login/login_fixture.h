@@ -30,6 +30,7 @@ class LoginFiles : public ConfigTree {
         cfg_ = std::make_unique<Config>();
         ASSERT_EQ(cfg_->Setup(main_file("[config]\n" + extra).c_str()), 0);
     }
+    std::string dsn_file() { return dir_.file("etc/odbc.dsn"); }
     std::unique_ptr<Config> cfg_;
 };
 

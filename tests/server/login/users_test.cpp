@@ -120,10 +120,13 @@ TEST_F(Users, TmpDsnSettingAndName) {
         Load("", "", "", std::string("TmpDsn = ") + text + "\n");
         EXPECT_EQ(cfg_->tmp_dsn(), value);
     }
+    // A value it cannot take guards access: the configuration is refused, not run as "yes".
     TraceCapture trace("C0");
-    Load("", "", "", "TmpDsn = never\n");
-    EXPECT_EQ(cfg_->tmp_dsn(), CFG_TMPDSN_YES);
-    EXPECT_TRUE(trace.has_line("C0: Bad configuration value: [config].TMPDSN='never' (ignored)"));
+    Config refused;
+    EXPECT_EQ(refused.Setup(main_file("[config]\nTmpDsn = never\n").c_str()), 1);
+    EXPECT_TRUE(trace.contains("C0: Bad configuration value: [config].TMPDSN='never' in ")) << trace.text();
+    EXPECT_TRUE(trace.contains(" line 2 (a setting that guards access: refused)")) << trace.text();
+    Load("", "", "", "TmpDsn = yes\n");
     EXPECT_TRUE(IsTmpDsnName("~$"));
     for (const char* other : {"~", "~$ ", "$~", "", "~$$"})
         EXPECT_FALSE(IsTmpDsnName(other)) << other;

@@ -445,20 +445,25 @@ TEST_F(LimitSettings, DefaultsValuesAndBadValues) {
     Config cfg;
     ASSERT_EQ(cfg.Setup(main_file("[config]\nLoginTimeout = 5\nMaxClients = 40\nLoginFailuresFree = 0\n"
                                   "LoginDelay = 250\nLoginDelayMax = 4000\nLoginFailureForget = 60\n"
-                                  "LOGINTIMEOUT = -1\nMaxClients = x\nLoginDbTimeout = 0\n")
+                                  "LoginDbTimeout = 0\n")
                             .c_str()),
               0)
         << trace.text();
     EXPECT_EQ(cfg.login_timeout(), 5);
     EXPECT_EQ(cfg.login_db_timeout(), 0);
-    EXPECT_EQ(cfg.max_clients(), 0); // "x" reads as 0, which is the default's own value
+    EXPECT_EQ(cfg.max_clients(), 40);
     const LoginThrottleSettings s = login_throttle_settings(cfg);
     EXPECT_EQ(s.free_failures, 0);
     EXPECT_EQ(s.first_delay_ms, 250);
     EXPECT_EQ(s.max_delay_ms, 4000);
     EXPECT_EQ(s.forget_ms, 60000);
-    EXPECT_TRUE(trace.contains("Bad configuration value: [config].LOGINTIMEOUT='-1' (ignored)"))
-        << trace.text();
+    EXPECT_EQ(trace.text(), "");
+    // A limit the server cannot take guards access: the start is refused, naming each value.
+    Config bad;
+    EXPECT_EQ(bad.Setup(main_file("[config]\nLOGINTIMEOUT = -1\nMaxClients = x\n").c_str()), 1);
+    EXPECT_TRUE(trace.contains("Bad configuration value: [config].LOGINTIMEOUT='-1' in ")) << trace.text();
+    EXPECT_TRUE(trace.contains("Bad configuration value: [config].MAXCLIENTS='x' in ")) << trace.text();
+    EXPECT_TRUE(trace.contains("(a setting that guards access: refused)")) << trace.text();
     EXPECT_FALSE(trace.contains("Unsupported configuration item")) << trace.text();
 }
 
