@@ -1,5 +1,7 @@
 # Helpers that keep each module's CMakeLists.txt to a line or two.
 
+include(${CMAKE_CURRENT_LIST_DIR}/GTestSuites.cmake)
+
 # vrex_add_module(<name> [DEPS <targets>...] [SYSTEM_LIBS <libs>...] [EXCLUDE <regex>...]
 #                 [GRAMMARS <file.y>...])
 # Builds every .cpp/.c below the current folder into the static library vrex_<name>. Headers are
@@ -47,15 +49,17 @@ function(vrex_add_module name)
   endif()
 endfunction()
 
-# vrex_add_test(<module> DEPS <targets>... [EXCLUDE <files>...] [EXCLUDE_REGEX <regex>...])
+# vrex_add_test(<module> DEPS <targets>... [EXCLUDE <files>...] [EXCLUDE_REGEX <regex>...]
+#               [ISOLATE <suite regex>...])
 # One GoogleTest binary per module folder under tests/: every .cpp in tests/<module>/ (recursively)
-# becomes test_<module>. Tests are discovered when ctest runs, not at build time. A parameterised
+# becomes test_<module>. Tests are listed when ctest runs, not at build time, and run one suite per
+# process (cmake/GTestSuites.cmake); the suites that ISOLATE matches run one test per process. A parameterised
 # case is named by its name generator (tests/support/param_name.h), never by the printed bytes of
-# its parameter, so ctest names are the GoogleTest names and the same in every build. EXCLUDE names
+# its parameter, so test names are the same in every build. EXCLUDE names
 # files of the folder (relative paths) that belong to a program of their own, not to the tests;
 # EXCLUDE_REGEX leaves out the files whose paths match (tests a drivers-only build cannot run).
 function(vrex_add_test module)
-  cmake_parse_arguments(T "" "" "DEPS;EXCLUDE;EXCLUDE_REGEX" ${ARGN})
+  cmake_parse_arguments(T "" "" "DEPS;EXCLUDE;EXCLUDE_REGEX;ISOLATE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(f IN LISTS T_EXCLUDE)
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
@@ -78,8 +82,7 @@ function(vrex_add_test module)
   endif()
   target_compile_definitions(test_${module} PRIVATE
     VREX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VREX_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(test_${module} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                       PROPERTIES TIMEOUT 300)
+  vrex_gtest_suites(test_${module} ISOLATE ${T_ISOLATE} LEAVE_OUT ${VREX_TESTS_LEFT_OUT})
 endfunction()
 
 # vrex_add_bench(<name> DEPS <targets>...): bench/<name>.cpp becomes bench_<name>.

@@ -1,0 +1,102 @@
+// A client that hangs up while its statement runs, against a real vrexodbcd: the client handler
+// abandons the statement and ends (its database connections close with it, so the database server
+// stops working for it), the log names the client, and the server goes on serving the others.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/odbc_server.h"
+#include "e2e/session_helpers.h"
+
+namespace {
+
+using vrex_test::column;
+using vrex_test::eventually;
+using vrex_test::OdbcServer;
+
+// CPU time a process has used (user and system, in clock ticks); -1 once it is gone.
+long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14)
+            utime = std::stol(field);
+        if (n == 15)
+            stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// Logs fred in to the Lots data source (one group and its lots on a chain, writable).
+bool login_lots(wire::Session& session, const std::string& address) {
+    wire::HandshakeItems items;
+    items.platform = "LINUX";
+    return session.open(address, items) && session.connect("Lots", "fred", "fredpw") == wire::RC_SUCCESS;
+}
+
+TEST(HangUp, TheHandlerOfAClientGoneMidStatementEnds) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("", {}, "[Lots]\nDatabase = @DB@/LOTS\nLogin = dbuser\nPassword = dbpass\n"
+                                     "EnableWrite = full\n"));
+    wire::Session other;
+    ASSERT_TRUE(login_lots(other, server.address())) << other.error();
+    // 1,024 lots of one group: a three-way join along their chain counts 1,024^3 (a billion) rows,
+    // each step a read of the database server, far longer than any wait of this test.
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(column(other, "INSERT INTO LOTS (LOT, GRP) SELECT LOT, GRP FROM LOTS"), "");
+    ASSERT_EQ(column(other, "SELECT COUNT(*) FROM LOTS"), "1024");
+
+    wire::Session leaving;
+    ASSERT_TRUE(login_lots(leaving, server.address())) << leaving.error();
+    const std::vector<pid_t> handlers = server.handlers();
+    ASSERT_EQ(handlers.size(), 2u);
+    const pid_t handler = handlers.back();
+    const long ticks_before = cpu_ticks(handler);
+    ASSERT_GE(ticks_before, 0);
+
+    std::thread runner([&leaving] {
+        uint32_t statement = 0;
+        std::vector<wire::Column> columns;
+        std::vector<std::vector<std::string>> rows;
+        bool more = true;
+        // The count is made as the first row is fetched.
+        if (leaving.alloc_stmt(&statement) == wire::RC_SUCCESS &&
+            leaving.exec_direct(statement,
+                                "SELECT COUNT(*) FROM LOTS A, LOTS B, LOTS C "
+                                "WHERE A.GRP = B.GRP AND B.GRP = C.GRP",
+                                &columns) == wire::RC_SUCCESS)
+            leaving.bulk_fetch(statement, columns, &rows, &more);
+    });
+    // The handler is at work on the join once it has spent a second of CPU past its login.
+    const long tick = sysconf(_SC_CLK_TCK);
+    EXPECT_TRUE(eventually([&] { return cpu_ticks(handler) > ticks_before + tick; }, 120000));
+    ::shutdown(leaving.socket(), SHUT_RDWR);
+    runner.join();
+
+    EXPECT_TRUE(vrex_test::wait_process_end(handler, 60000)) << server.log();
+    const std::string log = server.log();
+    EXPECT_NE(log.find("(user fred) hung up during a request"), std::string::npos) << log;
+
+    // The connected client was never disturbed, and new clients are served.
+    EXPECT_EQ(column(other, "SELECT COUNT(*) FROM LOTS"), "1024");
+    wire::Session next;
+    ASSERT_TRUE(login_lots(next, server.address())) << next.error();
+    EXPECT_EQ(column(next, "SELECT COUNT(*) FROM LOTS WHERE LOT = 1"), "256");
+}
+
+} // namespace
