@@ -51,8 +51,9 @@ bool login_lots(wire::Session& session, const std::string& address) {
 
 TEST(HangUp, TheHandlerOfAClientGoneMidStatementEnds) {
     OdbcServer server;
-    ASSERT_TRUE(server.start("", {}, "[Lots]\nDatabase = @DB@/LOTS\nLogin = dbuser\nPassword = dbpass\n"
-                                     "EnableWrite = full\n"));
+    ASSERT_TRUE(server.start("", {},
+                             "[Lots]\nDatabase = @DB@/LOTS\nLogin = dbuser\nPassword = dbpass\n"
+                             "EnableWrite = full\n"));
     wire::Session other;
     ASSERT_TRUE(login_lots(other, server.address())) << other.error();
     // 1,024 lots of one group: a three-way join along their chain counts 1,024^3 (a billion) rows,
