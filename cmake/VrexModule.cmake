@@ -82,6 +82,19 @@ function(vrex_add_test module)
   endif()
   target_compile_definitions(test_${module} PRIVATE
     VREX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VREX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(VREX_UNITY_TESTS)
+    set_target_properties(test_${module} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VREX_UNITY_BATCH})
+    # In a batch every file after the first reads to the compiler as a header, which makes it warn
+    # of test classes derived from a fixture in the file's anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(test_${module} PRIVATE -Wno-subobject-linkage)
+    endif()
+    foreach(f IN LISTS VREX_UNITY_APART)
+      if(${PROJECT_SOURCE_DIR}/tests/${f} IN_LIST srcs)
+        set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   vrex_gtest_suites(test_${module} ISOLATE ${T_ISOLATE} LEAVE_OUT ${VREX_TESTS_LEFT_OUT})
 endfunction()
 

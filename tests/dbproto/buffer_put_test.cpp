@@ -102,7 +102,7 @@ TEST_F(BufferTest, AlignPadsOneToAWholeAlignment) {
     EXPECT_EQ(Buffer_SendFailed(b()), -1) << "alignment 0 is refused, not divided by";
 }
 
-TEST_F(BufferTest, StringsAtTheirLengthLimit) {
+TEST_F(BufferTest, PutStringsAtTheirLengthLimit) {
     Buffer_SetRemoteByteOrder(b(), BUFFER_ORDER_BIG);
     std::string longest(65534, 'q');
     Buffer_Put_str(b(), longest.c_str());

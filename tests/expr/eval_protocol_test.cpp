@@ -44,7 +44,7 @@ const expr_test::OpEntry kOps[] = {
     {"times", 2, nullptr, nullptr, op_times, FldType_Int},
     {"twice", 1, nullptr, op_twice, nullptr, FldType_Int},
 };
-const expr_test::OpRegistration kRegistration(kOps, 3);
+const expr_test::OpRegistration kProtocolRegistration(kOps, 3);
 
 struct Tree {
     ExprPtr root;

@@ -56,7 +56,7 @@ const OpEntry kProbeOps[] = {
     {"NUMPROBE2", 2, make_probe2, nullptr, nullptr, FldType_Invalid},
 };
 
-const OpRegistration kRegistration(kProbeOps, sizeof kProbeOps / sizeof kProbeOps[0]);
+const OpRegistration kProbeRegistration(kProbeOps, sizeof kProbeOps / sizeof kProbeOps[0]);
 
 } // namespace
 } // namespace expr_test

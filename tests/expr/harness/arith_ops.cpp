@@ -44,7 +44,7 @@ const OpEntry kArithOps[] = {
     {"neg", 1, nullptr, op_neg, nullptr, FldType_Invalid},
 };
 
-const OpRegistration kRegistration(kArithOps, sizeof kArithOps / sizeof kArithOps[0]);
+const OpRegistration kArithRegistration(kArithOps, sizeof kArithOps / sizeof kArithOps[0]);
 
 } // namespace
 } // namespace expr_test

@@ -65,7 +65,8 @@ const OpEntry kConvertDateOps[] = {
     {"boom", 1, nullptr, op_boom, nullptr, FldType_Int},
 };
 
-const OpRegistration kRegistration(kConvertDateOps, sizeof kConvertDateOps / sizeof kConvertDateOps[0]);
+const OpRegistration kConvertDateRegistration(kConvertDateOps,
+                                              sizeof kConvertDateOps / sizeof kConvertDateOps[0]);
 
 } // namespace
 } // namespace expr_test

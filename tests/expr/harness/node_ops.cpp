@@ -20,7 +20,7 @@ const OpEntry kNodeOps[] = {
     {"NOT", 1, make_node<EXPR_UNARY_NOT>, nullptr, nullptr, FldType_Invalid},
 };
 
-const OpRegistration kRegistration(kNodeOps, sizeof kNodeOps / sizeof kNodeOps[0]);
+const OpRegistration kNodeRegistration(kNodeOps, sizeof kNodeOps / sizeof kNodeOps[0]);
 
 } // namespace
 } // namespace expr_test

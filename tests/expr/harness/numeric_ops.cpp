@@ -43,7 +43,7 @@ const OpEntry kNumericOps[] = {
     {"TRUNCATE", 2, make_node<EXPR_SCALAR_TRUNC>, nullptr, nullptr, FldType_Invalid},
 };
 
-const OpRegistration kRegistration(kNumericOps, sizeof kNumericOps / sizeof kNumericOps[0]);
+const OpRegistration kNumericRegistration(kNumericOps, sizeof kNumericOps / sizeof kNumericOps[0]);
 
 } // namespace
 } // namespace expr_test

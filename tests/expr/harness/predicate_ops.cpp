@@ -93,7 +93,7 @@ const OpEntry kPredicateOps[] = {
     {"sql", 1, make_sql, nullptr, nullptr, FldType_Invalid},
 };
 
-const OpRegistration kRegistration(kPredicateOps, sizeof kPredicateOps / sizeof kPredicateOps[0]);
+const OpRegistration kPredicateRegistration(kPredicateOps, sizeof kPredicateOps / sizeof kPredicateOps[0]);
 
 } // namespace
 } // namespace expr_test

@@ -41,7 +41,7 @@ const OpEntry kStringOps[] = {
     {"UCASE", 1, make_node<EXPR_SCALAR_UCASE>, nullptr, nullptr, FldType_Invalid},
 };
 
-const OpRegistration kRegistration(kStringOps, sizeof kStringOps / sizeof kStringOps[0]);
+const OpRegistration kStringRegistration(kStringOps, sizeof kStringOps / sizeof kStringOps[0]);
 
 } // namespace
 } // namespace expr_test

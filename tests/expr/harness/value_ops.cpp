@@ -153,7 +153,7 @@ const OpEntry kValueOps[] = {
     {"dump", 1, nullptr, op_dump, nullptr, FldType_String},
 };
 
-const OpRegistration kRegistration(kValueOps, sizeof kValueOps / sizeof kValueOps[0]);
+const OpRegistration kValueRegistration(kValueOps, sizeof kValueOps / sizeof kValueOps[0]);
 
 } // namespace
 } // namespace expr_test
