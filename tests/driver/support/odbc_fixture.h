@@ -52,9 +52,9 @@ class DmHandles {
     ::testing::AssertionResult Open(SQLINTEGER odbc_version = SQL_OV_ODBC3);
     // The environment alone.
     ::testing::AssertionResult OpenEnvironment(SQLINTEGER odbc_version = SQL_OV_ODBC3);
-    // A further connection handle in dbc: the driver manager's answer. The handle is kept for the
-    // end even when refused (freeing a null handle is harmless).
-    SQLRETURN AddConnection(SQLHDBC* dbc);
+    // A further connection handle in *added: the driver manager's answer. The handle is kept for
+    // the end even when refused (freeing a null handle is harmless).
+    SQLRETURN AddConnection(SQLHDBC* added);
 
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
