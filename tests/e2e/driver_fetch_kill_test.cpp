@@ -28,14 +28,8 @@ class KilledMidResult : public ::testing::TestWithParam<bool> {
         ASSERT_TRUE(server_.start());
         ASSERT_TRUE(dm_.Open());
         // The driver named by the string: no ODBC.INI section is read.
-        std::string text =
-            server_.connect_string(vrex_test::kTestDriverName) + ";Bulkfetch=" + (GetParam() ? "1" : "0");
-        SQLCHAR out[512];
-        SQLSMALLINT out_length = 0;
-        ASSERT_EQ(SQLDriverConnect(dm_.dbc, nullptr, Sql(text.c_str()), SQL_NTS, out, sizeof out, &out_length,
-                                   SQL_DRIVER_NOPROMPT),
-                  SQL_SUCCESS)
-            << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
+        ASSERT_TRUE(vrex_test::driver_connect(dm_.dbc, server_.connect_string(vrex_test::kTestDriverName) +
+                                                           ";Bulkfetch=" + (GetParam() ? "1" : "0")));
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dm_.dbc, &stmt_), SQL_SUCCESS);
     }
     void TearDown() override {

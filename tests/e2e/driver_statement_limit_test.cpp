@@ -24,13 +24,7 @@ class StatementLimit : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(server_.start());
         ASSERT_TRUE(dm_.Open());
-        const std::string text = server_.connect_string(vrex_test::kTestDriverName);
-        SQLCHAR out[512];
-        SQLSMALLINT out_length = 0;
-        ASSERT_EQ(SQLDriverConnect(dm_.dbc, nullptr, Sql(text.c_str()), SQL_NTS, out, sizeof out, &out_length,
-                                   SQL_DRIVER_NOPROMPT),
-                  SQL_SUCCESS)
-            << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
+        ASSERT_TRUE(vrex_test::driver_connect(dm_.dbc, server_.connect_string(vrex_test::kTestDriverName)));
     }
     void TearDown() override {
         for (SQLHSTMT stmt : statements_)

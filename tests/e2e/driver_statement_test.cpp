@@ -10,7 +10,6 @@
 
 #include <sqlext.h>
 
-#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -57,43 +56,27 @@ class DriverStatement : public ::testing::TestWithParam<Level> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server_.start());
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                                reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(GetParam().odbc_version)),
-                                0),
-                  SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+        ASSERT_TRUE(dm_.Open(GetParam().odbc_version));
         // The driver named by the string: no ODBC.INI section is read.
-        const std::string text = server_.connect_string(GetParam().driver);
-        SQLCHAR out[512];
-        SQLSMALLINT out_length = 0;
-        ASSERT_EQ(SQLDriverConnect(dbc_, nullptr, Sql(text.c_str()), SQL_NTS, out, sizeof out, &out_length,
-                                   SQL_DRIVER_NOPROMPT),
-                  SQL_SUCCESS)
-            << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_), SQL_SUCCESS);
+        ASSERT_TRUE(vrex_test::driver_connect(dm_.dbc, server_.connect_string(GetParam().driver)));
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dm_.dbc, &stmt_), SQL_SUCCESS);
     }
     void TearDown() override {
         if (stmt_ != SQL_NULL_HSTMT)
             SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-        if (dbc_ != SQL_NULL_HDBC)
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        if (env_ != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env_);
     }
     std::string StmtDiag() const { return vrex_test::first_diag(SQL_HANDLE_STMT, stmt_).message; }
 
     vrex_test::OdbcSetup setup_;
     vrex_test::OdbcServer server_;
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    vrex_test::DmHandles dm_;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 
 TEST_P(DriverStatement, ParametersBoundAndPiecewiseFetchDiagnosticsAndDisconnect) {
     char name[16] = {0};
     SQLSMALLINT name_length = 0;
-    ASSERT_EQ(SQLGetInfo(dbc_, SQL_DRIVER_NAME, name, sizeof name, &name_length), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetInfo(dm_.dbc, SQL_DRIVER_NAME, name, sizeof name, &name_length), SQL_SUCCESS);
     EXPECT_STREQ(name, sizeof(void*) == 8 ? GetParam().driver_name_64 : GetParam().driver_name_32);
 
     // The parameter's length is read as the application's SQLLEN, not with the bytes after it:
@@ -179,7 +162,7 @@ TEST_P(DriverStatement, ParametersBoundAndPiecewiseFetchDiagnosticsAndDisconnect
 
     ASSERT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, stmt_), SQL_SUCCESS);
     stmt_ = SQL_NULL_HSTMT;
-    EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
+    EXPECT_EQ(SQLDisconnect(dm_.dbc), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DriverStatement, ::testing::ValuesIn(kLevels),

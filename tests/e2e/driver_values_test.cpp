@@ -43,34 +43,15 @@ class DriverValues : public ::testing::TestWithParam<Level> {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server_.start());
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION,
-                                reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(GetParam().odbc_version)),
-                                0),
-                  SQL_SUCCESS);
-    }
-    void TearDown() override {
-        for (SQLHDBC dbc : dbcs_) {
-            SQLDisconnect(dbc);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        }
-        if (env_ != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        ASSERT_TRUE(dm_.OpenEnvironment(GetParam().odbc_version));
     }
     bool Odbc2() const { return GetParam().odbc_version == SQL_OV_ODBC2; }
 
     // A new connection logged in to the server's Shop data source.
     SQLHDBC Connect() {
         SQLHDBC dbc = SQL_NULL_HDBC;
-        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_SUCCESS);
-        dbcs_.push_back(dbc);
-        const std::string text = server_.connect_string(GetParam().driver);
-        SQLCHAR out[512];
-        SQLSMALLINT out_length = 0;
-        EXPECT_EQ(SQLDriverConnect(dbc, nullptr, Sql(text.c_str()), SQL_NTS, out, sizeof out, &out_length,
-                                   SQL_DRIVER_NOPROMPT),
-                  SQL_SUCCESS)
-            << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
+        EXPECT_EQ(dm_.AddConnection(&dbc), SQL_SUCCESS);
+        EXPECT_TRUE(vrex_test::driver_connect(dbc, server_.connect_string(GetParam().driver)));
         return dbc;
     }
     // The autocommit mode and the rollback as an application of the level sets and asks for them.
@@ -81,7 +62,7 @@ class DriverValues : public ::testing::TestWithParam<Level> {
     }
     SQLRETURN Rollback(SQLHDBC dbc) {
         if (Odbc2())
-            return SQLTransact(env_, dbc, SQL_ROLLBACK);
+            return SQLTransact(dm_.env, dbc, SQL_ROLLBACK);
         return SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
     }
     // Executes sql on a new statement of dbc; the row count in rows when asked for.
@@ -124,8 +105,7 @@ class DriverValues : public ::testing::TestWithParam<Level> {
 
     vrex_test::OdbcSetup setup_;
     vrex_test::OdbcServer server_;
-    SQLHENV env_ = SQL_NULL_HENV;
-    std::vector<SQLHDBC> dbcs_;
+    vrex_test::DmHandles dm_;
     std::string last_;
 };
 

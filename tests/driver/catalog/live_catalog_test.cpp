@@ -28,8 +28,7 @@ class LiveCatalog : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(live_.Start("Cat", kSchema));
         ASSERT_TRUE(handles_.Open());
-        ASSERT_EQ(live_.Connect(handles_.dbc), SQL_SUCCESS)
-            << vrex_test::first_diag(SQL_HANDLE_DBC, handles_.dbc).message;
+        ASSERT_TRUE(vrex_test::connected(handles_.dbc, live_.Connect(handles_.dbc)));
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, handles_.dbc, &stmt_), SQL_SUCCESS);
     }
     void TearDown() override {

@@ -36,19 +36,10 @@ class LiveDatabase : public ::testing::Test {
                                      "/SALES\nLogin = dbuser\nPassword = dbpass\n";
         ASSERT_TRUE(host_.start(host, dsn_text, Fixture("odbc.user", ""))) << host_.stderr_text();
         setup_.add_dsn(dsn_, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n" + keys);
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-                  SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    }
-    void TearDown() override {
-        if (dbc_ != SQL_NULL_HDBC)
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        if (env_ != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        ASSERT_TRUE(dm_.Open());
     }
     SQLRETURN Connect(const char* user, const char* password) {
-        return SQLConnect(dbc_, reinterpret_cast<SQLCHAR*>(dsn_.data()), SQL_NTS,
+        return SQLConnect(dm_.dbc, reinterpret_cast<SQLCHAR*>(dsn_.data()), SQL_NTS,
                           reinterpret_cast<SQLCHAR*>(const_cast<char*>(user)), SQL_NTS,
                           reinterpret_cast<SQLCHAR*>(const_cast<char*>(password)), SQL_NTS);
     }
@@ -57,8 +48,7 @@ class LiveDatabase : public ::testing::Test {
     vrex_test::ZvdbsrvProcess db_;
     vrex_test::LiveHost host_;
     std::string dsn_;
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    vrex_test::DmHandles dm_;
 };
 
 struct LiveMode {
@@ -75,10 +65,10 @@ TEST_P(LiveDatabaseModes, LoginThenLogout) {
     const LiveMode& m = GetParam();
     Start({}, m.keys);
     const SQLRETURN rc = Connect("fred", m.password);
-    const auto d = vrex_test::first_diag(SQL_HANDLE_DBC, dbc_);
+    const auto d = vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc);
     if (std::string(m.password) == "fredpw") {
         ASSERT_EQ(rc, SQL_SUCCESS) << d.message;
-        EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+        EXPECT_EQ(SQLDisconnect(dm_.dbc), SQL_SUCCESS);
     } else {
         EXPECT_EQ(rc, SQL_ERROR);
         EXPECT_EQ(d.sqlstate.size(), 5u) << d.message;
@@ -105,8 +95,8 @@ TEST_F(LiveDatabase, RegisteredPassword) {
     auto set = lib.fn<void(const char*, const char*, const char*)>("vrex_setDsnCredentials");
     ASSERT_NE(set, nullptr);
     set(dsn_.c_str(), "FRED", "fredpw");
-    ASSERT_EQ(Connect("fred", ""), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
-    EXPECT_EQ(SQLDisconnect(dbc_), SQL_SUCCESS);
+    ASSERT_EQ(Connect("fred", ""), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
+    EXPECT_EQ(SQLDisconnect(dm_.dbc), SQL_SUCCESS);
     set(dsn_.c_str(), "fred", nullptr);
 }
 

@@ -30,21 +30,14 @@ class LiveLogin : public ::testing::Test {
         setup_.set_env("VREX_LOG_FLAGS", "*3");
         setup_.set_env("VREX_LOG_FILE", trace_path_.c_str());
         trace_start_ = vrex_test::read_file(trace_path_).size();
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-                  SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+        ASSERT_TRUE(dm_.Open());
     }
     void TearDown() override {
-        if (dbc_ != SQL_NULL_HDBC) {
-            SQLDisconnect(dbc_);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        }
-        if (env_ != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        if (dm_.dbc != SQL_NULL_HDBC)
+            SQLDisconnect(dm_.dbc);
     }
     SQLRETURN Connect(const char* password) {
-        return SQLConnect(dbc_, reinterpret_cast<SQLCHAR*>(dsn_.data()), SQL_NTS,
+        return SQLConnect(dm_.dbc, reinterpret_cast<SQLCHAR*>(dsn_.data()), SQL_NTS,
                           reinterpret_cast<SQLCHAR*>(const_cast<char*>("joe")), SQL_NTS,
                           reinterpret_cast<SQLCHAR*>(const_cast<char*>(password)), SQL_NTS);
     }
@@ -55,8 +48,7 @@ class LiveLogin : public ::testing::Test {
     std::string dsn_;
     std::string trace_path_;
     size_t trace_start_ = 0;
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    vrex_test::DmHandles dm_;
 };
 
 struct LiveCase {
@@ -75,7 +67,7 @@ TEST_P(LiveLoginCases, RefusedWithTheRightVoice) {
     const LiveCase& c = GetParam();
     Start(c.host, c.keys);
     EXPECT_EQ(Connect("Sw0rdfish!"), SQL_ERROR);
-    const DiagText d = vrex_test::first_diag(SQL_HANDLE_DBC, dbc_);
+    const DiagText d = vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc);
     EXPECT_EQ(d.sqlstate, c.sqlstate) << d.message;
     EXPECT_NE(d.message.find(c.origin), std::string::npos) << d.message;
     const std::string trace = Trace();
@@ -106,7 +98,7 @@ TEST_F(LiveLogin, ThreadsConnectOnConnectionsOfTheirOwn) {
     for (size_t t = 0; t < failures.size(); ++t)
         threads.emplace_back([this, t, &failures] {
             SQLHDBC dbc = SQL_NULL_HDBC;
-            if (SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc) != SQL_SUCCESS) {
+            if (SQLAllocHandle(SQL_HANDLE_DBC, dm_.env, &dbc) != SQL_SUCCESS) {
                 failures[t] = "no connection handle";
                 return;
             }

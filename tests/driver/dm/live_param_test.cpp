@@ -37,24 +37,17 @@ class LiveParams : public ::testing::Test {
         dsn.replace(dsn.find("[Vals]"), 6, "[" + name + "]");
         ASSERT_TRUE(host_.start({}, dsn, vrex_test::read_file(kServer + "odbc.user"))) << host_.stderr_text();
         setup_.add_dsn(name, "Server = 127.0.0.1\nService = " + std::to_string(host_.port()) + "\n");
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-                  SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLConnect(dbc_, (SQLCHAR*)name.c_str(), SQL_NTS, (SQLCHAR*)"fred", SQL_NTS,
-                                             (SQLCHAR*)"fredpw", SQL_NTS)))
-            << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt_), SQL_SUCCESS);
+        ASSERT_TRUE(dm_.Open());
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLConnect(dm_.dbc, (SQLCHAR*)name.c_str(), SQL_NTS, (SQLCHAR*)"fred",
+                                             SQL_NTS, (SQLCHAR*)"fredpw", SQL_NTS)))
+            << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dm_.dbc, &stmt_), SQL_SUCCESS);
     }
     void TearDown() override {
         if (stmt_ != SQL_NULL_HSTMT)
             SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-        if (dbc_ != SQL_NULL_HDBC) {
-            SQLDisconnect(dbc_);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-        }
-        if (env_ != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        if (dm_.dbc != SQL_NULL_HDBC)
+            SQLDisconnect(dm_.dbc);
     }
     // Clears the statement's parameters and binds id as the first.
     void BindId(SQLINTEGER* id) {
@@ -87,8 +80,7 @@ class LiveParams : public ::testing::Test {
     vrex_test::OdbcSetup setup_;
     vrex_test::ZvdbsrvProcess db_;
     vrex_test::LiveHost host_;
-    SQLHENV env_ = SQL_NULL_HENV;
-    SQLHDBC dbc_ = SQL_NULL_HDBC;
+    vrex_test::DmHandles dm_;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 

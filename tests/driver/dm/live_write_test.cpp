@@ -46,25 +46,13 @@ class LiveWrite : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(live_.Start("Vals", kSchema, "EnableWrite = full\n"));
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
-        ASSERT_EQ(SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-                  SQL_SUCCESS);
-    }
-    void TearDown() override {
-        for (SQLHDBC dbc : dbcs_) {
-            SQLDisconnect(dbc);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        }
-        if (env_ != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        ASSERT_TRUE(dm_.OpenEnvironment());
     }
     // A logged-in connection with one statement.
     SQLHSTMT Connect() {
         SQLHDBC dbc = SQL_NULL_HDBC;
-        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc), SQL_SUCCESS);
-        dbcs_.push_back(dbc);
-        const SQLRETURN rc = live_.Connect(dbc);
-        EXPECT_EQ(rc, SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
+        EXPECT_EQ(dm_.AddConnection(&dbc), SQL_SUCCESS);
+        EXPECT_TRUE(vrex_test::connected(dbc, live_.Connect(dbc)));
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
         return stmt;
@@ -82,8 +70,7 @@ class LiveWrite : public ::testing::Test {
     }
 
     vrex_test::LiveStack live_{"valsdb"};
-    SQLHENV env_ = SQL_NULL_HENV;
-    std::vector<SQLHDBC> dbcs_;
+    vrex_test::DmHandles dm_;
 };
 
 SQLLEN RowCount(SQLHSTMT stmt) {

@@ -61,8 +61,7 @@ class LiveFetch : public ::testing::TestWithParam<bool> {
         ASSERT_TRUE(live_.Start("Fetch", kSchema, "EnableWrite = full\n",
                                 std::string("Bulkfetch = ") + (GetParam() ? "1" : "0") + "\n"));
         ASSERT_TRUE(handles_.Open());
-        ASSERT_EQ(live_.Connect(handles_.dbc), SQL_SUCCESS)
-            << vrex_test::first_diag(SQL_HANDLE_DBC, handles_.dbc).message;
+        ASSERT_TRUE(vrex_test::connected(handles_.dbc, live_.Connect(handles_.dbc)));
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, handles_.dbc, &stmt_), SQL_SUCCESS);
         Fill();
     }

@@ -79,17 +79,13 @@ TEST(DriverManagerInfo, TextsAfterConnect) {
     StubPeer peer;
     setup.add_dsn("dmolder", "Server = 127.0.0.1\nService = " + peer.port() + "\n");
     ScriptLogin(peer, "dmolder");
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
-    ASSERT_EQ(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
-    ASSERT_EQ(SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("dmolder")), SQL_NTS,
-                         reinterpret_cast<SQLCHAR*>(const_cast<char*>("joe")), SQL_NTS,
-                         reinterpret_cast<SQLCHAR*>(const_cast<char*>("secret")), SQL_NTS),
-              SQL_SUCCESS)
-        << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
+    vrex_test::DmHandles dm;
+    ASSERT_TRUE(dm.Open());
+    const SQLHDBC dbc = dm.dbc;
+    const SQLRETURN login = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("dmolder")), SQL_NTS,
+                                       reinterpret_cast<SQLCHAR*>(const_cast<char*>("joe")), SQL_NTS,
+                                       reinterpret_cast<SQLCHAR*>(const_cast<char*>("secret")), SQL_NTS);
+    ASSERT_TRUE(vrex_test::connected(dbc, login));
     char text[64] = {};
     SQLSMALLINT len = 0;
     EXPECT_EQ(SQLGetInfo(dbc, SQL_DBMS_NAME, text, sizeof text, &len), SQL_SUCCESS);
@@ -103,8 +99,6 @@ TEST(DriverManagerInfo, TextsAfterConnect) {
     EXPECT_EQ(SQLGetInfo(dbc, SQL_ACTIVE_STATEMENTS, &n, 0, nullptr), SQL_SUCCESS);
     EXPECT_EQ(n, 64);
     EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
     EXPECT_EQ(peer.Finish(), "");
 }
 

@@ -1,13 +1,16 @@
 // The driver as an application meets it, for tests: the private files of OdbcSetup (odbc_setup.h),
-// diagnostics and handles through the driver manager. DriverLibrary loads the library directly (dlopen,
-// functions by name) for what the driver manager would answer itself.
+// diagnostics, handles and logins through the driver manager. DriverLibrary loads the library
+// directly (dlopen, functions by name) for what the driver manager would answer itself.
 //
 // Threads: one test thread owns each object.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sql.h>
+#include <sqlext.h>
 
 #include <string>
+#include <vector>
 
 #include "driver/support/odbc_setup.h"
 #include "support/temp_dir.h"
@@ -27,19 +30,37 @@ struct DiagText {
 // The first diagnostic record of a handle through the driver manager (empty sqlstate: none).
 DiagText first_diag(SQLSMALLINT type, SQLHANDLE handle);
 
-// An ODBC 3 environment with one connection handle through the driver manager; both are freed
-// when this goes (declare it after what the connection uses, so it goes first).
+// The answer rc of a login on dbc as an assertion: a failure that carries the return code and the
+// connection's first diagnostic unless it is SQL_SUCCESS.
+::testing::AssertionResult connected(SQLHDBC dbc, SQLRETURN rc);
+
+// Logs dbc in through the driver manager by the connection string text, without a prompt; checked
+// as connected() checks it.
+::testing::AssertionResult driver_connect(SQLHDBC dbc, const std::string& text);
+
+// An environment of one ODBC version through the driver manager, with one connection handle (Open)
+// or the connections a test adds to it (OpenEnvironment, AddConnection). When this goes, dbc is
+// freed, then each added connection is disconnected and freed, then the environment (declare it
+// after what the connections use, so it goes first).
 class DmHandles {
   public:
     DmHandles() = default;
     ~DmHandles();
     DmHandles(const DmHandles&) = delete;
     DmHandles& operator=(const DmHandles&) = delete;
-    // False when the driver manager refused one of the steps.
-    bool Open();
+    // The environment and dbc; a failure names the step the driver manager refused.
+    ::testing::AssertionResult Open(SQLINTEGER odbc_version = SQL_OV_ODBC3);
+    // The environment alone.
+    ::testing::AssertionResult OpenEnvironment(SQLINTEGER odbc_version = SQL_OV_ODBC3);
+    // A further connection handle in *added: the driver manager's answer. The handle is kept for
+    // the end even when refused (freeing a null handle is harmless).
+    SQLRETURN AddConnection(SQLHDBC* added);
 
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
+
+  private:
+    std::vector<SQLHDBC> added_;
 };
 
 class DriverLibrary {
