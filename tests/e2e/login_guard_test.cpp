@@ -1,7 +1,8 @@
 // vrexodbcd as a real process against clients that never log in: a login that names a database
 // host which accepts and stays silent ends with its handler at the deadline, or fails in time under
 // the database time-out of a login; a throttled peer's right password waits as a wrong one does;
-// a handler whose client hangs up during a delay ends at once.
+// a handler whose client hangs up during a delay ends at once; refusals that checked no password
+// (a database or directory server down, a data source unknown) delay nothing.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,42 +12,18 @@
 #include <vector>
 
 #include "e2e/odbc_server.h"
+#include "support/silent_host.h"
 #include "wireclient/wire_codec.h"
 #include "wireclient/wire_session.h"
 
 namespace {
 
 using vrex_test::OdbcServer;
+using vrex_test::SilentHost;
 
 constexpr uint16_t kSetProp = 46;
 // Longest wait for something the server is to do at once or at a deadline of a second or two.
 constexpr int kGuardMs = 20000;
-
-// A database host that accepts connections (the system completes them into its queue) and never
-// says a word.
-class SilentHost {
-  public:
-    SilentHost() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 64) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~SilentHost() {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-    bool ok() const { return port_ != 0; }
-
-  private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // An open session whose replies fail the test instead of hanging it.
 bool open(wire::Session& session, const OdbcServer& server) {
@@ -201,6 +178,29 @@ TEST(LoginGuard, RefusalsThatCheckedNoPasswordDelayNothing) {
     }
     const std::string log = server.log();
     EXPECT_EQ(count(log, "data source 'Down': Unable to open database"), 3u) << log;
+    EXPECT_EQ(count(log, " waits "), 0u) << log;
+}
+
+// A directory server that cannot be reached checked no password: the client is told so, and the
+// refusals are no failed logins, so however often the application retries no delay grows.
+TEST(LoginGuard, AnUnreachableDirectoryServerDelaysNothing) {
+    const int port = dead_port();
+    ASSERT_NE(port, 0);
+    OdbcServer server;
+    ASSERT_TRUE(server.start("Security = ldap\nLdapUri = ldap://127.0.0.1:" + std::to_string(port) +
+                             "\nLoginFailuresFree = 1\nLoginDelay = 2000\nLoginDelayMax = 4000\n"));
+    for (int i = 0; i < 4; ++i) {
+        wire::Session session;
+        ASSERT_TRUE(open(session, server)) << session.error();
+        EXPECT_EQ(session.connect("Shop", "fred", "fredpw"), wire::RC_ERROR) << i;
+        wire::Diagnostic d;
+        ASSERT_EQ(session.error(0, &d), wire::RC_SUCCESS) << session.error();
+        EXPECT_EQ(d.state, "08004") << d.text;
+        EXPECT_NE(d.text.find("Directory server unavailable - login not checked"), std::string::npos)
+            << d.text;
+    }
+    const std::string log = server.log();
+    EXPECT_EQ(count(log, "Login failed: user 'fred' from 127.0.0.1"), 4u) << log;
     EXPECT_EQ(count(log, " waits "), 0u) << log;
 }
 

@@ -1,7 +1,7 @@
 // vrexodbcd as a real process against one peer that holds connections without logging in: that
 // peer gets at most its limit of handlers before login, another address still logs in, a login
-// gives the peer its place back, and a flood of refused connections leaves a bounded log. The two
-// peers are 127.0.0.1 and 127.0.0.2 on loopback.
+// gives the peer its place back, and a flood of refused connections, or of handlers that fail,
+// leaves a bounded log. The peers are addresses on loopback.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -46,6 +46,19 @@ std::vector<std::string> lines_with(const std::string& log, const std::string& t
         if (line.find(text) != std::string::npos)
             found.push_back(line);
     return found;
+}
+
+// The events that the rate-limited lines ending in mark tell: the first line one, each later line
+// the count it carries. -1 when a later line carries none.
+int events_told(const std::vector<std::string>& lines, const std::string& mark) {
+    int told = lines.empty() ? 0 : 1;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const size_t at = lines[i].find(mark + " (");
+        if (at == std::string::npos)
+            return -1;
+        told += std::stoi(lines[i].substr(at + mark.size() + 2));
+    }
+    return told;
 }
 
 TEST(PeerLimit, OneAddressHoldingConnectionsDoesNotKeepAnotherOut) {
@@ -101,13 +114,35 @@ TEST(PeerLimit, RepeatedRefusalsWriteABoundedNumberOfLogLines) {
     ASSERT_GE(lines.size(), 2u) << server.log();
     EXPECT_LE(lines.size(), 4u) << server.log();
     EXPECT_EQ(lines[0].substr(lines[0].size() - mark.size()), mark);
-    int told = 1;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const size_t at = lines[i].find(mark + " (");
-        ASSERT_NE(at, std::string::npos) << lines[i];
-        told += std::stoi(lines[i].substr(at + mark.size() + 2));
-    }
-    EXPECT_EQ(told, kRefused);
+    EXPECT_EQ(events_told(lines, mark), kRefused) << server.log();
+}
+
+// Handlers that end with a failure code (here each refused by [Access] at its start) are logged as
+// the listener's refusals are: a burst costs the first line and a count, not a line each.
+TEST(PeerLimit, ABurstOfFailingHandlersWritesABoundedNumberOfLogLines) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("MaxLoginsPerPeer = 64\n[Access]\nAllow = ALL\nDeny = 127.0.0.5\n"));
+    constexpr int kBurst = 20;
+    for (int i = 0; i < kBurst; ++i)
+        ASSERT_TRUE(refused_from("127.0.0.5", server.port())) << i;
+    const std::vector<pid_t> handlers = server.handlers();
+    ASSERT_EQ(handlers.size(), static_cast<size_t>(kBurst));
+    for (pid_t pid : handlers)
+        ASSERT_TRUE(vrex_test::wait_process_end(pid, 20000)) << pid;
+    // A handler leaves the session list only after the listener has taken its end.
+    ASSERT_TRUE(vrex_test::eventually([&] {
+        return server.http_get("/session").find("Number of active sessions: 0<p>") != std::string::npos;
+    }));
+    const std::string mark = "ended with exit code 1";
+    // The first at once; the rest are held back for the minute (a slow run may pass one).
+    EXPECT_LE(lines_with(server.log(), mark).size(), 2u) << server.log();
+    server.process().stop(); // tells the count not logged yet
+
+    const std::vector<std::string> lines = lines_with(server.log(), mark);
+    ASSERT_GE(lines.size(), 2u) << server.log();
+    EXPECT_LE(lines.size(), 4u) << server.log();
+    EXPECT_NE(lines[0].find("for 127.0.0.5 (not logged in) " + mark), std::string::npos) << lines[0];
+    EXPECT_EQ(events_told(lines, mark), kBurst) << server.log();
 }
 
 } // namespace

@@ -96,7 +96,8 @@ class Config {
     std::unique_ptr<DsnEntry> NextDsn();
 
     // Users (users.cpp). GetUser: 0 accepted, 1 invalid user, 2 wrong password, 3 not checked (a
-    // configuration fault of the LDAP login); *groups gets the user's groups (comma text, empty
+    // configuration fault of the LDAP login), 4 not checked (the directory server not reached or
+    // failing); *groups gets the user's groups (comma text, empty
     // for none).
     int GetUser(const char* user, const char* password, std::string* groups);
     // Why the last GetUser could not read the user's PassKey password (the key file missing, see

@@ -72,6 +72,28 @@ void collect_groups(const LdapApi& api, LDAP* ld, LDAPMessage* res, const char* 
 
 } // namespace
 
+bool ldap_unavailable_code(int code) {
+    switch (code) {
+    case LDAP_SERVER_DOWN:
+    case LDAP_CONNECT_ERROR:
+    case LDAP_TIMEOUT:
+    case LDAP_LOCAL_ERROR:
+    case LDAP_NO_MEMORY:
+    case LDAP_ENCODING_ERROR:
+    case LDAP_DECODING_ERROR:
+    case LDAP_OPERATIONS_ERROR:
+    case LDAP_PROTOCOL_ERROR:
+    case LDAP_TIMELIMIT_EXCEEDED:
+    case LDAP_ADMINLIMIT_EXCEEDED:
+    case LDAP_BUSY:
+    case LDAP_UNAVAILABLE:
+    case LDAP_OTHER:
+        return true;
+    default:
+        return false;
+    }
+}
+
 LdapTarget ldap_target(const std::string& ldap_uri) {
     LdapTarget t;
     std::string rest = ldap_uri;
@@ -183,21 +205,21 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
         groups->clear();
     if (user == nullptr || user[0] == '\0') {
         gdebug_printf('L', 1, "LDAP user authentication failed: empty user name rejected");
-        return 1;
+        return LDAP_LOGIN_REFUSED;
     }
     if (password == nullptr || password[0] == '\0') {
         gdebug_printf('L', 1, "LDAP user authentication failed: empty password rejected, user='%s'", user);
-        return 1;
+        return LDAP_LOGIN_REFUSED;
     }
     if (cfg.ldap_uri().empty()) {
         gdebug_printf('L', 0, "LDAP user authentication failed: uri not configured");
-        return -1;
+        return LDAP_LOGIN_CONFIG_PROBLEM;
     }
     std::string load_error;
     const LdapApi* api = loader(&load_error);
     if (api == nullptr) {
         gdebug_printf('L', 0, "LDAP user authentication failed: %s", load_error.c_str());
-        return -1;
+        return LDAP_LOGIN_CONFIG_PROBLEM;
     }
     LdapTarget t = ldap_target(cfg.ldap_uri());
     const char* init_name = t.tls ? "ldap_sslinit" : "ldap_init";
@@ -209,12 +231,14 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
     if (rc != LDAP_SUCCESS || !ld) {
         gdebug_printf('L', 0, "LDAP user authentication failed, %s: %s [%u]", init_name,
                       api->ldap_err2string(rc), static_cast<unsigned>(rc));
-        return 1;
+        // A URI the library does not take is the settings' fault.
+        return ldap_unavailable_code(rc) ? LDAP_LOGIN_UNAVAILABLE : LDAP_LOGIN_CONFIG_PROBLEM;
     }
+    // Up to the bind nothing about the user has been asked: a failure is the server's side.
     auto failed = [api](const char* call, int code) {
         gdebug_printf('L', 0, "LDAP user authentication failed, %s: %s [%d]", call,
                       api->ldap_err2string(code), code);
-        return 1;
+        return LDAP_LOGIN_UNAVAILABLE;
     };
     int version = LDAP_VERSION3;
     if ((rc = api->ldap_set_option(ld.get(), LDAP_OPT_PROTOCOL_VERSION, &version)) != LDAP_OPT_SUCCESS)
@@ -226,6 +250,10 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
         if ((rc = api->ldap_set_option(ld.get(), LDAP_OPT_TIMELIMIT, &secs)) != LDAP_OPT_SUCCESS)
             return failed("ldap_set_option SEND_TIMEOUT", rc);
         timeval tv{ms / 1000, (ms % 1000) * 1000};
+        // The bind and the search wait no longer than the connect: a directory server that
+        // accepts and then stays silent is as unavailable as one that cannot be reached.
+        if ((rc = api->ldap_set_option(ld.get(), LDAP_OPT_TIMEOUT, &tv)) != LDAP_OPT_SUCCESS)
+            return failed("ldap_set_option TIMEOUT", rc);
         if ((rc = api->ldap_set_option(ld.get(), LDAP_OPT_NETWORK_TIMEOUT, &tv)) != LDAP_OPT_SUCCESS ||
             (rc = api->ldap_connect(ld.get())) != LDAP_SUCCESS)
             return failed("ldap_connect", rc);
@@ -235,7 +263,7 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
     const std::string& bind_tmpl = cfg.ldap_bind_dn().empty() ? std::string("%U") : cfg.ldap_bind_dn();
     if (!ldap_expand(bind_tmpl, ldap_bind_user(*api, bind_tmpl, user), &bind_dn)) {
         gdebug_printf('L', 0, "LDAP user authentication failed: LdapBindDn expression exceeds max. size");
-        return -1;
+        return LDAP_LOGIN_CONFIG_PROBLEM;
     }
     berval cred{std::strlen(password), const_cast<char*>(password)};
     rc = api->ldap_sasl_bind_s(ld.get(), bind_dn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
@@ -243,7 +271,9 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
         gdebug_printf('L', 1, "LDAP user authentication failed, %s: %s [%d], uri='%s', binddn='%s'",
                       "ldap_simple_bind", api->ldap_err2string(rc), rc, cfg.ldap_uri().c_str(),
                       bind_dn.c_str());
-        return 1;
+        // Only a refusal of the bind itself (invalid credentials, no such entry, ...) judges the
+        // password; a directory that is down or failing judged nothing.
+        return ldap_unavailable_code(rc) ? LDAP_LOGIN_UNAVAILABLE : LDAP_LOGIN_REFUSED;
     }
     gdebug_printf('L', 2, "LDAP binddn='%s'", bind_dn.c_str());
 
@@ -253,22 +283,23 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
         if (!extra.empty()) {
             gdebug_printf('L', 1,
                           "LDAP user authentication failed: LDAP filter configured but LDAP base undefined");
-            return 1;
+            // Every login fails so: the settings' fault, not the user's.
+            return LDAP_LOGIN_CONFIG_PROBLEM;
         }
-        return 0;
+        return LDAP_LOGIN_AUTHENTICATED;
     }
     std::string match;
     const std::string& match_tmpl =
         cfg.ldap_user_match().empty() ? std::string("cn=%U") : cfg.ldap_user_match();
     if (!ldap_expand(match_tmpl, ldap_escape_filter(user), &match)) {
         gdebug_printf('L', 0, "LDAP user authentication failed: LdapUserMatch expression exceeds max. size");
-        return -1;
+        return LDAP_LOGIN_CONFIG_PROBLEM;
     }
     if (extra.size() + match.size() + 5 >= kBuffer) {
         gdebug_printf(
             'L', 0,
             "LDAP user authentication failed: LdapUserMatch and LdapFilter expressions exceed max. size");
-        return -1;
+        return LDAP_LOGIN_CONFIG_PROBLEM;
     }
     std::string filter = extra.empty() ? "(" + match + ")" : "(&(" + match + ")" + extra + ")";
     gdebug_printf('L', 2, "LDAP base='%s'", base.c_str());
@@ -287,7 +318,9 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
         if (!res) {
             gdebug_printf('L', 1, "LDAP user authentication failed, %s: %s [%d], base='%s', filter='%s'",
                           "ldap_search", api->ldap_err2string(rc), rc, base.c_str(), filter.c_str());
-            return 1;
+            // The bind has taken the password; a search that fails is the directory's or the
+            // settings' (base, filter) fault, never the credentials'.
+            return ldap_unavailable_code(rc) ? LDAP_LOGIN_UNAVAILABLE : LDAP_LOGIN_CONFIG_PROBLEM;
         }
         gdebug_printf('L', 2, "%s warning: %s [%d], base='%s', filter='%s'", "ldap_search",
                       api->ldap_err2string(rc), rc, base.c_str(), filter.c_str());
@@ -299,9 +332,9 @@ int LdapAuthenticate(const Config& cfg, const char* user, const char* password, 
     int n = api->ldap_count_entries(ld.get(), res.get());
     if (n >= 1) {
         gdebug_printf('L', 3, "LDAP search: found %d entries", n);
-        return 0;
+        return LDAP_LOGIN_AUTHENTICATED;
     }
     gdebug_printf('L', 1, "LDAP user authentication failed, ldap_search: no result, base = '%s', filter='%s'",
                   base.c_str(), filter.c_str());
-    return 1;
+    return LDAP_LOGIN_REFUSED;
 }

@@ -13,14 +13,28 @@
 class Config;
 struct LdapApi;
 
-// 0 authenticated, 1 refused or failed, -1 configuration problem (an LDAP library that cannot be
-// loaded is one). *groups (may be null) gets the groups as a comma text, empty for none. The
-// library is loaded only once a login gets as far as needing it.
+// The results of an LDAP login. Only LDAP_LOGIN_REFUSED says anything about the credentials: a
+// directory that cannot be reached or fails to answer checked nothing, and a login throttle must
+// not count it against the peer.
+inline constexpr int LDAP_LOGIN_AUTHENTICATED = 0;
+// The directory refused the user or the password.
+inline constexpr int LDAP_LOGIN_REFUSED = 1;
+// The settings fail every login, or the LDAP library cannot be loaded.
+inline constexpr int LDAP_LOGIN_CONFIG_PROBLEM = -1;
+// The directory server was not reached, or failed to answer.
+inline constexpr int LDAP_LOGIN_UNAVAILABLE = 2;
+
+// One of the results above. *groups (may be null) gets the groups as a comma text, empty for none.
+// The library is loaded only once a login gets as far as needing it.
 int LdapAuthenticate(const Config& cfg, const char* user, const char* password, std::string* groups);
 // The same with the library from loader (ldap_api's form: null and the reason when it cannot).
 using LdapLoader = const LdapApi* (*)(std::string* error);
 int LdapAuthenticate(const Config& cfg, const char* user, const char* password, std::string* groups,
                      LdapLoader loader);
+
+// Whether an LDAP result code says the directory could not be reached or failed (down, time-out,
+// busy, unavailable, a local or protocol failure) rather than judging the request.
+bool ldap_unavailable_code(int code);
 
 // The server's host text, port and TLS switch from LdapUri, and the URI handed to the library
 // (a host text that holds a port keeps it).

@@ -87,12 +87,13 @@ int Config::GetUser(const char* user, const char* password, std::string* groups)
         return 0;
     if (security_ == CFG_SECURITY_LDAP) {
         int rc = LdapAuthenticate(*this, user, password, groups);
-        if (rc == 0)
+        if (rc == LDAP_LOGIN_AUTHENTICATED)
             return 0;
-        // A login the server could not check (no LDAP library, no URI) is no wrong password.
+        // A login the server could not check (no LDAP library, no URI, a directory down) is no
+        // wrong password.
         if (password[0] == '\0')
             return 1;
-        return rc == -1 ? 3 : 2;
+        return rc == LDAP_LOGIN_CONFIG_PROBLEM ? 3 : rc == LDAP_LOGIN_UNAVAILABLE ? 4 : 2;
     }
     if (user_handle_ < 0 ||
         Ini::CheckError(Ini::FindSection(user_handle_, user), "Ini::FindSection()") != 0) {

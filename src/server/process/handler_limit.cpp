@@ -65,6 +65,7 @@ void RefusalLogs::Flush(int64_t now_ms, bool force) {
     over_peer_limit.Flush(now_ms, force);
     accept_failed.Flush(now_ms, force);
     start_failed.Flush(now_ms, force);
+    handler_failed.Flush(now_ms, force);
 }
 
 void RefusalLogs::Reset() {
@@ -72,6 +73,7 @@ void RefusalLogs::Reset() {
     over_peer_limit.Reset();
     accept_failed.Reset();
     start_failed.Reset();
+    handler_failed.Reset();
 }
 
 bool handler_admitted(RefusalLogs& logs, int64_t now_ms, const std::string& address, const std::string& group,

@@ -44,6 +44,10 @@ struct RefusalLogs {
     RateLimitedLog accept_failed{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     // A handler that could not be started (no descriptor for its pipe, thread or process).
     RateLimitedLog start_failed{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
+    // A handler that ended with a failure code (refused at start, a failed handshake): a burst of
+    // such connections would otherwise cost a line each. A handler ended by a signal is not
+    // counted here: that is rare and serious, and each is logged.
+    RateLimitedLog handler_failed{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     // The counts held back, once their interval has passed (with force: at once).
     void Flush(int64_t now_ms, bool force = false);
     void Reset();

@@ -245,7 +245,8 @@ void child_exit_callback(int pidfd, const PlatformExit* exit) {
             gdebug_printf(GDEBUG_PROCESS, 0, "%s ended by signal %d (%s)", who.c_str(), exit->code,
                           strsignal(exit->code));
         else
-            gdebug_printf(GDEBUG_PROCESS, 0, "%s ended with exit code %d", who.c_str(), exit->code);
+            listener_state().refusals.handler_failed.Event(
+                rate_limited_log_now_ms(), who + " ended with exit code " + std::to_string(exit->code));
     }
     remove_child(pidfd);
 }

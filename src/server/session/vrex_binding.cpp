@@ -193,9 +193,14 @@ DsnEntry* take_named_dsn(const std::string& name, const std::string& user, const
         if (checked != 0) {
             // A password from the passwords file that could not be read is the server's fault.
             g_refusal_note = cfg.passkey_problem();
-            g_credentials = checked == 3 || !g_refusal_note.empty() ? Vrex::Credentials::Unchecked
+            g_credentials = checked >= 3 || !g_refusal_note.empty() ? Vrex::Credentials::Unchecked
                                                                     : Vrex::Credentials::Wrong;
-            VREX_REFUSE("28000", "Invalid login");
+            // A directory server that is down is no wrong password: the client is told so, and
+            // retries once it is back.
+            if (checked == 4)
+                VREX_REFUSE("08004", "Directory server unavailable - login not checked");
+            else
+                VREX_REFUSE("28000", "Invalid login");
             return nullptr;
         }
         g_credentials = Vrex::Credentials::Right;

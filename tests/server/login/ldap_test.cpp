@@ -13,6 +13,8 @@
 #include "server/login/login_fixture.h"
 #include "server/process/vrexodbcd_run.h"
 #include "support/env_guard.h"
+#include "support/full_listener.h"
+#include "support/silent_host.h"
 #include "support/slapd_process.h"
 #include "support/trace_capture.h"
 
@@ -109,9 +111,9 @@ TEST_F(Ldap, BindSearchFilterAndGroups) {
         EXPECT_EQ(Login("fred", "fredpw"), c.expected) << c.filter;
     }
     EXPECT_TRUE(trace.has_line("L2: LDAP filter='(&(uid=fred)(objectClass=organizationalUnit))'"));
-    // A filter without a base fails every login.
+    // A filter without a base fails every login: the settings' fault, not the user's.
     Use(std::string(kBindDn) + "LdapFilter = (objectClass=*)\n");
-    EXPECT_EQ(Login("fred", "fredpw"), 1);
+    EXPECT_EQ(Login("fred", "fredpw"), LDAP_LOGIN_CONFIG_PROBLEM);
     EXPECT_TRUE(trace.has_line(
         "L1: LDAP user authentication failed: LDAP filter configured but LDAP base undefined"));
 }
@@ -125,11 +127,63 @@ TEST_F(Ldap, UriFormsAndTimeout) {
     Use(std::string(kBindDn) + "LdapTimeout = 2000\n",
         "ldap://127.0.0.1:" + std::to_string(vrex_test::free_loopback_port()));
     TraceCapture trace("L9");
-    EXPECT_EQ(Login("fred", "fredpw"), 1);
+    EXPECT_EQ(Login("fred", "fredpw"), LDAP_LOGIN_UNAVAILABLE);
     EXPECT_TRUE(trace.has_line("L2: LDAP timeout=2000 ms"));
     EXPECT_TRUE(
         trace.has_line("L0: LDAP user authentication failed, ldap_connect: Can't contact LDAP server [-1]"))
         << trace.text();
+}
+
+// A directory server that cannot be reached checked no password: the login is unavailable, not
+// refused, whether the connect is refused at the bind (no time-out set) or times out, or the
+// server accepts and never answers the bind (bounded by the time-out).
+TEST_F(Ldap, AnUnreachableServerIsUnavailableNotARefusal) {
+    vrex_test::FullListener full; // a connect to it never completes
+    ASSERT_TRUE(full.open("127.0.0.1"));
+    vrex_test::SilentHost silent; // accepts, and never answers the bind
+    ASSERT_TRUE(silent.ok());
+    const std::string closed = "ldap://127.0.0.1:" + std::to_string(vrex_test::free_loopback_port());
+    const struct {
+        std::string uri;
+        const char* timeout;
+        const char* line; // the failure's trace line
+    } cases[] = {
+        {closed, "", "L1: LDAP user authentication failed, ldap_simple_bind: Can't contact LDAP server [-1]"},
+        {"ldap://127.0.0.1:" + std::to_string(full.port()), "LdapTimeout = 1000\n",
+         "L0: LDAP user authentication failed, ldap_connect: "},
+        {"ldap://" + silent.address(), "LdapTimeout = 1000\n",
+         "L1: LDAP user authentication failed, ldap_simple_bind: Timed out [-5]"},
+    };
+    for (const auto& c : cases) {
+        Use(std::string(kBindDn) + c.timeout, c.uri);
+        TraceCapture trace("L9");
+        EXPECT_EQ(Login("fred", "fredpw"), LDAP_LOGIN_UNAVAILABLE) << c.uri << " " << c.timeout;
+        EXPECT_TRUE(trace.contains(c.line)) << trace.text();
+        EXPECT_EQ(cfg_->GetUser("fred", "fredpw", nullptr), 4) << c.uri;
+    }
+}
+
+// Only answers that judge the request count as refusals; a directory down, busy or failing does not.
+TEST(LdapTexts, UnavailableCodesAreTheDirectorysFailuresOnly) {
+    const struct {
+        int code;
+        bool unavailable;
+    } cases[] = {
+        {LDAP_INVALID_CREDENTIALS, false},
+        {LDAP_NO_SUCH_OBJECT, false},
+        {LDAP_INVALID_DN_SYNTAX, false},
+        {LDAP_INAPPROPRIATE_AUTH, false},
+        {LDAP_UNWILLING_TO_PERFORM, false},
+        {LDAP_CONSTRAINT_VIOLATION, false},
+        {LDAP_SERVER_DOWN, true},
+        {LDAP_CONNECT_ERROR, true},
+        {LDAP_TIMEOUT, true},
+        {LDAP_BUSY, true},
+        {LDAP_UNAVAILABLE, true},
+        {LDAP_OTHER, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ldap_unavailable_code(c.code), c.unavailable) << c.code;
 }
 
 TEST_F(Ldap, UserNamesCannotChangeTheBindDnOrWidenTheSearch) {
