@@ -98,17 +98,18 @@ int idb_ctl(int cmd, uint32_t arg);
 const char* idb_version();
 // Password key 1 of the encrypted password form "$b1|...": the ZV_DBKEYFILE setting, else the
 // built-in default, into out (32 bytes; the caller wipes it after use). 0, or -1 when a named key
-// file cannot be used (out wiped).
+// file cannot be used (out wiped): traced under letter P, or with why (why_size bytes) not traced
+// but said there, the file named, for a caller that reports it itself.
 inline constexpr int IDB_PASSWORD_KEY_SIZE = 32;
-int idb_password_key(unsigned char out[IDB_PASSWORD_KEY_SIZE]);
+int idb_password_key(unsigned char out[IDB_PASSWORD_KEY_SIZE], char* why = nullptr, int why_size = 0);
 // Where password key 1 comes from, for a server that must say why its passwords cannot be read:
 // IDB_KEY_FROM_FILE the file ZV_DBKEYFILE names (readable, holding a key), IDB_KEY_BUILT_IN the
 // built-in default (the variable is not set), IDB_KEY_UNUSABLE the named file cannot be read or
-// holds no key (traced as idb_password_key traces it).
+// holds no key: nothing is traced, why (why_size bytes, when given) says what is wrong with it.
 inline constexpr int IDB_KEY_FROM_FILE = 1;
 inline constexpr int IDB_KEY_BUILT_IN = 0;
 inline constexpr int IDB_KEY_UNUSABLE = -1;
-int idb_password_key_origin();
+int idb_password_key_origin(char* why = nullptr, int why_size = 0);
 // 1 when the server of the open database dbid announced the capability with this number (1..13),
 // 0 when not, -1 for an unknown dbid or number.
 int idb_capabilities(uint32_t dbid, int number);

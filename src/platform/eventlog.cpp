@@ -78,13 +78,22 @@ void append(char* out, int size, int* len, const char* text, std::size_t n) {
 } // namespace
 
 bool platform_eventlog_present() {
+    return platform_eventlog_missing_socket() == nullptr;
+}
+
+const char* platform_eventlog_missing_socket() {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         if (g_writer != nullptr)
-            return true;
+            return nullptr;
     }
-    struct stat st;
-    return stat(PLATFORM_SYSLOG_SOCKET, &st) == 0 && S_ISSOCK(st.st_mode);
+    static const char* const also = std::getenv(PLATFORM_SYSLOG_SOCKET_ENV);
+    for (const char* path : {also, PLATFORM_SYSLOG_SOCKET}) {
+        struct stat st;
+        if (path != nullptr && (stat(path, &st) != 0 || !S_ISSOCK(st.st_mode)))
+            return path;
+    }
+    return nullptr;
 }
 
 PlatformEventSource* platform_eventlog_register(const char* source_name) {

@@ -37,9 +37,15 @@ int platform_eventlog_format(char* out, int size, int category, unsigned event_i
 
 // The socket syslog writes to.
 constexpr const char* PLATFORM_SYSLOG_SOCKET = "/dev/log";
+// Read once: a further socket that must be there for the system log to count as present. It can
+// only take a system log away, never supply one (syslog writes to PLATFORM_SYSLOG_SOCKET alone);
+// tests use it to run as on a machine without a system log.
+constexpr const char* PLATFORM_SYSLOG_SOCKET_ENV = "VREX_SYSLOG_SOCKET";
 // Whether reports reach anyone: a writer is set, or the system log's socket is there (without it,
 // as in a container or a minimal system, syslog drops every line).
 bool platform_eventlog_present();
+// The socket found missing when no writer is set and the system log is not present, else null.
+const char* platform_eventlog_missing_socket();
 
 // Where reports go: syslog by default. A test or a host may set its own writer; null restores
 // syslog.

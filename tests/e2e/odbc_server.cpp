@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,6 +44,10 @@ bool OdbcServer::start(const std::string& config, const std::vector<std::string>
     setup.users = read_file(kFixtures + "e2e/odbc.user");
     setup.args = args;
     return start_vrexodbcd(dir_, setup, server_, &port_, &http_port_);
+}
+
+void OdbcServer::rewrite(const std::string& name, const std::string& text) const {
+    chmod(dir_.write(name, text).c_str(), 0600);
 }
 
 std::vector<pid_t> OdbcServer::handlers() const {

@@ -38,6 +38,11 @@ class OdbcServer {
     // The stand-in database server behind it (a test may stop it under a running session).
     ZvdbsrvProcess& database() { return database_; }
     std::string log() const { return read_file(dir_.file("server.log")); }
+    // What the server wrote to its standard error.
+    std::string error_output() const { return read_file(dir_.file("stderr")); }
+    // Writes a file of the server's tree ("etc/odbc.pswd"), private as the others: the next
+    // connection reads it afresh.
+    void rewrite(const std::string& name, const std::string& text) const;
 
     // Process ids of the client handlers started so far, in their order.
     std::vector<pid_t> handlers() const;

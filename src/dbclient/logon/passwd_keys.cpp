@@ -14,6 +14,9 @@
 
 namespace {
 
+// Room for what is wrong with a key file: its path and a reason.
+constexpr int kWhySize = 4200;
+
 // Built-in keys. Kept in two halves that are combined at run time, so neither sits in the
 // program as one readable block.
 constexpr unsigned char kKeyMask[ZV__AES_KEYSIZE] = {
@@ -25,11 +28,13 @@ constexpr unsigned char kKeyParts[2][ZV__AES_KEYSIZE] = {
     {0x6b, 0x3e, 0x10, 0x9a, 0x44, 0xc2, 0x7d, 0x01, 0xe8, 0x5f, 0x93, 0x2a, 0xb7, 0x66, 0x0c, 0xd4,
      0x21, 0x8e, 0xf5, 0x3b, 0x90, 0x47, 0xaa, 0x1d, 0x62, 0xcb, 0x05, 0x7e, 0x39, 0xf0, 0x84, 0x5c}};
 
-// Reads the key file: 64 hexadecimal digits, white space around them allowed.
-int read_key_file(const char* path, unsigned char out[ZV__AES_KEYSIZE]) {
+// Reads the key file: 64 hexadecimal digits, white space around them allowed. 0, or -1 with why
+// (size bytes) saying what is wrong, the file named.
+int read_key_file(const char* path, unsigned char out[ZV__AES_KEYSIZE], char* why, int size) {
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr) {
-        gdebug_printf('P', 0, "%s: unable to open %s: %s", ZV_DBKEYFILE, path, std::strerror(errno));
+        std::snprintf(why, static_cast<std::size_t>(size), "unable to open %s: %s", path,
+                      std::strerror(errno));
         return -1;
     }
     char text[256];
@@ -45,7 +50,8 @@ int read_key_file(const char* path, unsigned char out[ZV__AES_KEYSIZE]) {
     int rc = 0;
     if (longer || digits.size() != 2 * ZV__AES_KEYSIZE ||
         passwd_hex_decode(digits, out, ZV__AES_KEYSIZE) != ZV__AES_KEYSIZE) {
-        gdebug_printf('P', 0, "%s: %s does not hold a key of 64 hexadecimal digits", ZV_DBKEYFILE, path);
+        std::snprintf(why, static_cast<std::size_t>(size), "%s does not hold a key of 64 hexadecimal digits",
+                      path);
         rc = -1;
     }
     passwd_wipe(text, sizeof text);
@@ -54,14 +60,14 @@ int read_key_file(const char* path, unsigned char out[ZV__AES_KEYSIZE]) {
 
 } // namespace
 
-int zv__aes_key_bytes(int index, unsigned char out[ZV__AES_KEYSIZE]) {
+int zv__aes_key_bytes_quiet(int index, unsigned char out[ZV__AES_KEYSIZE], char* why, int size) {
     if (index != 0 && index != 1) {
-        std::fputs("encryption key not available\n", stderr);
+        std::snprintf(why, static_cast<std::size_t>(size), "encryption key not available");
         return -1;
     }
     const char* path = index == 1 ? std::getenv(ZV_DBKEYFILE) : nullptr;
     if (path != nullptr && *path != '\0') {
-        if (read_key_file(path, out) == 0)
+        if (read_key_file(path, out, why, size) == 0)
             return 0;
         passwd_wipe(out, ZV__AES_KEYSIZE);
         return -1;
@@ -71,17 +77,31 @@ int zv__aes_key_bytes(int index, unsigned char out[ZV__AES_KEYSIZE]) {
     return 0;
 }
 
-int idb_password_key(unsigned char out[IDB_PASSWORD_KEY_SIZE]) {
-    static_assert(IDB_PASSWORD_KEY_SIZE == ZV__AES_KEYSIZE);
-    return zv__aes_key_bytes(1, out);
+int zv__aes_key_bytes(int index, unsigned char out[ZV__AES_KEYSIZE]) {
+    char why[kWhySize] = "";
+    if (zv__aes_key_bytes_quiet(index, out, why, sizeof why) == 0)
+        return 0;
+    if (index != 0 && index != 1)
+        std::fprintf(stderr, "%s\n", why);
+    else
+        gdebug_printf('P', 0, "%s: %s", ZV_DBKEYFILE, why);
+    return -1;
 }
 
-int idb_password_key_origin() {
+int idb_password_key(unsigned char out[IDB_PASSWORD_KEY_SIZE], char* why, int why_size) {
+    static_assert(IDB_PASSWORD_KEY_SIZE == ZV__AES_KEYSIZE);
+    if (why == nullptr)
+        return zv__aes_key_bytes(1, out);
+    return zv__aes_key_bytes_quiet(1, out, why, why_size);
+}
+
+int idb_password_key_origin(char* why, int why_size) {
     const char* path = std::getenv(ZV_DBKEYFILE);
     if (path == nullptr || *path == '\0')
         return IDB_KEY_BUILT_IN;
     unsigned char key[ZV__AES_KEYSIZE];
-    int rc = read_key_file(path, key);
+    char own[kWhySize];
+    int rc = read_key_file(path, key, why != nullptr ? why : own, why != nullptr ? why_size : kWhySize);
     passwd_wipe(key, sizeof key);
     return rc == 0 ? IDB_KEY_FROM_FILE : IDB_KEY_UNUSABLE;
 }

@@ -19,3 +19,6 @@ inline constexpr const char* ZV_DBKEYFILE = "ZV_DBKEYFILE";
 // writes "encryption key not available\n" to the standard error stream; a bad key file is traced
 // under letter P at level 0. out is wiped on failure.
 int zv__aes_key_bytes(int index, unsigned char out[ZV__AES_KEYSIZE]);
+// As zv__aes_key_bytes, but nothing is traced or written: on failure why (size bytes, size > 0)
+// says what is wrong, a key file by its path.
+int zv__aes_key_bytes_quiet(int index, unsigned char out[ZV__AES_KEYSIZE], char* why, int size);

@@ -68,6 +68,7 @@ class Config {
     // Null when the result would exceed 2047 characters.
     const char* ResolvePath(const char* path);
     // Applies LogFile and LogFlags set by the data source's section (marks), then clears the marks.
+    // The log file taken is remembered for cfg_reopen_switched_log.
     void SwitchLog(const char* dsn, bool announce);
     bool PanicDump() const { return panic_ == 1; }
     // The configuration file to hand to a client handler: null for the default odbc.cfg of the
@@ -289,3 +290,9 @@ bool cfg_second_group_key(const char* key);
 // ignored, compared whole without regard to case.
 bool cfg_list_has(std::string_view list, std::string_view name);
 bool cfg_lists_share(std::string_view a, std::string_view b);
+
+// On a hangup: points the log a data source switched this process to (SwitchLog) at its file
+// afresh, after the file was moved away to be rotated, and says so in the new file. 1 reopened, 0
+// no data source's log is in use, -1 it could not be opened (logged; the old file stays). Any
+// thread.
+int cfg_reopen_switched_log();

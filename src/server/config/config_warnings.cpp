@@ -73,7 +73,8 @@ int cfg_check_start(Config& config) {
     int refused = check_data_sources(config);
     if (refused > 0 || !cfg_names_pass_key(config))
         return refused > 0 ? 1 : 0;
-    switch (idb_password_key_origin()) {
+    char why[kValueSize * 4] = "";
+    switch (idb_password_key_origin(why, sizeof why)) {
     case IDB_KEY_BUILT_IN:
         gdebug_printf('C', 9,
                       "Warning: the configuration names PassKey passwords, but ZV_DBKEYFILE is not set: the "
@@ -83,8 +84,8 @@ int cfg_check_start(Config& config) {
     case IDB_KEY_UNUSABLE:
         gdebug_printf('C', 9,
                       "Warning: the configuration names PassKey passwords, but the database key file "
-                      "ZV_DBKEYFILE names (%s) cannot be used: logins that need them fail",
-                      key_file_path());
+                      "ZV_DBKEYFILE names (%s) cannot be used (%s): logins that need them fail",
+                      key_file_path(), why);
         break;
     default:
         break;
@@ -97,12 +98,13 @@ std::string cfg_passkey_problem(Config& config, const char* id) {
     if (config.LookupPassword(id, true) != 0)
         return std::string("PassKey '") + id + "' is not in the passwords file " + config.pswd_file();
     std::string passkey = std::string("PassKey '") + id + "' cannot be decrypted";
-    switch (idb_password_key_origin()) {
+    char why[kValueSize * 4] = "";
+    switch (idb_password_key_origin(why, sizeof why)) {
     case IDB_KEY_BUILT_IN:
         return "the database key is missing: ZV_DBKEYFILE is not set (" + passkey + ")";
     case IDB_KEY_UNUSABLE:
         return "the database key is missing: ZV_DBKEYFILE names " + std::string(key_file_path()) +
-               ", which cannot be used (" + passkey + ")";
+               ", which cannot be used: " + why + " (" + passkey + ")";
     default:
         return passkey + " with the database key";
     }

@@ -23,6 +23,7 @@ int cfg_check_start(Config& config);
 
 // Why the PassKey password of id could not be read, for the log: that the passwords file does not
 // hold the id; else "the database key is missing: ZV_DBKEYFILE is not set (PassKey 'id' cannot be
-// decrypted)", or with the key file that cannot be used, or, when the key file is in order, that
-// the value does not decrypt with it.
+// decrypted)", or with the key file that cannot be used and why, or, when the key file is in
+// order, that the value does not decrypt with it. The key file's problem is said here only, once
+// per failed login.
 std::string cfg_passkey_problem(Config& config, const char* id);

@@ -140,12 +140,18 @@ bool PasswordFile::DecryptInto(std::string& out) {
         return false;
     if (!key_) {
         unsigned char bytes[IDB_PASSWORD_KEY_SIZE];
-        const bool have_key = idb_password_key(bytes) == 0;
+        // A key file that cannot be used is said once, where the login that needed it fails
+        // (cfg_passkey_problem), not here as well.
+        char why[512] = "";
+        const bool have_key = idb_password_key(bytes, why, sizeof why) == 0;
         if (have_key && vrex_enc__ready())
             key_ = vrex_enc__aes_key(bytes, IDB_PASSWORD_KEY_SIZE, VREX_AES_DECRYPT);
         passwd_wipe(bytes, sizeof bytes, 0x55);
         if (!key_) {
-            SetError(have_key ? "required crypto subsystem not available" : "database key file not usable");
+            if (have_key)
+                SetError("required crypto subsystem not available");
+            else
+                SetError("database key file not usable: %s", why);
             return false;
         }
     }

@@ -74,14 +74,14 @@ bool names_event_log(const char* name) {
     return strcasecmp(name, "default") == 0 || strcasecmp(name, "syslog") == 0;
 }
 
-// Set when the event log was chosen but the system has none.
-bool g_no_event_log = false;
+// The socket found missing when the event log was chosen but the system has none, else null.
+const char* g_no_event_log = nullptr;
 
 // The event log when the system has one; without one, where every line would be lost, standard
 // error (which a service manager keeps in its journal).
 FILE* event_log_or_stderr() {
-    g_no_event_log = !platform_eventlog_present();
-    return g_no_event_log ? stderr : nullptr;
+    g_no_event_log = platform_eventlog_missing_socket();
+    return g_no_event_log != nullptr ? stderr : nullptr;
 }
 
 constexpr const char* kNoEventLog =
@@ -174,7 +174,7 @@ int apply_options(int argc, char** argv, int console) {
 // The log named by -l or the configuration: "console" is standard error, the event log names
 // none, anything else a file (standard error in a console run if it cannot be opened).
 void open_chosen_log(int console) {
-    g_no_event_log = false;
+    g_no_event_log = nullptr;
     g_server.log = console ? stderr : event_log_or_stderr();
     const char* log = g_server.log_file.c_str();
     if (*log != '\0') {
@@ -303,8 +303,8 @@ int server_main(int argc, char** argv, int console) {
     gdebug_set_flags(g_server.trace_flags.c_str());
     if (!config->log_time_fmt().empty())
         gdebug_set_timefmt(config->log_time_fmt().c_str());
-    if (g_no_event_log)
-        gdebug_printf(GDEBUG_PROCESS, 9, kNoEventLog, PLATFORM_SYSLOG_SOCKET);
+    if (g_no_event_log != nullptr)
+        gdebug_printf(GDEBUG_PROCESS, 9, kNoEventLog, g_no_event_log);
 
     if (vrex_enc__init(nullptr) == 0 && gdebug_enabled(GDEBUG_PROCESS, 1) &&
         !gdebug_enabled(GDEBUG_DBCALL, 2)) {

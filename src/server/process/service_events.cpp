@@ -2,6 +2,8 @@
 #include "server/process/service_events.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "common/gdebug.h"
 #include "server/process/child_list.h"
@@ -46,4 +48,15 @@ void log_stop_request(int sig) {
     gdebug_printf(GDEBUG_PROCESS, 0,
                   "Vrex ODBCD %s stopping on %s with %d client session(s) running; they end with it",
                   SRV_VERSION, signal_name(sig), child_count_all() + sessions_in_listener());
+}
+
+int forward_hangup_to_handlers() {
+    int sent = 0;
+    // By the process descriptor: a handler that has just ended leaves its number to no other.
+    for (ChildRecord* child = first_child(); child != nullptr; child = next_child(child))
+        if (child->process_handle >= 0 &&
+            syscall(SYS_pidfd_send_signal, child->process_handle, SIGHUP, nullptr, 0) == 0)
+            ++sent;
+    unlock_child_list();
+    return sent;
 }

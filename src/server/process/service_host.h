@@ -7,8 +7,9 @@
 // A service run is a run with VREXODBCD_SERVICE=<name> in the environment (the unit sets it); any
 // other run without client-handler arguments is a console run. SIGTERM and SIGINT stop both (a
 // signal thread logs the stop with the sessions running and signals the done event); SIGHUP opens
-// the log file afresh (so it can be rotated) and is logged; SIGUSR1 and SIGUSR2 are logged and
-// change nothing; SIGPIPE is ignored, and a client handler ignores SIGHUP, SIGUSR1 and SIGUSR2.
+// the log file afresh (so it can be rotated), is logged and is passed on to the client handlers,
+// which open their data source's own log file afresh and otherwise go on; SIGUSR1 and SIGUSR2 are
+// logged and change nothing; SIGPIPE is ignored, and a client handler ignores SIGUSR1 and SIGUSR2.
 // The service manager hears "ready" once the listener listens; a run that stops before says why on
 // standard error and in its last status.
 //

@@ -15,6 +15,7 @@
 #include "common/gdebug.h"
 #include "platform/ipc.h"
 #include "platform/service_unit.h"
+#include "server/config/config.h"
 #include "server/crypto/vrex_enc.h"
 #include "server/process/listener.h"
 #include "server/process/panic.h"
@@ -122,6 +123,10 @@ void* signal_thread(void* arg) {
             continue;
         if (sig == SIGHUP) {
             log_hangup(srv_reopen_log());
+            // A session served in this process, and those of the client handlers, may write a
+            // data source's own log.
+            cfg_reopen_switched_log();
+            forward_hangup_to_handlers();
             continue;
         }
         if (sig == SIGUSR1 || sig == SIGUSR2) {
@@ -144,6 +149,18 @@ void log_stop_if_requested() {
         log_stop_request(sig);
 }
 
+// Blocks the signals of set in this thread and every thread it starts from now on, and takes them
+// on a thread of their own running body.
+int start_signal_thread_of(sigset_t* set, void* (*body)(void*)) {
+    if (pthread_sigmask(SIG_BLOCK, set, nullptr) != 0)
+        return -1;
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, body, set) != 0)
+        return -1;
+    pthread_detach(thread);
+    return 0;
+}
+
 // Sets up the stop signals before any other thread starts, so that every thread inherits the mask.
 int start_signal_thread() {
     static sigset_t set;
@@ -153,13 +170,19 @@ int start_signal_thread() {
     sigaddset(&set, SIGHUP);
     sigaddset(&set, SIGUSR1);
     sigaddset(&set, SIGUSR2);
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
-        return -1;
-    pthread_t thread;
-    if (pthread_create(&thread, nullptr, signal_thread, &set) != 0)
-        return -1;
-    pthread_detach(thread);
-    return 0;
+    return start_signal_thread_of(&set, signal_thread);
+}
+
+// A client handler's hangup, which the listener passes on from its own: the data source's log the
+// session writes is opened afresh (rotation); nothing else changes.
+void* handler_hangup_thread(void* arg) {
+    auto* set = static_cast<sigset_t*>(arg);
+    for (;;) {
+        int sig = 0;
+        if (sigwait(set, &sig) == 0 && sig == SIGHUP)
+            cfg_reopen_switched_log();
+    }
+    return nullptr;
 }
 
 // The service run's arguments: given ones replace the saved command line, none load it; a single
@@ -327,10 +350,16 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
     // session to serve.
     if (fcntl(parent_pidfd, F_GETFD) < 0)
         return 0;
-    // A hangup meant for the listener (a terminal closing, a reload) must not end a session, nor
-    // must the signals the server does not use.
-    for (int sig : {SIGHUP, SIGUSR1, SIGUSR2})
+    // A hangup (a terminal closing, a reload, the listener's rotation passed on) must not end a
+    // session, nor must the signals the server does not use; a hangup reopens the data source's
+    // log, on a thread of its own before the session's start, so that no other thread takes it.
+    for (int sig : {SIGUSR1, SIGUSR2})
         signal(sig, SIG_IGN);
+    static sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    if (start_signal_thread_of(&hangup, handler_hangup_thread) != 0)
+        signal(SIGHUP, SIG_IGN);
     WaitList* list = make_main_list(&parent_pidfd, 1, 3, "setting up service failed on CreateEvent()");
     if (list == nullptr)
         return 1;

@@ -193,8 +193,8 @@ TEST_F(VrexConnect, RefusalLogTextNamesAMissingKeyFile) {
         {nullptr, "Sales", "kate", "katepw", "28000", "Invalid login",
          "Invalid login - " + key_missing + "is not set (PassKey 'kate_pw' cannot be decrypted)"},
         {&no_key, "Sales", "kate", "katepw", "28000", "Invalid login",
-         "Invalid login - " + key_missing + "names " + no_key +
-             ", which cannot be used (PassKey 'kate_pw' cannot be decrypted)"},
+         "Invalid login - " + key_missing + "names " + no_key + ", which cannot be used: unable to open " +
+             no_key + ": No such file or directory (PassKey 'kate_pw' cannot be decrypted)"},
         {&key, "Sales", "mia", "x", "28000", "Invalid login",
          "Invalid login - PassKey 'mia_pw' cannot be decrypted with the database key"},
         {nullptr, "ReadOnly", "fred", "fredpw", "08004", "Unable to open database",
