@@ -17,13 +17,10 @@ namespace {
 
 using vrex_test::column;
 using vrex_test::eventually;
+using vrex_test::has;
 using vrex_test::login;
 using vrex_test::OdbcServer;
 using vrex_test::read_file;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 TEST(DataSourceLog, SighupReopensTheLogFileOfARunningSession) {
     vrex_test::TempDir dir("dsn-log");

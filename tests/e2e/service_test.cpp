@@ -23,12 +23,9 @@ namespace {
 
 using vrex_test::column;
 using vrex_test::eventually;
+using vrex_test::has;
 using vrex_test::login;
 using vrex_test::OdbcServer;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The child processes of pid (its client handlers): the log at the default level does not name
 // them.

@@ -13,6 +13,11 @@
 
 namespace vrex_test {
 
+// Whether text (a log, a page) holds part.
+inline bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // Opens a session with the platform name and logs in; false (with the failure recorded) otherwise.
 inline bool login(wire::Session& session, const std::string& address, const std::string& user,
                   const std::string& password, const std::string& platform = "LINUX") {

@@ -11,11 +11,8 @@
 namespace {
 
 using vrex_test::eventually;
+using vrex_test::has;
 using vrex_test::OdbcServer;
-
-bool has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 TEST(SystemLog, WithoutOneTheServerLogsToStandardErrorAndSaysSo) {
     vrex_test::TempDir dir("no-syslog");
