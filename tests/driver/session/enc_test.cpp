@@ -214,7 +214,10 @@ TEST(DriverEncAes, PaddedSizesAndBadPadding) {
     Bytes data(32, 0);
     int32_t length = 16;
     ASSERT_EQ(vrex_enc__aes_crypt_cbc(key.get(), true, data.data(), &length, 32, true), 32);
-    data[31] ^= 0x01; // last plain byte changes, the padding no longer reads as 16 x 16
+    // In CBC a bit flipped in the next-to-last cipher block flips the same bit of the last plain
+    // block: its last byte reads 17, no padding. (Flipping the last cipher block instead garbles the
+    // whole block, which now and then still ends in a valid padding byte.)
+    data[15] ^= 0x01;
     length = 32;
     vrex_test::DriverTrace trace("P0");
     EXPECT_EQ(vrex_enc__aes_crypt_cbc(key.get(), false, data.data(), &length, 32, true), -1);
