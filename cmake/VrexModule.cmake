@@ -2,6 +2,23 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/GTestSuites.cmake)
 
+# vrex_unity_batches(<target> <sources>): compiles the target's files in batches of VREX_UNITY_BATCH
+# (VREX_UNITY); the files VREX_UNITY_APART names (paths from the project's root) compile on their
+# own, since their file-local names clash with a neighbour's.
+function(vrex_unity_batches target srcs)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VREX_UNITY_BATCH})
+  # In a batch every file after the first reads to the compiler as a header, which makes it warn of
+  # classes with a member or base from the file's anonymous namespace.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  foreach(f IN LISTS VREX_UNITY_APART)
+    if(${PROJECT_SOURCE_DIR}/${f} IN_LIST srcs)
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/${f} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # vrex_add_module(<name> [DEPS <targets>...] [SYSTEM_LIBS <libs>...] [EXCLUDE <regex>...]
 #                 [GRAMMARS <file.y>...])
 # Builds every .cpp/.c below the current folder into the static library vrex_<name>. Headers are
@@ -42,6 +59,12 @@ function(vrex_add_module name)
       target_include_directories(vrex_${name} PUBLIC ${gen_root})
     endif()
     target_link_libraries(vrex_${name} PUBLIC ${M_DEPS} ${M_SYSTEM_LIBS})
+    if(VREX_UNITY)
+      vrex_unity_batches(vrex_${name} "${srcs}")
+      foreach(grammar IN LISTS M_GRAMMARS)
+        set_source_files_properties(${BISON_${target_id}_OUTPUT_SOURCE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endforeach()
+    endif()
   else()
     add_library(vrex_${name} INTERFACE)
     target_include_directories(vrex_${name} INTERFACE ${inc})
@@ -82,18 +105,8 @@ function(vrex_add_test module)
   endif()
   target_compile_definitions(test_${module} PRIVATE
     VREX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VREX_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  if(VREX_UNITY_TESTS)
-    set_target_properties(test_${module} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VREX_UNITY_BATCH})
-    # In a batch every file after the first reads to the compiler as a header, which makes it warn
-    # of test classes derived from a fixture in the file's anonymous namespace.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(test_${module} PRIVATE -Wno-subobject-linkage)
-    endif()
-    foreach(f IN LISTS VREX_UNITY_APART)
-      if(${PROJECT_SOURCE_DIR}/tests/${f} IN_LIST srcs)
-        set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
+  if(VREX_UNITY)
+    vrex_unity_batches(test_${module} "${srcs}")
   endif()
   vrex_gtest_suites(test_${module} ISOLATE ${T_ISOLATE} LEAVE_OUT ${VREX_TESTS_LEFT_OUT})
 endfunction()

@@ -10,6 +10,11 @@
 
 #include <cstddef>
 
+// '0'..'9' only, whatever the locale says a digit is.
+inline bool is_c_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // The process-wide "C" locale object.
 locale_t c_locale();
 

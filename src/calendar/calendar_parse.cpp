@@ -5,16 +5,13 @@
 
 #include <climits>
 
+#include "calendar/c_number.h"
 #include "calendar/calendar.h"
 
 namespace {
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 const char* skip_space(const char* p) {
@@ -32,12 +29,12 @@ bool read_number(const char** p, int* value) {
         negative = *s == '-';
         ++s;
     }
-    if (!is_digit(*s)) {
+    if (!is_c_digit(*s)) {
         *value = 0;
         return true;
     }
     long long v = 0;
-    for (; is_digit(*s); ++s) {
+    for (; is_c_digit(*s); ++s) {
         v = v * 10 + (*s - '0');
         if (v > INT_MAX)
             return false;
@@ -55,9 +52,9 @@ const char* skip_fraction(const char* p) {
     const char* q = skip_space(p);
     if (*q == '+' || *q == '-')
         ++q;
-    if (!is_digit(*q))
+    if (!is_c_digit(*q))
         return p;
-    while (is_digit(*q))
+    while (is_c_digit(*q))
         ++q;
     return q;
 }
@@ -93,7 +90,7 @@ bool read_date_form(const char** p, int* year, int* month, int* day) {
         return true;
     }
     char sep = *s;
-    if (sep == '-' && !is_digit(s[1])) {
+    if (sep == '-' && !is_c_digit(s[1])) {
         *day = n;
         *month = month_from_name(s + 1);
         if (*month == 0) {

@@ -1,14 +1,12 @@
 // The format tokens: backslash escapes, "%%" and directives.
 #include "calendar/date_format_lex.h"
 
+#include "calendar/c_number.h"
+
 namespace {
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 int hex_value(char c) {
-    if (is_digit(c))
+    if (is_c_digit(c))
         return c - '0';
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
@@ -64,7 +62,7 @@ char read_escape(const char** p) {
     }
     if (c == '8' || c == '9') // no octal digit: a zero byte, and the digit stays as text
         return '\0';
-    if (is_digit(c)) {
+    if (is_c_digit(c)) {
         int value = 0;
         int digits = 0;
         while (digits < 4 && s[digits] >= '0' && s[digits] <= '7') {
@@ -82,7 +80,7 @@ char read_escape(const char** p) {
 int read_decimal(const char** p) {
     int value = 0;
     const char* s = *p;
-    for (; is_digit(*s); ++s) {
+    for (; is_c_digit(*s); ++s) {
         value = value * 10 + (*s - '0');
         if (value > kDateFormatNumberCap)
             value = kDateFormatNumberCap;
@@ -124,11 +122,11 @@ FormatToken next_format_token(const char** p) {
     }
     if (*s == '0' || *s == ' ')
         d.fill = *s++;
-    if (is_digit(*s))
+    if (is_c_digit(*s))
         d.width = read_decimal(&s);
     if (*s == '.') {
         ++s;
-        if (is_digit(*s))
+        if (is_c_digit(*s))
             d.precision = read_decimal(&s);
     }
     d.letter = *s;

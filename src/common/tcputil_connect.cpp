@@ -105,9 +105,13 @@ void describe_failure(NetConnectFailure* failure, const char* host, const char* 
         return;
     const char* shown = host != nullptr && *host != '\0' ? host : "localhost";
     const bool v6 = std::strchr(shown, ':') != nullptr;
-    std::snprintf(failure->text, sizeof failure->text, "%s%s%s:%s%s%s%s: %s", v6 ? "[" : "", shown,
-                  v6 ? "]" : "", service != nullptr ? service : "", *tried != '\0' ? " (" : "", tried,
-                  *tried != '\0' ? ")" : "", reason);
+    const int n = std::snprintf(failure->text, sizeof failure->text, "%s%s%s:%s%s%s%s: %s", v6 ? "[" : "",
+                                shown, v6 ? "]" : "", service != nullptr ? service : "",
+                                *tried != '\0' ? " (" : "", tried, *tried != '\0' ? ")" : "", reason);
+    // A text longer than the field (a long host name or reason) is cut, which is fine for a message;
+    // an output error leaves the field's contents unspecified.
+    if (n < 0)
+        failure->text[0] = '\0';
 }
 
 } // namespace

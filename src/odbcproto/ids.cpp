@@ -156,16 +156,14 @@ constexpr bool dense_messages() {
 }
 static_assert(dense_elements() && dense_messages());
 
-constexpr const char kUnknown[] = "<unknown>";
-
 } // namespace
 
 const char* ElementName(int id) {
-    return id >= 0 && id <= ELEMENT_ID_LAST ? kElements[id].name : kUnknown;
+    return id >= 0 && id <= ELEMENT_ID_LAST ? kElements[id].name : kUnknownName;
 }
 
 const char* MessageName(int id) {
-    return id >= 0 && id <= MESSAGE_ID_LAST ? kMessages[id].name : kUnknown;
+    return id >= 0 && id <= MESSAGE_ID_LAST ? kMessages[id].name : kUnknownName;
 }
 
 bool MessageHasClass(int id) {

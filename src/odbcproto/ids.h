@@ -7,6 +7,9 @@
 
 namespace odbcproto {
 
+// The name given to an id or value that no table knows.
+inline constexpr char kUnknownName[] = "<unknown>";
+
 // Element type ids. The wire carries no ids; they name elements in traces.
 enum ElementId : int {
     ELEM_ACCESS_MODE = 0,

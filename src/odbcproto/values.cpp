@@ -87,8 +87,6 @@ constexpr ElementValues kByElement[] = {
     {ELEM_TRANSACTION_TYPE, kTransactionType},
 };
 
-constexpr const char kUnknown[] = "<unknown>";
-
 const ElementValues* table_of(int element_id) {
     for (const auto& t : kByElement)
         if (t.element_id == element_id)
@@ -100,7 +98,7 @@ const char* name_in(std::span<const ValueRecord> values, int value) {
     for (const auto& v : values)
         if (v.value == value)
             return v.name;
-    return kUnknown;
+    return kUnknownName;
 }
 
 } // namespace
@@ -111,7 +109,7 @@ bool HasValueNames(int element_id) {
 
 const char* ValueName(int element_id, int value) {
     const ElementValues* t = table_of(element_id);
-    return t ? name_in(t->values, value) : kUnknown;
+    return t ? name_in(t->values, value) : kUnknownName;
 }
 
 } // namespace odbcproto

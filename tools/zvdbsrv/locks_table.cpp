@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <span>
 
 #include "zvdbsrv/element_order.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 // Orders two values of one item: values of the element's size as the store orders them, others
 // by bytes, a shorter one first where one is the start of the other.
-int compare_values(const ZvItem& it, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+int compare_values(const ZvItem& it, std::span<const uint8_t> a, std::span<const uint8_t> b) {
     if (a.size() == b.size() && static_cast<int>(a.size()) == it.size)
         return zv_compare_element(it.type, it.size, a.data(), b.data());
     const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
@@ -51,14 +52,15 @@ int32_t pair_conflict(const ZvSchema& schema, const ZvLock& want, const ZvLock& 
     return ranges_overlap(schema.items[static_cast<size_t>(want.item)], want, have) ? ZV_LOCK_SAME : 0;
 }
 
-// The bytes of item `item` within a record of `set`, or empty when the set does not hold it.
-std::vector<uint8_t> item_value(const ZvSchema& schema, int set, int item, const uint8_t* rec) {
+// The bytes of item `item` within a record of `set` (a view into rec), or empty when the set does
+// not hold it.
+std::span<const uint8_t> item_value(const ZvSchema& schema, int set, int item, const uint8_t* rec) {
     size_t off = 0;
     for (int pos : schema.sets[static_cast<size_t>(set)].items) {
         const ZvItem& it = schema.items[static_cast<size_t>(pos)];
         const size_t len = static_cast<size_t>(it.size) * static_cast<size_t>(it.count);
         if (pos == item)
-            return std::vector<uint8_t>(rec + off, rec + off + len);
+            return {rec + off, len};
         off += len;
     }
     return {};
@@ -74,7 +76,7 @@ bool covers(const ZvSchema& schema, const ZvLock& l, int set, const uint8_t* rec
         return true;
     if (rec == nullptr || l.item < 0 || static_cast<size_t>(l.item) >= schema.items.size())
         return false;
-    const std::vector<uint8_t> v = item_value(schema, set, l.item, rec);
+    const std::span<const uint8_t> v = item_value(schema, set, l.item, rec);
     if (v.empty())
         return false;
     const int c = compare_values(schema.items[static_cast<size_t>(l.item)], v, l.value);

@@ -61,10 +61,6 @@ int text_width(FieldType t) {
     }
 }
 
-bool is_xtime(FieldType t) {
-    return t == FldType_Date || t == FldType_Time || t == FldType_Timestamp;
-}
-
 xtime_t secs_of(VAL_ENTRY* v) {
     return static_cast<XTIME_VAL_ENTRY*>(v)->value;
 }
@@ -205,7 +201,7 @@ int EXPR_SCALAR_CONVERT::ToXtime(VAL_ENTRY* v, FieldType target) {
         secs = static_cast<INT_VAL_ENTRY*>(v)->value;
     } else if (from == FldType_Double) {
         secs = double_to_xtime(static_cast<DOUBLE_VAL_ENTRY*>(v)->value);
-    } else if (is_xtime(from)) {
+    } else if (is_xtime_type(from)) {
         secs = secs_of(v);
     }
     if (target == FldType_Date)

@@ -9,6 +9,8 @@
 
 #include "expr/functions/num_base.h"
 
+inline constexpr double kPi = 3.141592653589793;
+
 // The arguments as read from the values (a is the operand, b the slot's value) and the result.
 struct NumIn {
     double a = 0.0, b = 0.0;

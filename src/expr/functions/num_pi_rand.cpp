@@ -7,12 +7,6 @@
 #include "expr/functions/num_rand.h"
 #include "expr/values/val_entry.h"
 
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-} // namespace
-
 int EXPR_SCALAR_PI::Copy(ExprPtr* out, uint32_t mode) {
     if (mode == COPY_PREPARE)
         return 0;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
 // An argument beyond one turn (strictly) reduced by fmod, which keeps its sign.

@@ -28,22 +28,14 @@ const char* refusal(Op op) {
     }
 }
 
-bool is_number(FieldType t) {
-    return t == FldType_Int || t == FldType_Double;
-}
-
-bool is_xtime(FieldType t) {
-    return t == FldType_Date || t == FldType_Time || t == FldType_Timestamp;
-}
-
 // Null of an operand: Ints and Doubles answer from their mark, which is what their (inherited)
 // Null does, without the virtual call on every row; other types ask Null.
 bool null_of(VAL_ENTRY* v) {
-    return is_number(v->ValType()) ? v->null_flag != 0 : v->Null();
+    return is_int_or_double(v->ValType()) ? v->null_flag != 0 : v->Null();
 }
 
 bool explicit_null(VAL_ENTRY* v) {
-    return is_xtime(v->ValType()) && static_cast<XTIME_VAL_ENTRY*>(v)->explicit_null != 0;
+    return is_xtime_type(v->ValType()) && static_cast<XTIME_VAL_ENTRY*>(v)->explicit_null != 0;
 }
 
 xtime_t secs(VAL_ENTRY* v) {
@@ -153,8 +145,8 @@ int arith(Op op, VAL_ENTRY* left, VAL_ENTRY* right, ValPtr* result, FieldType ty
     right = resolve_param(right);
     FieldType lt = left->ValType();
     FieldType rt = right->ValType();
-    bool lnum = is_number(lt), rnum = is_number(rt);
-    if ((!lnum && !is_xtime(lt)) || (!rnum && !is_xtime(rt)))
+    bool lnum = is_int_or_double(lt), rnum = is_int_or_double(rt);
+    if ((!lnum && !is_xtime_type(lt)) || (!rnum && !is_xtime_type(rt)))
         return EXPR_FAIL(Q_INVEXPR, "%s", refusal(op));
 
     if (lt == FldType_Int && rt == FldType_Int && (type == FldType_Invalid || type == FldType_Int) &&
@@ -241,7 +233,7 @@ int VAL_ENTRY::Div(VAL_ENTRY* right, ValPtr* result, FieldType type) {
 
 int VAL_ENTRY::Neg(ValPtr* result, FieldType type) {
     FieldType own = ValType();
-    if (!is_number(own) && !is_xtime(own))
+    if (!is_int_or_double(own) && !is_xtime_type(own))
         return EXPR_FAIL(Q_INVEXPR, "negation operator requires numeric argument");
     if (Null()) {
         SetResult(result, type != FldType_Invalid ? type : own);

@@ -15,18 +15,10 @@ template <class T> int three_way(T a, T b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-bool is_number(FieldType t) {
-    return t == FldType_Int || t == FldType_Double;
-}
-
-bool is_xtime(FieldType t) {
-    return t == FldType_Date || t == FldType_Time || t == FldType_Timestamp;
-}
-
 // A date, time or timestamp that counts as 0 against a non-NULL number: NULL, but not made NULL
 // explicitly.
 bool zero_against_number(VAL_ENTRY* v) {
-    return is_xtime(v->ValType()) && static_cast<XTIME_VAL_ENTRY*>(v)->explicit_null == 0;
+    return is_xtime_type(v->ValType()) && static_cast<XTIME_VAL_ENTRY*>(v)->explicit_null == 0;
 }
 
 int32_t int_of(VAL_ENTRY* v) {
@@ -59,7 +51,7 @@ bool compare_typed(VAL_ENTRY* l, VAL_ENTRY* r, int* out) {
             *out = three_way(static_cast<double>(int_of(l)), double_of(r));
         else if (rt == FldType_Date)
             *out = three_way(int_of(l), days_of(r));
-        else if (is_xtime(rt))
+        else if (is_xtime_type(rt))
             *out = three_way(int_of(l), low32(secs_of(r)));
         else
             return false;
@@ -71,7 +63,7 @@ bool compare_typed(VAL_ENTRY* l, VAL_ENTRY* r, int* out) {
             *out = three_way(double_of(l), double_of(r));
         else if (rt == FldType_Date)
             *out = three_way(double_of(l), static_cast<double>(days_of(r)));
-        else if (is_xtime(rt))
+        else if (is_xtime_type(rt))
             *out = three_way(double_of(l), static_cast<double>(secs_of(r)));
         else
             return false;
@@ -81,7 +73,7 @@ bool compare_typed(VAL_ENTRY* l, VAL_ENTRY* r, int* out) {
             *out = three_way(days_of(l), int_of(r));
         else if (rt == FldType_Double)
             *out = three_way(static_cast<double>(days_of(l)), double_of(r));
-        else if (is_xtime(rt))
+        else if (is_xtime_type(rt))
             *out = three_way(secs_of(l), secs_of(r));
         else
             return false;
@@ -92,7 +84,7 @@ bool compare_typed(VAL_ENTRY* l, VAL_ENTRY* r, int* out) {
             *out = three_way(secs_of(l), static_cast<xtime_t>(int_of(r)));
         else if (rt == FldType_Double)
             *out = three_way(secs_of(l), double_to_xtime(double_of(r)));
-        else if (is_xtime(rt))
+        else if (is_xtime_type(rt))
             *out = three_way(secs_of(l), secs_of(r));
         else
             return false;
@@ -123,11 +115,11 @@ int compare_values(VAL_ENTRY* left, VAL_ENTRY* right, int* out) {
         *out = 0;
         return 0;
     }
-    if (lnull && !(zero_against_number(left) && is_number(right->ValType()))) {
+    if (lnull && !(zero_against_number(left) && is_int_or_double(right->ValType()))) {
         *out = -1;
         return 0;
     }
-    if (rnull && !(is_number(left->ValType()) && zero_against_number(right))) {
+    if (rnull && !(is_int_or_double(left->ValType()) && zero_against_number(right))) {
         *out = 1;
         return 0;
     }

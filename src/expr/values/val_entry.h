@@ -14,6 +14,16 @@
 
 #include "expr/expr.h"
 
+// Int and Double: the types whose values are plain numbers.
+inline bool is_int_or_double(FieldType t) {
+    return t == FldType_Int || t == FldType_Double;
+}
+
+// Date, Time and Timestamp: the types held as XTIME_VAL_ENTRY.
+inline bool is_xtime_type(FieldType t) {
+    return t == FldType_Date || t == FldType_Time || t == FldType_Timestamp;
+}
+
 class STRING_VAL_ENTRY;
 
 // The flag byte of a value in a record field.
