@@ -17,13 +17,9 @@ namespace {
 using vrex_test::eventually;
 using vrex_test::OdbcServer;
 
-// The lines of text that contain part.
-int lines_with(const std::string& text, const std::string& part) {
-    std::istringstream in(text);
-    int n = 0;
-    for (std::string line; std::getline(in, line);)
-        n += line.find(part) != std::string::npos ? 1 : 0;
-    return n;
+// The number of lines of text that contain part.
+size_t count_lines_with(const std::string& text, const std::string& part) {
+    return vrex_test::lines_with(text, part).size();
 }
 
 // What the log gained while one session tried to log in to dsn and ended: up to its handler's
@@ -76,8 +72,8 @@ TEST(ConnectionMessages, EachDataSourceAndKeyFileProblemIsLoggedOncePerConnectio
         OdbcServer server;
         ASSERT_TRUE(server.start("LogFlags = D1\n", {}, dsn));
         // The start names the key file once, with what is wrong with it.
-        EXPECT_EQ(lines_with(server.log(), *key.file), 1) << server.log();
-        EXPECT_EQ(lines_with(server.log(), key.problem), 1) << server.log();
+        EXPECT_EQ(count_lines_with(server.log(), *key.file), 1u) << server.log();
+        EXPECT_EQ(count_lines_with(server.log(), key.problem), 1u) << server.log();
         server.rewrite("etc/odbc.pswd", pswd);
         server.rewrite("etc/odbc.user",
                        vrex_test::read_file(VREX_SOURCE_DIR "/tests/fixtures/e2e/odbc.user") +
@@ -96,12 +92,12 @@ TEST(ConnectionMessages, EachDataSourceAndKeyFileProblemIsLoggedOncePerConnectio
             for (const Connection& c : connections) {
                 const std::string gained = one_connection(server, c.dsn, c.user, c.password);
                 for (const std::string& message : c.once)
-                    EXPECT_EQ(lines_with(gained, message), 1)
+                    EXPECT_EQ(count_lines_with(gained, message), 1u)
                         << c.dsn << " " << c.user << ": " << message << "\n"
                         << gained;
                 // The key file is named on one line only, that of the failed login.
                 if (c.once.front() == key.problem) {
-                    EXPECT_EQ(lines_with(gained, *key.file), 1) << gained;
+                    EXPECT_EQ(count_lines_with(gained, *key.file), 1u) << gained;
                 }
             }
         }

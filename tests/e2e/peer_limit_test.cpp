@@ -39,15 +39,6 @@ bool refused_from(const char* local, int port) {
     return closed;
 }
 
-std::vector<std::string> lines_with(const std::string& log, const std::string& text) {
-    std::vector<std::string> found;
-    std::istringstream in(log);
-    for (std::string line; std::getline(in, line);)
-        if (line.find(text) != std::string::npos)
-            found.push_back(line);
-    return found;
-}
-
 // The events that the rate-limited lines ending in mark tell: the first line one, each later line
 // the count it carries. -1 when a later line carries none.
 int events_told(const std::vector<std::string>& lines, const std::string& mark) {
@@ -87,11 +78,11 @@ TEST(PeerLimit, OneAddressHoldingConnectionsDoesNotKeepAnotherOut) {
     EXPECT_TRUE(handshake_from(again, "127.0.0.1", server.port())) << again.error();
 
     const std::string log = server.log();
-    EXPECT_FALSE(
-        lines_with(log, "Too many connections not logged in from 127.0.0.1 (limit 3) - dropping connection")
-            .empty())
+    EXPECT_FALSE(vrex_test::lines_with(
+                     log, "Too many connections not logged in from 127.0.0.1 (limit 3) - dropping connection")
+                     .empty())
         << log;
-    EXPECT_TRUE(lines_with(log, "Too many client handlers").empty()) << log;
+    EXPECT_TRUE(vrex_test::lines_with(log, "Too many client handlers").empty()) << log;
 }
 
 TEST(PeerLimit, RepeatedRefusalsWriteABoundedNumberOfLogLines) {
@@ -108,7 +99,7 @@ TEST(PeerLimit, RepeatedRefusalsWriteABoundedNumberOfLogLines) {
 
     const std::string mark =
         "Too many connections not logged in from 127.0.0.1 (limit 1) - dropping connection";
-    const std::vector<std::string> lines = lines_with(server.log(), mark);
+    const std::vector<std::string> lines = vrex_test::lines_with(server.log(), mark);
     // One line for the first refusal, one per minute with the count since (a slow run may take a
     // minute or two), one at the stop.
     ASSERT_GE(lines.size(), 2u) << server.log();
@@ -135,10 +126,10 @@ TEST(PeerLimit, ABurstOfFailingHandlersWritesABoundedNumberOfLogLines) {
     }));
     const std::string mark = "ended with exit code 1";
     // The first at once; the rest are held back for the minute (a slow run may pass one).
-    EXPECT_LE(lines_with(server.log(), mark).size(), 2u) << server.log();
+    EXPECT_LE(vrex_test::lines_with(server.log(), mark).size(), 2u) << server.log();
     server.process().stop(); // tells the count not logged yet
 
-    const std::vector<std::string> lines = lines_with(server.log(), mark);
+    const std::vector<std::string> lines = vrex_test::lines_with(server.log(), mark);
     ASSERT_GE(lines.size(), 2u) << server.log();
     EXPECT_LE(lines.size(), 4u) << server.log();
     EXPECT_NE(lines[0].find("for 127.0.0.5 (not logged in) " + mark), std::string::npos) << lines[0];

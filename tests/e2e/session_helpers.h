@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "wireclient/wire_session.h"
 
@@ -16,6 +18,16 @@ namespace vrex_test {
 // Whether text (a log, a page) holds part.
 inline bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// The lines of text (a log) that hold part.
+inline std::vector<std::string> lines_with(const std::string& text, const std::string& part) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos)
+            found.push_back(line);
+    return found;
 }
 
 // Opens a session with the platform name and logs in; false (with the failure recorded) otherwise.

@@ -16,9 +16,7 @@ namespace {
 
 using expr_test::canonical;
 
-ValPtr literal(const char* text) {
-    return expr_test::literal_value(text);
-}
+using expr_test::literal_value;
 
 PARAM_VAL_ENTRY* param(const ValPtr& p) {
     return static_cast<PARAM_VAL_ENTRY*>(p.get());
@@ -197,7 +195,7 @@ const Forward kForward[] = {
 };
 
 TEST(Placeholder, EveryValueOperationForwardsToTheBoundValue) {
-    ValPtr partner = literal("3");
+    ValPtr partner = literal_value("3");
     ValPtr result;
     Args args{partner.get(), &result};
     for (const Forward& f : kForward) {
@@ -211,7 +209,7 @@ TEST(Placeholder, EveryValueOperationForwardsToTheBoundValue) {
 }
 
 TEST(Placeholder, UnboundAnswersAsANullWithoutAType) {
-    ValPtr partner = literal("3");
+    ValPtr partner = literal_value("3");
     ValPtr result;
     Args args{partner.get(), &result};
     for (const Forward& f : kForward) {
@@ -263,12 +261,12 @@ TEST(Placeholder, SetupKeepsAPlaceholderAndNullsItsBoundValue) {
     EXPECT_EQ(canonical(bound), "null:int");
     EXPECT_EQ(param(p)->param_no, 3);
 
-    ValPtr v = literal("'text'");
+    ValPtr v = literal_value("'text'");
     ASSERT_EQ(SetupPARAM_VAL(&v), 0);
     EXPECT_EQ(canonical(v.get()), "param:unbound");
     EXPECT_EQ(v->null_flag, 1);
 
-    ValPtr w = literal("1");
+    ValPtr w = literal_value("1");
     val_alloc_fail_after(0);
     EXPECT_EQ(SetupPARAM_VAL(&w), Q_NOMEMORY);
     EXPECT_EQ(w, nullptr);
@@ -285,9 +283,9 @@ class LeakyStmt : public ParamSource {
 
 TEST(Placeholder, ResetBindsTheStatementsValue) {
     expr_test::ParamStmt stmt;
-    stmt.params.push_back(literal("'a'"));
-    stmt.params.push_back(literal("null:date"));
-    stmt.params.push_back(literal("7"));
+    stmt.params.push_back(literal_value("'a'"));
+    stmt.params.push_back(literal_value("null:date"));
+    stmt.params.push_back(literal_value("7"));
 
     ValPtr p = placeholder(3);
     p->Reset(&stmt);
@@ -297,7 +295,7 @@ TEST(Placeholder, ResetBindsTheStatementsValue) {
     EXPECT_EQ(p->Result(), first);
     EXPECT_NE(first, stmt.params[2].get()); // a value of its own
 
-    stmt.params[2] = literal("null:int");
+    stmt.params[2] = literal_value("null:int");
     p->Reset(&stmt);
     EXPECT_EQ(canonical(p.get()), "param:null:int");
     EXPECT_EQ(dump(p.get()), "NULL");
@@ -314,7 +312,7 @@ TEST(Placeholder, ResetBindsTheStatementsValue) {
 
 TEST(Placeholder, ResetWithAParameterTheStatementCannotSupplyLeavesItUnbound) {
     expr_test::ParamStmt stmt;
-    stmt.params.push_back(literal("7"));
+    stmt.params.push_back(literal_value("7"));
     ValPtr p = placeholder(1);
     p->Reset(&stmt);
     ASSERT_EQ(canonical(p.get()), "param:int:7");
@@ -396,7 +394,7 @@ TEST(Placeholder, ACopyThatCannotBeAllocatedIsNotHandedOut) {
     SetupSTRING_VAL(&param(p)->bound, "abc");
     // 0: the placeholder, 1: the bound value, 2: its text.
     for (long n = 0; n < 3; n++) {
-        ExprPtr copy = ExprPtr(literal("1").release());
+        ExprPtr copy = ExprPtr(literal_value("1").release());
         val_alloc_fail_after(n);
         EXPECT_EQ(p->Copy(&copy, COPY_FULL), Q_NOMEMORY) << n;
         EXPECT_FALSE(val_alloc_fail_pending()) << n;
@@ -415,8 +413,8 @@ namespace {
 TEST(Placeholder, TakesPartInArithmeticAsItsBoundValue) {
     expr_test::ParamStmt stmt;
     for (const char* v : {"1", "2", "7"})
-        stmt.params.push_back(literal(v));
-    ValPtr p = placeholder(3), one = literal("1"), result;
+        stmt.params.push_back(literal_value(v));
+    ValPtr p = placeholder(3), one = literal_value("1"), result;
     p->Reset(&stmt);
     ASSERT_EQ(p->Add(one.get(), &result, FldType_Invalid), 0);
     EXPECT_EQ(canonical(result.get()), "int:8");
@@ -428,7 +426,7 @@ TEST(Placeholder, TakesPartInArithmeticAsItsBoundValue) {
     EXPECT_EQ(canonical(result.get()), "int:-7");
     EXPECT_EQ(dump(p.get()), "7");
 
-    stmt.params[2] = literal("null:int");
+    stmt.params[2] = literal_value("null:int");
     p->Reset(&stmt);
     EXPECT_EQ(dump(p.get()), "NULL");
     ASSERT_EQ(p->Add(one.get(), &result, FldType_Invalid), 0);

@@ -18,9 +18,7 @@ namespace {
 using expr_test::canonical;
 constexpr auto hex = expr_test::hex_bytes;
 
-ValPtr literal(const char* text) {
-    return expr_test::literal_value(text);
-}
+using expr_test::literal_value;
 
 struct RecordCase {
     const char* value; // literal written
@@ -61,14 +59,14 @@ TEST(RecordEncoding, BytesOfEveryTypeAndTheirReadBack) {
         SCOPED_TRACE(std::string(c.value) + " width " + std::to_string(c.size));
         std::vector<uint8_t> rec(2 + 1 + c.size + 2, 0xaa);
         uint64_t offset = 2;
-        ValPtr v = literal(c.value);
+        ValPtr v = literal_value(c.value);
         VAL_ENTRY::PutValue(v.get(), rec.data(), &offset, c.size);
         EXPECT_EQ(offset, 2 + 1 + c.size);
         EXPECT_EQ(hex(rec.data() + 2, 1 + c.size), c.bytes);
         EXPECT_EQ(hex(rec.data(), 2), "aa aa");
         EXPECT_EQ(hex(rec.data() + 3 + c.size, 2), "aa aa");
 
-        ValPtr into = literal(c.into);
+        ValPtr into = literal_value(c.into);
         EXPECT_FALSE(into->loaded);
         offset = 2;
         VAL_ENTRY::GetValue(into.get(), rec.data(), &offset, c.size);
@@ -79,7 +77,7 @@ TEST(RecordEncoding, BytesOfEveryTypeAndTheirReadBack) {
 }
 
 TEST(RecordEncoding, FieldsFollowEachOtherInARecord) {
-    ValPtr s = literal("'hi'"), i = literal("null:int"), d = literal("d#86400");
+    ValPtr s = literal_value("'hi'"), i = literal_value("null:int"), d = literal_value("d#86400");
     std::vector<uint8_t> rec(4 + 5 + 9);
     uint64_t offset = 0;
     VAL_ENTRY::PutValue(s.get(), rec.data(), &offset, 3);
@@ -88,7 +86,7 @@ TEST(RecordEncoding, FieldsFollowEachOtherInARecord) {
     EXPECT_EQ(offset, rec.size());
     EXPECT_EQ(hex(rec.data(), rec.size()), "00 68 69 00 01 00 00 00 00 00 80 51 01 00 00 00 00 00");
 
-    ValPtr s2 = literal("null:string"), i2 = literal("3"), d2 = literal("nodate:date");
+    ValPtr s2 = literal_value("null:string"), i2 = literal_value("3"), d2 = literal_value("nodate:date");
     offset = 0;
     VAL_ENTRY::GetValue(s2.get(), rec.data(), &offset, 3);
     VAL_ENTRY::GetValue(i2.get(), rec.data(), &offset, 4);
@@ -105,9 +103,9 @@ TEST(RecordEncoding, ANullDateReadBackStaysNullAgainstANumber) {
         const char* into;
         bool null_against_before; // a no-date value is day 0 against a number
     } cases[] = {{"null:date", "d#0", false}, {"nodate:time", "t#0", false}, {"xnull:ts", "ts#0", true}};
-    ValPtr one = literal("1");
+    ValPtr one = literal_value("1");
     for (const auto& c : cases) {
-        ValPtr v = literal(c.written), back = literal(c.into);
+        ValPtr v = literal_value(c.written), back = literal_value(c.into);
         EXPECT_EQ(v->IsNullAgainst(one.get()), c.null_against_before) << c.written;
         uint8_t rec[9];
         uint64_t offset = 0;
@@ -122,7 +120,7 @@ TEST(RecordEncoding, ANullDateReadBackStaysNullAgainstANumber) {
 }
 
 TEST(RecordEncoding, AStringWhoseBufferCannotBeAllocatedReadsAsNullWithQNoMemory) {
-    ValPtr s = literal("'abc'"), into = literal("null:string");
+    ValPtr s = literal_value("'abc'"), into = literal_value("null:string");
     uint8_t rec[4];
     uint64_t offset = 0;
     VAL_ENTRY::PutValue(s.get(), rec, &offset, 3);
@@ -146,7 +144,7 @@ TEST(RecordEncodingDeathTest, TruncationTracesLevelOneOnceThenLevelTwo) {
         std::string got;
         {
             engine_test::TraceCapture trace("K2");
-            ValPtr longer = literal("'abcdef'");
+            ValPtr longer = literal_value("'abcdef'");
             std::string big(100, 'x');
             ValPtr huge;
             SetupSTRING_VAL(&huge, big.c_str());
@@ -154,7 +152,7 @@ TEST(RecordEncodingDeathTest, TruncationTracesLevelOneOnceThenLevelTwo) {
             uint64_t offset = 0;
             VAL_ENTRY::PutValue(longer.get(), rec, &offset, 4);
             VAL_ENTRY::PutValue(huge.get(), rec, &offset, 10);
-            ValPtr fits = literal("'abcd'");
+            ValPtr fits = literal_value("'abcd'");
             VAL_ENTRY::PutValue(fits.get(), rec, &offset, 4);
             got = trace.text();
             expect = "K1: VAL_ENTRY::PutValue() string value truncated, val = \"abcdef\", length = 6, "
@@ -165,7 +163,7 @@ TEST(RecordEncodingDeathTest, TruncationTracesLevelOneOnceThenLevelTwo) {
         {
             // Level 1 only: the later truncations are not shown.
             engine_test::TraceCapture trace("K1");
-            ValPtr longer = literal("'abcdef'");
+            ValPtr longer = literal_value("'abcdef'");
             uint8_t rec[5];
             uint64_t offset = 0;
             VAL_ENTRY::PutValue(longer.get(), rec, &offset, 4);
@@ -182,7 +180,8 @@ TEST(RecordEncodingDeathTest, TruncationTracesLevelOneOnceThenLevelTwo) {
 TEST(RecordEncodingDeathTest, BrokenInvariantsPanic) {
     uint8_t rec[16] = {};
     uint64_t offset = 0;
-    ValPtr i = literal("5"), x = literal("2.5"), d = literal("d#0"), t = literal("t#0"), ts = literal("ts#0");
+    ValPtr i = literal_value("5"), x = literal_value("2.5"), d = literal_value("d#0"),
+           t = literal_value("t#0"), ts = literal_value("ts#0");
     EXPECT_DEATH(VAL_ENTRY::PutValue(nullptr, rec, &offset, 4), "panic: val");
     EXPECT_DEATH(VAL_ENTRY::PutValue(i.get(), nullptr, &offset, 4), "panic: buf");
     EXPECT_DEATH(VAL_ENTRY::PutValue(i.get(), rec, nullptr, 4), "panic: offset");

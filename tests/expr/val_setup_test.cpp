@@ -12,7 +12,7 @@ namespace {
 
 using expr_test::canonical;
 
-STRING_VAL_ENTRY* str(const ValPtr& p) {
+STRING_VAL_ENTRY* as_string(const ValPtr& p) {
     return static_cast<STRING_VAL_ENTRY*>(p.get());
 }
 
@@ -73,33 +73,33 @@ TEST(ValueSetup, StoringATimestampClearsTheExplicitNull) {
 TEST(ValueSetup, StringBufferGrowsToExactlyTheLengthAndNeverShrinks) {
     ValPtr p;
     ASSERT_EQ(SetupSTRING_VAL(&p, "abcdef"), 0);
-    EXPECT_EQ(str(p)->capacity, 7u);
-    char* buffer = str(p)->sv;
+    EXPECT_EQ(as_string(p)->capacity, 7u);
+    char* buffer = as_string(p)->sv;
     ASSERT_EQ(SetupSTRING_VAL(&p, "ab"), 0);
-    EXPECT_EQ(str(p)->sv, buffer);
-    EXPECT_EQ(str(p)->capacity, 7u);
-    EXPECT_EQ(str(p)->length, 2u);
-    EXPECT_STREQ(str(p)->sv, "ab");
+    EXPECT_EQ(as_string(p)->sv, buffer);
+    EXPECT_EQ(as_string(p)->capacity, 7u);
+    EXPECT_EQ(as_string(p)->length, 2u);
+    EXPECT_STREQ(as_string(p)->sv, "ab");
     ASSERT_EQ(SetupSTRING_VAL(&p, "abcdefg"), 0); // 7 is not below the capacity: a new buffer
-    EXPECT_EQ(str(p)->capacity, 8u);
+    EXPECT_EQ(as_string(p)->capacity, 8u);
     ASSERT_EQ(SetupSTRING_VAL(&p), 0);
-    EXPECT_EQ(str(p)->capacity, 8u);
-    EXPECT_EQ(str(p)->length, 0u);
-    EXPECT_STREQ(str(p)->sv, "");
+    EXPECT_EQ(as_string(p)->capacity, 8u);
+    EXPECT_EQ(as_string(p)->length, 0u);
+    EXPECT_STREQ(as_string(p)->sv, "");
 }
 
 TEST(ValueSetup, ReuseKeepsTheDeclaredWidth) {
     ValPtr p;
     ASSERT_EQ(SetupSTRING_VAL(&p, "abc"), 0);
-    str(p)->width = 12;
+    as_string(p)->width = 12;
     ASSERT_EQ(SetupSTRING_VAL(&p, "xy"), 0);
-    EXPECT_EQ(str(p)->width, 12u);
+    EXPECT_EQ(as_string(p)->width, 12u);
 }
 
 TEST(ValueSetup, BufferAndLengthStopsAtTheFirstNul) {
     ValPtr p;
     ASSERT_EQ(SetupSTRING_VAL(&p, "ab\0cd", uint64_t{5}), 0);
-    EXPECT_EQ(str(p)->length, 2u);
+    EXPECT_EQ(as_string(p)->length, 2u);
     ASSERT_EQ(SetupSTRING_VAL(&p, "abcd", uint64_t{0}), 0);
     EXPECT_EQ(canonical(p.get()), "string:''");
     ASSERT_EQ(SetupSTRING_VAL(&p, static_cast<const char*>(nullptr), uint64_t{0}), 0);
@@ -113,8 +113,8 @@ TEST(ValueSetup, TooLongTextLeavesTheStringNullWithNoMemory) {
         EXPECT_EQ(SetupSTRING_VAL(&p, 'x', n), Q_NOMEMORY) << n;
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(p->Null());
-        EXPECT_EQ(str(p)->length, 0u);
-        EXPECT_EQ(str(p)->capacity, 0u);
+        EXPECT_EQ(as_string(p)->length, 0u);
+        EXPECT_EQ(as_string(p)->capacity, 0u);
         EXPECT_EQ(q_status, Q_NOMEMORY);
     }
 }
@@ -122,7 +122,7 @@ TEST(ValueSetup, TooLongTextLeavesTheStringNullWithNoMemory) {
 TEST(ValueSetupDeathTest, SetDataWithoutBufferPanics) {
     ValPtr p;
     SetupSTRING_VAL(&p);
-    EXPECT_DEATH(str(p)->SetData(nullptr, 3), "panic: psv");
+    EXPECT_DEATH(as_string(p)->SetData(nullptr, 3), "panic: psv");
 }
 
 TEST(ValueSetup, SetupValFromFieldInfo) {
@@ -172,7 +172,7 @@ TEST(ValueSetup, ConvertWithoutSourceGivesZeroNotNull) {
 TEST(ValueSetup, CopyOfAStringTakesTheDisplayWidth) {
     ValPtr src;
     SetupSTRING_VAL(&src, "abc");
-    str(src)->width = 3;
+    as_string(src)->width = 3;
     FieldInfo info;
     info.type = FldType_String;
     info.display_width = 10;
@@ -186,7 +186,7 @@ TEST(ValueSetup, CopyOfAStringTakesTheDisplayWidth) {
 TEST(ValueSetup, AssignToOfAStringCopiesItsWidth) {
     ValPtr src;
     SetupSTRING_VAL(&src, "abc");
-    str(src)->width = 7;
+    as_string(src)->width = 7;
     ValPtr p;
     ASSERT_EQ(src->AssignTo(&p, FldType_String), 0);
     EXPECT_EQ(canonical(p.get()), "string:'abc' width=7");
@@ -228,7 +228,7 @@ TEST(StandardInfo, DescriptionsOfEveryType) {
     ValPtr s;
     SetupSTRING_VAL(&s, "hello");
     FieldInfo info;
-    set_string_info(&info, str(s));
+    set_string_info(&info, as_string(s));
     EXPECT_EQ(info.type, FldType_String);
     EXPECT_EQ(info.display_width, 5);
     EXPECT_EQ(info.storage_length, 6);

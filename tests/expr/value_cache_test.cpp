@@ -20,9 +20,7 @@ namespace {
 using expr_test::canonical;
 constexpr auto hex = expr_test::hex_bytes;
 
-ValPtr literal(const char* text) {
-    return expr_test::literal_value(text);
-}
+using expr_test::literal_value;
 
 std::string bytes(const ValueCache& c) {
     return hex(c.bf.get(), c.bf_used);
@@ -30,13 +28,13 @@ std::string bytes(const ValueCache& c) {
 
 void fill(ValueCache* c, std::initializer_list<const char*> values) {
     for (const char* v : values) {
-        ValPtr val = literal(v);
+        ValPtr val = literal_value(v);
         ASSERT_EQ(c->put_val(val.get()), 0) << v;
     }
 }
 
 bool has(ValueCache* c, const char* value) {
-    ValPtr val = literal(value);
+    ValPtr val = literal_value(value);
     return c->put(val.get());
 }
 
@@ -267,7 +265,7 @@ TEST(ValueCache, SixtyFourMiBIsTheLimit) {
 TEST(ValueCache, AnEntryPastThirtyTwoBitsIsRefusedBeforeItsBytesAreRead) {
     ValueCache c;
     fill(&c, {"'ab'"});
-    ValPtr v = literal("'x'");
+    ValPtr v = literal_value("'x'");
     auto* s = static_cast<STRING_VAL_ENTRY*>(v.get());
     uint64_t real = s->length;
     s->length = UINT32_MAX - 2; // as a value whose text would not fit a u32 count
@@ -300,7 +298,7 @@ TEST(ValueCache, EveryAllocationFailureLeavesTheCacheAsItWas) {
     }
     {
         ValueCache c;
-        ValPtr v = literal("5");
+        ValPtr v = literal_value("5");
         val_alloc_fail_after(0); // the result value
         EXPECT_EQ(c.put_val(v.get()), Q_NOMEMORY);
         EXPECT_EQ(c.retval, nullptr);
@@ -356,7 +354,7 @@ TEST(ValueCache, TheBorrowedTextIsGivenBackWhenTheBufferMovesOrGoes) {
 }
 
 TEST(ValueCacheDeathTest, BrokenInvariantsPanic) {
-    ValPtr i = literal("1"), s = literal("'s'"), plain = literal("invalid");
+    ValPtr i = literal_value("1"), s = literal_value("'s'"), plain = literal_value("invalid");
     VAL_ENTRY* out;
     ValueCache hashed;
     ASSERT_EQ(hashed.use_hash(), 0);
@@ -390,7 +388,7 @@ TEST(ValueCacheDeathTest, BrokenInvariantsPanic) {
     ASSERT_EQ(chained.use_hash(), 0);
     fill(&chained, {"5"});
     chained.hash[448] = chained.bf_used + 1; // a bucket head past the entries
-    ValPtr five = literal("5");
+    ValPtr five = literal_value("5");
     EXPECT_DEATH(chained.put(five.get()), "panic: i != 0");
 }
 

@@ -71,16 +71,17 @@ void ExpectIndexes(int t, const std::vector<IndexCase>& cases) {
     EXPECT_EQ(q_status, 0);
 }
 
-struct KeyCase {
+struct ForeignKeyCase {
     const char* master_column;
     const char* detail_table;
     const char* detail_column;
 };
 
-void ExpectForeignKeys(int t, const char* database, const char* master, const std::vector<KeyCase>& cases) {
+void ExpectForeignKeys(int t, const char* database, const char* master,
+                       const std::vector<ForeignKeyCase>& cases) {
     ForeignKeyInfo info;
     int k = 1;
-    for (const KeyCase& want : cases) {
+    for (const ForeignKeyCase& want : cases) {
         ASSERT_EQ(vrex_fkeys(t, k, &info), 0) << want.detail_table;
         EXPECT_STREQ(info.database, database);
         EXPECT_STREQ(info.master_table, master);
