@@ -6,6 +6,7 @@
 #include "expr/dump_text.h"
 #include "expr/expr_status.h"
 #include "expr/values/val_setup.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ constexpr CalcKind kinds[] = {
     {Expr_CALC_SUM, "EXPR_CALC_SUM", "SUM(", "ires", true, true, "EXPR_CALC_SUM::GetData() IRESULT_NEXT"},
     {Expr_CALC_COUNT, "EXPR_CALC_COUNT", "COUNT(", nullptr, false, false, nullptr},
 };
-
-bool numeric_type(FieldType t) {
-    return t == FldType_Int || t == FldType_Double || t == FldType_Date || t == FldType_Time ||
-           t == FldType_Timestamp;
-}
 
 // COUNT(*) is a COUNT over the Int literal 0.
 bool is_count_star(EXPR* operand) {
@@ -182,7 +178,7 @@ int EXPR_UNARY_CALC::DeriveInfo(FieldInfo* info) {
         set_int_info(info);
         return 0;
     }
-    if (kind.numeric && !numeric_type(info->type))
+    if (kind.numeric && !is_numeric_type(info->type))
         return EXPR_FAIL(Q_INVEXPR, "numeric argument required");
     if (*ires != nullptr)
         return 0;

@@ -2,13 +2,9 @@
 #include "expr/functions/string_scalar.h"
 
 #include "expr/values/val_entry.h"
+#include "expr/values/val_type_rules.h"
 
 namespace {
-
-bool numeric_type(FieldType t) {
-    return t == FldType_Int || t == FldType_Double || t == FldType_Date || t == FldType_Time ||
-           t == FldType_Timestamp;
-}
 
 const STRING_VAL_ENTRY& text_of(VAL_ENTRY* val) {
     return *static_cast<STRING_VAL_ENTRY*>(val);
@@ -78,7 +74,7 @@ int EXPR_SCALAR_CHAR::Apply(VAL_ENTRY* val) {
 int EXPR_SCALAR_CHAR::DeriveInfo(FieldInfo* info) {
     if (int rc = EXPR_UNARY::DeriveInfo(info))
         return rc;
-    if (info->type != FldType_Param && !numeric_type(info->type))
+    if (info->type != FldType_Param && !is_numeric_type(info->type))
         return string_fail("CHAR function requires numeric argument");
     string_width_info(info, 1);
     return 0;
@@ -173,7 +169,7 @@ int EXPR_SCALAR_SPACE::DeriveInfo(FieldInfo* info) {
         string_width_info(info, STRING_RESULT_MAX);
         return 0;
     }
-    if (!numeric_type(info->type))
+    if (!is_numeric_type(info->type))
         return string_fail("SPACE function requires numeric argument");
     int64_t width = STRING_RESULT_MAX;
     if (expr->IsConstExpr()) {

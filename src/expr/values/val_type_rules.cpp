@@ -119,13 +119,12 @@ int int_type_info(FieldInfo* linfo, const FieldInfo* rinfo) {
 }
 
 bool is_numeric_type(FieldType t) {
-    return t == FldType_Int || t == FldType_Double || t == FldType_Date || t == FldType_Time ||
-           t == FldType_Timestamp;
+    return is_int_or_double(t) || is_xtime_type(t);
 }
 
 bool is_number_or_date(const FieldInfo* info, bool* is_date) {
-    bool number = info->type == FldType_Int || info->type == FldType_Double;
-    bool date = info->type == FldType_Date || info->type == FldType_Time || info->type == FldType_Timestamp;
+    bool number = is_int_or_double(info->type);
+    bool date = is_xtime_type(info->type);
     if (is_date != nullptr)
         *is_date = date;
     return number || date;
