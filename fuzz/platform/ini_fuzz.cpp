@@ -61,7 +61,7 @@ int fuzz_ini_file(const uint8_t* data, size_t size) {
         while ((e = Ini::NextEntry(h, name, small, value, small)) == 0) {
             FUZZ_CHECK(fits(name, small) && fits(value, small));
             FUZZ_CHECK(clean_name(name));
-            FUZZ_CHECK(std::strpbrk(value, ";#\n") == nullptr);
+            FUZZ_CHECK(std::strchr(value, '\n') == nullptr);
             FUZZ_CHECK(++entries <= static_cast<int>(size));
         }
         FUZZ_CHECK(e == 1);
@@ -80,6 +80,14 @@ int fuzz_ini_file(const uint8_t* data, size_t size) {
         names.emplace_back(section);
     for (const std::string& n : names)
         FUZZ_CHECK(Ini::FindSection(h, n.c_str()) == 0);
+    // Every line has a kind, its number counts up by one, and the walk ends.
+    FUZZ_CHECK(Ini::FindSection(h, "") == 0);
+    Ini::LineKind kind;
+    int lines = 0;
+    while (Ini::NextLine(h, &kind, section, 3) == 0) {
+        FUZZ_CHECK(Ini::Line(h) == ++lines && fits(section, 3) && clean_name(section));
+        FUZZ_CHECK(lines <= static_cast<int>(size));
+    }
     FUZZ_CHECK(Ini::Close(h) == 0);
     FUZZ_CHECK(Ini::Close(h) == -1);
     return 0;

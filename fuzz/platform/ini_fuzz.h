@@ -10,6 +10,6 @@
 
 // Walks every section and entry with small and large buffers. Holds: every call returns 0 or 1
 // (never -1 on a readable file), names carry no lower-case letter and no line feed, values no
-// ';', '#' or line feed, each text fits its buffer, the handle is released at the end, and the
-// walk ends.
+// line feed, each text fits its buffer, every line has a kind and its number, the handle is
+// released at the end, and the walk ends.
 int fuzz_ini_file(const uint8_t* data, size_t size);

@@ -12,9 +12,14 @@
 
 namespace {
 
-// Lines are read in pieces of at most this many characters; the rest of a longer line is read as
-// a line of its own.
-constexpr int LINE_PIECE = 1023;
+// Longest line read, in characters without its line end; a longer one is never split into lines
+// of its own: the entry and section walks skip it and Ini::NextLine reports it.
+constexpr int LINE_MAX_CHARS = Ini::MAX_LINE;
+// The buffer: the longest line, "\r\n", the NUL, and one more to see that a line is longer.
+constexpr int LINE_BUF = LINE_MAX_CHARS + 4;
+
+// What an editor may write at the head of a UTF-8 file; it belongs to no line.
+constexpr unsigned char BOM[3] = {0xEF, 0xBB, 0xBF};
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -85,71 +90,163 @@ Slot* slot_of(int handle) {
     return &g_table.slot[handle];
 }
 
-// Reads one line piece: 0, 1 at the end of the file, -1 on a read error. The pieces of one long
-// line count as that one line.
-int read_line(Slot& s, char (&line)[LINE_PIECE + 1], int& err) {
+// Back to the start of the file, past a byte-order mark, with the line count afresh.
+void rewind_slot(Slot& s) {
     std::FILE* f = s.f.get();
-    if (std::fgets(line, sizeof line, f) != nullptr) {
-        s.last_line = s.next_line;
-        std::size_t n = std::strlen(line);
-        if (n > 0 && line[n - 1] == '\n')
-            ++s.next_line;
-        return 0;
-    }
-    if (std::ferror(f)) {
-        err = errno != 0 ? errno : EIO;
-        return -1;
-    }
-    return 1;
+    std::rewind(f);
+    unsigned char head[sizeof BOM];
+    if (std::fread(head, 1, sizeof head, f) != sizeof head || std::memcmp(head, BOM, sizeof BOM) != 0)
+        std::rewind(f);
+    s.next_line = 1;
+    s.last_line = 0;
 }
 
-// A section header: '[' in the first column and a later ']'. Gives the trimmed name.
-bool header_name(const char* line, const char*& name, std::size_t& len) {
-    if (line[0] != '[')
-        return false;
-    const char* close = std::strchr(line + 1, ']');
-    if (close == nullptr)
-        return false;
-    const char* b = line + 1;
-    while (b < close && is_blank(*b))
-        ++b;
-    const char* e = close;
-    while (e > b && is_blank(e[-1]))
+// Reads one line: 0, 1 at the end of the file, -1 on a read error. *too_long tells a line of
+// more than LINE_MAX_CHARS characters, whose rest is read past (line holds its start then).
+int read_line(Slot& s, char (&line)[LINE_BUF], bool* too_long, int& err) {
+    std::FILE* f = s.f.get();
+    *too_long = false;
+    // The line's length is where fgets put its NUL, the last one in the buffer: a NUL byte read
+    // from the file must not pass for the end of what was read.
+    std::memset(line, 1, sizeof line);
+    if (std::fgets(line, sizeof line, f) == nullptr) {
+        if (std::ferror(f)) {
+            err = errno != 0 ? errno : EIO;
+            return -1;
+        }
+        return 1;
+    }
+    s.last_line = s.next_line;
+    std::size_t n = sizeof line - 1;
+    while (n > 0 && line[n] != '\0')
+        --n;
+    bool ended = n > 0 && line[n - 1] == '\n';
+    if (!ended && !std::feof(f)) {
+        // The rest of the line is no line of its own.
+        *too_long = true;
+        int c;
+        while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        }
+        if (std::ferror(f)) {
+            err = errno != 0 ? errno : EIO;
+            return -1;
+        }
+        ++s.next_line;
+        return 0;
+    }
+    if (ended)
+        ++s.next_line;
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+        --n;
+    *too_long = n > static_cast<std::size_t>(LINE_MAX_CHARS);
+    return 0;
+}
+
+// One line taken apart: its kind, the name (header or entry, trimmed, not yet upper-cased) and
+// the entry's value.
+struct Parsed {
+    Ini::LineKind kind = Ini::LineKind::Blank;
+    const char* name = nullptr;
+    std::size_t name_len = 0;
+    const char* value = nullptr;
+    std::size_t value_len = 0;
+};
+
+const char* skip_blanks(const char* p) {
+    while (*p != '\0' && is_blank(*p))
+        ++p;
+    return p;
+}
+
+// Nothing but blanks, or blanks and a comment, from p on.
+bool only_comment(const char* p) {
+    p = skip_blanks(p);
+    return *p == '\0' || *p == ';' || *p == '#';
+}
+
+// The value part of an entry line, starting right after its '='. A quoted value runs to its
+// closing quote, ';' and '#' included; false when that quote is missing (the value then runs to
+// the end of the line). An unquoted one ends at ';', '#' or the end, without trailing blanks.
+bool entry_value(const char* p, const char*& value, std::size_t& len) {
+    p = skip_blanks(p);
+    char quote = (*p == '"' || *p == '\'') ? *p : '\0';
+    if (quote != '\0') {
+        ++p;
+        const char* close = std::strchr(p, quote);
+        const char* e = close != nullptr ? close : p + std::strlen(p);
+        if (close == nullptr)
+            while (e > p && (e[-1] == '\n' || e[-1] == '\r'))
+                --e;
+        value = p;
+        len = static_cast<std::size_t>(e - p);
+        return close != nullptr;
+    }
+    const char* e = p;
+    while (*e != '\0' && *e != ';' && *e != '#' && *e != '\n')
+        ++e;
+    while (e > p && is_blank(e[-1]))
         --e;
-    name = b;
-    len = static_cast<std::size_t>(e - b);
+    value = p;
+    len = static_cast<std::size_t>(e - p);
     return true;
+}
+
+// Leading blanks are no part of the syntax: an indented header is that header, an indented
+// comment a comment.
+Parsed parse_line(const char* line) {
+    Parsed out;
+    const char* p = skip_blanks(line);
+    if (*p == '\0')
+        return out;
+    if (*p == '#' || *p == ';') {
+        out.kind = Ini::LineKind::Comment;
+        return out;
+    }
+    if (*p == '[') {
+        const char* close = std::strchr(p + 1, ']');
+        out.kind = Ini::LineKind::Malformed;
+        if (close == nullptr || !only_comment(close + 1))
+            return out;
+        const char* b = skip_blanks(p + 1);
+        const char* e = close;
+        while (e > b && is_blank(e[-1]))
+            --e;
+        if (e == b)
+            return out;
+        out.kind = Ini::LineKind::Header;
+        out.name = b;
+        out.name_len = static_cast<std::size_t>(e - b);
+        return out;
+    }
+    const char* eq = std::strchr(p, '=');
+    out.kind = Ini::LineKind::Malformed;
+    if (eq == nullptr)
+        return out;
+    const char* e = eq;
+    while (e > p && is_blank(e[-1]))
+        --e;
+    out.name = p;
+    out.name_len = static_cast<std::size_t>(e - p);
+    bool closed = entry_value(eq + 1, out.value, out.value_len);
+    if (out.name_len > 0)
+        out.kind = closed ? Ini::LineKind::Entry : Ini::LineKind::OpenQuote;
+    return out;
 }
 
 // Reads lines until the header of section: 0 positioned after it, 1 at the end, -1 read error.
 int seek_section(Slot& s, const char* section, int& err) {
-    char line[LINE_PIECE + 1];
+    char line[LINE_BUF];
     for (;;) {
-        int rc = read_line(s, line, err);
+        bool too_long = false;
+        int rc = read_line(s, line, &too_long, err);
         if (rc != 0)
             return rc;
-        const char* name;
-        std::size_t len;
-        if (header_name(line, name, len) && same_nocase(name, len, section))
+        if (too_long)
+            continue;
+        Parsed parsed = parse_line(line);
+        if (parsed.kind == Ini::LineKind::Header && same_nocase(parsed.name, parsed.name_len, section))
             return 0;
     }
-}
-
-// The value part of an entry line, starting right after its '='.
-void entry_value(const char* p, const char*& value, std::size_t& len) {
-    while (*p != '\0' && is_blank(*p) && *p != '\n')
-        ++p;
-    char quote = (*p == '"' || *p == '\'') ? *p : '\0';
-    if (quote != '\0')
-        ++p;
-    const char* e = p;
-    while (*e != '\0' && *e != ';' && *e != '#' && *e != '\n' && *e != quote)
-        ++e;
-    if (quote == '\0')
-        while (e > p && is_blank(e[-1]))
-            --e;
-    value = p;
-    len = static_cast<std::size_t>(e - p);
 }
 
 } // namespace
@@ -182,6 +279,7 @@ int Open(const char* path, const char* section) {
         close(fd);
         return INI_FAIL(err);
     }
+    rewind_slot(s);
     if (section != nullptr && section[0] != '\0') {
         int err = 0;
         if (seek_section(s, section, err) < 0)
@@ -195,9 +293,7 @@ int FindSection(int handle, const char* section) {
     Slot* s = slot_of(handle);
     if (s == nullptr)
         return INI_FAIL(EINVAL);
-    std::rewind(s->f.get());
-    s->next_line = 1;
-    s->last_line = 0;
+    rewind_slot(*s);
     if (section == nullptr || section[0] == '\0')
         return 0;
     int err = 0;
@@ -209,18 +305,18 @@ int NextSection(int handle, char* buf, int size) {
     Slot* s = slot_of(handle);
     if (s == nullptr || buf == nullptr || size <= 0)
         return INI_FAIL(EINVAL);
-    char line[LINE_PIECE + 1];
+    char line[LINE_BUF];
     for (;;) {
         int err = 0;
-        int rc = read_line(*s, line, err);
+        bool too_long = false;
+        int rc = read_line(*s, line, &too_long, err);
         if (rc < 0)
             return INI_FAIL(err);
         if (rc > 0)
             return 1;
-        const char* name;
-        std::size_t len;
-        if (header_name(line, name, len)) {
-            copy_cut(buf, size, name, len, true);
+        Parsed parsed = too_long ? Parsed{LineKind::TooLong} : parse_line(line);
+        if (parsed.kind == LineKind::Header) {
+            copy_cut(buf, size, parsed.name, parsed.name_len, true);
             return 0;
         }
     }
@@ -231,42 +327,53 @@ int NextEntry(int handle, char* name, int name_size, char* value, int value_size
     if (s == nullptr || name == nullptr || value == nullptr || name_size <= 0 || value_size <= 0)
         return INI_FAIL(EINVAL);
     std::FILE* f = s->f.get();
-    char line[LINE_PIECE + 1];
+    char line[LINE_BUF];
     for (;;) {
         long pos = std::ftell(f);
         if (pos < 0)
             return INI_FAIL(errno != 0 ? errno : EIO);
         int line_at = s->next_line;
         int err = 0;
-        int rc = read_line(*s, line, err);
+        bool too_long = false;
+        int rc = read_line(*s, line, &too_long, err);
         if (rc < 0)
             return INI_FAIL(err);
         if (rc > 0)
             return 1;
-        if (line[0] == '#' || line[0] == ';')
+        if (too_long)
             continue;
-        if (line[0] == '[') {
+        Parsed parsed = parse_line(line);
+        // A broken header ends the section as a header does: what follows it is no part of it.
+        if (parsed.kind == LineKind::Header || *skip_blanks(line) == '[') {
             if (std::fseek(f, pos, SEEK_SET) != 0)
                 return INI_FAIL(errno != 0 ? errno : EIO);
             s->next_line = line_at;
             return 1;
         }
-        const char* eq = std::strchr(line, '=');
-        if (eq == nullptr)
+        if (parsed.kind != LineKind::Entry && parsed.kind != LineKind::OpenQuote)
             continue;
-        const char* b = line;
-        while (b < eq && is_blank(*b))
-            ++b;
-        const char* e = eq;
-        while (e > b && is_blank(e[-1]))
-            --e;
-        copy_cut(name, name_size, b, static_cast<std::size_t>(e - b), true);
-        const char* v;
-        std::size_t vlen;
-        entry_value(eq + 1, v, vlen);
-        copy_cut(value, value_size, v, vlen, false);
+        copy_cut(name, name_size, parsed.name, parsed.name_len, true);
+        copy_cut(value, value_size, parsed.value, parsed.value_len, false);
         return 0;
     }
+}
+
+int NextLine(int handle, LineKind* kind, char* name, int name_size) {
+    Slot* s = slot_of(handle);
+    if (s == nullptr || kind == nullptr || name == nullptr || name_size <= 0)
+        return INI_FAIL(EINVAL);
+    char line[LINE_BUF];
+    int err = 0;
+    bool too_long = false;
+    int rc = read_line(*s, line, &too_long, err);
+    if (rc < 0)
+        return INI_FAIL(err);
+    if (rc > 0)
+        return 1;
+    Parsed parsed = too_long ? Parsed{LineKind::TooLong} : parse_line(line);
+    *kind = parsed.kind;
+    copy_cut(name, name_size, parsed.name != nullptr ? parsed.name : "", parsed.name_len, true);
+    return 0;
 }
 
 int Close(int handle) {

@@ -1,6 +1,9 @@
 // Ini: the reader of ini-style text files shared by the server (main, data-source and user files)
 // and the drivers (their own settings file). Section headers "[name]", entry lines "name = value",
-// comments in the first column. Files are addressed by small handles; at most three are open at a
+// comment lines starting with ';' or '#'; blanks before any of them do not count, a UTF-8
+// byte-order mark at the head of the file is skipped. A value ends at ';' or '#' unless quoted:
+// a quoted value runs to its closing quote. A line longer than MAX_LINE characters is never split:
+// the walks skip it and NextLine reports it. Files are addressed by small handles; at most three are open at a
 // time. Failures set errno and a process-wide last-error record (errno, this module's name, the
 // number of the failing check); the server turns that record into a trace line with its own
 // Ini::CheckError (server/config/ini_check.h), since this layer sits below the trace facility.
@@ -17,6 +20,20 @@ namespace Ini {
 
 // Most files open at once.
 constexpr int MAX_OPEN = 3;
+
+// Longest line, in characters without its line end.
+constexpr int MAX_LINE = 1023;
+
+// What a line is (NextLine).
+enum class LineKind {
+    Blank,
+    Comment,
+    Header,    // "[name]", blanks and a comment may follow
+    Entry,     // "name = value"
+    OpenQuote, // an entry whose quoted value has no closing quote (the walk takes it to the end)
+    Malformed, // none of these: no '=', no name before it, a '[' without its ']' or with text after
+    TooLong,   // more than MAX_LINE characters
+};
 
 // The errno of Open for a path that is no regular file (a directory, a device, a FIFO): such a
 // file is never read, since a device may never end and a FIFO may never deliver.
@@ -39,6 +56,12 @@ int NextSection(int handle, char* buf, int size);
 // size - 1 characters (0). At a section header the file is put back before it; that and the end
 // of the file give 1.
 int NextEntry(int handle, char* name, int name_size, char* value, int value_size);
+
+// The next line of the file whatever it is: its kind and, for a header or an entry, its name
+// (upper-cased, cut to name_size - 1) in name, else "" (0); 1 at the end of the file. Line()
+// then gives its number. For checks that look at every line; the walks above skip what is no
+// header or entry.
+int NextLine(int handle, LineKind* kind, char* name, int name_size);
 
 // Closes the handle's file and frees its slot (0).
 int Close(int handle);

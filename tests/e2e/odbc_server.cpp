@@ -31,17 +31,33 @@ std::string with_db(const std::string& text, const std::string& db) {
 
 bool OdbcServer::start(const std::string& config, const std::vector<std::string>& args,
                        const std::string& more_dsn) {
+    return start_files(base_config() + config, fixture_dsn() + more_dsn, fixture_users(), args);
+}
+
+std::string OdbcServer::base_config() const {
+    return "[config]\nService = 0/4\nHttpService = 0/4\nNoDns = 1\nLogFile = " + dir_.file("server.log") +
+           "\nLogFlags = D3\n";
+}
+
+std::string OdbcServer::fixture_dsn() {
+    return read_file(kFixtures + "e2e/odbc.dsn");
+}
+
+std::string OdbcServer::fixture_users() {
+    return read_file(kFixtures + "e2e/odbc.user");
+}
+
+bool OdbcServer::start_files(const std::string& main, const std::string& dsn, const std::string& users,
+                             const std::vector<std::string>& args) {
     // Capabilities: 0x2 transactions, 0x8 logons, 0x10 scans, 0x4000 full-text words.
     if (!database_.start(ZVDBSRV_PATH, {"--root", kFixtures + "e2e", "--capabilities", "0x401a", "--users",
                                         kFixtures + "server/db.users"}))
         return false;
     VrexodbcdSetup setup;
     setup.binary = VREXODBCD_PATH;
-    setup.config =
-        "[config]\nService = 0/4\nHttpService = 0/4\nNoDns = 1\nLogFile = " + dir_.file("server.log") +
-        "\nLogFlags = D3\n" + config;
-    setup.dsn = with_db(read_file(kFixtures + "e2e/odbc.dsn") + more_dsn, database_.address());
-    setup.users = read_file(kFixtures + "e2e/odbc.user");
+    setup.config = main;
+    setup.dsn = with_db(dsn, database_.address());
+    setup.users = users;
     setup.args = args;
     return start_vrexodbcd(dir_, setup, server_, &port_, &http_port_);
 }

@@ -24,6 +24,16 @@ class OdbcServer {
     // services listen on free IPv4 loopback ports. false when either does not come up.
     bool start(const std::string& config = "", const std::vector<std::string>& args = {},
                const std::string& more_dsn = "");
+    // As start, with the three files given whole (main, data sources, users; @DB@ as above).
+    bool start_files(const std::string& main, const std::string& dsn, const std::string& users,
+                     const std::vector<std::string>& args = {});
+    // The lines that start's main file begins with (its [config] header and six settings), and
+    // the fixture's data-source and user files.
+    std::string base_config() const;
+    static std::string fixture_dsn();
+    static std::string fixture_users();
+    // The path of a file of the server's tree ("etc/odbc.cfg").
+    std::string file(const std::string& name) const { return dir_.file(name); }
 
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
     // The connection string that logs fred in to the server's Shop data source through the driver

@@ -45,7 +45,9 @@ TEST(IniSyntax, EntryLines) {
     const Case cases[] = {
         {"Title = Main server", "TITLE", "Main server"},
         {"  title\t=\tx  ", "TITLE", "x"},
-        {"Password = \"a;b\"", "PASSWORD", "a"},
+        {"Password = \"a;b\"", "PASSWORD", "a;b"},
+        {"Password = 'x#y' ; comment", "PASSWORD", "x#y"},
+        {"Password = a;b", "PASSWORD", "a"},
         {"Title = 'Main server'   # comment", "TITLE", "Main server"},
         {"Title = Main server   ; comment", "TITLE", "Main server"},
         {"Title = \"kept  \"", "TITLE", "kept  "},
@@ -56,9 +58,11 @@ TEST(IniSyntax, EntryLines) {
         {"Title = x#y", "TITLE", "x"},
         {"Title =", "TITLE", ""},
         {"Title = ''", "TITLE", ""},
-        {"= value", "", "value"},
+        {"= value", nullptr, nullptr},
+        {"  [Access]", nullptr, nullptr},
         {"Title = crlf\r", "TITLE", "crlf"},
-        {" # Title = x", "# TITLE", "x"},
+        {" # Title = x", nullptr, nullptr},
+        {"\t; Title = x", nullptr, nullptr},
         {"Mixed.Case_9 = v", "MIXED.CASE_9", "v"},
         {"# Title = x", nullptr, nullptr},
         {"; Title = x", nullptr, nullptr},
@@ -82,15 +86,71 @@ TEST(IniSyntax, LastLineWithoutLineFeed) {
     EXPECT_EQ(entries_of("A = 1\nB = 2"), (Entries{{"A", "1"}, {"B", "2"}}));
 }
 
-TEST(IniSyntax, LongLinesAreReadInPieces) {
-    // 1023 characters make one piece; what follows is a line of its own.
-    std::string first = "K = " + std::string(1019, 'v');
-    Entries e = entries_of(first + "tail = 7\n" + "L = " + std::string(1500, 'w') + "\n");
-    // The second long line gives its first piece as the entry; the rest (no '=') is skipped.
-    ASSERT_EQ(e.size(), 3u);
-    EXPECT_EQ(e[0], (std::pair<std::string, std::string>{"K", std::string(1019, 'v')}));
-    EXPECT_EQ(e[1], (std::pair<std::string, std::string>{"TAIL", "7"}));
-    EXPECT_EQ(e[2], (std::pair<std::string, std::string>{"L", std::string(1019, 'w')}));
+TEST(IniSyntax, LongLinesAreSkippedWhole) {
+    // 1023 characters are a line; one more and the whole line is skipped, never read in pieces:
+    // a header hidden after a long comment does not open its section.
+    std::string longest = "K = " + std::string(1019, 'v');
+    std::string hidden = ";" + std::string(1023, 'c') + "[Access]\nDeny = x\n";
+    Entries e = entries_of(longest + "\r\nL = " + std::string(1020, 'w') + "\n" + hidden + "tail = 7");
+    EXPECT_EQ(e, (Entries{{"K", std::string(1019, 'v')}, {"DENY", "x"}, {"TAIL", "7"}}));
+}
+
+TEST(IniSyntax, ByteOrderMarkAndIndentedHeaders) {
+    vrex_test::TempDir dir("ini");
+    std::string path = dir.write("a.ini", "\xEF\xBB\xBF[config]\r\nA = 1\r\n  [Access]  ; rules\nDeny = x\n");
+    int h = Ini::Open(path.c_str(), "config");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(Ini::Line(h), 1);
+    EXPECT_EQ(read_entries(h), (Entries{{"A", "1"}}));
+    // A rewind skips the mark again; the indented header is a header.
+    ASSERT_EQ(Ini::FindSection(h, "access"), 0);
+    EXPECT_EQ(Ini::Line(h), 3);
+    EXPECT_EQ(read_entries(h), (Entries{{"DENY", "x"}}));
+    ASSERT_EQ(Ini::FindSection(h, ""), 0);
+    EXPECT_TRUE(read_entries(h).empty());
+    EXPECT_EQ(Ini::Close(h), 0);
+    // A mark that is not at the head of the file is no mark.
+    EXPECT_EQ(entries_of("\n\xEF\xBB\xBFA = 1\n"), (Entries{{"\xEF\xBB\xBF" "A", "1"}}));
+}
+
+TEST(IniSyntax, EveryLineHasAKind) {
+    using K = Ini::LineKind;
+    std::string long_line(1024, 'x');
+    const std::pair<std::string, std::pair<K, const char*>> cases[] = {
+        {"", {K::Blank, ""}},
+        {"  \t\r", {K::Blank, ""}},
+        {"  # c = 1", {K::Comment, ""}},
+        {"; c", {K::Comment, ""}},
+        {" [ Sales ] # c", {K::Header, "SALES"}},
+        {"[Sales] x", {K::Malformed, ""}},
+        {"[Sales", {K::Malformed, ""}},
+        {"[ ]", {K::Malformed, ""}},
+        {"Deny 127.0.0.1", {K::Malformed, ""}},
+        {" = v", {K::Malformed, ""}},
+        {"Deny = 1 ; c", {K::Entry, "DENY"}},
+        {"Password = \"a;b", {K::OpenQuote, "PASSWORD"}},
+        {long_line, {K::TooLong, ""}},
+    };
+    vrex_test::TempDir dir("ini");
+    std::string text;
+    for (const auto& c : cases)
+        text += c.first + "\n";
+    int h = Ini::Open(dir.write("a.ini", text).c_str(), "");
+    ASSERT_GE(h, 0);
+    int line = 0;
+    for (const auto& c : cases) {
+        Ini::LineKind kind = K::Blank;
+        char name[64] = "junk";
+        ASSERT_EQ(Ini::NextLine(h, &kind, name, sizeof name), 0) << c.first;
+        EXPECT_EQ(kind, c.second.first) << c.first;
+        EXPECT_STREQ(name, c.second.second) << c.first;
+        EXPECT_EQ(Ini::Line(h), ++line) << c.first;
+    }
+    Ini::LineKind kind;
+    char name[8];
+    EXPECT_EQ(Ini::NextLine(h, &kind, name, sizeof name), 1);
+    EXPECT_EQ(Ini::NextLine(h, &kind, name, 0), -1);
+    EXPECT_EQ(Ini::Close(h), 0);
 }
 
 TEST(IniSyntax, NamesAndValuesAreCutToTheirBuffers) {
@@ -129,8 +189,7 @@ TEST(IniSections, HeadersWithBlanksAndAnyCase) {
     EXPECT_TRUE(read_entries(h).empty());
     ASSERT_EQ(Ini::NextSection(h, name, sizeof name), 0);
     EXPECT_STREQ(name, "STOCK");
-    ASSERT_EQ(Ini::NextSection(h, name, sizeof name), 0);
-    EXPECT_STREQ(name, "INNER");
+    // "[inner] = 5" has text after its ']': no header either.
     EXPECT_EQ(Ini::NextSection(h, name, sizeof name), 1);
 
     EXPECT_EQ(Ini::FindSection(h, "STOCK"), 0);
@@ -243,7 +302,7 @@ TEST(IniLines, TheLineOfTheLastEntryOrHeader) {
                        "\n"          // 4
                        "k2 = " +
                        long_value +
-                       "\n"        // 5, read in two pieces
+                       "\n"        // 5, too long
                        "k3 = 3\n"  // 6
                        "[b]\n"     // 7
                        "# k = x\n" // 8
@@ -257,8 +316,8 @@ TEST(IniLines, TheLineOfTheLastEntryOrHeader) {
     std::vector<int> lines;
     while (Ini::NextEntry(h, name, sizeof name, value, sizeof value) == 0)
         lines.push_back(Ini::Line(h));
-    // The second piece of line 5 has no '=': it is no entry, and counts as line 5 still.
-    EXPECT_EQ(lines, (std::vector<int>{3, 5, 6}));
+    // Line 5 is too long: skipped whole.
+    EXPECT_EQ(lines, (std::vector<int>{3, 6}));
     // The header read and put back is read again, with its own number.
     ASSERT_EQ(Ini::NextSection(h, name, sizeof name), 0);
     EXPECT_STREQ(name, "B");

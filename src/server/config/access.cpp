@@ -129,10 +129,9 @@ int CfgAccess::Add(char* text, bool allow) {
     if (rule.has_host) {
         gdebug_printf('D', 2, "CfgAccess::Add: host = %s, order = %d", rule.host.c_str(), rule.order);
         rule.addresses.reset(net_getaddrinfo(rule.host.c_str(), nullptr, gai_flags));
-        if (!rule.addresses) {
-            gdebug_printf('C', 0, "NOTE: Unable to resolve host %s, access entry ignored", rule.host.c_str());
-            return 0;
-        }
+        if (!rule.addresses)
+            return 1; // the caller says where the entry stands
+
         net_log_addrlist('D', 2, rule.addresses.get(), NET_ADDR_NUMERICHOST);
     }
     rules_.push_back(std::move(rule));

@@ -33,9 +33,9 @@ struct CfgAccessRule {
 
 class CfgAccess {
   public:
-    // Parses one entry (modified in place while parsed) and appends its rule. Returns 0 (added,
-    // nothing to add for an empty text, or dropped because the host does not resolve), or -1 when
-    // the entry is malformed (traced).
+    // Parses one entry (modified in place while parsed) and appends its rule. Returns 0 (added, or
+    // nothing to add for an empty text), 1 when the host does not resolve (nothing added, nothing
+    // traced), or -1 when the entry is malformed (traced).
     int Add(char* text, bool allow);
 
     // 1 when the list lets the connected peer in (access list) or demands encryption (encryption

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/gdebug.h"
+#include "server/config/config_file_check.h"
 #include "server/config/ini_check.h"
 #include "server/config/product_dirs.h"
 
@@ -147,6 +148,9 @@ int Config::Setup(const char* path) {
     }
     reading_handle_ = h;
     reading_file_ = main_path;
+    CheckFile(h, main_path, CfgFileKind::Main);
+    if (Ini::CheckError(Ini::FindSection(h, "config"), "Ini::FindSection()") < 0)
+        error_ = 1;
     char key[kNameSize], value[kValueSize];
     while (Ini::CheckError(Ini::NextEntry(h, key, sizeof key, value, sizeof value), "Ini::NextEntry()") ==
            0) {
@@ -176,6 +180,8 @@ int Config::Setup(const char* path) {
         dsn_file_ = joined(config_dir_, "odbc.dsn");
     if (!OpenFile(dsn_file_, dsn_handle_))
         error_ = 1;
+    else
+        CheckFile(dsn_handle_, dsn_file_, CfgFileKind::DataSources);
 
     if (user_file_.empty())
         user_file_ = joined(config_dir_, "odbc.user");
@@ -198,6 +204,7 @@ int Config::Setup(const char* path) {
 
     if (Finish() != 0)
         error_ = 1;
+    CheckKeys();
     log_file_mark_ = false;
     log_flags_mark_ = false;
     return error_;
@@ -209,6 +216,7 @@ int Config::Finish() {
                       user_file_.empty() ? "NULL" : user_file_.c_str(), "NULL");
         if (!OpenFile(user_file_, user_handle_))
             return 1;
+        CheckFile(user_handle_, user_file_, CfgFileKind::Users);
     } else if (security_ != CFG_SECURITY_ODBC) {
         CloseFile(user_handle_);
     }

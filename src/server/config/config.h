@@ -6,8 +6,10 @@
 // where a value that was not taken would leave a guard open or a port not asked for: a bad value
 // of a setting that guards access (TmpDsn, Security, the limits before login, [Access],
 // [Encryption], a data source's Encryption) or a port outside 0-65535 makes the configuration
-// invalid, as do a missing file, a path that is no regular file and a bad service suffix.
-// Configuration files are only read.
+// invalid, as do a missing file, a path that is no regular file and a bad service suffix. So does
+// anything the server could not tell the meaning of: an unknown section or key, a section or key
+// given twice, a malformed or over-long line (config_file_check.h), an [Access] Deny or
+// [Encryption] On entry whose host does not resolve. Configuration files are only read.
 //
 // Threads: written during start-up and, in a client handler, while a connection's data source is
 // read; other threads (listener, status page) only read it. No locks.
@@ -23,6 +25,8 @@
 #include "server/config/dsn_entry.h"
 #include "server/config/password_file.h"
 #include "server/config/user_entry.h"
+
+enum class CfgFileKind;
 
 // Address-family selections of the services.
 inline constexpr int CFG_FAMILY_IPV4 = 1; // "/4"
@@ -207,18 +211,26 @@ class Config {
     void BadValue(const char* section, const char* key, const char* value, const char* tail = " (ignored)");
     // A bad value of a setting that guards access: reported, and the configuration is invalid.
     void RefuseValue(const char* section, const char* key, const char* value);
-    // "Unsupported configuration item" with the file and line.
+    // An [Access] or [Encryption] entry whose host does not resolve: refused when it is a guard
+    // (Deny, On; true), else a warning (false).
+    bool Unresolved(const char* section, const char* key, const char* value, bool guard);
+    // "Unsupported configuration item" with the file and line: the configuration is invalid.
     void Unsupported(const char* section, const char* key);
+    // The shape of a whole file (config_file_check.h): each fault makes the configuration invalid.
+    void CheckFile(int handle, const std::string& path, CfgFileKind kind);
+    // Every section of the data-source file and (when open) the user file read for unknown keys.
+    void CheckKeys();
     // " in <file> line <n>" of the entry being read, or empty when none is.
     std::string Place() const;
-    // Reports the sections of the main file other than [config], [Access] and [Encryption].
+    // Reports the sections of the main file other than [config], [Access] and [Encryption]: the
+    // configuration is invalid.
     void ReportUnknownSections(int handle);
     bool OpenFile(const std::string& path, int& handle);
     void CloseFile(int& handle);
     void WarnReadableByAll(const std::string& path);
     // Reads the entries of the data-source section the handle stands in. Listing only checks the
-    // second-group keys instead of applying them.
-    void ReadDsnSection(DsnEntry& dsn, bool listing);
+    // second-group keys instead of applying them; keys_only (with listing) looks at no value.
+    void ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only = false);
     void ReadUserSection(UserEntry& user);
     void DsnFlagItem(DsnEntry& dsn, const char* key, const char* value);
 

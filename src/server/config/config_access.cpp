@@ -29,26 +29,50 @@ template <class Each> bool for_each_entry(int handle, const char* section, const
     return true;
 }
 
-// Adds a rule of an entry with a value to the list (made by the first one): false when malformed.
-bool add_rule(std::unique_ptr<CfgAccess>& list, const char* value, bool allow) {
+// Adds a rule of an entry with a value to the list (made by the first one): CfgAccess::Add's
+// result (1: the host does not resolve, nothing added).
+int add_rule(std::unique_ptr<CfgAccess>& list, const char* value, bool allow) {
     if (value[0] == '\0')
-        return true;
+        return 0;
     if (!list)
         list = std::make_unique<CfgAccess>();
     std::string text = value; // the parse cuts its text
-    return list->Add(text.data(), allow) == 0;
+    return list->Add(text.data(), allow);
 }
 
 } // namespace
+
+// A rule whose host does not resolve. One that denies (Deny, or On: encryption required) would
+// leave that host in, or unencrypted, so it stops the start; one that lets in (Allow, or Off) can
+// only narrow what is allowed, so it is left out with a warning.
+bool Config::Unresolved(const char* section, const char* key, const char* value, bool guard) {
+    if (!guard) {
+        gdebug_printf('C', 9, "Warning: unable to resolve host %s: [%s].%s='%s'%s (entry left out)", value, section,
+                      key, value, Place().c_str());
+        return false;
+    }
+    gdebug_printf('C', 0,
+                  "Unable to resolve host %s: [%s].%s='%s'%s (neither an address nor a name that resolves: "
+                  "refused)",
+                  value, section, key, value, Place().c_str());
+    error_ = 1;
+    ++refusals_;
+    return true;
+}
 
 int Config::SetupAccess(int handle) {
     bool bad = false;
     for_each_entry(handle, "Access", "Config::SetupAccess", [&](const char* key, char* value) {
         bool allow = strcasecmp(key, "ALLOW") == 0;
-        if (!allow && strcasecmp(key, "DENY") != 0)
+        if (!allow && strcasecmp(key, "DENY") != 0) {
             Unsupported("Access", key);
-        else if (!add_rule(access_, value, allow)) {
+            return;
+        }
+        int rc = add_rule(access_, value, allow);
+        if (rc < 0) {
             RefuseValue("Access", key, value);
+            bad = true;
+        } else if (rc > 0 && Unresolved("Access", key, value, !allow)) {
             bad = true;
         }
     });
@@ -88,10 +112,15 @@ int Config::SetupEncryption(int handle) {
             return;
         }
         bool on = strcasecmp(key, "ON") == 0;
-        if (!on && strcasecmp(key, "OFF") != 0)
+        if (!on && strcasecmp(key, "OFF") != 0) {
             Unsupported("Encryption", key);
-        else if (!add_rule(encryption_, value, on)) {
+            return;
+        }
+        int rc = add_rule(encryption_, value, on);
+        if (rc < 0) {
             RefuseValue("Encryption", key, value);
+            bad = true;
+        } else if (rc > 0 && Unresolved("Encryption", key, value, on)) {
             bad = true;
         }
     });

@@ -88,8 +88,11 @@ void Config::RefuseValue(const char* section, const char* key, const char* value
 }
 
 void Config::Unsupported(const char* section, const char* key) {
+    // A key not understood may be a guard misspelt: the configuration is not taken without it.
     gdebug_printf('C', 0, "Unsupported configuration item: [%s].%s%s%s", section, key, Place().c_str(),
-                  " (ignored)");
+                  " (refused)");
+    error_ = 1;
+    ++refusals_;
 }
 
 void Config::ReportUnknownSections(int handle) {
@@ -97,9 +100,12 @@ void Config::ReportUnknownSections(int handle) {
         return;
     char name[256];
     while (Ini::CheckError(Ini::NextSection(handle, name, sizeof name), "Ini::NextSection()") == 0)
-        if (word_index(name, {"config", "access", "encryption"}) < 0)
+        if (word_index(name, {"config", "access", "encryption"}) < 0) {
             gdebug_printf('C', 0, "Unsupported configuration section: [%s]%s%s", name, Place().c_str(),
-                          " (ignored)");
+                          " (refused)");
+            error_ = 1;
+            ++refusals_;
+        }
 }
 
 void Config::SetService(const char* key, const char* value, CfgService& service) {

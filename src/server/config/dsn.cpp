@@ -100,7 +100,7 @@ void Config::DsnFlagItem(DsnEntry& dsn, const char* key, const char* value) {
     }
 }
 
-void Config::ReadDsnSection(DsnEntry& dsn, bool listing) {
+void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
     reading_handle_ = dsn_handle_;
     reading_file_ = dsn_file_;
     char key[kNameSize], value[kValueSize];
@@ -143,7 +143,8 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing) {
                 dsn.flags |= DSN_WRITE_LIMITED;
         } else if (is("ENABLEWRITE") || is("USELOCKS") || is("ESCAPECHAR") || is("PRIMARYKEYS") ||
                    is("USEDOUBLE") || is("ENCRYPTION")) {
-            DsnFlagItem(dsn, key, value);
+            if (!keys_only)
+                DsnFlagItem(dsn, key, value);
         } else if (!listing) {
             SetItem(dsn.name.c_str(), key, value);
         } else if (!cfg_second_group_key(key)) {
@@ -163,9 +164,15 @@ int Config::GetDsn(const char* name) {
     dsn->name = name;
     bool found =
         dsn_handle_ >= 0 && Ini::CheckError(Ini::FindSection(dsn_handle_, name), "Ini::FindSection()") == 0;
+    const int refused = refusals_;
     if (found) {
         ReadDsnSection(*dsn, false);
         Finish();
+    }
+    // A section not understood (edited since the handler's start) gives no connection.
+    if (refusals_ > refused) {
+        gdebug_printf('C', 0, "Config::GetDsn(%s): the data source's configuration is invalid", name);
+        found = false;
     }
     dsn_without_database_ = found && dsn->databases.empty();
     if (!found || dsn->databases.empty()) {

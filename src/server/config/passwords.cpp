@@ -90,6 +90,9 @@ int PasswordFile::Find(const char* id) {
         while (len > 0 && is_blank(buf[len - 1]))
             buf[--len] = '\0';
         char* p = buf;
+        // A byte-order mark that an editor wrote at the head of the file belongs to no id.
+        if (index == 0 && std::strncmp(p, "\xEF\xBB\xBF", 3) == 0)
+            p += 3;
         while (is_blank(*p))
             ++p;
         if (*p == '\0' || *p == '#')

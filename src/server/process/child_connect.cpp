@@ -1,5 +1,6 @@
 // The client handler's start on its inherited segment.
 #include <cerrno>
+#include <cstring>
 
 #include "common/gdebug.h"
 #include "common/tcputil.h"
@@ -38,4 +39,15 @@ int child_connect(int socket, int segment) {
     }
     child_set_channel(&g_segment, child_options().child_id);
     return handle_connection(socket);
+}
+
+bool child_config_refused(int socket, int segment) {
+    net_disconnect(socket);
+    if (segment_attach(&g_segment, segment) != 0)
+        return true;
+    child_set_channel(&g_segment, child_options().child_id);
+    unsigned char payload[IPC_PAYLOAD_SIZE];
+    std::memset(payload, 0, sizeof payload);
+    int rc = ipc_request(IPC_CONFIG_INVALID, payload);
+    return rc < 0 || rc == IPC_LOG_REASONS;
 }

@@ -34,6 +34,11 @@ inline constexpr int IPC_LOGIN_ATTEMPT = 2;
 inline constexpr int IPC_LOGIN_PASSED = 3;
 inline constexpr int IPC_LOGIN_FAILED = 4;
 inline constexpr int IPC_LOGIN_WITHDRAWN = 5;
+// The handler found the configuration invalid and refuses its connection; the result is
+// IPC_LOG_REASONS when it is to log why (the first such refusal of an interval), else 0 (the
+// listener counts it).
+inline constexpr int IPC_CONFIG_INVALID = 6;
+inline constexpr int IPC_LOG_REASONS = 1;
 // The result of an attempt refused unchecked (its peer or user has more attempts waiting than it
 // may): IPC_LOGIN_REFUSED less the seconds until a retry would be let in.
 inline constexpr int IPC_LOGIN_REFUSED = -2;

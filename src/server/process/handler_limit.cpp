@@ -66,6 +66,7 @@ void RefusalLogs::Flush(int64_t now_ms, bool force) {
     accept_failed.Flush(now_ms, force);
     start_failed.Flush(now_ms, force);
     handler_failed.Flush(now_ms, force);
+    config_invalid.Flush(now_ms, force);
 }
 
 void RefusalLogs::Reset() {
@@ -74,6 +75,7 @@ void RefusalLogs::Reset() {
     accept_failed.Reset();
     start_failed.Reset();
     handler_failed.Reset();
+    config_invalid.Reset();
 }
 
 bool handler_admitted(RefusalLogs& logs, int64_t now_ms, const std::string& address, const std::string& group,

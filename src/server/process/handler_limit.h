@@ -48,6 +48,10 @@ struct RefusalLogs {
     // such connections would otherwise cost a line each. A handler ended by a signal is not
     // counted here: that is rare and serious, and each is logged.
     RateLimitedLog handler_failed{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
+    // A handler that found the configuration files invalid (edited while the server runs): only
+    // the handler whose refusal this line tells logs its reasons, so a broken edit costs the log
+    // one set of reasons per interval however many connections come.
+    RateLimitedLog config_invalid{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     // The counts held back, once their interval has passed (with force: at once).
     void Flush(int64_t now_ms, bool force = false);
     void Reset();

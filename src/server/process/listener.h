@@ -36,6 +36,10 @@ int handle_connection(int socket);
 // The client handler's start: maps the segment, sets up the crypto layer when the segment has a key
 // area, then handle_connection. Returns the handler's exit code.
 int child_connect(int socket, int segment);
+// A client handler that found the configuration invalid: closes its connection and asks the
+// listener whether it is the one of its interval to log why (true; also when the listener cannot
+// be asked), the others being counted there.
+bool child_config_refused(int socket, int segment);
 
 // Called with a client handler's process descriptor when its process has ended (exit: how; null
 // when unknown): logs a handler ended by a signal or with a failure code, with its peer and user,

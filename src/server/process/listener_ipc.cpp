@@ -96,6 +96,12 @@ void answer(SegmentHeader* header) {
         header->result = 0;
     } else if (type == IPC_LOGIN_ATTEMPT) {
         header->result = login_attempt(*child, payload);
+    } else if (type == IPC_CONFIG_INVALID) {
+        const bool told = listener_state().refusals.config_invalid.Event(
+            rate_limited_log_now_ms(),
+            "Connection refused: the configuration files are invalid (the client handler " +
+                std::to_string(child->process_id) + " logs why)");
+        header->result = told ? IPC_LOG_REASONS : 0;
     } else if (type == IPC_LOGIN_PASSED || type == IPC_LOGIN_FAILED || type == IPC_LOGIN_WITHDRAWN) {
         login_ended(*child, type, payload);
         header->result = 0;

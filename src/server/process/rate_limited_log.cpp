@@ -17,16 +17,17 @@ void RateLimitedLog::Write(int64_t now_ms, const std::string& text) {
     last_write_ms_ = now_ms;
 }
 
-void RateLimitedLog::Event(int64_t now_ms, const std::string& line) {
+bool RateLimitedLog::Event(int64_t now_ms, const std::string& line) {
     std::lock_guard<std::mutex> guard(lock_);
     // Events held from before are told first, so that the counts always add up.
     FlushLocked(now_ms, false);
     if (!written_ || now_ms - last_write_ms_ >= interval_ms_) {
         Write(now_ms, line);
-        return;
+        return true;
     }
     ++held_;
     last_line_ = line;
+    return false;
 }
 
 void RateLimitedLog::Flush(int64_t now_ms, bool force) {

@@ -19,8 +19,8 @@ class RateLimitedLog {
         : letter_(letter), level_(level), interval_ms_(interval_ms) {}
 
     // One event at now_ms (a steady clock) with its line: written now when no line of this kind
-    // was written within the interval, else counted.
-    void Event(int64_t now_ms, const std::string& line);
+    // was written within the interval (true), else counted (false).
+    bool Event(int64_t now_ms, const std::string& line);
     // Writes the count of the events not written, once the interval since the last line written
     // has passed (with force: at once, as when the listener stops). Nothing when none is counted.
     void Flush(int64_t now_ms, bool force = false);

@@ -1,0 +1,240 @@
+// vrexodbcd started over the sound fixture configuration with one administrator's mistake each: a
+// byte-order mark, a section or key written twice, an unknown or misplaced section or key, an
+// [Access] name that does not resolve, a quoted value holding ';', an over-long line. Each start
+// that is refused names the file and line(s); each that goes on is tried with a real login to show
+// the guard that was written holds. Then a configuration broken while the server runs: the next
+// connection is refused with the reason in the log, and the server goes on.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "common/tcputil.h"
+#include "e2e/odbc_server.h"
+#include "e2e/session_helpers.h"
+#include "wireclient/wire_codec.h"
+#include "wireclient/wire_session.h"
+
+namespace {
+
+using vrex_test::has;
+using vrex_test::OdbcServer;
+
+constexpr uint16_t kSetProp = 46;
+const std::string kBom = "\xEF\xBB\xBF";
+
+// What a start that goes on is tried with.
+enum class Guard {
+    None,
+    Denied,        // a connection from 127.0.0.1 is dropped before any byte
+    Encrypted,     // fred logs in, and only encrypted
+    NoTmpDsn,      // a temporary data source is refused
+    FredLogsIn,    // fred logs in with the password of the case, unencrypted
+    TmpDsnOn,      // the control of NoTmpDsn: without TmpDsn = no the same connect works
+};
+
+struct Case {
+    const char* what;
+    std::string main;  // the whole main file; "" for the base alone
+    std::string dsn;   // the whole data-source file; "" for the fixture's
+    std::string users; // the whole user file; "" for the fixture's
+    bool starts;
+    std::string message; // @cfg, @dsn, @user stand for the files' paths
+    Guard guard = Guard::None;
+    std::string password = "fredpw";
+};
+
+std::string placed(std::string text, const OdbcServer& server) {
+    for (auto [mark, name] : {std::pair{"@cfg", "etc/odbc.cfg"}, std::pair{"@dsn", "etc/odbc.dsn"},
+                              std::pair{"@user", "etc/odbc.user"}})
+        for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, std::string(mark).size(), server.file(name));
+    return text;
+}
+
+// text with its one mark (if any) replaced.
+std::string expanded(std::string text, const std::string& mark, const std::string& with) {
+    std::size_t at = text.find(mark);
+    if (at != std::string::npos)
+        text.replace(at, mark.size(), with);
+    return text;
+}
+
+// A connect to the temporary data source of the SHOP database: the server's return code.
+int tmp_dsn_connect(OdbcServer& server) {
+    wire::Session session;
+    if (!session.open(server.address(), {}))
+        return -2;
+    wire::Writer w;
+    w.u32(0);
+    w.str("TmpDsn_New");
+    w.str("[" + server.database().address() + "/SHOP][fred][fredpw][]");
+    int rc = -2;
+    std::vector<uint8_t> reply;
+    if (!session.request(kSetProp, w.bytes(), &rc, &reply) || rc != wire::RC_SUCCESS)
+        return rc;
+    return session.connect("~$", "fred", "fredpw");
+}
+
+bool dropped_before_any_byte(const OdbcServer& server) {
+    int socket = net_connect(server.address().c_str(), "vrexodbc");
+    if (socket < 0)
+        return false;
+    timeval guard{20, 0};
+    setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    char byte;
+    bool closed = recv(socket, &byte, 1, 0) == 0;
+    net_disconnect(socket);
+    return closed;
+}
+
+void check_guard(OdbcServer& server, const Case& c) {
+    switch (c.guard) {
+    case Guard::None:
+        break;
+    case Guard::Denied:
+        EXPECT_TRUE(dropped_before_any_byte(server));
+        break;
+    case Guard::Encrypted:
+    case Guard::FredLogsIn: {
+        wire::Session session;
+        ASSERT_TRUE(session.open(server.address(), {})) << session.error();
+        EXPECT_EQ(session.connect("Shop", "fred", c.password), wire::RC_SUCCESS);
+        EXPECT_EQ(session.secure(), c.guard == Guard::Encrypted);
+        break;
+    }
+    case Guard::NoTmpDsn:
+    case Guard::TmpDsnOn:
+        EXPECT_EQ(tmp_dsn_connect(server) == wire::RC_SUCCESS, c.guard == Guard::TmpDsnOn);
+        break;
+    }
+}
+
+TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
+    const std::string refused = " (refused)";
+    const std::string users = OdbcServer::fixture_users(); // [fred] at line 2, [anne] at line 6
+    // The base main file has 6 lines; a case's own lines start at line 7. The fixture's data
+    // source [Shop] stands at line 2 of its 6 lines.
+    const std::vector<Case> cases = {
+        // A byte-order mark is skipped in every file: the settings after it count.
+        {"mark before [config]", kBom + "@base" + "TmpDsn = no\n", "", "", true, "", Guard::NoTmpDsn},
+        {"mark before [Encryption]", "@base" + kBom + "[Encryption]\nOn = ALL\n", "", "", false,
+         "Malformed line in @cfg line 7"},
+        {"mark in the user file", "", "", kBom + users, true, "", Guard::FredLogsIn},
+        {"mark in CRLF files", kBom + "@base[Encryption]\r\nOn = ALL\r\n", "", kBom + users, true, "",
+         Guard::Encrypted},
+        // Written twice: both lines named.
+        {"second [Access]", "@base[Access]\nAllow = ALL\n[Access]\nDeny = 127.0.0.1\n", "", "", false,
+         "Repeated configuration section: [ACCESS] in @cfg line 7 and line 9" + refused},
+        {"second [config]", "@base[config]\nTmpDsn = no\n", "", "", false,
+         "Repeated configuration section: [CONFIG] in @cfg line 1 and line 7" + refused},
+        {"TmpDsn twice", "@baseTmpDsn = no\nTmpDsn = yes\n", "", "", false,
+         "Repeated configuration item: [CONFIG].TMPDSN in @cfg line 7 and line 8" + refused},
+        {"second section of a data source", "", "@fixture[SHOP]\nDatabase = @DB@/SHOP\n", "", false,
+         "Repeated configuration section: [SHOP] in @dsn line 2 and line 7" + refused},
+        {"Encryption twice in a data source", "", "@fixture[Two]\nDatabase = @DB@/SHOP\nEncryption = yes\nEncryption = no\n",
+         "", false, "Repeated configuration item: [TWO].ENCRYPTION in @dsn line 9 and line 10" + refused},
+        {"a user's password twice", "", "", users + "[joe]\nPassword = a\nPassword = b\n", false,
+         "Repeated configuration item: [JOE].PASSWORD in @user line 10 and line 11" + refused},
+        // Keys that add to a list may stand again; a second database has its own login.
+        {"lists and databases repeat", "@base[Access]\nAllow = 127.0.0.1\nAllow = ALL\nDeny = 127.0.0.2\n", "@fixture[Two]\nDatabase = @DB@/SHOP\nLogin = dbuser\nDatabase = @DB@/SHOP\nLogin = dbuser\nUserList = fred\nUserList = anne\n",
+         "", true, "", Guard::FredLogsIn},
+        // Unknown or misplaced.
+        {"[Acess]", "@base[Acess]\nDeny = 127.0.0.1\n", "", "", false,
+         "Unsupported configuration section: [ACESS] in @cfg line 7" + refused},
+        {"Dney", "@base[Access]\nAllow = ALL\nDney = 127.0.0.1\n", "", "", false,
+         "Unsupported configuration item: [Access].DNEY in @cfg line 9" + refused},
+        {"0n in [Encryption]", "@base[Encryption]\n0n = ALL\n", "", "", false,
+         "Unsupported configuration item: [Encryption].0N in @cfg line 8" + refused},
+        {"Sevice", "@baseSevice = 0/4\n", "", "", false,
+         "Unsupported configuration item: [config].SEVICE in @cfg line 7" + refused},
+        {"a data source's Encrypton", "", "@fixtureEncrypton = yes\n", "", false,
+         "Unsupported configuration item: [SHOP].ENCRYPTON in @dsn line 7" + refused},
+        {"a user's Pasword", "", "", users + "[joe]\nPasword = joepw\n", false,
+         "Unsupported configuration item: [JOE].PASWORD in @user line 10" + refused},
+        {"a setting before [config]", "TmpDsn = no\n@base", "", "", false,
+         "Configuration item outside any section: TMPDSN in @cfg line 1" + refused},
+        {"indented header", "@base  [Access]\nDeny = 127.0.0.1\n", "", "", true, "", Guard::Denied},
+        {"indented comment", "@base  # TmpDsn = no\n", "", "", true, "", Guard::TmpDsnOn},
+        {"line without '='", "@base[Access]\nDeny 127.0.0.1\n", "", "", false, "Malformed line in @cfg line 8"},
+        // Names that do not resolve: a Deny stops the start, an Allow is left out with a warning.
+        {"Deny that does not resolve", "@base[Access]\nAllow = ALL\nDeny = nohost.invalid\n", "", "", false,
+         "Unable to resolve host nohost.invalid: [Access].DENY='nohost.invalid' in @cfg line 9"},
+        {"On that does not resolve", "@base[Encryption]\nOn = nohost.invalid\n", "", "", false,
+         "Unable to resolve host nohost.invalid: [Encryption].ON='nohost.invalid' in @cfg line 8"},
+        {"Allow that does not resolve", "@base[Access]\nAllow = 127.0.0.1\nAllow = nohost.invalid\n", "", "",
+         true,
+         "Warning: unable to resolve host nohost.invalid: [Access].ALLOW='nohost.invalid' in @cfg line 9 (entry "
+         "left out)",
+         Guard::FredLogsIn},
+        // Reading rules: a quoted value keeps ';' and '#'; a long line is refused, never split.
+        {"quoted password with ';'", "", "", "[fred]\nPassword = \"fred;pw#2\" ; a comment\n", true, "",
+         Guard::FredLogsIn, "fred;pw#2"},
+        {"quote not closed", "", "", "[fred]\nPassword = \"fred;pw\n", false,
+         "Quoted value without its closing quote: [FRED].PASSWORD in @user line 2" + refused},
+        {"header hidden after a long comment", "@base;" + std::string(1023, 'c') + "[Access]\nDeny = 127.0.0.1\n",
+         "", "", false, "Line too long in @cfg line 7: more than 1023 characters" + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdbcServer server;
+        std::string main = expanded(c.main.empty() ? "@base" : c.main, "@base", server.base_config());
+        std::string dsn = expanded(c.dsn.empty() ? "@fixture" : c.dsn, "@fixture", OdbcServer::fixture_dsn());
+        bool started = server.start_files(main, dsn, c.users.empty() ? users : c.users);
+        EXPECT_EQ(started, c.starts);
+        if (!started) {
+            int status = server.process().wait_exit();
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        }
+        std::string err = server.error_output();
+        if (!c.message.empty())
+            EXPECT_TRUE(has(err, placed(c.message, server))) << placed(c.message, server) << "\n" << err;
+        EXPECT_EQ(has(err, "Invalid configuration - terminating"), !c.starts) << err;
+        if (started) {
+            check_guard(server, c);
+            EXPECT_NE(server.process().stop(), -1);
+        }
+    }
+}
+
+// An edit that breaks the configuration of a running server (here: [Encryption] misspelt, which
+// would otherwise make new sessions plain) refuses the next connections with the reason logged
+// once, and the server goes on; put right, the next login is served, encrypted.
+TEST(ConfigMistakes, ABrokenEditFailsClosedWhileTheServerRuns) {
+    OdbcServer server;
+    const std::string encrypted = "[Encryption]\nOn = ALL\n";
+    ASSERT_TRUE(server.start(encrypted));
+    const std::string main = server.base_config() + encrypted;
+    const std::string broken = server.base_config() + "[Encryptoin]\nOn = ALL\n";
+    server.rewrite("etc/odbc.cfg", broken);
+    for (int i = 0; i < 3; ++i) {
+        wire::Session session;
+        bool in = session.open(server.address(), {}) &&
+                  session.connect("Shop", "fred", "fredpw") == wire::RC_SUCCESS;
+        EXPECT_FALSE(in) << i;
+    }
+    const std::string reason =
+        "Unsupported configuration section: [ENCRYPTOIN] in " + server.file("etc/odbc.cfg") + " line 7 (refused)";
+    // The three handlers have ended, each refused: the first said why, the others were counted.
+    ASSERT_TRUE(vrex_test::eventually([&] { return server.handlers().size() == 3; }));
+    for (pid_t pid : server.handlers())
+        EXPECT_TRUE(vrex_test::wait_process_end(pid, 20000));
+    const std::string log = server.log();
+    EXPECT_EQ(vrex_test::lines_with(log, reason).size(), 1u) << log;
+    EXPECT_EQ(vrex_test::lines_with(log, "Invalid configuration - connection refused").size(), 1u) << log;
+    EXPECT_EQ(vrex_test::lines_with(log, "Connection refused: the configuration files are invalid").size(), 1u)
+        << log;
+    EXPECT_FALSE(has(log, "terminating")) << log;
+
+    server.rewrite("etc/odbc.cfg", main);
+    wire::Session session;
+    ASSERT_TRUE(session.open(server.address(), {})) << session.error();
+    EXPECT_EQ(session.connect("Shop", "fred", "fredpw"), wire::RC_SUCCESS);
+    EXPECT_TRUE(session.secure());
+    EXPECT_EQ(vrex_test::column(session, "SELECT name FROM items WHERE id = 1"), "bolt");
+}
+
+} // namespace
