@@ -3,10 +3,10 @@
 // comment lines starting with ';' or '#'; blanks before any of them do not count, a UTF-8
 // byte-order mark at the head of the file is skipped. A value ends at ';' or '#' unless quoted:
 // a quoted value runs to its closing quote. A line longer than MAX_LINE characters is never split:
-// the walks skip it and NextLine reports it. Files are addressed by small handles; at most three are open at a
-// time. Failures set errno and a process-wide last-error record (errno, this module's name, the
-// number of the failing check); the server turns that record into a trace line with its own
-// Ini::CheckError (server/config/ini_check.h), since this layer sits below the trace facility.
+// the walks skip it and NextLine reports it. Files are addressed by small handles; at most three are open at
+// a time. Failures set errno and a process-wide last-error record (errno, this module's name, the number of
+// the failing check); the server turns that record into a trace line with its own Ini::CheckError
+// (server/config/ini_check.h), since this layer sits below the trace facility.
 //
 // Results: 0 success (found), 1 not found or end, -1 error.
 // Names of sections and entries are handed out upper-cased (ASCII); values unchanged.

@@ -29,11 +29,11 @@ const std::string kBom = "\xEF\xBB\xBF";
 // What a start that goes on is tried with.
 enum class Guard {
     None,
-    Denied,        // a connection from 127.0.0.1 is dropped before any byte
-    Encrypted,     // fred logs in, and only encrypted
-    NoTmpDsn,      // a temporary data source is refused
-    FredLogsIn,    // fred logs in with the password of the case, unencrypted
-    TmpDsnOn,      // the control of NoTmpDsn: without TmpDsn = no the same connect works
+    Denied,     // a connection from 127.0.0.1 is dropped before any byte
+    Encrypted,  // fred logs in, and only encrypted
+    NoTmpDsn,   // a temporary data source is refused
+    FredLogsIn, // fred logs in with the password of the case, unencrypted
+    TmpDsnOn,   // the control of NoTmpDsn: without TmpDsn = no the same connect works
 };
 
 struct Case {
@@ -135,12 +135,15 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
          "Repeated configuration item: [CONFIG].TMPDSN in @cfg line 7 and line 8" + refused},
         {"second section of a data source", "", "@fixture[SHOP]\nDatabase = @DB@/SHOP\n", "", false,
          "Repeated configuration section: [SHOP] in @dsn line 2 and line 7" + refused},
-        {"Encryption twice in a data source", "", "@fixture[Two]\nDatabase = @DB@/SHOP\nEncryption = yes\nEncryption = no\n",
-         "", false, "Repeated configuration item: [TWO].ENCRYPTION in @dsn line 9 and line 10" + refused},
+        {"Encryption twice in a data source", "",
+         "@fixture[Two]\nDatabase = @DB@/SHOP\nEncryption = yes\nEncryption = no\n", "", false,
+         "Repeated configuration item: [TWO].ENCRYPTION in @dsn line 9 and line 10" + refused},
         {"a user's password twice", "", "", users + "[joe]\nPassword = a\nPassword = b\n", false,
          "Repeated configuration item: [JOE].PASSWORD in @user line 10 and line 11" + refused},
         // Keys that add to a list may stand again; a second database has its own login.
-        {"lists and databases repeat", "@base[Access]\nAllow = 127.0.0.1\nAllow = ALL\nDeny = 127.0.0.2\n", "@fixture[Two]\nDatabase = @DB@/SHOP\nLogin = dbuser\nDatabase = @DB@/SHOP\nLogin = dbuser\nUserList = fred\nUserList = anne\n",
+        {"lists and databases repeat", "@base[Access]\nAllow = 127.0.0.1\nAllow = ALL\nDeny = 127.0.0.2\n",
+         "@fixture[Two]\nDatabase = @DB@/SHOP\nLogin = dbuser\nDatabase = @DB@/SHOP\nLogin = "
+         "dbuser\nUserList = fred\nUserList = anne\n",
          "", true, "", Guard::FredLogsIn},
         // Unknown or misplaced.
         {"[Acess]", "@base[Acess]\nDeny = 127.0.0.1\n", "", "", false,
@@ -159,7 +162,8 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
          "Configuration item outside any section: TMPDSN in @cfg line 1" + refused},
         {"indented header", "@base  [Access]\nDeny = 127.0.0.1\n", "", "", true, "", Guard::Denied},
         {"indented comment", "@base  # TmpDsn = no\n", "", "", true, "", Guard::TmpDsnOn},
-        {"line without '='", "@base[Access]\nDeny 127.0.0.1\n", "", "", false, "Malformed line in @cfg line 8"},
+        {"line without '='", "@base[Access]\nDeny 127.0.0.1\n", "", "", false,
+         "Malformed line in @cfg line 8"},
         // Names that do not resolve: a Deny stops the start, an Allow is left out with a warning.
         {"Deny that does not resolve", "@base[Access]\nAllow = ALL\nDeny = nohost.invalid\n", "", "", false,
          "Unable to resolve host nohost.invalid: [Access].DENY='nohost.invalid' in @cfg line 9"},
@@ -167,7 +171,8 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
          "Unable to resolve host nohost.invalid: [Encryption].ON='nohost.invalid' in @cfg line 8"},
         {"Allow that does not resolve", "@base[Access]\nAllow = 127.0.0.1\nAllow = nohost.invalid\n", "", "",
          true,
-         "Warning: unable to resolve host nohost.invalid: [Access].ALLOW='nohost.invalid' in @cfg line 9 (entry "
+         "Warning: unable to resolve host nohost.invalid: [Access].ALLOW='nohost.invalid' in @cfg line 9 "
+         "(entry "
          "left out)",
          Guard::FredLogsIn},
         // Reading rules: a quoted value keeps ';' and '#'; a long line is refused, never split.
@@ -175,8 +180,9 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
          Guard::FredLogsIn, "fred;pw#2"},
         {"quote not closed", "", "", "[fred]\nPassword = \"fred;pw\n", false,
          "Quoted value without its closing quote: [FRED].PASSWORD in @user line 2" + refused},
-        {"header hidden after a long comment", "@base;" + std::string(1023, 'c') + "[Access]\nDeny = 127.0.0.1\n",
-         "", "", false, "Line too long in @cfg line 7: more than 1023 characters" + refused},
+        {"header hidden after a long comment",
+         "@base;" + std::string(1023, 'c') + "[Access]\nDeny = 127.0.0.1\n", "", "", false,
+         "Line too long in @cfg line 7: more than 1023 characters" + refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,8 +196,9 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         }
         std::string err = server.error_output();
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_TRUE(has(err, placed(c.message, server))) << placed(c.message, server) << "\n" << err;
+        }
         EXPECT_EQ(has(err, "Invalid configuration - terminating"), !c.starts) << err;
         if (started) {
             check_guard(server, c);
@@ -216,8 +223,8 @@ TEST(ConfigMistakes, ABrokenEditFailsClosedWhileTheServerRuns) {
                   session.connect("Shop", "fred", "fredpw") == wire::RC_SUCCESS;
         EXPECT_FALSE(in) << i;
     }
-    const std::string reason =
-        "Unsupported configuration section: [ENCRYPTOIN] in " + server.file("etc/odbc.cfg") + " line 7 (refused)";
+    const std::string reason = "Unsupported configuration section: [ENCRYPTOIN] in " +
+                               server.file("etc/odbc.cfg") + " line 7 (refused)";
     // The three handlers have ended, each refused: the first said why, the others were counted.
     ASSERT_TRUE(vrex_test::eventually([&] { return server.handlers().size() == 3; }));
     for (pid_t pid : server.handlers())
@@ -225,7 +232,8 @@ TEST(ConfigMistakes, ABrokenEditFailsClosedWhileTheServerRuns) {
     const std::string log = server.log();
     EXPECT_EQ(vrex_test::lines_with(log, reason).size(), 1u) << log;
     EXPECT_EQ(vrex_test::lines_with(log, "Invalid configuration - connection refused").size(), 1u) << log;
-    EXPECT_EQ(vrex_test::lines_with(log, "Connection refused: the configuration files are invalid").size(), 1u)
+    EXPECT_EQ(vrex_test::lines_with(log, "Connection refused: the configuration files are invalid").size(),
+              1u)
         << log;
     EXPECT_FALSE(has(log, "terminating")) << log;
 

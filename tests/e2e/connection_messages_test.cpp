@@ -50,7 +50,7 @@ TEST(ConnectionMessages, EachDataSourceAndKeyFileProblemIsLoggedOncePerConnectio
     const std::string dsn =
         "[Keyed]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassKey = shop_pw\n"
         "[Odd]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = nopw\nUseDouble = maybe\n"
-        "[Nodb]\nDatabse = @DB@/SHOP\n";
+        "[Nodb]\nLogin = dbuser\n";
     struct Key {
         const std::string* file;
         std::string problem; // what the log says is wrong with it, the file named
@@ -82,10 +82,7 @@ TEST(ConnectionMessages, EachDataSourceAndKeyFileProblemIsLoggedOncePerConnectio
             {"Keyed", "fred", "fredpw", {key.problem}},
             {"Shop", "kate", "katepw", {key.problem}},
             {"Odd", "fred", "fredpw", {"Bad configuration value: [Odd].USEDOUBLE='maybe'"}},
-            {"Nodb",
-             "fred",
-             "fredpw",
-             {"Unsupported configuration item: [Nodb].DATABSE", "no Database line in the data-source file"}},
+            {"Nodb", "fred", "fredpw", {"no Database line in the data-source file"}},
         };
         // A later connection reads the files afresh and hears of each problem again.
         for (int round = 0; round < 2; ++round) {

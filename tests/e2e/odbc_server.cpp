@@ -31,7 +31,11 @@ std::string with_db(const std::string& text, const std::string& db) {
 
 bool OdbcServer::start(const std::string& config, const std::vector<std::string>& args,
                        const std::string& more_dsn) {
-    return start_files(base_config() + config, fixture_dsn() + more_dsn, fixture_users(), args);
+    // A key given twice stops the start: lines with their own LogFlags replace the fixture's.
+    std::string base = base_config();
+    if (config.rfind("LogFlags", 0) == 0 || config.find("\nLogFlags") != std::string::npos)
+        base.erase(base.find("LogFlags = D3\n"));
+    return start_files(base + config, fixture_dsn() + more_dsn, fixture_users(), args);
 }
 
 std::string OdbcServer::base_config() const {

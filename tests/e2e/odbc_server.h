@@ -19,9 +19,9 @@ namespace vrex_test {
 class OdbcServer {
   public:
     // Starts zvdbsrv and vrexodbcd with these lines added to the configuration's [config] section
-    // (further sections may follow), these command-line arguments and these data-source sections
-    // after the fixture's (@DB@ stands for the database server's address). The ODBC and HTTP
-    // services listen on free IPv4 loopback ports. false when either does not come up.
+    // (further sections may follow; LogFlags there replaces the fixture's), these command-line arguments and
+    // these data-source sections after the fixture's (@DB@ stands for the database server's address). The
+    // ODBC and HTTP services listen on free IPv4 loopback ports. false when either does not come up.
     bool start(const std::string& config = "", const std::vector<std::string>& args = {},
                const std::string& more_dsn = "");
     // As start, with the three files given whole (main, data sources, users; @DB@ as above).

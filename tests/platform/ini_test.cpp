@@ -110,7 +110,11 @@ TEST(IniSyntax, ByteOrderMarkAndIndentedHeaders) {
     EXPECT_TRUE(read_entries(h).empty());
     EXPECT_EQ(Ini::Close(h), 0);
     // A mark that is not at the head of the file is no mark.
-    EXPECT_EQ(entries_of("\n\xEF\xBB\xBFA = 1\n"), (Entries{{"\xEF\xBB\xBF" "A", "1"}}));
+    EXPECT_EQ(entries_of("\n\xEF\xBB\xBF"
+                         "A = 1\n"),
+              (Entries{{"\xEF\xBB\xBF"
+                        "A",
+                        "1"}}));
 }
 
 TEST(IniSyntax, EveryLineHasAKind) {

@@ -47,8 +47,8 @@ int add_rule(std::unique_ptr<CfgAccess>& list, const char* value, bool allow) {
 // only narrow what is allowed, so it is left out with a warning.
 bool Config::Unresolved(const char* section, const char* key, const char* value, bool guard) {
     if (!guard) {
-        gdebug_printf('C', 9, "Warning: unable to resolve host %s: [%s].%s='%s'%s (entry left out)", value, section,
-                      key, value, Place().c_str());
+        gdebug_printf('C', 9, "Warning: unable to resolve host %s: [%s].%s='%s'%s (entry left out)", value,
+                      section, key, value, Place().c_str());
         return false;
     }
     gdebug_printf('C', 0,

@@ -28,8 +28,8 @@ bool repeatable(CfgFileKind kind, const std::string& section, const std::string&
         return (section == "ACCESS" && one_of(key, {"ALLOW", "DENY"})) ||
                (section == "ENCRYPTION" && one_of(key, {"ON", "OFF"}));
     case CfgFileKind::DataSources:
-        return one_of(key, {"DATABASE", "REPOSITORY", "GROUPREADLIST", "GROUPWRITELIST", "USERLIST", "READLIST",
-                            "WRITELIST"});
+        return one_of(key, {"DATABASE", "REPOSITORY", "GROUPREADLIST", "GROUPWRITELIST", "USERLIST",
+                            "READLIST", "WRITELIST"});
     case CfgFileKind::Users:
         return key == "GROUPLIST";
     }
@@ -63,8 +63,8 @@ int cfg_check_file(int handle, const std::string& path, CfgFileKind kind) {
         case Ini::LineKind::Comment:
             continue;
         case Ini::LineKind::TooLong:
-            gdebug_printf('C', 0, "Line too long in %s line %d: more than %d characters (refused)", file, line,
-                          Ini::MAX_LINE);
+            gdebug_printf('C', 0, "Line too long in %s line %d: more than %d characters (refused)", file,
+                          line, Ini::MAX_LINE);
             break;
         case Ini::LineKind::Malformed:
             gdebug_printf('C', 0,
@@ -86,12 +86,13 @@ int cfg_check_file(int handle, const std::string& path, CfgFileKind kind) {
         case Ini::LineKind::OpenQuote:
         case Ini::LineKind::Entry: {
             if (!in_section) {
-                gdebug_printf('C', 0, "Configuration item outside any section: %s in %s line %d (refused)", name,
-                              file, line);
+                gdebug_printf('C', 0, "Configuration item outside any section: %s in %s line %d (refused)",
+                              name, file, line);
                 break;
             }
             if (line_kind == Ini::LineKind::OpenQuote) {
-                gdebug_printf('C', 0, "Quoted value without its closing quote: [%s].%s in %s line %d (refused)",
+                gdebug_printf('C', 0,
+                              "Quoted value without its closing quote: [%s].%s in %s line %d (refused)",
                               section.c_str(), name, file, line);
                 ++faults;
             }

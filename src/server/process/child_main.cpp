@@ -1,8 +1,8 @@
 // The client-handler role's main (see server_main.h).
 #include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <clocale>
 #include <cstring>
 #include <memory>
 #include <new>

@@ -246,23 +246,24 @@ TEST_F(AccessConfig, SectionsAndFallbacks) {
         EXPECT_EQ(cfg.encryption(), nullptr);
     }
     {
-        // A host that does not resolve is dropped; the list left without rules denies everyone.
+        // An Allow host that does not resolve is left out; the list left without rules denies
+        // everyone.
         TraceCapture trace("C0");
         Config cfg;
-        ASSERT_EQ(cfg.Setup(main_file("[Access]\nAllow = nohost.invalid\nPermit = 1\n").c_str()), 0);
-        EXPECT_TRUE(trace.has_line("C0: NOTE: Unable to resolve host nohost.invalid, access entry ignored"));
-        EXPECT_TRUE(trace.contains("C0: Unsupported configuration item: [Access].PERMIT in "));
+        ASSERT_EQ(cfg.Setup(main_file("[Access]\nAllow = nohost.invalid\n").c_str()), 0);
+        EXPECT_TRUE(trace.contains("C0: Warning: unable to resolve host nohost.invalid: [Access].ALLOW="));
         ASSERT_NE(cfg.access(), nullptr);
         ASSERT_EQ(cfg.access()->Count(), 1);
         EXPECT_EQ(cfg.access()->Item(0)->type, CFG_ACCESS_DENY);
         EXPECT_EQ(cfg.access()->Allowed(p.server), 0);
     }
     {
-        // The same in [Encryption] makes every peer encrypt.
+        // An On host that does not resolve would leave that host unencrypted: the configuration
+        // is invalid, and every peer must encrypt.
         Config cfg;
-        ASSERT_EQ(cfg.Setup(main_file("[Encryption]\nOn = nohost.invalid\n").c_str()), 0);
+        ASSERT_EQ(cfg.Setup(main_file("[Encryption]\nOn = nohost.invalid\n").c_str()), 1);
         ASSERT_NE(cfg.encryption(), nullptr);
-        EXPECT_EQ(cfg.encryption()->Count(), 0);
+        EXPECT_EQ(cfg.encryption()->Count(), 1);
         EXPECT_EQ(cfg.encryption()->Allowed(p.server), 1);
     }
     {

@@ -248,7 +248,7 @@ TEST_F(ConfigSetup, ValueRulesAndMessages) {
          "C0: Bad configuration value: [config].WORKAROUNDSIGNAMBIGUITY='' (ignored)", sign, "0"},
         {"WORKAROUNDSIGNAMBIGUITY", "2",
          "C0: Bad configuration value: [config].WORKAROUNDSIGNAMBIGUITY='2' (ignored)", sign, "0"},
-        {"FOO", "1", "C0: Unsupported configuration item: [config].FOO (ignored)", sec, "1"},
+        {"FOO", "1", "C0: Unsupported configuration item: [config].FOO (refused)", sec, "1"},
     };
     for (const ItemCase& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -325,8 +325,35 @@ TEST_F(ConfigSetup, FirstGroupRules) {
         {"MaxClients = 10x", 1,
          "C0: Bad configuration value: [config].MAXCLIENTS='10x' in @ line 2" + refused},
         {"LoginDelay = ", 1, "C0: Bad configuration value: [config].LOGINDELAY='' in @ line 2" + refused},
-        {"Foo = bar", 0, "C0: Unsupported configuration item: [config].FOO in @ line 2 (ignored)\n"},
-        {"[Acess]\nAllow = ALL", 0, "C0: Unsupported configuration section: [ACESS] in @ line 2 (ignored)\n"},
+        // Unknown, repeated and malformed: whatever the server cannot tell the meaning of.
+        {"Foo = bar", 1, "C0: Unsupported configuration item: [config].FOO in @ line 2 (refused)\n"},
+        {"[Acess]\nAllow = ALL", 1, "C0: Unsupported configuration section: [ACESS] in @ line 2 (refused)\n"},
+        {"NoDns = 1\nNODNS = 0", 1,
+         "C0: Repeated configuration item: [CONFIG].NODNS in @ line 2 and line 3 (refused)\n"},
+        {"[Access]\nDeny = 10.0.0.1\n[access]\nAllow = ALL", 1,
+         "C0: Repeated configuration section: [ACCESS] in @ line 2 and line 4 (refused)\n"},
+        {"[Access]\nDeny = 10.0.0.1\nDeny = 10.0.0.2\nAllow = ALL\n[Encryption]\nOn = ALL\nOff = "
+         "10.0.0.3\nOff = "
+         "10.0.0.4",
+         0, ""},
+        {"Title = \"a;b", 1,
+         "C0: Quoted value without its closing quote: [CONFIG].TITLE in @ line 2 (refused)\n"},
+        {"Deny 10.0.0.1", 1,
+         "C0: Malformed line in @ line 2: neither a [section], a name = value entry nor a comment "
+         "(refused)\n"},
+        {"[Access] Deny = 10.0.0.1", 1,
+         "C0: Malformed line in @ line 2: neither a [section], a name = value entry nor a comment "
+         "(refused)\n"},
+        {"[Access]\nDeny = nohost.invalid", 1,
+         "C0: Unable to resolve host nohost.invalid: [Access].DENY='nohost.invalid' in @ line 3 (neither an "
+         "address nor a name that resolves: refused)\n"},
+        {"[Access]\nAllow = nohost.invalid\nAllow = 10.0.0.1", 0,
+         "C0: Warning: unable to resolve host nohost.invalid: [Access].ALLOW='nohost.invalid' in @ line 3 "
+         "(entry "
+         "left out)\n"},
+        {"[Encryption]\nOff = nohost.invalid", 0,
+         "C0: Warning: unable to resolve host nohost.invalid: [Encryption].OFF='nohost.invalid' in @ line 3 "
+         "(entry left out)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -337,7 +364,12 @@ TEST_F(ConfigSetup, FirstGroupRules) {
         std::string message = c.message;
         if (size_t at = message.find('@'); at != std::string::npos)
             message.replace(at, 1, path);
-        EXPECT_EQ(trace.text(), message);
+        // The configuration's lines (a name lookup that fails says so under X as well).
+        std::string config_lines;
+        for (const std::string& line : trace.lines())
+            if (line.rfind("C", 0) == 0)
+                config_lines += line + "\n";
+        EXPECT_EQ(config_lines, message);
     }
     // The spellings of TmpDsn: its own words and those of every yes/no setting.
     const std::pair<const char*, int> tmp_dsn[] = {{"local", CFG_TMPDSN_LOCAL}, {"No", CFG_TMPDSN_NO},
@@ -432,7 +464,7 @@ TEST_F(ConfigSetup, DataSourceSectionSettings) {
     cfg.SetItem("Sales", "TITLE", "x");
     EXPECT_EQ(trace.text(), "C0: Bad configuration value: [Sales].SECURITY='kerberos' (a setting that guards "
                             "access: refused)\n"
-                            "C0: Unsupported configuration item: [Sales].TITLE (ignored)\n");
+                            "C0: Unsupported configuration item: [Sales].TITLE (refused)\n");
     EXPECT_EQ(cfg.log_flags(), "S3");
     EXPECT_TRUE(cfg.log_flags_mark());
     EXPECT_FALSE(cfg.log_file_mark());

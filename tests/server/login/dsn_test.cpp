@@ -17,7 +17,7 @@ TEST_F(Dsn, SectionAnyCaseDatabaseKeysAndLists) {
     Load("[Sales]\nLogin = early\nAlias = early\nDatabase = db1\nLogin = u1\nPassword = p1\nAlias = first\n"
          "Database = srv:8102/db2\nLogin = u2\nRepository = views.sql\nRepository = more.sql\n"
          "GroupReadList = a, b\nGroupReadList = c\nUserList = fred\nReadList = anne\n"
-         "Options = O3DT\nOptions = other\nQualifier = \nQualifier = Q1\nRowidName = rid\n"
+         "Options = O3DT\nQualifier = Q1\nRowidName = rid\n"
          "[Empty]\nOptions = x\n");
     ASSERT_EQ(cfg_->GetDsn("SALES"), 0);
     int result = -1;
@@ -67,23 +67,23 @@ TEST_F(Dsn, FlagKeysGoodEmptyAndBad) {
     };
     const Case cases[] = {
         {"EnableWrite = Full", 8 | 2, '\\', ""},
-        {"EnableWrite = limited\nEnableWrite =", 8 | 1, '\\', ""},
+        {"EnableWrite =", 8, '\\', ""},
         {"EnableWrite = all", 8, '\\', "[D].ENABLEWRITE='all'"},
         {"PrimaryKeys = no", 8 | 4, '\\', ""},
-        {"PrimaryKeys = no\nPrimaryKeys = ON", 8, '\\', ""},
+        {"PrimaryKeys = ON", 8, '\\', ""},
         {"PrimaryKeys = maybe", 8, '\\', "[D].PRIMARYKEYS='maybe'"},
         {"UseDouble = 0", 0, '\\', ""},
         {"UseDouble =", 8, '\\', ""},
         {"UseLocks = SET", 8 | 0x10, '\\', ""},
-        {"UseLocks = yes\nUseLocks = db", 8 | 0x20, '\\', ""},
-        {"UseLocks = db\nUseLocks = no", 8, '\\', ""},
+        {"UseLocks = yes", 8 | 0x10, '\\', ""},
+        {"UseLocks = db", 8 | 0x20, '\\', ""},
+        {"UseLocks = no", 8, '\\', ""},
         {"UseLocks = table", 8, '\\', "[D].USELOCKS='table'"},
-        {"UseLocks = db\nUseLocks =", 8 | 0x20, '\\', ""},
-        {"PrimaryKeys = no\nPrimaryKeys =", 8 | 4, '\\', ""},
-        {"Encryption = on\nEncryption =", 8 | 0x40, '\\', ""},
+        {"UseLocks =", 8, '\\', ""},
+        {"PrimaryKeys =", 8, '\\', ""},
+        {"Encryption =", 8, '\\', ""},
         {"Encryption = yes", 8 | 0x40, '\\', ""},
-        // A requirement it cannot read fails closed: encryption required, and the value refused.
-        {"Encryption = 2", 8 | 0x40, '\\', "[D].ENCRYPTION='2'"},
+
         {"EscapeChar = !", 8, '!', ""},
         {"EscapeChar =", 8, '\0', ""},
         {"EscapeChar = !!", 8, '\\', "[D].ESCAPECHAR='!!'"},
@@ -111,13 +111,29 @@ TEST_F(Dsn, FlagKeysGoodEmptyAndBad) {
     }
 }
 
-TEST_F(Dsn, SecondGroupKeysApplyAndUnknownKeysAreReported) {
-    Load("[D]\nDatabase = db\nArraySep = ::\nColour = blue\nPassword = hidden\n");
+// A requirement that cannot be read, or a key not understood, in a section edited after the start:
+// the data source gives no connection.
+TEST_F(Dsn, ASectionEditedAfterTheStartThatCannotBeReadGivesNoConnection) {
+    for (const char* line : {"Encryption = 2", "Encrypton = yes"}) {
+        SCOPED_TRACE(line);
+        Load("[D]\nDatabase = db\n");
+        dir_.write("etc/odbc.dsn", std::string("[D]\nDatabase = db\n") + line + "\n");
+        TraceCapture trace("C0");
+        EXPECT_EQ(cfg_->GetDsn("D"), 2);
+        EXPECT_TRUE(trace.contains("in " + dsn_file() + " line 3")) << trace.text();
+        EXPECT_TRUE(trace.has_line("C0: Config::GetDsn(D): the data source's configuration is invalid"))
+            << trace.text();
+        cfg_->ReleaseDsn();
+    }
+}
+
+TEST_F(Dsn, SecondGroupKeysApplyAndUnknownKeysAreRefused) {
+    Load("[D]\nDatabase = db\nArraySep = ::\nColour = blue\nPassword = hidden\n", "", "", "", 1);
     TraceCapture trace("C3");
-    EXPECT_EQ(cfg_->GetDsn("D"), 0);
+    EXPECT_EQ(cfg_->GetDsn("D"), 2);
     EXPECT_EQ(cfg_->array_sep(), "::");
     EXPECT_TRUE(trace.has_line("C0: Unsupported configuration item: [D].COLOUR in " + dsn_file() +
-                               " line 4 (ignored)"))
+                               " line 4 (refused)"))
         << trace.text();
     EXPECT_TRUE(trace.has_line("C3: Config::GetDsn(D): item='ARRAYSEP', value='::'"));
     EXPECT_FALSE(trace.contains("hidden"));
@@ -125,7 +141,8 @@ TEST_F(Dsn, SecondGroupKeysApplyAndUnknownKeysAreReported) {
 }
 
 TEST_F(Dsn, ListingAcceptsSecondGroupKeysSilently) {
-    Load("[One]\nDatabase = a\nArraySep = ::\n[Two]\nDatabase = b\nDatabase = c\nColour = red\n");
+    Load("[One]\nDatabase = a\nArraySep = ::\n[Two]\nDatabase = b\nDatabase = c\nColour = red\n", "", "", "",
+         1);
     TraceCapture trace("C0");
     std::vector<std::string> names;
     std::vector<std::size_t> counts;
@@ -138,7 +155,7 @@ TEST_F(Dsn, ListingAcceptsSecondGroupKeysSilently) {
     EXPECT_EQ(cfg_->array_sep(), "__"); // listing applies nothing
     EXPECT_EQ(trace.lines(),
               (std::vector<std::string>{"C0: Unsupported configuration item: [TWO].COLOUR in " + dsn_file() +
-                                        " line 7 (ignored)"}));
+                                        " line 7 (refused)"}));
     // A second listing starts again at the top.
     auto first = cfg_->FirstDsn();
     ASSERT_TRUE(first);

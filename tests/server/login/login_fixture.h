@@ -21,14 +21,14 @@ std::string encrypt_b1(const std::string& password);
 class LoginFiles : public ConfigTree {
   protected:
     // Writes etc/odbc.dsn, etc/odbc.user and etc/odbc.pswd (0600) and sets up a configuration
-    // whose [config] section holds the extra lines.
+    // whose [config] section holds the extra lines; its Setup is to give setup_result.
     void Load(const std::string& dsn, const std::string& users = "", const std::string& pswd = "",
-              const std::string& extra = "") {
+              const std::string& extra = "", int setup_result = 0) {
         for (auto [name, text] : {std::pair{"etc/odbc.dsn", dsn}, std::pair{"etc/odbc.user", users},
                                   std::pair{"etc/odbc.pswd", pswd}})
             ASSERT_EQ(chmod(dir_.write(name, text).c_str(), 0600), 0);
         cfg_ = std::make_unique<Config>();
-        ASSERT_EQ(cfg_->Setup(main_file("[config]\n" + extra).c_str()), 0);
+        ASSERT_EQ(cfg_->Setup(main_file("[config]\n" + extra).c_str()), setup_result);
     }
     std::string dsn_file() { return dir_.file("etc/odbc.dsn"); }
     std::unique_ptr<Config> cfg_;

@@ -19,7 +19,7 @@ TEST_F(Users, OdbcSecurity) {
          "[Fred]\nName = Fred F\nGroupList = sales\nGroupList = admin\n"
          "[anne]\nPassword = Secret\nName =\n"
          "[bob]\nPassword = clear\nPassKey = bobkey\n"
-         "[carl]\nPassKey = carlkey\n[dora]\nPassKey = nokey\nColour = red\n",
+         "[carl]\nPassKey = carlkey\n[dora]\nPassKey = nokey\n",
          "bobkey: " + vrex_test::encrypt_b1("fromfile") + "\ncarlkey: plain-text\n");
     struct Case {
         const char* user;
