@@ -123,7 +123,7 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
         {"mark before [config]", kBom + "@base" + "TmpDsn = no\n", "", "", true, "", Guard::NoTmpDsn},
         {"mark before [Encryption]", "@base" + kBom + "[Encryption]\nOn = ALL\n", "", "", false,
          "Malformed line in @cfg line 7"},
-        {"mark in the user file", "", "", kBom + users, true, "", Guard::FredLogsIn},
+        {"mark in the user file", "", "", kBom + "[fred]\nPassword = fredpw\n", true, "", Guard::FredLogsIn},
         {"mark in CRLF files", kBom + "@base[Encryption]\r\nOn = ALL\r\n", "", kBom + users, true, "",
          Guard::Encrypted},
         // Written twice: both lines named.
