@@ -84,6 +84,23 @@ TEST_F(Passwords, MalformedValuesAreNoPassword) {
     EXPECT_EQ(pf.Matches("pw"), 1);
 }
 
+// An editor's byte-order mark at the head of the file belongs to no id; elsewhere it is text.
+TEST_F(Passwords, ByteOrderMarkAtTheHeadIsSkipped) {
+    std::string v = vrex_test::encrypt_b1("pw");
+    PasswordFile pf;
+    ASSERT_EQ(pf.Open(dir_.write("p", "\xEF\xBB\xBF"
+                                      "first: " +
+                                          v +
+                                          "\n\xEF\xBB\xBF"
+                                          "second: " +
+                                          v + "\n")
+                          .c_str()),
+              0);
+    ASSERT_EQ(pf.Find("first"), 0);
+    EXPECT_EQ(pf.Matches("pw"), 1);
+    EXPECT_EQ(pf.Find("second"), 1);
+}
+
 TEST_F(Passwords, PlaintextEndsAtFirstNul) {
     std::string v = vrex_test::encrypt_b1(std::string("ab\0cd", 5));
     PasswordFile pf;
