@@ -237,7 +237,7 @@ TEST_F(CommandRuns, ClientRoleArgumentChecks) {
     RunResult r = run_vrexodbcd(
         {pph, "-L", "-c", dir_.file("none.cfg"), "socket:zz", "shm:-1", "id:fffffffe"}, {parent});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(has(r.err, "Invalid configuration - terminating")) << r.err;
+    EXPECT_TRUE(has(r.err, "Invalid configuration - connection refused")) << r.err;
     EXPECT_FALSE(has(r.err, "Unexpected command line"));
 
     // "pph:" with a bad number, or in the wrong case, is a usage error of the host.
