@@ -23,11 +23,11 @@ namespace {
 using vrex_test::has;
 using vrex_test::OdbcServer;
 
-constexpr uint16_t kSetProp = 46;
-const std::string kBom = "\xEF\xBB\xBF";
+constexpr uint16_t kMistakeSetProp = 46;
+const std::string kMistakeBom = "\xEF\xBB\xBF";
 
 // What a start that goes on is tried with.
-enum class Guard {
+enum class MistakeGuard {
     None,
     Denied,     // a connection from 127.0.0.1 is dropped before any byte
     Encrypted,  // fred logs in, and only encrypted
@@ -36,18 +36,18 @@ enum class Guard {
     TmpDsnOn,   // the control of NoTmpDsn: without TmpDsn = no the same connect works
 };
 
-struct Case {
+struct MistakeCase {
     const char* what;
     std::string main;  // the whole main file; "" for the base alone
     std::string dsn;   // the whole data-source file; "" for the fixture's
     std::string users; // the whole user file; "" for the fixture's
     bool starts;
     std::string message; // @cfg, @dsn, @user stand for the files' paths
-    Guard guard = Guard::None;
+    MistakeGuard guard = MistakeGuard::None;
     std::string password = "fredpw";
 };
 
-std::string placed(std::string text, const OdbcServer& server) {
+std::string mistake_placed(std::string text, const OdbcServer& server) {
     for (auto [mark, name] : {std::pair{"@cfg", "etc/odbc.cfg"}, std::pair{"@dsn", "etc/odbc.dsn"},
                               std::pair{"@user", "etc/odbc.user"}})
         for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
@@ -56,7 +56,7 @@ std::string placed(std::string text, const OdbcServer& server) {
 }
 
 // text with its one mark (if any) replaced.
-std::string expanded(std::string text, const std::string& mark, const std::string& with) {
+std::string mistake_expanded(std::string text, const std::string& mark, const std::string& with) {
     std::size_t at = text.find(mark);
     if (at != std::string::npos)
         text.replace(at, mark.size(), with);
@@ -64,7 +64,7 @@ std::string expanded(std::string text, const std::string& mark, const std::strin
 }
 
 // A connect to the temporary data source of the SHOP database: the server's return code.
-int tmp_dsn_connect(OdbcServer& server) {
+int mistake_tmp_dsn_connect(OdbcServer& server) {
     wire::Session session;
     if (!session.open(server.address(), {}))
         return -2;
@@ -74,12 +74,12 @@ int tmp_dsn_connect(OdbcServer& server) {
     w.str("[" + server.database().address() + "/SHOP][fred][fredpw][]");
     int rc = -2;
     std::vector<uint8_t> reply;
-    if (!session.request(kSetProp, w.bytes(), &rc, &reply) || rc != wire::RC_SUCCESS)
+    if (!session.request(kMistakeSetProp, w.bytes(), &rc, &reply) || rc != wire::RC_SUCCESS)
         return rc;
     return session.connect("~$", "fred", "fredpw");
 }
 
-bool dropped_before_any_byte(const OdbcServer& server) {
+bool mistake_dropped(const OdbcServer& server) {
     int socket = net_connect(server.address().c_str(), "vrexodbc");
     if (socket < 0)
         return false;
@@ -91,24 +91,24 @@ bool dropped_before_any_byte(const OdbcServer& server) {
     return closed;
 }
 
-void check_guard(OdbcServer& server, const Case& c) {
+void mistake_check_guard(OdbcServer& server, const MistakeCase& c) {
     switch (c.guard) {
-    case Guard::None:
+    case MistakeGuard::None:
         break;
-    case Guard::Denied:
-        EXPECT_TRUE(dropped_before_any_byte(server));
+    case MistakeGuard::Denied:
+        EXPECT_TRUE(mistake_dropped(server));
         break;
-    case Guard::Encrypted:
-    case Guard::FredLogsIn: {
+    case MistakeGuard::Encrypted:
+    case MistakeGuard::FredLogsIn: {
         wire::Session session;
         ASSERT_TRUE(session.open(server.address(), {})) << session.error();
         EXPECT_EQ(session.connect("Shop", "fred", c.password), wire::RC_SUCCESS);
-        EXPECT_EQ(session.secure(), c.guard == Guard::Encrypted);
+        EXPECT_EQ(session.secure(), c.guard == MistakeGuard::Encrypted);
         break;
     }
-    case Guard::NoTmpDsn:
-    case Guard::TmpDsnOn:
-        EXPECT_EQ(tmp_dsn_connect(server) == wire::RC_SUCCESS, c.guard == Guard::TmpDsnOn);
+    case MistakeGuard::NoTmpDsn:
+    case MistakeGuard::TmpDsnOn:
+        EXPECT_EQ(mistake_tmp_dsn_connect(server) == wire::RC_SUCCESS, c.guard == MistakeGuard::TmpDsnOn);
         break;
     }
 }
@@ -118,14 +118,16 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
     const std::string users = OdbcServer::fixture_users(); // [fred] at line 2, [anne] at line 6
     // The base main file has 6 lines; a case's own lines start at line 7. The fixture's data
     // source [Shop] stands at line 2 of its 6 lines.
-    const std::vector<Case> cases = {
+    const std::vector<MistakeCase> cases = {
         // A byte-order mark is skipped in every file: the settings after it count.
-        {"mark before [config]", kBom + "@base" + "TmpDsn = no\n", "", "", true, "", Guard::NoTmpDsn},
-        {"mark before [Encryption]", "@base" + kBom + "[Encryption]\nOn = ALL\n", "", "", false,
+        {"mark before [config]", kMistakeBom + "@base" + "TmpDsn = no\n", "", "", true, "",
+         MistakeGuard::NoTmpDsn},
+        {"mark before [Encryption]", "@base" + kMistakeBom + "[Encryption]\nOn = ALL\n", "", "", false,
          "Malformed line in @cfg line 7"},
-        {"mark in the user file", "", "", kBom + "[fred]\nPassword = fredpw\n", true, "", Guard::FredLogsIn},
-        {"mark in CRLF files", kBom + "@base[Encryption]\r\nOn = ALL\r\n", "", kBom + users, true, "",
-         Guard::Encrypted},
+        {"mark in the user file", "", "", kMistakeBom + "[fred]\nPassword = fredpw\n", true, "",
+         MistakeGuard::FredLogsIn},
+        {"mark in CRLF files", kMistakeBom + "@base[Encryption]\r\nOn = ALL\r\n", "", kMistakeBom + users,
+         true, "", MistakeGuard::Encrypted},
         // Written twice: both lines named.
         {"second [Access]", "@base[Access]\nAllow = ALL\n[Access]\nDeny = 127.0.0.1\n", "", "", false,
          "Repeated configuration section: [ACCESS] in @cfg line 7 and line 9" + refused},
@@ -144,7 +146,7 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
         {"lists and databases repeat", "@base[Access]\nAllow = 127.0.0.1\nAllow = ALL\nDeny = 127.0.0.2\n",
          "@fixture[Two]\nDatabase = @DB@/SHOP\nLogin = dbuser\nDatabase = @DB@/SHOP\nLogin = "
          "dbuser\nUserList = fred\nUserList = anne\n",
-         "", true, "", Guard::FredLogsIn},
+         "", true, "", MistakeGuard::FredLogsIn},
         // Unknown or misplaced.
         {"[Acess]", "@base[Acess]\nDeny = 127.0.0.1\n", "", "", false,
          "Unsupported configuration section: [ACESS] in @cfg line 7" + refused},
@@ -160,8 +162,8 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
          "Unsupported configuration item: [JOE].PASWORD in @user line 10" + refused},
         {"a setting before [config]", "TmpDsn = no\n@base", "", "", false,
          "Configuration item outside any section: TMPDSN in @cfg line 1" + refused},
-        {"indented header", "@base  [Access]\nDeny = 127.0.0.1\n", "", "", true, "", Guard::Denied},
-        {"indented comment", "@base  # TmpDsn = no\n", "", "", true, "", Guard::TmpDsnOn},
+        {"indented header", "@base  [Access]\nDeny = 127.0.0.1\n", "", "", true, "", MistakeGuard::Denied},
+        {"indented comment", "@base  # TmpDsn = no\n", "", "", true, "", MistakeGuard::TmpDsnOn},
         {"line without '='", "@base[Access]\nDeny 127.0.0.1\n", "", "", false,
          "Malformed line in @cfg line 8"},
         // Names that do not resolve: a Deny stops the start, an Allow is left out with a warning.
@@ -174,21 +176,22 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
          "Warning: unable to resolve host nohost.invalid: [Access].ALLOW='nohost.invalid' in @cfg line 9 "
          "(entry "
          "left out)",
-         Guard::FredLogsIn},
+         MistakeGuard::FredLogsIn},
         // Reading rules: a quoted value keeps ';' and '#'; a long line is refused, never split.
         {"quoted password with ';'", "", "", "[fred]\nPassword = \"fred;pw#2\" ; a comment\n", true, "",
-         Guard::FredLogsIn, "fred;pw#2"},
+         MistakeGuard::FredLogsIn, "fred;pw#2"},
         {"quote not closed", "", "", "[fred]\nPassword = \"fred;pw\n", false,
          "Quoted value without its closing quote: [FRED].PASSWORD in @user line 2" + refused},
         {"header hidden after a long comment",
          "@base;" + std::string(1023, 'c') + "[Access]\nDeny = 127.0.0.1\n", "", "", false,
          "Line too long in @cfg line 7: more than 1023 characters" + refused},
     };
-    for (const Case& c : cases) {
+    for (const MistakeCase& c : cases) {
         SCOPED_TRACE(c.what);
         OdbcServer server;
-        std::string main = expanded(c.main.empty() ? "@base" : c.main, "@base", server.base_config());
-        std::string dsn = expanded(c.dsn.empty() ? "@fixture" : c.dsn, "@fixture", OdbcServer::fixture_dsn());
+        std::string main = mistake_expanded(c.main.empty() ? "@base" : c.main, "@base", server.base_config());
+        std::string dsn =
+            mistake_expanded(c.dsn.empty() ? "@fixture" : c.dsn, "@fixture", OdbcServer::fixture_dsn());
         bool started = server.start_files(main, dsn, c.users.empty() ? users : c.users);
         EXPECT_EQ(started, c.starts);
         if (!started) {
@@ -197,11 +200,13 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
         }
         std::string err = server.error_output();
         if (!c.message.empty()) {
-            EXPECT_TRUE(has(err, placed(c.message, server))) << placed(c.message, server) << "\n" << err;
+            EXPECT_TRUE(has(err, mistake_placed(c.message, server)))
+                << mistake_placed(c.message, server) << "\n"
+                << err;
         }
         EXPECT_EQ(has(err, "Invalid configuration - terminating"), !c.starts) << err;
         if (started) {
-            check_guard(server, c);
+            mistake_check_guard(server, c);
             EXPECT_NE(server.process().stop(), -1);
         }
     }
