@@ -48,7 +48,7 @@ int login_rc(const std::string& address, const std::string& user, const std::str
     return session.connect("Shop", user, password);
 }
 
-struct Case {
+struct GuardCase {
     const char* what;
     std::string config;    // after kBaseConfig (line 4 on)
     std::string dsn_extra; // after the Shop data source's lines 1-4 (line 5 on)
@@ -72,7 +72,7 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
         "with the empty password";
     const std::string tmp_dsn_on =
         "Warning: temporary data sources are on (TmpDsn = yes, the default, in @cfg)";
-    const std::vector<Case> cases = {
+    const std::vector<GuardCase> cases = {
         // The user file, read through at start.
         {"misspelt password line",
          "",
@@ -244,7 +244,7 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
              EXPECT_EQ(session.connect("~$", "", ""), wire::RC_ERROR);
          }},
     };
-    for (const Case& c : cases) {
+    for (const GuardCase& c : cases) {
         SCOPED_TRACE(c.what);
         vrex_test::TempDir dir("guards");
         vrex_test::VrexodbcdSetup setup;

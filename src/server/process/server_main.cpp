@@ -94,16 +94,22 @@ FILE* event_log_or_stderr() {
 constexpr const char* kNoEventLog =
     "No system log (%s is missing): logging to standard error; LogFile or -l names a file instead";
 
-// Whether a log of -l would write into the configuration file or a file of the default names
-// beside it (odbc.dsn, odbc.user, odbc.pswd), as far as that is known before the configuration is
-// read; the configuration's own names are checked once it is (check_log_file).
-bool early_own_file(int argc, char** argv, const char* log) {
+// The configuration file -c names (the last one), or null; quiet about other options.
+const char* config_option(int argc, char** argv) {
     const char* config = nullptr;
     OptionScanner opts;
     opts.messages = false;
     for (int c; (c = opts.Next(argc, argv, "c:d:l:s:h:H:f")) != -1;)
         if (c == 'c')
             config = opts.value;
+    return config;
+}
+
+// Whether a log of -l would write into the configuration file or a file of the default names
+// beside it (odbc.dsn, odbc.user, odbc.pswd), as far as that is known before the configuration is
+// read; the configuration's own names are checked once it is (check_log_file).
+bool early_own_file(int argc, char** argv, const char* log) {
+    const char* config = config_option(argc, argv);
     std::string dir;
     if (config != nullptr) {
         const char* slash = std::strrchr(config, '/');
@@ -344,12 +350,7 @@ int server_main(int argc, char** argv, int console) {
     early_scan(argc, argv, console);
 
     // The configuration file comes from -c, read before the other options are looked at.
-    const char* config_file = nullptr;
-    OptionScanner opts;
-    opts.messages = false;
-    for (int c; (c = opts.Next(argc, argv, "c:d:l:s:h:H:f")) != -1;)
-        if (c == 'c')
-            config_file = opts.value;
+    const char* config_file = config_option(argc, argv);
     static std::unique_ptr<Config> config;
     config = std::make_unique<Config>();
     if (config->Setup(config_file) != 0) {
