@@ -115,7 +115,7 @@ int check_users(Config& cfg) {
         std::string id = user->id;
         std::string groups;
         int rc = cfg.GetUser(id.c_str(), user->password.c_str(), &groups);
-        FUZZ_CHECK(rc >= 0 && rc <= 2);
+        FUZZ_CHECK(rc >= 0 && rc <= 3); // 3: a key of the section not understood
     }
     return 0;
 }

@@ -101,6 +101,28 @@ void gdebug_parse_flag_levels(const char* flags, signed char levels[26]) {
     }
 }
 
+bool gdebug_flags_valid(const char* flags) {
+    if (flags == nullptr)
+        return true;
+    bool seen[kLetters] = {};
+    bool any = false;
+    for (const char* s = flags; *s != '\0';) {
+        char c = *s++;
+        if (c == ' ' || c == '\t' || c == ',')
+            continue;
+        int letter = letter_index(c);
+        if (c == '*' ? any : letter < 0 || seen[letter])
+            return false;
+        if (letter >= 0)
+            seen[letter] = true;
+        any = true;
+        const char* digits = s;
+        if (*s >= '0' && *s <= '9' && (parse_level(s) > 255 || s - digits > 3))
+            return false;
+    }
+    return true;
+}
+
 namespace gdebug_detail {
 
 std::mutex& output_mutex() {

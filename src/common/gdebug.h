@@ -105,6 +105,13 @@ void gdebug_set_output_ex(FILE* stream, int no_timestamp);
 // character is skipped. Shared by every trace facility that takes flag strings.
 void gdebug_parse_flag_levels(const char* flags, signed char levels[26]);
 
+// Whether a flag string says only what the parse reads from it: "*" or upper-case letters, each
+// with an optional level of at most 255, blanks or commas between them; no letter twice, and "*"
+// only first (it would undo the letters before it). What the parse skips (a lower-case letter, a
+// stray character) or overrides is a slip that a configuration names instead of running without
+// the trace that was asked for. Null and the empty string are valid.
+bool gdebug_flags_valid(const char* flags);
+
 // Parses a flag string (every call starts from all levels 0) and writes the banner into a log
 // file (not to a console) when the string is not empty. _ex writes the banner only when asked.
 int gdebug_set_flags(const char* flags);

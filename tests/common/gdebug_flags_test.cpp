@@ -83,6 +83,21 @@ TEST(GdebugFlags, TableOfCases) {
     }
 }
 
+// What a configuration may take: only what the parse reads as written.
+TEST(GdebugFlags, ValidSaysWhetherTheParseReadsEveryCharacter) {
+    const struct {
+        const char* flags;
+        bool valid;
+    } cases[] = {
+        {"", true},      {"*0", true},     {"D1", true},   {"X3P2", true}, {"*2X0", true},   {"D1, S2", true},
+        {"X255", true},  {"Q9x", false},   {"d1", false},  {"ZZZ", false}, {"X0*2", false},  {"*1*2", false},
+        {"X256", false}, {"X0001", false}, {"D-1", false}, {"1D", false},  {"D1;S2", false}, {"D 1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gdebug_flags_valid(c.flags), c.valid) << c.flags;
+    EXPECT_TRUE(gdebug_flags_valid(nullptr));
+}
+
 TEST(GdebugFlags, EachCallStartsFromZero) {
     vrex_test::TraceCapture capture("");
     gdebug_set_flags_ex("X3", 0);

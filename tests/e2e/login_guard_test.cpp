@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/odbc_server.h"
+#include "e2e/session_helpers.h"
 #include "support/silent_host.h"
 #include "wireclient/wire_codec.h"
 #include "wireclient/wire_session.h"
@@ -19,9 +20,9 @@
 namespace {
 
 using vrex_test::OdbcServer;
+using vrex_test::set_tmp_dsn;
 using vrex_test::SilentHost;
 
-constexpr uint16_t kSetProp = 46;
 // Longest wait for something the server is to do at once or at a deadline of a second or two.
 constexpr int kGuardMs = 20000;
 
@@ -31,17 +32,6 @@ bool open(wire::Session& session, const OdbcServer& server) {
         return false;
     timeval guard{kGuardMs / 1000, 0};
     return setsockopt(session.socket(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard) == 0;
-}
-
-// Names a temporary data source of one database on host.
-int set_tmp_dsn(wire::Session& session, const std::string& host) {
-    wire::Writer w;
-    w.u32(0);
-    w.str("TmpDsn_New");
-    w.str("[" + host + "/SHOP][fred][fredpw][]");
-    int rc = -2;
-    std::vector<uint8_t> reply;
-    return session.request(kSetProp, w.bytes(), &rc, &reply) ? rc : -2;
 }
 
 // Sends a connect and leaves without waiting for its answer.

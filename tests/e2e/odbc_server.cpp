@@ -29,6 +29,12 @@ std::string with_db(const std::string& text, const std::string& db) {
 
 } // namespace
 
+bool start_shop_database(ZvdbsrvProcess& database) {
+    // Capabilities: 0x2 transactions, 0x8 logons, 0x10 scans, 0x4000 full-text words.
+    return database.start(ZVDBSRV_PATH, {"--root", kFixtures + "e2e", "--capabilities", "0x401a", "--users",
+                                         kFixtures + "server/db.users"});
+}
+
 bool OdbcServer::start(const std::string& config, const std::vector<std::string>& args,
                        const std::string& more_dsn) {
     // A key given twice stops the start: lines with their own LogFlags replace the fixture's.
@@ -53,9 +59,7 @@ std::string OdbcServer::fixture_users() {
 
 bool OdbcServer::start_files(const std::string& main, const std::string& dsn, const std::string& users,
                              const std::vector<std::string>& args) {
-    // Capabilities: 0x2 transactions, 0x8 logons, 0x10 scans, 0x4000 full-text words.
-    if (!database_.start(ZVDBSRV_PATH, {"--root", kFixtures + "e2e", "--capabilities", "0x401a", "--users",
-                                        kFixtures + "server/db.users"}))
+    if (!start_shop_database(database_))
         return false;
     VrexodbcdSetup setup;
     setup.binary = VREXODBCD_PATH;

@@ -71,6 +71,10 @@ class OdbcServer {
     int http_port_ = 0;
 };
 
+// Starts the stand-in database server with the SHOP database of the fixtures and the database
+// logins of its data sources (dbuser/dbpass, fred/fredpw).
+bool start_shop_database(ZvdbsrvProcess& database);
+
 // A TCP connection to 127.0.0.1:port from the loopback address local; -1 on failure.
 int connect_from(const char* local, int port);
 

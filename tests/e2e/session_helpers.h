@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "wireclient/wire_codec.h"
 #include "wireclient/wire_session.h"
 
 namespace vrex_test {
@@ -42,6 +43,19 @@ inline bool login(wire::Session& session, const std::string& address, const std:
     int rc = session.connect("Shop", user, password);
     EXPECT_EQ(rc, wire::RC_SUCCESS) << user;
     return rc == wire::RC_SUCCESS;
+}
+
+// Names a temporary data source of one database on host (the SHOP database, logged in as fred):
+// the set-property request's return code, or -2 when it got no answer.
+inline int set_tmp_dsn(wire::Session& session, const std::string& host) {
+    constexpr uint16_t kSetProp = 46;
+    wire::Writer w;
+    w.u32(0);
+    w.str("TmpDsn_New");
+    w.str("[" + host + "/SHOP][fred][fredpw][]");
+    int rc = -2;
+    std::vector<uint8_t> reply;
+    return session.request(kSetProp, w.bytes(), &rc, &reply) ? rc : -2;
 }
 
 // The first column of every row of a query, joined by commas; "error" when it fails.

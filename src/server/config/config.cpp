@@ -73,8 +73,13 @@ bool cfg_number(const char* text, long long* n) {
 }
 
 bool cfg_port_in_range(const std::string& name) {
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+    // A signed number ("-1") is a port written wrong, not a service name.
+    bool sign = !name.empty() && (name[0] == '-' || name[0] == '+');
+    if (name.size() == (sign ? 1u : 0u) ||
+        name.find_first_not_of("0123456789", sign ? 1 : 0) != std::string::npos)
         return true;
+    if (sign)
+        return false;
     return name.size() <= 5 && std::stol(name) <= 65535;
 }
 
@@ -160,6 +165,7 @@ int Config::Setup(const char* path) {
         else if (!LimitItem(key, value))
             SetItem("config", key, value);
     }
+    CheckLoginDelays();
     if (SetupAccess(h) != 0)
         error_ = 1;
     if (SetupEncryption(h) != 0)

@@ -78,6 +78,14 @@ class Config {
     // The configuration file to hand to a client handler: null for the default odbc.cfg of the
     // etc directory, else the file name alone.
     const char* ConfigFileArg() const;
+    // Which of the server's own files (configuration, data-source, user, passwords file) a log
+    // opened at path would write into, as "the data-source file /etc/vrex/odbc.dsn"; empty for
+    // none (config_log.cpp). " in <file> line <n>" of the LogFile line last read (empty: none).
+    std::string OwnFileNamed(const char* path) const;
+    const std::string& log_file_place() const { return log_file_place_; }
+    // LoginDelayMax below LoginDelay (each at its value or default): reported with the line that
+    // set it, and 1 (config_limits.cpp); else 0.
+    int CheckLoginDelays();
 
     // [Access] and [Encryption] of the open main file (called by Setup).
     int SetupAccess(int handle);
@@ -101,9 +109,9 @@ class Config {
     std::unique_ptr<DsnEntry> NextDsn();
 
     // Users (users.cpp). GetUser: 0 accepted, 1 invalid user, 2 wrong password, 3 not checked (a
-    // configuration fault of the LDAP login), 4 not checked (the directory server not reached or
-    // failing); *groups gets the user's groups (comma text, empty
-    // for none).
+    // configuration fault: of the LDAP login, or a key in the user's section that is not
+    // understood), 4 not checked (the directory server not reached or failing); *groups gets the
+    // user's groups (comma text, empty for none).
     int GetUser(const char* user, const char* password, std::string* groups);
     // Why the last GetUser could not read the user's PassKey password (the key file missing, see
     // cfg_passkey_problem); empty when it could or the user has none.
@@ -252,6 +260,8 @@ class Config {
     int security_ = CFG_SECURITY_ODBC;
     std::string lang_, messages_, charset_, override_db_charset_, sort_order_, array_sep_;
     std::string log_file_, log_flags_, log_time_fmt_;
+    // Where LogFile, LoginDelay and LoginDelayMax were set (Place()), for the checks after reading.
+    std::string log_file_place_, login_delay_place_, login_delay_max_place_;
     bool log_file_mark_ = false, log_flags_mark_ = false;
     int work_around_sign_ambiguity_ = 0;
     unsigned fts_options_ = 0;
@@ -293,8 +303,11 @@ bool cfg_number(const char* text, long long* n);
 int cfg_boolean(const char* value);
 
 // A service text's port when it is written as a number: true when it is no number (a service
-// name) or a number from 0 (a port the system chooses) to 65535.
+// name) or a number from 0 (a port the system chooses) to 65535; a signed number is no port.
 bool cfg_port_in_range(const std::string& name);
+// Whether two paths reach one file: the same file when both exist (hard links too), else the same
+// path once links and relative parts of its folder are resolved (a file not made yet).
+bool cfg_same_file(const std::string& a, const std::string& b);
 // True when key (any case) is a setting a data-source section may override.
 bool cfg_second_group_key(const char* key);
 

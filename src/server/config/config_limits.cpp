@@ -7,6 +7,9 @@
 #include <strings.h>
 
 #include <climits>
+#include <string>
+
+#include "common/gdebug.h"
 
 #include "server/config/config.h"
 
@@ -31,11 +34,32 @@ bool Config::LimitItem(const char* key, const char* value) {
         if (strcasecmp(key, limit.key) != 0)
             continue;
         long long n = 0;
-        if (!cfg_number(value, &n) || n < limit.low || n > limit.high)
+        if (!cfg_number(value, &n) || n < limit.low || n > limit.high) {
             RefuseValue("config", key, value);
-        else
+        } else {
             this->*limit.field = static_cast<int>(n);
+            if (limit.field == &Config::login_delay_ || limit.field == &Config::login_delay_max_)
+                (limit.field == &Config::login_delay_ ? login_delay_place_ : login_delay_max_place_) =
+                    Place();
+        }
         return true;
     }
     return false;
+}
+
+int Config::CheckLoginDelays() {
+    if (login_delay_max_ >= login_delay_)
+        return 0;
+    // The line named is LoginDelayMax's when it was written, the other is given with its place.
+    bool blame_max = !login_delay_max_place_.empty();
+    const std::string& other_place = blame_max ? login_delay_place_ : login_delay_max_place_;
+    gdebug_printf('C', 0, "Bad configuration value: [config].%s='%d'%s (%s, %d%s: refused)",
+                  blame_max ? "LOGINDELAYMAX" : "LOGINDELAY", blame_max ? login_delay_max_ : login_delay_,
+                  (blame_max ? login_delay_max_place_ : login_delay_place_).c_str(),
+                  blame_max ? "below LoginDelay" : "above LoginDelayMax",
+                  blame_max ? login_delay_ : login_delay_max_,
+                  other_place.empty() ? " by default" : other_place.c_str());
+    error_ = 1;
+    ++refusals_;
+    return 1;
 }

@@ -1,7 +1,12 @@
 // Config::SwitchLog: a data source's own log file and trace flags for the rest of the connection;
-// the file is remembered so that a hangup can open it afresh after it was moved away.
+// the file is remembered so that a hangup can open it afresh after it was moved away. A log never
+// goes into one of the server's own files, whose readers would take its lines for entries.
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -16,10 +21,52 @@ namespace {
 std::mutex g_switched_mutex;
 std::string g_switched_path;
 
+// The path with its folder resolved (links, "..", relative to the working directory), for a file
+// that may not exist yet; as written when the folder cannot be resolved either.
+std::string resolved_path(const std::string& path) {
+    char buf[PATH_MAX];
+    if (realpath(path.c_str(), buf) != nullptr)
+        return buf;
+    std::size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (realpath(folder.c_str(), buf) == nullptr)
+        return path;
+    return std::string(buf) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
 } // namespace
 
+bool cfg_same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    bool a_exists = stat(a.c_str(), &sa) == 0;
+    bool b_exists = stat(b.c_str(), &sb) == 0;
+    if (a_exists || b_exists)
+        return a_exists && b_exists && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return resolved_path(a) == resolved_path(b);
+}
+
+std::string Config::OwnFileNamed(const char* path) const {
+    if (path == nullptr || path[0] == '\0')
+        return "";
+    const struct {
+        const char* what;
+        std::string file;
+    } own[] = {{"configuration file", config_dir_ + "/" + config_file_},
+               {"data-source file", dsn_file_},
+               {"user file", user_file_},
+               {"passwords file", pswd_file_}};
+    for (const auto& o : own)
+        if (!o.file.empty() && cfg_same_file(path, o.file))
+            return std::string("the ") + o.what + " " + o.file;
+    return "";
+}
+
 void Config::SwitchLog(const char* dsn, bool announce) {
-    if (log_file_mark_ && !log_file_.empty()) {
+    std::string own = log_file_mark_ ? OwnFileNamed(log_file_.c_str()) : "";
+    if (!own.empty()) {
+        gdebug_printf('S', 0, "%s: LogFile '%s'%s is %s - the log is not switched", dsn, log_file_.c_str(),
+                      log_file_place_.c_str(), own.c_str());
+    } else if (log_file_mark_ && !log_file_.empty()) {
         std::FILE* f = open_log_file(log_file_.c_str());
         if (f == nullptr) {
             gdebug_printf('S', 0, "%s: Unable to open log file '%s'", dsn, log_file_.c_str());

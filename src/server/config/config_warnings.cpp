@@ -63,6 +63,21 @@ int check_data_sources(Config& config) {
     return config.refusals() - refused;
 }
 
+// The users of the user file (Security odbc) one by one: those that log in with the empty
+// password; the number of keys that are not understood (each stops the start).
+int check_users(Config& config) {
+    int refused = config.refusals();
+    if (config.security() != CFG_SECURITY_ODBC)
+        return 0;
+    for (std::unique_ptr<UserEntry> user = config.FirstUser(); user; user = config.NextUser())
+        if (user->password.empty() && user->pass_key.empty())
+            gdebug_printf('C', 9,
+                          "Warning: user [%s] in %s line %d has no password (no Password or PassKey line, or "
+                          "an empty one): it logs in with the empty password",
+                          user->id.c_str(), config.user_file().c_str(), user->line);
+    return config.refusals() - refused;
+}
+
 } // namespace
 
 int cfg_check_start(Config& config) {
@@ -70,7 +85,14 @@ int cfg_check_start(Config& config) {
         gdebug_printf('C', 9,
                       "Warning: no [Encryption] list (On = ...): a session is encrypted only when its client "
                       "asks; the others send passwords and rows in clear (On = ALL encrypts every session)");
-    int refused = check_data_sources(config);
+    if (config.tmp_dsn() == CFG_TMPDSN_YES)
+        gdebug_printf(
+            'C', 9,
+            "Warning: temporary data sources are on (TmpDsn = yes, the default, in %s/%s): a client "
+            "that has not logged in may make the server connect to any host and port it names "
+            "(TmpDsn = no turns them off, TmpDsn = local keeps them to this machine)",
+            config.config_dir().c_str(), config.config_file().c_str());
+    int refused = check_data_sources(config) + check_users(config);
     if (refused > 0 || !cfg_names_pass_key(config))
         return refused > 0 ? 1 : 0;
     char why[kValueSize * 4] = "";

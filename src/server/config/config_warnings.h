@@ -1,9 +1,12 @@
 // What the log tells an administrator about a configuration that works but is not what it seems:
-// at start, sessions that go unencrypted unless their clients ask (no [Encryption] list), PassKey
-// passwords that cannot be read because the database key file is not set or cannot be used, data
-// sources that name no database and data sources that allow writes without locks (concurrent
-// writers then lose updates); at a failed login, that the key is missing. A data source whose
-// value of a guard cannot be taken stops the start.
+// at start, sessions that go unencrypted unless their clients ask (no [Encryption] list),
+// temporary data sources that let clients which have not logged in name any database host,
+// PassKey passwords that cannot be read because the database key file is not set or cannot be
+// used, data sources that name no database, data sources that allow writes without locks
+// (concurrent writers then lose updates) and users who log in with the empty password (the user
+// file is read through at start); at a failed login, that the key is missing. A data source whose
+// value of a guard cannot be taken, and a key of the user file that is not understood, stop the
+// start.
 //
 // Threads: the server thread at start (cfg_check_start, which moves the data-source and user
 // files' positions); a client handler's session thread (cfg_passkey_problem).
@@ -18,7 +21,8 @@ class Config;
 bool cfg_names_pass_key(Config& config);
 
 // Writes the start's warnings (class C, warning level, so that the default level shows them) and
-// checks the data sources: 0, or 1 when one has a bad value of a setting that guards access.
+// checks the data sources and users: 0, or 1 when a data source has a bad value of a setting that
+// guards access or a user's section a key that is not understood.
 int cfg_check_start(Config& config);
 
 // Why the PassKey password of id could not be read, for the log: that the passwords file does not

@@ -30,6 +30,11 @@ void append_list(std::string& list, const char* value) {
     list += value;
 }
 
+// A list line with no name in it ("UserList =", "UserList = ,"): nobody, or everyone?
+bool names_nobody(const char* value) {
+    return value[std::strspn(value, " \t,")] == '\0';
+}
+
 void first_wins(std::string& setting, const char* value) {
     if (setting.empty())
         setting = value;
@@ -110,7 +115,11 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
         if (!is("PASSWORD"))
             gdebug_printf('C', 3, "Config::GetDsn(%s): item='%s', value='%s'", dsn.name.c_str(), key, value);
         DsnDatabase* db = dsn.databases.empty() ? nullptr : &dsn.databases.back();
-        if (is("DATABASE")) {
+        bool list = is("USERLIST") || is("READLIST") || is("WRITELIST") || is("GROUPREADLIST") ||
+                    is("GROUPWRITELIST");
+        if (list && names_nobody(value)) {
+            RefuseValue(dsn.name.c_str(), key, value);
+        } else if (is("DATABASE")) {
             dsn.databases.emplace_back();
             dsn.databases.back().database = value;
         } else if (is("LOGIN") || is("PASSWORD") || is("PASSKEY") || is("ALIAS")) {

@@ -14,6 +14,7 @@ struct UserEntry {
     std::string password;
     std::string pass_key;
     std::string group_list; // comma-separated
+    int line = 0;           // of the section header in the user file (0: not known)
     ~UserEntry() { dsn_wipe_text(password); }
 };
 

@@ -71,7 +71,14 @@ void Config::ReadUserSection(UserEntry& user) {
             if (value[0] != '\0')
                 user.group_list += (user.group_list.empty() ? "" : ", ") + std::string(value);
         } else {
-            Unsupported(user.id.c_str(), key);
+            // Most often a misspelt Password or PassKey line, which would leave the user to log in
+            // with the empty password: it stops the start, and refuses the user's logins.
+            gdebug_printf('C', 0,
+                          "Unsupported configuration item: [%s].%s%s (a key of the user file that is "
+                          "not understood: refused)",
+                          user.id.c_str(), key, Place().c_str());
+            error_ = 1;
+            ++refusals_;
         }
     }
     reading_handle_ = -1;
@@ -102,7 +109,14 @@ int Config::GetUser(const char* user, const char* password, std::string* groups)
     }
     UserEntry entry;
     entry.id = user;
+    int refused = refusals_;
     ReadUserSection(entry);
+    if (refusals_ != refused) {
+        gdebug_printf('S', 0,
+                      "%s: the user's section in %s holds a key that is not understood - login refused", user,
+                      user_file_.c_str());
+        return 3;
+    }
     if (groups != nullptr)
         *groups = entry.group_list;
     bool match;
@@ -150,6 +164,7 @@ std::unique_ptr<UserEntry> Config::NextUser() {
         return nullptr;
     auto user = std::make_unique<UserEntry>();
     user->id = name;
+    user->line = Ini::Line(user_handle_);
     ReadUserSection(*user);
     return user;
 }

@@ -6,6 +6,7 @@
 #include "server/config/config.h"
 #include "server/http/http_pages.h"
 #include "server/http/http_state.h"
+#include "server/process/server_main.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void server_status(const Config& cfg) {
     http_append("<h3>Server Status</h3>\n");
     http_table_begin({"Item", "Value"});
     Rows rows;
-    rows.Add("Server revision", "Vrex ODBCD   A.04.20 / WIN64   ODBC Server (" __DATE__ ")");
+    rows.Add("Server revision", std::string(SRV_VERSION_TEXT) + " (" __DATE__ ")");
     if (!cfg.title().empty())
         rows.Value("Server title", cfg.title());
     rows.Add("Server process id", number("%lld", getpid()));

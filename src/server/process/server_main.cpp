@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "common/gdebug.h"
 #include "common/log_file.h"
@@ -30,19 +32,21 @@ namespace {
 
 ServerOptions g_server;
 
+// The short usage: what each option is on Linux, in the words of the README ("--help" says more).
 const char* const kUsage[] = {
     "usage: vrexodbcd [options]",
     "options:",
-    " -help           = show usage (this list)",
-    " -install[:name] = install Windows service, default name: VREXODBC",
-    " -remove[:name]  = remove Windows service, default name: VREXODBC",
+    " -help           = show usage (this list); --help says more",
+    " -version        = the version",
+    " -install[:name] = install the systemd service, default name: VREXODBC",
+    " -remove[:name]  = remove the systemd service, default name: VREXODBC",
     " -c name         = configuration file",
-    " -d              = debug mode",
-    " -l name         = log file name",
-    " -f              = run in foreground",
-    " -s name         = service name",
-    " -h name         = http service name",
-    " -H name         = https service name",
+    " -d flags        = trace flags (LogFlags), e.g. D1 or *1",
+    " -l name         = log (LogFile): a file, console or syslog",
+    " -f              = debugging aid: connections served inside the listener, one at a time",
+    " -s name         = ODBC service (Service)",
+    " -h name         = http status page service (HttpService)",
+    " -H name         = https status page service (HttpsService)",
 };
 
 // "--help": what each option does on Linux, and what -f is for, which "run in foreground" does not
@@ -74,6 +78,9 @@ bool names_event_log(const char* name) {
     return strcasecmp(name, "default") == 0 || strcasecmp(name, "syslog") == 0;
 }
 
+// Whether the log's name came from -l (else from LogFile).
+bool g_log_from_option = false;
+
 // The socket found missing when the event log was chosen but the system has none, else null.
 const char* g_no_event_log = nullptr;
 
@@ -86,6 +93,41 @@ FILE* event_log_or_stderr() {
 
 constexpr const char* kNoEventLog =
     "No system log (%s is missing): logging to standard error; LogFile or -l names a file instead";
+
+// The configuration file -c names (the last one), or null; quiet about other options.
+const char* config_option(int argc, char** argv) {
+    const char* config = nullptr;
+    OptionScanner opts;
+    opts.messages = false;
+    for (int c; (c = opts.Next(argc, argv, "c:d:l:s:h:H:f")) != -1;)
+        if (c == 'c')
+            config = opts.value;
+    return config;
+}
+
+// Whether a log of -l would write into the configuration file or a file of the default names
+// beside it (odbc.dsn, odbc.user, odbc.pswd), as far as that is known before the configuration is
+// read; the configuration's own names are checked once it is (check_log_file).
+bool early_own_file(int argc, char** argv, const char* log) {
+    const char* config = config_option(argc, argv);
+    std::string dir;
+    if (config != nullptr) {
+        const char* slash = std::strrchr(config, '/');
+        dir = slash == nullptr ? "." : std::string(config, static_cast<size_t>(slash - config));
+    } else if (const char* etc = product_dir_lookup("etc")) {
+        dir = etc;
+    } else {
+        return false;
+    }
+    std::vector<std::string> own = {dir + "/odbc.cfg", dir + "/odbc.dsn", dir + "/odbc.user",
+                                    dir + "/odbc.pswd"};
+    if (config != nullptr)
+        own.push_back(config);
+    for (const std::string& file : own)
+        if (cfg_same_file(log, file))
+            return true;
+    return false;
+}
 
 // The options' values before the configuration is read, so its errors reach the chosen log.
 void early_scan(int argc, char** argv, int console) {
@@ -104,7 +146,9 @@ void early_scan(int argc, char** argv, int console) {
             log = value;
     }
     FILE* out = console ? stderr : event_log_or_stderr();
-    if (log != nullptr && strcasecmp(log, "console") != 0 && !names_event_log(log)) {
+    if (log != nullptr && early_own_file(argc, argv, log)) {
+        // Named once the configuration is read (check_log_file); until then standard error.
+    } else if (log != nullptr && strcasecmp(log, "console") != 0 && !names_event_log(log)) {
         FILE* f = open_log_file(log);
         if (f == nullptr) {
             int err = errno;
@@ -143,10 +187,19 @@ int apply_options(int argc, char** argv, int console) {
         case 'c':
             break;
         case 'd':
+            if (!gdebug_flags_valid(opts.value)) {
+                gdebug_printf(
+                    GDEBUG_PROCESS, 0,
+                    "Bad trace flags for -d: '%s' (flags are '*' or the letters A-Z, each once with an "
+                    "optional level, e.g. D1 or *1)",
+                    opts.value);
+                return 1;
+            }
             g_server.trace_flags = opts.value;
             break;
         case 'l':
             g_server.log_file = opts.value;
+            g_log_from_option = true;
             break;
         case 's':
         case 'h':
@@ -190,6 +243,27 @@ void open_chosen_log(int console) {
                           gdebug_syserr_text(static_cast<unsigned>(err)));
         }
     }
+}
+
+// A log that LogFile or -l names and that is one of the server's own files would be appended to
+// it, and its lines read back as entries: refused before it is opened. 0, or 1 (said why).
+int check_log_file(const Config& config, int console) {
+    const char* log = g_server.log_file.c_str();
+    if (*log == '\0' || strcasecmp(log, "console") == 0 || names_event_log(log))
+        return 0;
+    std::string own = config.OwnFileNamed(log);
+    if (own.empty())
+        return 0;
+    // The early scan may have opened it, not knowing the configuration's names yet.
+    if (FILE* out = gdebug_get_output(); out != nullptr && out != stderr)
+        gdebug_set_output(console ? stderr : event_log_or_stderr());
+    if (g_log_from_option)
+        gdebug_printf(GDEBUG_PROCESS, 0, "Bad log file for -l: '%s' is %s", log, own.c_str());
+    else
+        gdebug_printf(GDEBUG_CONFIG, 0,
+                      "Bad configuration value: [config].LOGFILE='%s'%s (it is %s: refused)", log,
+                      config.log_file_place().c_str(), own.c_str());
+    return 1;
 }
 
 } // namespace
@@ -276,12 +350,7 @@ int server_main(int argc, char** argv, int console) {
     early_scan(argc, argv, console);
 
     // The configuration file comes from -c, read before the other options are looked at.
-    const char* config_file = nullptr;
-    OptionScanner opts;
-    opts.messages = false;
-    for (int c; (c = opts.Next(argc, argv, "c:d:l:s:h:H:f")) != -1;)
-        if (c == 'c')
-            config_file = opts.value;
+    const char* config_file = config_option(argc, argv);
     static std::unique_ptr<Config> config;
     config = std::make_unique<Config>();
     if (config->Setup(config_file) != 0) {
@@ -298,6 +367,11 @@ int server_main(int argc, char** argv, int console) {
     g_server.foreground = console;
     if (int rc = apply_options(argc, argv, console))
         return rc;
+    if (check_log_file(*config, console) != 0) {
+        if (!g_log_from_option)
+            gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
+        return 1;
+    }
     open_chosen_log(console);
     gdebug_set_output(g_server.log);
     gdebug_set_flags(g_server.trace_flags.c_str());

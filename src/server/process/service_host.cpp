@@ -114,6 +114,19 @@ int InstallService(const char* program) {
     std::string user = ServiceUser();
     int rc = platform_unit_write(ServiceName(), ServiceString(IDS_SERVICE_DESCRIPTION), program,
                                  SERVICE_ENV_NAME, user.c_str());
+    if (rc < 0 && errno != EINVAL) {
+        // The unit could not be written: the folder is what the administrator has to look at.
+        int err = errno;
+        std::string dir = platform_unit_dir();
+        if (err == ENOENT)
+            std::printf("unable to install %s: the unit folder %s does not exist (VREX_SYSTEMD_DIR names "
+                        "another)\n%d: %s\n",
+                        ServiceName(), dir.c_str(), err, gdebug_syserr_text(static_cast<unsigned>(err)));
+        else
+            std::printf("unable to install %s: cannot write %s/%s.service\n%d: %s\n", ServiceName(),
+                        dir.c_str(), ServiceName(), err, gdebug_syserr_text(static_cast<unsigned>(err)));
+        return 1;
+    }
     if (rc < 0)
         return install_failed(program, errno);
     if (rc == 1) {

@@ -529,6 +529,9 @@ TEST_F(ConfigSetup, SwitchLogByMarks) {
         {"", "S2", true, "", false},
         {nullptr, nullptr, true, "", false},
         {"no/such/dir/x.log", nullptr, true, "S0: Sales: Unable to open log file '<bad>'\n", false},
+        // The server's own file is never a log: its reader would take the lines for entries.
+        {"etc/odbc.dsn", "S2", true,
+         "S0: Sales: LogFile '<bad>' is the data-source file <bad> - the log is not switched\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file ? c.file : "-") + "/" + (c.flags ? c.flags : "-"));
@@ -547,6 +550,7 @@ TEST_F(ConfigSetup, SwitchLogByMarks) {
                 expected.replace(at, mark.size(), text);
         };
         put("<log>", log);
+        put("<bad>", file_value);
         put("<bad>", file_value);
         // The switch closes the output it replaces, so the old output is a file of the test.
         std::string old_path = dir_.file("old.log");

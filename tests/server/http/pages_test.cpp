@@ -55,8 +55,7 @@ TEST_F(Pages, ConfigurationRows) {
           "[Access]\nAllow = 127.0.0.0/8\nDeny = 10.1.2.3\nAllow = [::1]/128\n"
           "[Encryption]\nOn = ALL\nRsaExchangeKeySize = 2048\nKeyRefreshInterval = 5\n");
     std::string page = Page("/config");
-    EXPECT_TRUE(Has(
-        page, "<tr class=\"o\"><td>Server revision</td><td>Vrex ODBCD   A.04.20 / WIN64   ODBC Server ("));
+    EXPECT_TRUE(Has(page, "<tr class=\"o\"><td>Server revision</td><td>Vrex ODBCD   A.04.20 / Linux "));
     EXPECT_TRUE(Has(page, "<td>Server process id</td><td>" + std::to_string(getpid()) + "</td>"));
     EXPECT_TRUE(Has(page, "<tr class=\"hd\"><th>Configuration Item</th><th>Setting</th></tr>\n"
                           "<tr class=\"o\"><td>Security</td><td><em>odbc</em></td></tr>\n"

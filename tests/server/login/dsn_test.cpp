@@ -89,7 +89,9 @@ TEST_F(Dsn, FlagKeysGoodEmptyAndBad) {
         {"EscapeChar = !!", 8, '\\', "[D].ESCAPECHAR='!!'"},
         {"WriteList = fred", 8 | 1, '\\', ""},
         {"EnableWrite = full\nGroupWriteList = g", 8 | 2, '\\', ""},
-        {"GroupWriteList =", 8, '\\', ""},
+        // A list that names nobody: nobody, or everyone? Refused; the flags stay.
+        {"GroupWriteList =", 8, '\\', "[D].GROUPWRITELIST=''"},
+        {"UserList = , ", 8, '\\', "[D].USERLIST=','"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -100,10 +102,12 @@ TEST_F(Dsn, FlagKeysGoodEmptyAndBad) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->flags, c.flags);
         EXPECT_EQ(d->escape_char, c.escape);
+        // Encryption and the lists guard access.
+        bool guard = (c.flags & 0x40) != 0 || std::string(c.bad).find("LIST") != std::string::npos;
         if (c.bad[0] != '\0')
-            EXPECT_TRUE(trace.has_line(
-                std::string("C0: Bad configuration value: ") + c.bad + " in " + dsn_file() + " line 3" +
-                (c.flags & 0x40 ? " (a setting that guards access: refused)" : " (ignored)")))
+            EXPECT_TRUE(trace.has_line(std::string("C0: Bad configuration value: ") + c.bad + " in " +
+                                       dsn_file() + " line 3" +
+                                       (guard ? " (a setting that guards access: refused)" : " (ignored)")))
                 << trace.text();
         else
             EXPECT_EQ(trace.text(), "");

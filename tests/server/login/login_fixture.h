@@ -31,6 +31,7 @@ class LoginFiles : public ConfigTree {
         ASSERT_EQ(cfg_->Setup(main_file("[config]\n" + extra).c_str()), setup_result);
     }
     std::string dsn_file() { return dir_.file("etc/odbc.dsn"); }
+    std::string user_file() { return dir_.file("etc/odbc.user"); }
     std::unique_ptr<Config> cfg_;
 };
 

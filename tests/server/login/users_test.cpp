@@ -39,7 +39,8 @@ TEST_F(Users, OdbcSecurity) {
         {"bob", "fromfil", 2, ""},
         {"carl", "plain-text", 2, ""},
         {"carl", "", 2, ""},
-        {"dora", "", 2, ""},
+        // A key not understood (a misspelt Password line, say) refuses the login unchecked.
+        {"dora", "", 3, ""},
         {"nobody", "", 1, ""},
     };
     for (const Case& c : cases) {
@@ -53,6 +54,14 @@ TEST_F(Users, OdbcSecurity) {
                                              : nullptr;
         if (line != nullptr) {
             EXPECT_TRUE(trace.has_line(std::string("S1: ") + c.user + line));
+        }
+        if (c.expected == 3) {
+            EXPECT_TRUE(trace.contains("S0: dora: the user's section in " + user_file() +
+                                       " holds a key that is not understood - login refused"))
+                << trace.text();
+            EXPECT_TRUE(trace.contains("C0: Unsupported configuration item: [dora].COLOUR in " + user_file() +
+                                       " line 15 (a key of the user file that is not understood: refused)"))
+                << trace.text();
         }
         for (const char* secret : {"Secret", "fromfile", "clear", "plain-text"})
             EXPECT_FALSE(trace.contains(secret)) << secret;

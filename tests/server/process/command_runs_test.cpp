@@ -28,18 +28,22 @@ namespace {
 using vrex_test::run_vrexodbcd;
 using vrex_test::RunResult;
 
-const char* const kUsage = "usage: vrexodbcd [options]\n"
-                           "options:\n"
-                           " -help           = show usage (this list)\n"
-                           " -install[:name] = install Windows service, default name: VREXODBC\n"
-                           " -remove[:name]  = remove Windows service, default name: VREXODBC\n"
-                           " -c name         = configuration file\n"
-                           " -d              = debug mode\n"
-                           " -l name         = log file name\n"
-                           " -f              = run in foreground\n"
-                           " -s name         = service name\n"
-                           " -h name         = http service name\n"
-                           " -H name         = https service name\n\n";
+// What each option is on Linux, as the README says it (no Windows service, "-d" takes flags, "-f" is
+// the debugging aid, not the foreground).
+const char* const kUsage =
+    "usage: vrexodbcd [options]\n"
+    "options:\n"
+    " -help           = show usage (this list); --help says more\n"
+    " -version        = the version\n"
+    " -install[:name] = install the systemd service, default name: VREXODBC\n"
+    " -remove[:name]  = remove the systemd service, default name: VREXODBC\n"
+    " -c name         = configuration file\n"
+    " -d flags        = trace flags (LogFlags), e.g. D1 or *1\n"
+    " -l name         = log (LogFile): a file, console or syslog\n"
+    " -f              = debugging aid: connections served inside the listener, one at a time\n"
+    " -s name         = ODBC service (Service)\n"
+    " -h name         = http status page service (HttpService)\n"
+    " -H name         = https status page service (HttpsService)\n\n";
 
 bool has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -81,7 +85,10 @@ class CommandRuns : public ::testing::Test {
 TEST_F(CommandRuns, VersionAndUsage) {
     RunResult r = run_vrexodbcd({"-version"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.err.rfind("Vrex ODBCD   A.04.20 / WIN64   ODBC Server (", 0), 0u) << r.err;
+    // The platform the program runs on, not the one it was first written for.
+    EXPECT_EQ(r.err.rfind("Vrex ODBCD   A.04.20 / Linux ", 0), 0u) << r.err;
+    EXPECT_TRUE(has(r.err, "   ODBC Server (")) << r.err;
+    EXPECT_FALSE(has(r.err, "WIN")) << r.err;
     EXPECT_FALSE(has(r.err, "usage"));
 
     // Usage errors: the banner, the usage text, exit code 2.
@@ -296,6 +303,14 @@ TEST_F(CommandRuns, InstallAndRemove) {
     r = run_vrexodbcd({"-install:a/b"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(has(r.out, "\n22: ")) << r.out;
+
+    // A unit folder that is missing is named, not the program.
+    env_.set("VREX_SYSTEMD_DIR", dir_.file("no-units").c_str());
+    r = run_vrexodbcd({"-install:my"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "unable to install my: the unit folder " + dir_.file("no-units") +
+                         " does not exist (VREX_SYSTEMD_DIR names another)\n2: No such file or directory\n");
+    env_.set("VREX_SYSTEMD_DIR", dir_.file("units").c_str());
 
     r = run_vrexodbcd({"-remove:my"});
     EXPECT_EQ(r.code, 0);
