@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "common/gdebug.h"
 #include "engine/mgmt/host_records.h"
 #include "engine/mgmt/sql_stmt.h"
@@ -20,22 +16,11 @@ int yyparse();
 
 namespace {
 
-// A refused text of this many bytes or more has had the heap hold its tokens and nodes: the
-// allocator is asked to hand the freed pages back to the system.
-constexpr size_t kTrimAfterText = 256 * 1024;
-
-// Frees what a failed parse of text built and, after a large text, gives the heap's free pages
-// back, so that refused statements do not leave their handler at its peak size.
-void release_failed_parse(const char* text) {
+// Frees what a failed parse built, so that a refused statement holds nothing until the next one.
+void release_failed_parse() {
     if (ParseActions* actions = parser_actions())
         actions->ReleaseFailed();
     scan_release();
-#if defined(__GLIBC__)
-    if (text != nullptr && std::strlen(text) >= kTrimAfterText)
-        malloc_trim(0);
-#else
-    (void)text;
-#endif
 }
 
 // One run of the parser over the rest of the token list. A failure that set no status is a
@@ -80,7 +65,7 @@ std::unique_ptr<SQLStmt> parse_statement(const char* text) {
             gdebug_printf('Y', 2, "qparse(): rc = %d, q_status = %d", rc, q_status);
             QFAIL(Q_INVSTMT, "act");
         }
-        release_failed_parse(text);
+        release_failed_parse();
         return nullptr;
     }
     ParseActions& actions = *parser_actions();
@@ -88,7 +73,7 @@ std::unique_ptr<SQLStmt> parse_statement(const char* text) {
     // statement, whose reset deletes the first.
     if (run_parser("act", __LINE__) != 0) {
         actions.TakeStatement(); // deleted here
-        release_failed_parse(text);
+        release_failed_parse();
         return nullptr;
     }
     std::unique_ptr<SQLStmt> stmt = actions.TakeStatement();
