@@ -49,12 +49,15 @@ void FIELD_LINK::SetTarget(FIELD_VALUE* target) {
         PANIC("!weak_link");
     if (target == link)
         return;
+    // The new column holds the link before the old one lets it go: the old one may be all that
+    // keeps the new one alive. The link's place in the old one's list is then only known here.
+    const int32_t previous_pos = link_pos;
     target->AddLink(this);
     FIELD_VALUE* previous = link;
     link = target;
     link_evaluated = false;
     if (previous != nullptr)
-        previous->RemoveFromLinkList(this);
+        previous->RemoveLinkAt(this, previous_pos);
 }
 
 FIELD_VALUE* FIELD_LINK::Target(FIELD_LINK* start) {
@@ -151,8 +154,10 @@ bool FIELD_LINK::HasFieldRef() {
 int FIELD_LINK::Eval() {
     FIELD_VALUE& col = To();
     int rc = col.expr == nullptr ? col.EvalStored() : col.Eval();
-    if (rc == 0)
+    if (rc == 0) {
         link_evaluated = true;
+        col.marks_clear = false;
+    }
     return rc;
 }
 
@@ -174,6 +179,7 @@ VAL_ENTRY* FIELD_LINK::Result() {
     if (!link_converted && forced != FldType_Invalid && value->ValType() != forced) {
         VAL_ENTRY::SetResult(&result, forced, value);
         link_converted = true;
+        col.marks_clear = false;
     }
     if (result != nullptr) {
         if (result->ValType() != forced)

@@ -2,7 +2,6 @@
 // column (which forward to a named expression when there is one).
 #include "expr/field_value.h"
 
-#include <algorithm>
 #include <new>
 
 #include "common/gdebug.h"
@@ -20,7 +19,9 @@ FIELD_VALUE::~FIELD_VALUE() {
 }
 
 void FIELD_VALUE::AddLink(FIELD_LINK* link) {
+    link->link_pos = static_cast<int32_t>(links.size());
     links.push_back(link);
+    marks_clear = false; // the link may bring marks of its own
     ref_count = static_cast<int32_t>(links.size());
     link_max = static_cast<int32_t>(links.capacity());
 }
@@ -31,12 +32,24 @@ void FIELD_VALUE::DeleteIfFree() {
 }
 
 void FIELD_VALUE::RemoveFromLinkList(FIELD_LINK* link) {
+    const int32_t pos = link->link_pos;
+    link->link_pos = -1;
+    RemoveLinkAt(link, pos);
+}
+
+void FIELD_VALUE::RemoveLinkAt(FIELD_LINK* link, int32_t pos) {
     if (link->weak_link)
         PANIC("!plink->weak_link");
-    auto it = std::find(links.begin(), links.end(), link);
-    if (it == links.end())
+    // The link knew its place, and the last link takes it: a column that thousands of links reach
+    // (every use of one field in a large statement) lets them go one by one in constant time.
+    const auto at = static_cast<size_t>(pos);
+    if (pos < 0 || at >= links.size() || links[at] != link)
         PANIC("FIELD_VALUE::RemoveFromLinkList() link not found");
-    links.erase(it);
+    if (at + 1 != links.size()) {
+        links[at] = links.back();
+        links[at]->link_pos = pos;
+    }
+    links.pop_back();
     ref_count = static_cast<int32_t>(links.size());
     if (ref_count == 0)
         DeleteIfFree();
@@ -54,6 +67,7 @@ void FIELD_VALUE::WeakenLinks() {
         if (link->weak_link)
             PANIC("!link->weak_link");
         link->weak_link = true;
+        link->link_pos = -1;
         weak_count++;
     }
     std::vector<FIELD_LINK*>().swap(links);
@@ -271,6 +285,7 @@ EXPR* FIELD_VALUE::BuildExprItem(ExprStack&) {
     auto* link = new (std::nothrow) FIELD_LINK(this, Expr_FIELD_LINK);
     if (link == nullptr)
         PANIC("nexpr");
+    tree_level = build_depth();
     return link;
 }
 

@@ -103,6 +103,13 @@ class FIELD_VALUE : public EXPR {
     FieldHdl fld_hdl;
     IdxHdl occ_idx;
     bool value_loaded = false;
+    // The level at which the built tree holds the column's link (1 for a root), for the parser's
+    // depth bound when an expression is attached later; 0 when no build placed it.
+    int32_t tree_level = 0;
+    // No strong link has set its marks since they were last cleared: the links of a column that
+    // thousands of links reach each reset the column for a new execution, and only the first has
+    // marks to clear.
+    bool marks_clear = false;
 
   private:
     friend class FIELD_LINK;
@@ -112,6 +119,8 @@ class FIELD_VALUE : public EXPR {
     // The stored column at the end of the alias chain.
     FIELD_VALUE* Stored();
     void AddLink(FIELD_LINK* link);
+    // Removes link, found at pos of the strong links, without touching its own record of a place.
+    void RemoveLinkAt(FIELD_LINK* link, int32_t pos);
     // Deletes the column when no strong link, holder or weak link is left.
     void DeleteIfFree();
     void ClearLinkMarks();
@@ -157,6 +166,7 @@ class FIELD_LINK : public EXPR {
     static FIELD_VALUE* Target(FIELD_LINK* link);
 
     FIELD_VALUE* link = nullptr;
+    int32_t link_pos = -1; // its place in the strong links of its column; -1 when it has none
     bool weak_link = false;
     bool link_evaluated = false;
     bool link_converted = false;
@@ -185,11 +195,15 @@ inline VAL_ENTRY* FIELD_LINK::EvalStoredValue() {
             col->PrepareResult();
         value->evaluated = true;
         link_evaluated = true;
+        col->marks_clear = false;
     }
     return resolve_param(value);
 }
 
 inline void FIELD_VALUE::ClearLinkMarks() {
+    if (marks_clear)
+        return;
+    marks_clear = true;
     for (FIELD_LINK* link : links) {
         link->link_evaluated = false;
         link->link_converted = false;

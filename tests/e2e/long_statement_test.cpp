@@ -3,7 +3,6 @@
 // statement of megabytes is refused without the handler growing far beyond its text.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,43 +12,11 @@
 namespace {
 
 using vrex_test::column;
+using vrex_test::expect_refused;
 using vrex_test::login;
 using vrex_test::OdbcServer;
-
-std::string repeated(const std::string& item, const std::string& sep, int count) {
-    std::string s;
-    s.reserve(static_cast<size_t>(count) * (item.size() + sep.size()));
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            s += sep;
-        s += item;
-    }
-    return s;
-}
-
-// A field of /proc/<pid>/status in kB (VmRSS, VmHWM), or -1.
-long status_kb(pid_t pid, const std::string& field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, field.size() + 1, field + ":") == 0)
-            return std::stol(line.substr(field.size() + 1));
-    return -1;
-}
-
-// Runs sql and expects it refused with a diagnostic that contains info.
-void expect_refused(wire::Session& session, const std::string& sql, const std::string& info, bool prepare) {
-    uint32_t statement = 0;
-    ASSERT_EQ(session.alloc_stmt(&statement), wire::RC_SUCCESS);
-    std::vector<wire::Column> columns;
-    int parameters = 0;
-    const int rc = prepare ? session.prepare(statement, sql, &columns, &parameters)
-                           : session.exec_direct(statement, sql, &columns);
-    EXPECT_EQ(rc, wire::RC_ERROR) << info << ": " << session.error();
-    wire::Diagnostic d;
-    ASSERT_EQ(session.error(statement, &d), wire::RC_SUCCESS) << info;
-    EXPECT_NE(d.text.find(info), std::string::npos) << d.text;
-    session.free_stmt(statement, 1);
-}
+using vrex_test::repeated;
+using vrex_test::status_kb;
 
 TEST(LongStatement, RefusedAndTheHandlerServesTheNextStatement) {
     OdbcServer server;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -91,6 +95,64 @@ inline bool eventually(const std::function<bool()>& done, int guard_ms = 20000) 
         std::this_thread::yield();
     }
     return true;
+}
+
+// count copies of item with sep between them.
+inline std::string repeated(const std::string& item, const std::string& sep, int count) {
+    std::string s;
+    s.reserve(static_cast<size_t>(count) * (item.size() + sep.size()));
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            s += sep;
+        s += item;
+    }
+    return s;
+}
+
+// A field of /proc/<pid>/status in kB (VmRSS, VmHWM), or -1.
+inline long status_kb(pid_t pid, const std::string& field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// The processor time (user and system) a process has used so far in milliseconds, or -1.
+inline long cpu_ms(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name in parentheses may hold blanks: the fields are counted after its end.
+    size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    long ticks = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n)
+        if (n == 14 || n == 15) // utime, stime
+            ticks += std::stol(field);
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// Runs sql (prepared, or executed directly) and expects it refused with a diagnostic whose text
+// holds info and, when state is given, with that SQLSTATE.
+inline void expect_refused(wire::Session& session, const std::string& sql, const std::string& info,
+                           bool prepare, const std::string& state = "") {
+    uint32_t statement = 0;
+    ASSERT_EQ(session.alloc_stmt(&statement), wire::RC_SUCCESS);
+    std::vector<wire::Column> columns;
+    int parameters = 0;
+    const int rc = prepare ? session.prepare(statement, sql, &columns, &parameters)
+                           : session.exec_direct(statement, sql, &columns);
+    EXPECT_EQ(rc, wire::RC_ERROR) << info << ": " << session.error();
+    wire::Diagnostic d;
+    ASSERT_EQ(session.error(statement, &d), wire::RC_SUCCESS) << info;
+    EXPECT_NE(d.text.find(info), std::string::npos) << d.text;
+    if (!state.empty()) {
+        EXPECT_EQ(d.state, state) << d.text;
+    }
+    session.free_stmt(statement, 1);
 }
 
 } // namespace vrex_test

@@ -102,6 +102,11 @@ class ImageConv {
     // own form. For a write (write true) a count of exactly 0 is the no-date value, stored as 0
     // and read as NULL; a key keeps 1970-01-01, as the comparison with a date does.
     static StoreValue ValueForStore(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val, bool write);
+    // Whether the elements of item hold dates: as its FIELD definition (def, or null) describes the
+    // column, else as the item's own kind.
+    static bool DateColumn(const ItemDesc& item, const FieldInfo* def) {
+        return def != nullptr ? def->type == FldType_Date : item.is_date_item();
+    }
 
   protected:
     // The integer v into the element: the range of an integer item, the digits of a packed or

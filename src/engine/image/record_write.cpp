@@ -130,6 +130,10 @@ int ImageDb6::StoreElement(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY
     case FldType_Date:
         return cvdate2db(item, def, sv.v.t, dst);
     case FldType_Time:
+        // SQL assigns no time to a date: its stored number (hh*100+mm, or 0) would read back as an
+        // unrelated day or as no date at all.
+        if (DateColumn(item, def))
+            return -1;
         return cvtime2db(item, def, sv.v.t, dst);
     case FldType_Timestamp:
         return cvdatetime2db(item, def, sv.v.t, dst);

@@ -53,7 +53,7 @@ bool double_seconds_time(double secs, StoreValue* out) {
 StoreValue ImageConv::ValueForStore(const ItemDesc& item, const FieldInfo* def, VAL_ENTRY* val, bool write) {
     StoreValue out;
     out.type = val->ValType();
-    bool date_column = def != nullptr ? def->type == FldType_Date : item.is_date_item();
+    bool date_column = DateColumn(item, def);
     bool time_column = def != nullptr && def->type == FldType_Time;
     if (out.type == FldType_String) {
         auto* s = static_cast<STRING_VAL_ENTRY*>(val);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "expr/expr_size.h"
+
 struct ColumnInfo;
 struct TableInfo;
 class QuerySpec;
@@ -27,6 +29,15 @@ struct View {
     // query, so the query that shares their parts goes first).
     std::vector<std::shared_ptr<View>> uses;
     std::unique_ptr<QuerySpec> select;
+
+    // What a query that names the view takes on when it copies the view's trees, measured once
+    // when the view is made: each column's tree, the WHERE, each join condition (in the order of
+    // the query's), and the depth of the query's deepest subquery, which walks that start in a
+    // copy may stack on it.
+    std::vector<ExprSize> column_sizes;
+    ExprSize where_size;
+    std::vector<ExprSize> join_sizes;
+    int subquery_depth = 0;
 
     int column_count() const { return static_cast<int>(column_names.size()); }
 

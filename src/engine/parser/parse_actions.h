@@ -24,6 +24,9 @@ class ParseActions : public ParserState {
     // statement that an earlier parse left pending. The statement actions leave their statement
     // pending for TakeStatement.
     virtual int Reset() = 0;
+    // Frees what a parse that failed built (its nodes, queries and copies of views), so that a
+    // refused statement holds nothing until the next one; no action of the statement follows.
+    virtual void ReleaseFailed() {}
     virtual int Select() = 0;
     virtual int Delete() = 0;
     virtual int Insert() = 0;

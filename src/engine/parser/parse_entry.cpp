@@ -16,6 +16,13 @@ int yyparse();
 
 namespace {
 
+// Frees what a failed parse built, so that a refused statement holds nothing until the next one.
+void release_failed_parse() {
+    if (ParseActions* actions = parser_actions())
+        actions->ReleaseFailed();
+    scan_release();
+}
+
 // One run of the parser over the rest of the token list. A failure that set no status is a
 // syntax error, reported under the tag of the step that ran it.
 int run_parser(const char* tag, int line) {
@@ -58,6 +65,7 @@ std::unique_ptr<SQLStmt> parse_statement(const char* text) {
             gdebug_printf('Y', 2, "qparse(): rc = %d, q_status = %d", rc, q_status);
             QFAIL(Q_INVSTMT, "act");
         }
+        release_failed_parse();
         return nullptr;
     }
     ParseActions& actions = *parser_actions();
@@ -65,6 +73,7 @@ std::unique_ptr<SQLStmt> parse_statement(const char* text) {
     // statement, whose reset deletes the first.
     if (run_parser("act", __LINE__) != 0) {
         actions.TakeStatement(); // deleted here
+        release_failed_parse();
         return nullptr;
     }
     std::unique_ptr<SQLStmt> stmt = actions.TakeStatement();

@@ -112,6 +112,7 @@ class Parser : public ParseActions {
 
     // --- Statement and clause actions. ---
     int Reset() override;
+    void ReleaseFailed() override { Clear(); }
     int Select() override;
     int Delete() override;
     int Insert() override;
@@ -201,6 +202,11 @@ class Parser : public ParseActions {
     // once the statement holds more than SQL_MAX_NODES nodes (the node is kept all the same, to
     // be freed with the rest).
     int PushExpr(ExprPtr node);
+    // A copy of a view's tree of this size is about to join the statement, its root at level + 1 of
+    // the tree it goes into (level 0: a tree of its own). Refuses it, before anything is copied,
+    // when the statement's nodes or the query level's depth would pass their bounds; else counts
+    // it. Status.
+    int TakeViewTree(const ExprSize& size, int level);
     // Builds the expression stack into one tree for the clause action named action. Refuses a tree
     // whose depth, added to the deepest subquery of its query level, passes SQL_MAX_DEPTH. Status.
     int BuildClauseTree(const char* action, ExprPtr* out);
@@ -305,10 +311,14 @@ class Parser : public ParseActions {
   private:
     // Refuses the statement when the open query level's depth passes SQL_MAX_DEPTH. Status.
     int CheckDepth();
+    // Refuses the statement when it holds more than SQL_MAX_NODES nodes. Status.
+    int CheckNodes();
+    // Measures the trees of the view CREATE VIEW finished, for the queries that will copy them.
+    void MeasureView(View* view);
 
     int pending_status_ = 0;
-    int node_count_ = 0; // expression nodes made for this statement
-    ExprDepth depth_;    // of the query level being built
+    int64_t node_count_ = 0; // expression nodes made for this statement, view copies included
+    ExprDepth depth_;        // of the query level being built
     // FIELD: whether the statement gave a date or time storage format before its type.
     bool field_date_given_ = false;
     bool field_time_given_ = false; // an outer-join refusal that did not stop the parse

@@ -55,10 +55,37 @@ void Parser::Clear() {
 int Parser::PushExpr(ExprPtr node) {
     gdebug_printf('Y', 3, "parser.PushExpr(%s)", EXPR::ExprTypeVerbose(node.get()));
     expr_list.push_back(std::move(node));
-    if (++node_count_ <= SQL_MAX_NODES)
+    ++node_count_;
+    return CheckNodes();
+}
+
+int Parser::CheckNodes() {
+    if (node_count_ <= SQL_MAX_NODES)
         return 0;
     std::snprintf(q_info, Q_INFO_SIZE, "Statement has more than %d expression nodes", SQL_MAX_NODES);
     return q_status = QERR(Q_INVSTMT);
+}
+
+int Parser::TakeViewTree(const ExprSize& size, int level) {
+    // The sizes saturate far below what the sum can hold.
+    node_count_ += size.nodes;
+    if (int rc = CheckNodes(); rc != 0)
+        return rc;
+    if (level + size.depth > depth_.own)
+        depth_.own = level + size.depth;
+    return CheckDepth();
+}
+
+void Parser::MeasureView(View* view) {
+    const QuerySpec& q = *view->select;
+    view->column_sizes.clear();
+    for (const auto& c : q.columns)
+        view->column_sizes.push_back(expr_copy_size(c->expr.get()));
+    view->where_size = expr_copy_size(q.where.get());
+    view->join_sizes.clear();
+    for (const JoinOn& on : q.joins)
+        view->join_sizes.push_back(expr_copy_size(on.cond.get()));
+    view->subquery_depth = depth_.sub;
 }
 
 int Parser::CheckDepth() {

@@ -264,8 +264,17 @@ int Parser::ResolveViewRef(QuerySpec* q, const TableRef& t, ColumnRef& ref, bool
         BindRefToField(q, ref, fh, info, view_position(t, k));
         return 0;
     }
+    EXPR* shown = view.select->columns[static_cast<size_t>(i)]->expr.get();
+    if (single_field(shown) == nullptr) {
+        // The copy hangs below the reference's link, where its tree holds it. A reference that is
+        // the whole of its tree (a select column, a GROUP BY or ORDER BY entry) stands for the view
+        // column as it is, as deep as the column counts in its view.
+        int level = !item && ref.node->tree_level > 1 ? ref.node->tree_level : 0;
+        if (int rc = TakeViewTree(view.column_sizes[static_cast<size_t>(i)], level); rc != 0)
+            return rc;
+    }
     ExprPtr copy;
-    if (int rc = copy_view_tree(view.select->columns[static_cast<size_t>(i)]->expr.get(), t, &copy); rc != 0)
+    if (int rc = copy_view_tree(shown, t, &copy); rc != 0)
         return rc;
     *bound = true;
     if (FIELD_VALUE* fv = single_field(copy.get()); fv != nullptr) {

@@ -3,6 +3,7 @@
 // entry's place, the others after the query's own tables) and its conditions are added to the
 // query's. Every copied field is moved to the position its table takes in the query. The stored
 // view is copied, never changed; the statement holds it while it lives.
+#include <algorithm>
 #include <cstdio>
 
 #include "common/gdebug.h"
@@ -86,6 +87,11 @@ int Parser::BindViewEntry(TableRef* t, const ViewRef& view, int pos, int* runnin
         (void)vq->where->Copy(&none, COPY_PREPARE);
     gdebug_printf('Y', 2, "Parser::ResolveTableList: view = %s (%d tables)", view->name.c_str(),
                   vq->table_cnt);
+    // The view's subqueries come with its copied trees, and a walk from a copy goes on into them.
+    if (view->subquery_depth > depth_.sub)
+        depth_.sub = view->subquery_depth;
+    if (int rc = CheckDepth(); rc != 0)
+        return rc;
     for (const ViewRef& held : used_views)
         if (held == view)
             return 0;
@@ -102,6 +108,8 @@ int Parser::ExpandView(QuerySpec* q, const TableRef& t, int* at) {
         auto col = std::make_unique<QueryColumn>();
         col->title = listed ? view.column_names[static_cast<size_t>(i)] : c.title;
         col->info = c.info;
+        if (int rc = TakeViewTree(view.column_sizes[static_cast<size_t>(i)], 0); rc != 0)
+            return rc;
         if (int rc = copy_view_tree(c.expr.get(), t, &col->expr); rc != 0)
             return rc;
         if (FIELD_VALUE* fv = single_field(col->expr.get()); fv != nullptr)
@@ -113,6 +121,8 @@ int Parser::ExpandView(QuerySpec* q, const TableRef& t, int* at) {
 
 int Parser::SpliceViews(QuerySpec* q) {
     size_t own = q->tables.size();
+    // How deep the query's WHERE goes as each view's WHERE is ANDed to it.
+    int where_depth = expr_copy_size(q->where.get()).depth;
     for (size_t i = 0; i < own; i++) {
         const TableRef& t = *q->tables[i];
         if (t.view == nullptr)
@@ -125,8 +135,11 @@ int Parser::SpliceViews(QuerySpec* q) {
                 std::snprintf(q_info, Q_INFO_SIZE, "Multiple join conditions not implemented");
                 return q_status = QERR(Q_INVREL);
             }
-            for (const JoinOn& on : vq.joins) {
+            for (size_t k = 0; k < vq.joins.size(); k++) {
+                const JoinOn& on = vq.joins[k];
                 JoinOn copy{view_position(t, on.from_idx), nullptr};
+                if (int rc = TakeViewTree(t.view->join_sizes[k], 0); rc != 0)
+                    return rc;
                 if (int rc = copy_view_tree(on.cond.get(), t, &copy.cond); rc != 0)
                     return rc;
                 q->joins.push_back(std::move(copy));
@@ -142,10 +155,23 @@ int Parser::SpliceViews(QuerySpec* q) {
             return q_status = QERR(Q_INVREL);
         }
         if (vq.where != nullptr) {
+            ExprPtr* into = outer ? &entry_on(q, t.view_from_idx) : &q->where;
+            // ANDed to a condition, the copy goes one level below the new AND, and the condition
+            // there with it.
+            int below = outer ? expr_copy_size(into->get()).depth : where_depth;
+            ExprSize size = t.view->where_size;
+            if (*into != nullptr) {
+                size.nodes += 1;
+                size.depth = std::max(size.depth, below) + 1;
+            }
+            if (int rc = TakeViewTree(size, 0); rc != 0)
+                return rc;
+            if (!outer)
+                where_depth = size.depth;
             ExprPtr where;
             if (int rc = copy_view_tree(vq.where.get(), t, &where); rc != 0)
                 return rc;
-            and_into(outer ? &entry_on(q, t.view_from_idx) : &q->where, std::move(where));
+            and_into(into, std::move(where));
         }
         std::vector<std::unique_ptr<TableRef>> copies;
         for (int k = 0; k < vq.table_cnt; k++) {

@@ -157,6 +157,7 @@ int Parser::CreateView() {
         return FAIL_TEXT(Q_INVREL, "Derived table in view not supported");
     if (has_correlated_subquery(q))
         return FAIL_TEXT(Q_INVREL, "Correlated subquery in view not supported");
+    MeasureView(view_def.get());
     view_def->uses = std::move(used_views);
     stmt = std::make_unique<CreateViewStmt>(std::move(view_def));
     return 0;
