@@ -20,10 +20,11 @@ class OdbcServer {
   public:
     // Starts zvdbsrv and vrexodbcd with these lines added to the configuration's [config] section
     // (further sections may follow), these command-line arguments and these data-source sections
-    // after the fixture's (@DB@ stands for the database server's address). The ODBC and HTTP
-    // services listen on free IPv4 loopback ports. false when either does not come up.
+    // after the fixture's (@DB@ stands for the database server's address), and these further
+    // settings of zvdbsrv. The ODBC and HTTP services listen on free IPv4 loopback ports. false
+    // when either does not come up.
     bool start(const std::string& config = "", const std::vector<std::string>& args = {},
-               const std::string& more_dsn = "");
+               const std::string& more_dsn = "", const std::vector<std::string>& database_settings = {});
 
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
     // The connection string that logs fred in to the server's Shop data source through the driver
