@@ -1,6 +1,7 @@
 // A connection's open statements through the driver manager against the real vrexodbcd: each
 // statement holds an open result; the one past the limit is refused with a record that says what
-// the limit is, and the connection and every statement it kept go on working.
+// the limit is, and the connection and every statement it kept go on working. An ODBC 2
+// application reads the refusal's state in its own version's class.
 #include <gtest/gtest.h>
 
 #if defined(VREX_DRIVER_PATH)
@@ -95,6 +96,29 @@ TEST_F(StatementLimit, TheStatementPastTheLimitIsRefusedAndTheOthersGoOn) {
         EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_SUCCESS);
     statements_.clear();
     EXPECT_EQ(SQLDisconnect(dm_.dbc), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
+}
+
+// An application of ODBC 2 on the ODBC 3 driver is refused the statement past the limit in its own
+// version's class: S1000, the state the ODBC 2 driver gives.
+TEST(StatementLimitOdbc2, AnOdbc2ApplicationReadsItsOwnState) {
+    vrex_test::OdbcSetup setup;
+    vrex_test::OdbcServer server;
+    ASSERT_TRUE(server.start());
+    std::vector<SQLHSTMT> statements;
+    vrex_test::DmHandles dm;
+    ASSERT_TRUE(dm.Open(SQL_OV_ODBC2));
+    ASSERT_TRUE(vrex_test::driver_connect(dm.dbc, server.connect_string(vrex_test::kTestDriverName)));
+    constexpr size_t kTries = 5000;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    while (statements.size() < kTries && SQLAllocStmt(dm.dbc, &stmt) == SQL_SUCCESS)
+        statements.push_back(stmt);
+    ASSERT_LT(statements.size(), kTries) << "no limit";
+    const vrex_test::DiagText refusal = vrex_test::first_diag(SQL_HANDLE_DBC, dm.dbc);
+    EXPECT_EQ(refusal.sqlstate, "S1000") << refusal.message;
+    EXPECT_NE(refusal.message.find("too many open statements"), std::string::npos) << refusal.message;
+    for (SQLHSTMT s : statements)
+        EXPECT_EQ(SQLFreeStmt(s, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(SQLDisconnect(dm.dbc), SQL_SUCCESS);
 }
 
 } // namespace
