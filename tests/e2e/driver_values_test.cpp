@@ -323,22 +323,30 @@ TEST_P(DriverValues, TextsReadAsTimes) {
     }
 }
 
-// A number read as an unsigned C type converts when the type holds it; a negative number, or one
-// beyond the type's largest, fails with 22003 and writes nothing, whatever the number's own type.
-TEST_P(DriverValues, NumbersReadAsUnsignedTypes) {
+// A number read as an integer C type converts when the type holds its whole part: a fraction is
+// cut first, unsigned type or not (-0.5 gives 0 with the warning a signed type gives, 01004); a
+// negative whole part, or one beyond the type's largest, fails with 22003 and writes nothing,
+// whatever the number's own type.
+TEST_P(DriverValues, NumbersReadAsIntegerTypes) {
     struct Case {
         const char* expression; // over the row with ID 1 and QTY 100
         SQLSMALLINT c_type;
-        bool converts;
+        SQLRETURN rc;
         uint64_t value;
     };
+    constexpr SQLRETURN kCut = SQL_SUCCESS_WITH_INFO;
     const Case cases[] = {
-        {"ID - 3", SQL_C_ULONG, false, 0},        {"ID - 3", SQL_C_UBIGINT, false, 0},
-        {"ID - 3", SQL_C_USHORT, false, 0},       {"ID - 3", SQL_C_UTINYINT, false, 0},
-        {"0 - QTY", SQL_C_ULONG, false, 0},       {"ID - 2.5", SQL_C_ULONG, false, 0},
-        {"QTY * 1000", SQL_C_USHORT, false, 0},   {"QTY * 3", SQL_C_UTINYINT, false, 0},
-        {"ID - 1", SQL_C_ULONG, true, 0},         {"QTY + 2", SQL_C_UBIGINT, true, 102},
-        {"QTY * 655", SQL_C_USHORT, true, 65500}, {"QTY + 155", SQL_C_UTINYINT, true, 255},
+        {"ID - 3", SQL_C_ULONG, SQL_ERROR, 0},        {"ID - 3", SQL_C_UBIGINT, SQL_ERROR, 0},
+        {"ID - 3", SQL_C_USHORT, SQL_ERROR, 0},       {"ID - 3", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"0 - QTY", SQL_C_ULONG, SQL_ERROR, 0},       {"ID - 2.5", SQL_C_ULONG, SQL_ERROR, 0},
+        {"ID - 2.5", SQL_C_UTINYINT, SQL_ERROR, 0},   {"QTY + 156.5", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"QTY * 1000", SQL_C_USHORT, SQL_ERROR, 0},   {"QTY * 3", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"ID - 1", SQL_C_ULONG, SQL_SUCCESS, 0},      {"QTY + 2", SQL_C_UBIGINT, SQL_SUCCESS, 102},
+        {"QTY * 655", SQL_C_USHORT, SQL_SUCCESS, 65500}, {"QTY + 155", SQL_C_UTINYINT, SQL_SUCCESS, 255},
+        {"ID - 1.5", SQL_C_SLONG, kCut, 0},           {"ID - 1.5", SQL_C_STINYINT, kCut, 0},
+        {"ID - 1.5", SQL_C_ULONG, kCut, 0},           {"ID - 1.5", SQL_C_UTINYINT, kCut, 0},
+        {"ID - 1.5", SQL_C_USHORT, kCut, 0},          {"ID - 1.5", SQL_C_UBIGINT, kCut, 0},
+        {"QTY + 155.5", SQL_C_UTINYINT, kCut, 255},
     };
     const SQLHDBC dbc = Connect();
     for (const Case& c : cases) {
@@ -349,16 +357,17 @@ TEST_P(DriverValues, NumbersReadAsUnsignedTypes) {
         const SQLRETURN rc =
             ReadValue(dbc, std::string("SELECT ") + c.expression + " FROM ITEMS WHERE ID = 1", c.c_type,
                       value, sizeof value, state);
-        if (!c.converts) {
-            EXPECT_EQ(rc, SQL_ERROR);
+        ASSERT_EQ(rc, c.rc) << state;
+        if (rc == SQL_ERROR) {
             EXPECT_EQ(state, "22003");
             EXPECT_EQ(value[0], 0xA5) << "nothing is written";
             continue;
         }
-        ASSERT_EQ(rc, SQL_SUCCESS) << state;
+        EXPECT_EQ(state, rc == kCut ? "01004" : "");
         uint64_t got = 0;
         switch (c.c_type) {
         case SQL_C_UTINYINT:
+        case SQL_C_STINYINT:
             got = value[0];
             break;
         case SQL_C_USHORT: {
@@ -367,7 +376,8 @@ TEST_P(DriverValues, NumbersReadAsUnsignedTypes) {
             got = v;
             break;
         }
-        case SQL_C_ULONG: {
+        case SQL_C_ULONG:
+        case SQL_C_SLONG: {
             SQLUINTEGER v;
             std::memcpy(&v, value, sizeof v);
             got = v;
@@ -378,50 +388,6 @@ TEST_P(DriverValues, NumbersReadAsUnsignedTypes) {
         }
         EXPECT_EQ(got, c.value);
     }
-}
-
-// A fraction read as an integer C type is cut first, unsigned or not: -0.5 gives 0 with the
-// warning a signed type gives, and only a whole part the type cannot hold fails with 22003.
-TEST_P(DriverValues, FractionsReadAsIntegerTypes) {
-    struct Case {
-        const char* expression; // over the row with ID 1 and QTY 100
-        SQLSMALLINT c_type;
-        bool converts;
-        uint64_t value;
-    };
-    const Case cases[] = {
-        {"ID - 1.5", SQL_C_SLONG, true, 0},       {"ID - 1.5", SQL_C_STINYINT, true, 0},
-        {"ID - 1.5", SQL_C_ULONG, true, 0},       {"ID - 1.5", SQL_C_UTINYINT, true, 0},
-        {"ID - 1.5", SQL_C_USHORT, true, 0},      {"ID - 1.5", SQL_C_UBIGINT, true, 0},
-        {"QTY + 155.5", SQL_C_UTINYINT, true, 255}, {"ID - 2.5", SQL_C_ULONG, false, 0},
-        {"ID - 2.5", SQL_C_UTINYINT, false, 0},   {"QTY + 156.5", SQL_C_UTINYINT, false, 0},
-    };
-    const SQLHDBC dbc = Connect();
-    std::string signed_state;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.expression) + " as " + std::to_string(c.c_type));
-        unsigned char value[8];
-        std::memset(value, 0xA5, sizeof value);
-        std::string state;
-        const SQLRETURN rc =
-            ReadValue(dbc, std::string("SELECT ") + c.expression + " FROM ITEMS WHERE ID = 1", c.c_type,
-                      value, sizeof value, state);
-        if (!c.converts) {
-            EXPECT_EQ(rc, SQL_ERROR);
-            EXPECT_EQ(state, "22003");
-            EXPECT_EQ(value[0], 0xA5) << "nothing is written";
-            continue;
-        }
-        EXPECT_EQ(rc, SQL_SUCCESS_WITH_INFO) << state;
-        if (signed_state.empty())
-            signed_state = state;
-        EXPECT_EQ(state, signed_state) << "the warning of a signed type";
-        EXPECT_EQ(value[0], static_cast<unsigned char>(c.value)) << "the whole part, little end first";
-        if (c.c_type != SQL_C_UTINYINT && c.c_type != SQL_C_STINYINT) {
-            EXPECT_EQ(value[1], 0);
-        }
-    }
-    EXPECT_EQ(signed_state, "01004");
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DriverValues, ::testing::ValuesIn(kLevels),
