@@ -95,7 +95,8 @@ class OpenResults : public ::testing::Test {
         for (SQLHSTMT stmt : statements_)
             EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_STMT, stmt), SQL_SUCCESS);
         statements_.clear();
-        EXPECT_EQ(SQLDisconnect(dm_.dbc), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
+        EXPECT_EQ(SQLDisconnect(dm_.dbc), SQL_SUCCESS)
+            << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
     }
 
     vrex_test::OdbcSetup setup_;

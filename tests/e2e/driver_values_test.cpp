@@ -39,8 +39,8 @@ struct Level {
 };
 
 const Level kLevels[] = {
-    {"Odbc3", SQL_OV_ODBC3, vrex_test::kTestDriverName, SQL_C_TYPE_TIME, "22007", SQL_TYPE_DATE, SQL_TYPE_TIME,
-     SQL_TYPE_TIMESTAMP},
+    {"Odbc3", SQL_OV_ODBC3, vrex_test::kTestDriverName, SQL_C_TYPE_TIME, "22007", SQL_TYPE_DATE,
+     SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP},
     {"Odbc2", SQL_OV_ODBC2, VREX_DRIVER2_PATH, SQL_C_TIME, "22008", SQL_DATE, SQL_TIME, SQL_TIMESTAMP},
 };
 
@@ -104,8 +104,9 @@ class DriverValues : public ::testing::TestWithParam<Level> {
         SQLLEN indicator = 0;
         const SQLRETURN rc = SQLGetData(stmt, 1, c_type, value, size, &indicator);
         EXPECT_NE(indicator, SQL_NULL_DATA) << select;
-        state = rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO ? vrex_test::first_diag(SQL_HANDLE_STMT, stmt).sqlstate
-                                                               : "";
+        state = rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO
+                    ? vrex_test::first_diag(SQL_HANDLE_STMT, stmt).sqlstate
+                    : "";
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return rc;
     }
@@ -208,7 +209,8 @@ TEST_P(DriverValues, EndTranEndsEveryLevel) {
         ASSERT_EQ(Run(dbc, "BEGIN WORK"), SQL_SUCCESS) << last_;
         ASSERT_EQ(Run(dbc, "BEGIN WORK"), SQL_SUCCESS) << last_;
         ASSERT_EQ(Run(dbc, insert(committed)), SQL_SUCCESS) << last_;
-        ASSERT_EQ(EndTran(dbc, SQL_COMMIT), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
+        ASSERT_EQ(EndTran(dbc, SQL_COMMIT), SQL_SUCCESS)
+            << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
         ASSERT_EQ(Run(dbc, insert(after)), SQL_SUCCESS) << last_;
         ASSERT_EQ(Rollback(dbc), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
         ASSERT_EQ(Run(dbc, "BEGIN WORK"), SQL_SUCCESS) << last_;
@@ -233,7 +235,7 @@ TEST_P(DriverValues, TextsSentAsDatesAndTimes) {
     struct Case {
         const char* text;
         SQLSMALLINT sql_type;
-        const char* stored; // null: refused
+        const char* stored;         // null: refused
         const char* type = nullptr; // the literal's type the value equals
     };
     const Case cases[] = {
@@ -254,7 +256,8 @@ TEST_P(DriverValues, TextsSentAsDatesAndTimes) {
     const SQLHDBC dbc = Connect();
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-    ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?, ?, 1)"), SQL_NTS), SQL_SUCCESS)
+    ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?, ?, 1)"), SQL_NTS),
+              SQL_SUCCESS)
         << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
     SQLINTEGER id = 700;
     char text[64];
@@ -336,16 +339,26 @@ TEST_P(DriverValues, NumbersReadAsIntegerTypes) {
     };
     constexpr SQLRETURN kCut = SQL_SUCCESS_WITH_INFO;
     const Case cases[] = {
-        {"ID - 3", SQL_C_ULONG, SQL_ERROR, 0},        {"ID - 3", SQL_C_UBIGINT, SQL_ERROR, 0},
-        {"ID - 3", SQL_C_USHORT, SQL_ERROR, 0},       {"ID - 3", SQL_C_UTINYINT, SQL_ERROR, 0},
-        {"0 - QTY", SQL_C_ULONG, SQL_ERROR, 0},       {"ID - 2.5", SQL_C_ULONG, SQL_ERROR, 0},
-        {"ID - 2.5", SQL_C_UTINYINT, SQL_ERROR, 0},   {"QTY + 156.5", SQL_C_UTINYINT, SQL_ERROR, 0},
-        {"QTY * 1000", SQL_C_USHORT, SQL_ERROR, 0},   {"QTY * 3", SQL_C_UTINYINT, SQL_ERROR, 0},
-        {"ID - 1", SQL_C_ULONG, SQL_SUCCESS, 0},      {"QTY + 2", SQL_C_UBIGINT, SQL_SUCCESS, 102},
-        {"QTY * 655", SQL_C_USHORT, SQL_SUCCESS, 65500}, {"QTY + 155", SQL_C_UTINYINT, SQL_SUCCESS, 255},
-        {"ID - 1.5", SQL_C_SLONG, kCut, 0},           {"ID - 1.5", SQL_C_STINYINT, kCut, 0},
-        {"ID - 1.5", SQL_C_ULONG, kCut, 0},           {"ID - 1.5", SQL_C_UTINYINT, kCut, 0},
-        {"ID - 1.5", SQL_C_USHORT, kCut, 0},          {"ID - 1.5", SQL_C_UBIGINT, kCut, 0},
+        {"ID - 3", SQL_C_ULONG, SQL_ERROR, 0},
+        {"ID - 3", SQL_C_UBIGINT, SQL_ERROR, 0},
+        {"ID - 3", SQL_C_USHORT, SQL_ERROR, 0},
+        {"ID - 3", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"0 - QTY", SQL_C_ULONG, SQL_ERROR, 0},
+        {"ID - 2.5", SQL_C_ULONG, SQL_ERROR, 0},
+        {"ID - 2.5", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"QTY + 156.5", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"QTY * 1000", SQL_C_USHORT, SQL_ERROR, 0},
+        {"QTY * 3", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"ID - 1", SQL_C_ULONG, SQL_SUCCESS, 0},
+        {"QTY + 2", SQL_C_UBIGINT, SQL_SUCCESS, 102},
+        {"QTY * 655", SQL_C_USHORT, SQL_SUCCESS, 65500},
+        {"QTY + 155", SQL_C_UTINYINT, SQL_SUCCESS, 255},
+        {"ID - 1.5", SQL_C_SLONG, kCut, 0},
+        {"ID - 1.5", SQL_C_STINYINT, kCut, 0},
+        {"ID - 1.5", SQL_C_ULONG, kCut, 0},
+        {"ID - 1.5", SQL_C_UTINYINT, kCut, 0},
+        {"ID - 1.5", SQL_C_USHORT, kCut, 0},
+        {"ID - 1.5", SQL_C_UBIGINT, kCut, 0},
         {"QTY + 155.5", SQL_C_UTINYINT, kCut, 255},
     };
     const SQLHDBC dbc = Connect();

@@ -32,8 +32,8 @@ std::string with_db(const std::string& text, const std::string& db) {
 bool OdbcServer::start(const std::string& config, const std::vector<std::string>& args,
                        const std::string& more_dsn, const std::vector<std::string>& database_settings) {
     // Capabilities: 0x2 transactions, 0x8 logons, 0x10 scans, 0x4000 full-text words.
-    std::vector<std::string> settings = {"--root",  kFixtures + "e2e", "--capabilities", "0x401a",
-                                         "--users", kFixtures + "server/db.users"};
+    std::vector<std::string> settings = {"--root", kFixtures + "e2e", "--capabilities",
+                                         "0x401a", "--users",         kFixtures + "server/db.users"};
     settings.insert(settings.end(), database_settings.begin(), database_settings.end());
     if (!database_.start(ZVDBSRV_PATH, settings))
         return false;

@@ -202,7 +202,8 @@ bool zv_scan_new(ZvRequestCtx& ctx) {
     if (scan.sel.rec_size != rec_size)
         return fail(ctx, S_BAD, "record size does not match the selection");
     if (const uint32_t limit = ctx.shared.options.max_scans; zv_scan_count(ctx.conn.id) >= limit)
-        return fail(ctx, S_BAD, "too many scan contexts: at most " + std::to_string(limit) + " on a connection");
+        return fail(ctx, S_BAD,
+                    "too many scan contexts: at most " + std::to_string(limit) + " on a connection");
     const uint32_t handle = g_next_handle++;
     g_scans[ctx.conn.id].emplace(handle, std::move(scan));
     begin_ok(ctx);

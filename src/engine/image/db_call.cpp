@@ -68,6 +68,7 @@ idb_scan_ctx* NewScanContext(uint32_t dbid, int setno, int fld_offs, int fld_cnt
     }
     // The info line holds 255 characters: the reason is cut to what remains after the lead.
     static constexpr char kLead[] = "Unable to open a scan on the database server: ";
-    std::snprintf(q_info, sizeof q_info, "%s%.*s", kLead, static_cast<int>(sizeof q_info - sizeof kLead), reason);
+    std::snprintf(q_info, sizeof q_info, "%s%.*s", kLead, static_cast<int>(sizeof q_info - sizeof kLead),
+                  reason);
     return nullptr;
 }

@@ -45,27 +45,21 @@ TEST_P(DateText, NamesADayOfTheCalendarOrNothing) {
     EXPECT_EQ(d.day, c.day);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, DateText,
-                         ::testing::Values(DateCase{"plain", "2024-03-05", true, 2024, 3, 5},
-                                           DateCase{"leap day", "2024-02-29", true, 2024, 2, 29},
-                                           DateCase{"separators unchecked", "1999/12/31", true, 1999, 12, 31},
-                                           DateCase{"year 1", "0001-01-01", true, 1, 1, 1},
-                                           DateCase{"no leap day", "2023-02-29", false},
-                                           DateCase{"month 13", "2024-13-01", false},
-                                           DateCase{"day 45", "2024-01-45", false},
-                                           DateCase{"day 0", "2024-01-00", false},
-                                           DateCase{"empty", "", false},
-                                           DateCase{"year only", "2024", false},
-                                           DateCase{"short fields", "2024-3-5", false},
-                                           DateCase{"short day", "2024-03-5", false},
-                                           DateCase{"blank first", " 024-03-05", false},
-                                           DateCase{"blanks and short", "  12-3-4", false},
-                                           DateCase{"negative year", "-001-02-03", false},
-                                           DateCase{"letters", "abcd-ef-gh", false},
-                                           DateCase{"trailing characters", "2024-03-05xyz", false},
-                                           DateCase{"trailing blank", "2024-03-05 ", false},
-                                           DateCase{"with a time", "2024-03-05 10:20", false}),
-                         vrex_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DateText,
+    ::testing::Values(
+        DateCase{"plain", "2024-03-05", true, 2024, 3, 5},
+        DateCase{"leap day", "2024-02-29", true, 2024, 2, 29},
+        DateCase{"separators unchecked", "1999/12/31", true, 1999, 12, 31},
+        DateCase{"year 1", "0001-01-01", true, 1, 1, 1}, DateCase{"no leap day", "2023-02-29", false},
+        DateCase{"month 13", "2024-13-01", false}, DateCase{"day 45", "2024-01-45", false},
+        DateCase{"day 0", "2024-01-00", false}, DateCase{"empty", "", false},
+        DateCase{"year only", "2024", false}, DateCase{"short fields", "2024-3-5", false},
+        DateCase{"short day", "2024-03-5", false}, DateCase{"blank first", " 024-03-05", false},
+        DateCase{"blanks and short", "  12-3-4", false}, DateCase{"negative year", "-001-02-03", false},
+        DateCase{"letters", "abcd-ef-gh", false}, DateCase{"trailing characters", "2024-03-05xyz", false},
+        DateCase{"trailing blank", "2024-03-05 ", false}, DateCase{"with a time", "2024-03-05 10:20", false}),
+    vrex_test::ParamName());
 
 struct TimeCase {
     const char* name;
@@ -86,7 +80,8 @@ TEST_P(TimeText, NamesATimeOfDayOrNothing) {
     TimeValue t{99, 99, 99};
     ASSERT_EQ(TimeValue::FromText(c.text, t), c.ok);
     if (c.ok)
-        EXPECT_EQ((std::vector<int>{t.hour, t.minute, t.second}), (std::vector<int>{c.hour, c.minute, c.second}));
+        EXPECT_EQ((std::vector<int>{t.hour, t.minute, t.second}),
+                  (std::vector<int>{c.hour, c.minute, c.second}));
     else
         EXPECT_EQ(t.hour, 99) << "nothing is written";
     TimeValue f{99, 99, 99};
@@ -102,25 +97,22 @@ TEST_P(TimeText, NamesATimeOfDayOrNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Times, TimeText,
-    ::testing::Values(TimeCase{"plain", "10:11:12", true, true, 10, 11, 12, 0},
-                      TimeCase{"midnight", "00:00:00", true, true, 0, 0, 0, 0},
-                      TimeCase{"last second", "23:59:59", true, true, 23, 59, 59, 0},
-                      TimeCase{"half second", "10:11:12.5", false, true, 10, 11, 12, 500000000},
-                      TimeCase{"blank first", " 10:11:12", false, false},
-                      TimeCase{"one digit fields", "1:2:3", false, false},
-                      TimeCase{"letter in the seconds", "10:11:1x", false, false},
-                      TimeCase{"letters", "ab:cd:ef", false, false},
-                      TimeCase{"empty", "", false, false},
-                      TimeCase{"hour alone", "7", false, false},
-                      TimeCase{"no seconds", "10:11", false, false},
-                      TimeCase{"hour 24", "24:00:00", false, false},
-                      TimeCase{"minute 60", "10:60:00", false, false},
-                      TimeCase{"second 60", "10:11:60", false, false},
-                      TimeCase{"dashes for colons", "10-11-12", false, false},
-                      TimeCase{"sign", "+1:02:03", false, false},
-                      TimeCase{"trailing letter", "23:59:59Z", false, false},
-                      TimeCase{"point alone", "10:11:12.", false, false},
-                      TimeCase{"letter in the fraction", "10:11:12.5x", false, false}),
+    ::testing::Values(
+        TimeCase{"plain", "10:11:12", true, true, 10, 11, 12, 0},
+        TimeCase{"midnight", "00:00:00", true, true, 0, 0, 0, 0},
+        TimeCase{"last second", "23:59:59", true, true, 23, 59, 59, 0},
+        TimeCase{"half second", "10:11:12.5", false, true, 10, 11, 12, 500000000},
+        TimeCase{"blank first", " 10:11:12", false, false},
+        TimeCase{"one digit fields", "1:2:3", false, false},
+        TimeCase{"letter in the seconds", "10:11:1x", false, false},
+        TimeCase{"letters", "ab:cd:ef", false, false}, TimeCase{"empty", "", false, false},
+        TimeCase{"hour alone", "7", false, false}, TimeCase{"no seconds", "10:11", false, false},
+        TimeCase{"hour 24", "24:00:00", false, false}, TimeCase{"minute 60", "10:60:00", false, false},
+        TimeCase{"second 60", "10:11:60", false, false},
+        TimeCase{"dashes for colons", "10-11-12", false, false}, TimeCase{"sign", "+1:02:03", false, false},
+        TimeCase{"trailing letter", "23:59:59Z", false, false},
+        TimeCase{"point alone", "10:11:12.", false, false},
+        TimeCase{"letter in the fraction", "10:11:12.5x", false, false}),
     vrex_test::ParamName());
 
 struct StampCase {
@@ -162,9 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"milliseconds", "2024-01-05 10:20:30.123", true, {2024, 1, 5, 10, 20, 30, 123000000}},
         StampCase{"half second", "2024-01-05 10:20:30.5", true, {2024, 1, 5, 10, 20, 30, 500000000}},
         StampCase{"nine digits", "2024-01-05 10:20:30.000000001", true, {2024, 1, 5, 10, 20, 30, 1}},
+        StampCase{"tenth digit dropped",
+                  "2024-01-05 10:20:30.1234567899",
+                  true,
+                  {2024, 1, 5, 10, 20, 30, 123456789},
+                  true},
         StampCase{
-            "tenth digit dropped", "2024-01-05 10:20:30.1234567899", true, {2024, 1, 5, 10, 20, 30, 123456789}, true},
-        StampCase{"tenth digit 0", "2024-01-05 10:20:30.1234567890", true, {2024, 1, 5, 10, 20, 30, 123456789}},
+            "tenth digit 0", "2024-01-05 10:20:30.1234567890", true, {2024, 1, 5, 10, 20, 30, 123456789}},
         StampCase{"date only", "2024-03-05", true, {2024, 3, 5, 0, 0, 0, 0}},
         StampCase{"separator unchecked", "2024-03-05T10:11:12", true, {2024, 3, 5, 10, 11, 12, 0}},
         StampCase{"short date fields", "2024-3-5 10:11:12", false},
@@ -175,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"date and a blank", "2024-03-05 ", false},
         StampCase{"no such time", "2024-03-05 24:00:00", false},
         StampCase{"no such day", "2024-02-30 10:00:00", false},
-        StampCase{"blank first", " 2024-03-05 10:11:12", false},
-        StampCase{"time only", "10:11:12", false},
+        StampCase{"blank first", " 2024-03-05 10:11:12", false}, StampCase{"time only", "10:11:12", false},
         StampCase{"empty", "", false}),
     vrex_test::ParamName());
 
