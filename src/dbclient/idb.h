@@ -256,6 +256,10 @@ int idb_scan_rec(int ctx_cnt, idb_scan_ctx* const* scans, int recno_cnt, uint32_
 // The condition and sub-code of the last failure recorded by the library (the scan calls' status).
 extern int32_t idb__last_status;
 extern int32_t idb__last_subcode;
+// The database server's own message with the last scan request it refused, whose condition and
+// sub-code those two hold; "" when the last scan failure was the library's own (a refused
+// argument, a broken connection, an undecodable reply). At most IDB_STATUS_TEXT_AREA - 1 bytes.
+const char* idb_scan_refusal_text();
 
 // ---- status texts -------------------------------------------------------------------------------
 

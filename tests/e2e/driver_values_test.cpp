@@ -1,9 +1,10 @@
 // What an application's work keeps and what it reads back, through the driver manager with the
 // ODBC 3 and the ODBC 2 library against the real vrexodbcd: switching autocommit back on commits
-// the open transaction, so a later rollback undoes nothing of it; a text read as a time converts
-// only when it names one; a number read as an unsigned C type converts only when that type holds
-// it (a negative number never wraps round). The refusals carry the SQLSTATEs of the application's
-// ODBC version.
+// the open transaction, and a commit or a rollback ends all of it, every level BEGIN WORK opened,
+// so a later rollback undoes nothing committed; a text read as a time, or sent as a date, time or
+// timestamp, converts only when it names one; a number read as an unsigned C type converts when
+// the type holds its whole part (a negative number never wraps round, a fraction is cut first).
+// The refusals carry the SQLSTATEs of the application's ODBC version.
 #include <gtest/gtest.h>
 
 #if defined(VREX_DRIVER_PATH)
@@ -11,6 +12,7 @@
 #include <sqlext.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,11 +34,14 @@ struct Level {
     std::string driver;
     SQLSMALLINT time_type;
     const char* bad_datetime_state;
+    // The SQL types of a date, a time and a timestamp parameter at the level.
+    SQLSMALLINT date_sql, time_sql, timestamp_sql;
 };
 
 const Level kLevels[] = {
-    {"Odbc3", SQL_OV_ODBC3, vrex_test::kTestDriverName, SQL_C_TYPE_TIME, "22007"},
-    {"Odbc2", SQL_OV_ODBC2, VREX_DRIVER2_PATH, SQL_C_TIME, "22008"},
+    {"Odbc3", SQL_OV_ODBC3, vrex_test::kTestDriverName, SQL_C_TYPE_TIME, "22007", SQL_TYPE_DATE,
+     SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP},
+    {"Odbc2", SQL_OV_ODBC2, VREX_DRIVER2_PATH, SQL_C_TIME, "22008", SQL_DATE, SQL_TIME, SQL_TIMESTAMP},
 };
 
 class DriverValues : public ::testing::TestWithParam<Level> {
@@ -60,11 +65,12 @@ class DriverValues : public ::testing::TestWithParam<Level> {
             return SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, mode);
         return SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
     }
-    SQLRETURN Rollback(SQLHDBC dbc) {
+    SQLRETURN EndTran(SQLHDBC dbc, SQLSMALLINT type) {
         if (Odbc2())
-            return SQLTransact(dm_.env, dbc, SQL_ROLLBACK);
-        return SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            return SQLTransact(dm_.env, dbc, static_cast<SQLUSMALLINT>(type));
+        return SQLEndTran(SQL_HANDLE_DBC, dbc, type);
     }
+    SQLRETURN Rollback(SQLHDBC dbc) { return EndTran(dbc, SQL_ROLLBACK); }
     // Executes sql on a new statement of dbc; the row count in rows when asked for.
     SQLRETURN Run(SQLHDBC dbc, const std::string& sql, SQLLEN* rows = nullptr) {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -98,9 +104,51 @@ class DriverValues : public ::testing::TestWithParam<Level> {
         SQLLEN indicator = 0;
         const SQLRETURN rc = SQLGetData(stmt, 1, c_type, value, size, &indicator);
         EXPECT_NE(indicator, SQL_NULL_DATA) << select;
-        state = rc == SQL_ERROR ? vrex_test::first_diag(SQL_HANDLE_STMT, stmt).sqlstate : "";
+        state = rc == SQL_ERROR || rc == SQL_SUCCESS_WITH_INFO
+                    ? vrex_test::first_diag(SQL_HANDLE_STMT, stmt).sqlstate
+                    : "";
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return rc;
+    }
+
+    // The NAME of the ITEMS row with this key as dbc reads it; SQL_NO_DATA when there is none.
+    SQLRETURN StoredName(SQLHDBC dbc, int id, std::string& name) {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+        const std::string select = "SELECT NAME FROM ITEMS WHERE ID = " + std::to_string(id);
+        EXPECT_EQ(SQLExecDirect(stmt, Sql(select.c_str()), SQL_NTS), SQL_SUCCESS)
+            << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
+        SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_SUCCESS) {
+            char text[64] = {};
+            SQLLEN indicator = 0;
+            rc = SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
+            name = text;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return rc;
+    }
+
+    // How many rows of one find the text, bound as a parameter of sql_type, equal to the literal of
+    // that text cast to type: 1 when the value that went out is exactly the text's.
+    SQLINTEGER EqualsLiteral(SQLHDBC dbc, SQLSMALLINT sql_type, const std::string& text, const char* type) {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+        const std::string select =
+            "SELECT COUNT(*) FROM ITEMS WHERE ID = 1 AND ? = CAST('" + text + "' AS " + type + ")";
+        char value[64];
+        std::snprintf(value, sizeof value, "%s", text.c_str());
+        SQLLEN length = SQL_NTS;
+        EXPECT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, sql_type, 30, 0, value, sizeof value,
+                                   &length),
+                  SQL_SUCCESS);
+        SQLINTEGER count = -1;
+        EXPECT_EQ(SQLExecDirect(stmt, Sql(select.c_str()), SQL_NTS), SQL_SUCCESS)
+            << select << ": " << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
+        EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_SLONG, &count, 0, nullptr), SQL_SUCCESS);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return count;
     }
 
     vrex_test::OdbcSetup setup_;
@@ -142,6 +190,104 @@ TEST_P(DriverValues, AutocommitSwitchedBackOnCommitsTheOpenTransaction) {
     EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS) << "no transaction is left open";
 }
 
+// BEGIN WORK opens a level inside the connection's transaction, not a transaction of its own: a
+// commit ends every level, so a rollback afterwards undoes nothing it committed, and a rollback
+// ends every level alike. Another connection reads what each left; nothing stays open for the
+// disconnect to refuse. In both autocommit modes.
+TEST_P(DriverValues, EndTranEndsEveryLevel) {
+    const SQLHDBC dbc = Connect();
+    const SQLHDBC other = Connect();
+    auto insert = [](int id) {
+        return "INSERT INTO ITEMS (ID, NAME, QTY) VALUES (" + std::to_string(id) + ", 'levels', 1)";
+    };
+    int id = 900;
+    for (SQLULEN mode : {SQL_AUTOCOMMIT_ON, SQL_AUTOCOMMIT_OFF}) {
+        const bool autocommit = mode == SQL_AUTOCOMMIT_ON;
+        SCOPED_TRACE(autocommit ? "autocommit on" : "autocommit off");
+        ASSERT_EQ(SetAutocommit(dbc, mode), SQL_SUCCESS);
+        const int committed = id++, after = id++, rolled_back = id++;
+        ASSERT_EQ(Run(dbc, "BEGIN WORK"), SQL_SUCCESS) << last_;
+        ASSERT_EQ(Run(dbc, "BEGIN WORK"), SQL_SUCCESS) << last_;
+        ASSERT_EQ(Run(dbc, insert(committed)), SQL_SUCCESS) << last_;
+        ASSERT_EQ(EndTran(dbc, SQL_COMMIT), SQL_SUCCESS)
+            << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
+        ASSERT_EQ(Run(dbc, insert(after)), SQL_SUCCESS) << last_;
+        ASSERT_EQ(Rollback(dbc), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
+        ASSERT_EQ(Run(dbc, "BEGIN WORK"), SQL_SUCCESS) << last_;
+        ASSERT_EQ(Run(dbc, "BEGIN WORK"), SQL_SUCCESS) << last_;
+        ASSERT_EQ(Run(dbc, insert(rolled_back)), SQL_SUCCESS) << last_;
+        ASSERT_EQ(Rollback(dbc), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
+
+        EXPECT_EQ(CommittedRows(other, committed), 1) << "the commit stays";
+        EXPECT_EQ(CommittedRows(other, after), autocommit ? 1 : 0) << "autocommit decides";
+        EXPECT_EQ(CommittedRows(other, rolled_back), 0) << "the rollback undoes both levels";
+    }
+    EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS)
+        << "no transaction is left open: " << vrex_test::first_diag(SQL_HANDLE_DBC, dbc).message;
+}
+
+// A text bound as a date, a time or a timestamp goes out as the value it names, exactly (the server
+// finds it equal to the literal of that type); a text that names none fails the execution with the
+// level's state, and nothing goes out: no row is stored. The values land in a text column, which
+// keeps a time as hhmm and a date or a timestamp as yyyymmdd.
+TEST_P(DriverValues, TextsSentAsDatesAndTimes) {
+    const Level& level = GetParam();
+    struct Case {
+        const char* text;
+        SQLSMALLINT sql_type;
+        const char* stored;         // null: refused
+        const char* type = nullptr; // the literal's type the value equals
+    };
+    const Case cases[] = {
+        {"10:11:12", level.time_sql, "1011", "TIME"},
+        {"2024-03-05", level.date_sql, "20240305", "DATE"},
+        {"2024-03-05 10:11:12", level.timestamp_sql, "20240305", "TIMESTAMP"},
+        {" 10:11:12", level.time_sql, nullptr},
+        {"1:2:3", level.time_sql, nullptr},
+        {"10:11:1x", level.time_sql, nullptr},
+        {"ab:cd:ef", level.time_sql, nullptr},
+        {"", level.time_sql, nullptr},
+        {"24:00:00", level.time_sql, nullptr},
+        {"2024-3-5 10:11:12", level.timestamp_sql, nullptr},
+        {"2024-03-0510:11:12", level.timestamp_sql, nullptr},
+        {"2024-02-30", level.date_sql, nullptr},
+        {"", level.date_sql, nullptr},
+    };
+    const SQLHDBC dbc = Connect();
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?, ?, 1)"), SQL_NTS),
+              SQL_SUCCESS)
+        << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
+    SQLINTEGER id = 700;
+    char text[64];
+    SQLLEN text_length = SQL_NTS;
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
+              SQL_SUCCESS);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "' as SQL type " + std::to_string(c.sql_type));
+        ++id;
+        std::snprintf(text, sizeof text, "%s", c.text);
+        ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, c.sql_type, 30, 0, text, sizeof text,
+                                   &text_length),
+                  SQL_SUCCESS);
+        const SQLRETURN rc = SQLExecute(stmt);
+        std::string name;
+        const SQLRETURN stored = StoredName(dbc, id, name);
+        if (c.stored == nullptr) {
+            EXPECT_EQ(rc, SQL_ERROR);
+            EXPECT_EQ(vrex_test::first_diag(SQL_HANDLE_STMT, stmt).sqlstate, level.bad_datetime_state);
+            EXPECT_EQ(stored, SQL_NO_DATA) << "stored as '" << name << "'";
+            continue;
+        }
+        EXPECT_EQ(rc, SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
+        ASSERT_EQ(stored, SQL_SUCCESS);
+        EXPECT_EQ(name, c.stored);
+        EXPECT_EQ(EqualsLiteral(dbc, c.sql_type, c.text, c.type), 1);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
 // A time names hours, minutes and seconds, two digits each with colons between them, and nothing
 // after them but a fraction of a second (cut with 01004) or a CHAR column's blanks.
 TEST_P(DriverValues, TextsReadAsTimes) {
@@ -180,22 +326,40 @@ TEST_P(DriverValues, TextsReadAsTimes) {
     }
 }
 
-// A number read as an unsigned C type converts when the type holds it; a negative number, or one
-// beyond the type's largest, fails with 22003 and writes nothing, whatever the number's own type.
-TEST_P(DriverValues, NumbersReadAsUnsignedTypes) {
+// A number read as an integer C type converts when the type holds its whole part: a fraction is
+// cut first, unsigned type or not (-0.5 gives 0 with the warning a signed type gives, 01004); a
+// negative whole part, or one beyond the type's largest, fails with 22003 and writes nothing,
+// whatever the number's own type.
+TEST_P(DriverValues, NumbersReadAsIntegerTypes) {
     struct Case {
         const char* expression; // over the row with ID 1 and QTY 100
         SQLSMALLINT c_type;
-        bool converts;
+        SQLRETURN rc;
         uint64_t value;
     };
+    constexpr SQLRETURN kCut = SQL_SUCCESS_WITH_INFO;
     const Case cases[] = {
-        {"ID - 3", SQL_C_ULONG, false, 0},        {"ID - 3", SQL_C_UBIGINT, false, 0},
-        {"ID - 3", SQL_C_USHORT, false, 0},       {"ID - 3", SQL_C_UTINYINT, false, 0},
-        {"0 - QTY", SQL_C_ULONG, false, 0},       {"ID - 1.5", SQL_C_ULONG, false, 0},
-        {"QTY * 1000", SQL_C_USHORT, false, 0},   {"QTY * 3", SQL_C_UTINYINT, false, 0},
-        {"ID - 1", SQL_C_ULONG, true, 0},         {"QTY + 2", SQL_C_UBIGINT, true, 102},
-        {"QTY * 655", SQL_C_USHORT, true, 65500}, {"QTY + 155", SQL_C_UTINYINT, true, 255},
+        {"ID - 3", SQL_C_ULONG, SQL_ERROR, 0},
+        {"ID - 3", SQL_C_UBIGINT, SQL_ERROR, 0},
+        {"ID - 3", SQL_C_USHORT, SQL_ERROR, 0},
+        {"ID - 3", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"0 - QTY", SQL_C_ULONG, SQL_ERROR, 0},
+        {"ID - 2.5", SQL_C_ULONG, SQL_ERROR, 0},
+        {"ID - 2.5", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"QTY + 156.5", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"QTY * 1000", SQL_C_USHORT, SQL_ERROR, 0},
+        {"QTY * 3", SQL_C_UTINYINT, SQL_ERROR, 0},
+        {"ID - 1", SQL_C_ULONG, SQL_SUCCESS, 0},
+        {"QTY + 2", SQL_C_UBIGINT, SQL_SUCCESS, 102},
+        {"QTY * 655", SQL_C_USHORT, SQL_SUCCESS, 65500},
+        {"QTY + 155", SQL_C_UTINYINT, SQL_SUCCESS, 255},
+        {"ID - 1.5", SQL_C_SLONG, kCut, 0},
+        {"ID - 1.5", SQL_C_STINYINT, kCut, 0},
+        {"ID - 1.5", SQL_C_ULONG, kCut, 0},
+        {"ID - 1.5", SQL_C_UTINYINT, kCut, 0},
+        {"ID - 1.5", SQL_C_USHORT, kCut, 0},
+        {"ID - 1.5", SQL_C_UBIGINT, kCut, 0},
+        {"QTY + 155.5", SQL_C_UTINYINT, kCut, 255},
     };
     const SQLHDBC dbc = Connect();
     for (const Case& c : cases) {
@@ -206,16 +370,17 @@ TEST_P(DriverValues, NumbersReadAsUnsignedTypes) {
         const SQLRETURN rc =
             ReadValue(dbc, std::string("SELECT ") + c.expression + " FROM ITEMS WHERE ID = 1", c.c_type,
                       value, sizeof value, state);
-        if (!c.converts) {
-            EXPECT_EQ(rc, SQL_ERROR);
+        ASSERT_EQ(rc, c.rc) << state;
+        if (rc == SQL_ERROR) {
             EXPECT_EQ(state, "22003");
             EXPECT_EQ(value[0], 0xA5) << "nothing is written";
             continue;
         }
-        ASSERT_EQ(rc, SQL_SUCCESS) << state;
+        EXPECT_EQ(state, rc == kCut ? "01004" : "");
         uint64_t got = 0;
         switch (c.c_type) {
         case SQL_C_UTINYINT:
+        case SQL_C_STINYINT:
             got = value[0];
             break;
         case SQL_C_USHORT: {
@@ -224,7 +389,8 @@ TEST_P(DriverValues, NumbersReadAsUnsignedTypes) {
             got = v;
             break;
         }
-        case SQL_C_ULONG: {
+        case SQL_C_ULONG:
+        case SQL_C_SLONG: {
             SQLUINTEGER v;
             std::memcpy(&v, value, sizeof v);
             got = v;

@@ -29,19 +29,21 @@ std::string with_db(const std::string& text, const std::string& db) {
 
 } // namespace
 
-bool start_shop_database(ZvdbsrvProcess& database) {
+bool start_shop_database(ZvdbsrvProcess& database, const std::vector<std::string>& more_settings) {
     // Capabilities: 0x2 transactions, 0x8 logons, 0x10 scans, 0x4000 full-text words.
-    return database.start(ZVDBSRV_PATH, {"--root", kFixtures + "e2e", "--capabilities", "0x401a", "--users",
-                                         kFixtures + "server/db.users"});
+    std::vector<std::string> settings = {"--root", kFixtures + "e2e", "--capabilities",
+                                         "0x401a", "--users",         kFixtures + "server/db.users"};
+    settings.insert(settings.end(), more_settings.begin(), more_settings.end());
+    return database.start(ZVDBSRV_PATH, settings);
 }
 
 bool OdbcServer::start(const std::string& config, const std::vector<std::string>& args,
-                       const std::string& more_dsn) {
+                       const std::string& more_dsn, const std::vector<std::string>& database_settings) {
     // A key given twice stops the start: lines with their own LogFlags replace the fixture's.
     std::string base = base_config();
     if (config.rfind("LogFlags", 0) == 0 || config.find("\nLogFlags") != std::string::npos)
         base.erase(base.find("LogFlags = D3\n"));
-    return start_files(base + config, fixture_dsn() + more_dsn, fixture_users(), args);
+    return start_files(base + config, fixture_dsn() + more_dsn, fixture_users(), args, database_settings);
 }
 
 std::string OdbcServer::base_config() const {
@@ -58,8 +60,9 @@ std::string OdbcServer::fixture_users() {
 }
 
 bool OdbcServer::start_files(const std::string& main, const std::string& dsn, const std::string& users,
-                             const std::vector<std::string>& args) {
-    if (!start_shop_database(database_))
+                             const std::vector<std::string>& args,
+                             const std::vector<std::string>& database_settings) {
+    if (!start_shop_database(database_, database_settings))
         return false;
     VrexodbcdSetup setup;
     setup.binary = VREXODBCD_PATH;

@@ -19,14 +19,16 @@ namespace vrex_test {
 class OdbcServer {
   public:
     // Starts zvdbsrv and vrexodbcd with these lines added to the configuration's [config] section
-    // (further sections may follow; LogFlags there replaces the fixture's), these command-line arguments and
-    // these data-source sections after the fixture's (@DB@ stands for the database server's address). The
-    // ODBC and HTTP services listen on free IPv4 loopback ports. false when either does not come up.
+    // (further sections may follow; LogFlags there replaces the fixture's), these command-line arguments,
+    // these data-source sections after the fixture's (@DB@ stands for the database server's address), and
+    // these further settings of zvdbsrv. The ODBC and HTTP services listen on free IPv4 loopback ports.
+    // false when either does not come up.
     bool start(const std::string& config = "", const std::vector<std::string>& args = {},
-               const std::string& more_dsn = "");
+               const std::string& more_dsn = "", const std::vector<std::string>& database_settings = {});
     // As start, with the three files given whole (main, data sources, users; @DB@ as above).
     bool start_files(const std::string& main, const std::string& dsn, const std::string& users,
-                     const std::vector<std::string>& args = {});
+                     const std::vector<std::string>& args = {},
+                     const std::vector<std::string>& database_settings = {});
     // The lines that start's main file begins with (its [config] header and six settings), and
     // the fixture's data-source and user files.
     std::string base_config() const;
@@ -72,8 +74,8 @@ class OdbcServer {
 };
 
 // Starts the stand-in database server with the SHOP database of the fixtures and the database
-// logins of its data sources (dbuser/dbpass, fred/fredpw).
-bool start_shop_database(ZvdbsrvProcess& database);
+// logins of its data sources (dbuser/dbpass, fred/fredpw), and these further settings of zvdbsrv.
+bool start_shop_database(ZvdbsrvProcess& database, const std::vector<std::string>& more_settings = {});
 
 // A TCP connection to 127.0.0.1:port from the loopback address local; -1 on failure.
 int connect_from(const char* local, int port);

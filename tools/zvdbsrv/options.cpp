@@ -44,6 +44,8 @@ const OptionRow kOptions[] = {
     {"--max-memory", Kind::U32,
      "N   MiB the record slots of one database may take; bounds the slots further (default 512)",
      FIELD(max_memory)},
+    {"--max-scans", Kind::U32, "N    scan contexts one connection may hold at once (default 4096)",
+     FIELD(max_scans)},
     {"--fault", Kind::Fault, "REQ=ACTION  inject a fault, repeatable (see README)", FIELD(faults)},
     {"--trace", Kind::Text, "FLAGS    trace flag string (default *0)", FIELD(trace_flags)},
     {"--log", Kind::Text, "FILE       trace output (default standard error)", FIELD(log_file)},

@@ -30,6 +30,8 @@ struct ZvOptions {
     uint32_t max_buffered = 64u * 1024 * 1024; // request bytes held for all connections together
     uint32_t max_slots = ZV_MAX_SLOTS;         // record slots of one database, all its sets together
     uint32_t max_memory = 512;                 // MiB the record slots of one database may take
+    // Scan contexts one connection may hold at once: a peer must not grow the server without bound.
+    uint32_t max_scans = 4096;
     std::vector<ZvFault> faults;
     std::string trace_flags = "*0";
     std::string log_file;     // trace output (default standard error)

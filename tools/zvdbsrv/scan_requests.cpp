@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "common/gdebug.h"
 #include "dbproto/conditions.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr uint32_t kBlockHeader = 12;
-// Contexts one connection may hold at once: a peer must not grow the server without bound.
-constexpr size_t kMaxScansPerConn = 4096;
 // Reply bytes ahead of the block's records: header 4, scan status 4, align 4, block header 12.
 constexpr uint32_t kReplyOverhead = 4 + 4 + 4 + kBlockHeader;
 
@@ -202,8 +201,9 @@ bool zv_scan_new(ZvRequestCtx& ctx) {
         return fail(ctx, S_BAD, "bad field selection");
     if (scan.sel.rec_size != rec_size)
         return fail(ctx, S_BAD, "record size does not match the selection");
-    if (zv_scan_count(ctx.conn.id) >= kMaxScansPerConn)
-        return fail(ctx, S_BAD, "too many scan contexts");
+    if (const uint32_t limit = ctx.shared.options.max_scans; zv_scan_count(ctx.conn.id) >= limit)
+        return fail(ctx, S_BAD,
+                    "too many scan contexts: at most " + std::to_string(limit) + " on a connection");
     const uint32_t handle = g_next_handle++;
     g_scans[ctx.conn.id].emplace(handle, std::move(scan));
     begin_ok(ctx);

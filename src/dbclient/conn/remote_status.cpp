@@ -1,6 +1,7 @@
 // The last-failure record of the client library (see remote_status.h).
 #include "dbclient/conn/remote_status.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/gdebug.h"
@@ -11,7 +12,16 @@ int32_t idb__last_subcode = 0;
 namespace {
 const char* g_last_module = "";
 int g_last_line = 0;
+char g_scan_refusal[IDB_STATUS_TEXT_AREA] = "";
 } // namespace
+
+const char* idb_scan_refusal_text() {
+    return g_scan_refusal;
+}
+
+void idb__set_scan_refusal(const char* text) {
+    std::snprintf(g_scan_refusal, sizeof g_scan_refusal, "%s", text != nullptr ? text : "");
+}
 
 const char* idb__last_module() {
     return g_last_module;
@@ -28,6 +38,7 @@ const char* idb__basename(const char* path) {
 }
 
 int idb__record_failure(int32_t condition, int32_t subcode, const char* file, int line) {
+    g_scan_refusal[0] = '\0';
     idb__last_status = condition;
     idb__last_subcode = subcode;
     g_last_module = idb__basename(file);

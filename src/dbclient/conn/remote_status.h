@@ -23,6 +23,10 @@ inline constexpr int32_t IDB_SUB_BAD_ROOT = -7;       // schema description malf
 inline constexpr int32_t IDB_SUB_DECODE = -8;         // request not built, or reply not decodable
 inline constexpr int32_t IDB_SUB_NO_CAPABILITY = -10; // the server does not offer what was asked
 
+// Records the database server's message with a scan request it refused (null or "" for none:
+// the failure recorded next is the library's own); idb__record_failure clears it.
+void idb__set_scan_refusal(const char* text);
+
 // Module file name (no directories) and line of the last recorded failure.
 const char* idb__last_module();
 int idb__last_line();

@@ -11,6 +11,7 @@
 #include "dbclient/schema/root_global.h"
 
 int idb__scan_refuse(const char* name, int32_t condition, int32_t subcode, const char* file, int line) {
+    idb__set_scan_refusal(nullptr);
     idb__last_status = condition;
     idb__last_subcode = subcode;
     gdebug_printf('I', 2, "%s (%d,%d), file %s:%d", name, condition, subcode, idb__basename(file), line);
@@ -29,6 +30,7 @@ idb_context* idb__scan_db(const idb_scan_ctx* scan) {
 }
 
 int idb__scan_call(idb_server* server) {
+    idb__set_scan_refusal(nullptr);
     if (idb__call_server(server) != 0)
         return -1;
     Buffer* b = server->client->buffer.get();
@@ -44,6 +46,8 @@ int idb__scan_call(idb_server* server) {
     if (Buffer_RecvFailed(b))
         return IDB_REMOTE_FAIL(IDB_SUB_DECODE);
     gdebug_printf('I', 0, "SCAN failure: %s", message);
+    // The server's words are the only ones that say why (a limit it keeps, say): kept for the caller.
+    idb__set_scan_refusal(message);
     idb__last_status = static_cast<int32_t>(status);
     idb__last_subcode = static_cast<int32_t>(subcode);
     gdebug_printf('I', 2, "status1 (%d,%d), file %s:%d", idb__last_status, idb__last_subcode,

@@ -1,4 +1,5 @@
-// The driver's diagnostics, in the order of their ids, and their lookup through a level.
+// The driver's diagnostics, in the order of their ids, their lookup through a level, and the
+// ODBC 2 classes of their states.
 #include "driver/base/diag_table.h"
 
 #include <cstring>
@@ -106,6 +107,19 @@ static_assert(sizeof kDiags / sizeof kDiags[0] == static_cast<int>(Diag::Count),
 static_assert(ids_in_order(), "rows in id order");
 
 } // namespace
+
+const DiagStateSwap kOdbc2StateSwaps[] = {
+    {"HY000", "S1000"}, {"HY001", "S1001"}, {"HY010", "S1010"}, {"HY024", "S1009"},
+    {"HYC00", "S1C00"}, {"22018", "22005"}, {"22007", "22008"}, {"HY014", "S1000"},
+};
+const std::size_t kOdbc2StateSwapCount = sizeof kOdbc2StateSwaps / sizeof kOdbc2StateSwaps[0];
+
+const char* Odbc2State(const char* sqlstate) {
+    for (std::size_t i = 0; i < kOdbc2StateSwapCount; ++i)
+        if (std::strcmp(sqlstate, kOdbc2StateSwaps[i].from) == 0)
+            return kOdbc2StateSwaps[i].to;
+    return sqlstate;
+}
 
 DiagRecord ResolveDiag(Diag id, const DiagLevel& level) {
     DiagRecord r = kDiags[static_cast<int>(id)];

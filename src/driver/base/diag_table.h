@@ -128,6 +128,13 @@ struct DiagLevel {
     const char* setup_fields;       // the fields line: source, native, state, text, file, line
 };
 
+// The ODBC 2 classes of the ODBC 3 states the table uses: the ODBC 2 library posts its rows
+// with them, and the ODBC 3 library answers an application that asked for ODBC 2 with them.
+extern const DiagStateSwap kOdbc2StateSwaps[];
+extern const std::size_t kOdbc2StateSwapCount;
+// sqlstate's ODBC 2 class, or sqlstate itself when it has none of its own.
+const char* Odbc2State(const char* sqlstate);
+
 // The row of id as level gives it.
 DiagRecord ResolveDiag(Diag id, const DiagLevel& level);
 // The row of id as this build's level gives it.

@@ -27,6 +27,7 @@ SQLRETURN set_env_attr(Environment& env, SQLINTEGER attribute, SQLULEN value) {
         dbg_printf('A', 2, " SQL_ATTR_ODBC_VERSION: %u", static_cast<unsigned>(value));
         const int32_t before = env.odbc_version;
         env.odbc_version = kLevel.env_version;
+        env.application_odbc2.store(value == SQL_OV_ODBC2);
         if (value == static_cast<SQLULEN>(before))
             return SQL_SUCCESS;
         return VREX_POST_DIAG(env, SQL_SUCCESS_WITH_INFO, Diag::OptionValueChanged);

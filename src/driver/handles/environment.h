@@ -35,6 +35,10 @@ class Environment : public ListElement, public DiagQueue {
     CallLock this_mutex;
     std::recursive_mutex connections_mutex;
     int32_t odbc_version = kLevel.env_version;
+    // The ODBC version the application asked for (SQL_ATTR_ODBC_VERSION): the library keeps working
+    // at its own level, but an application of ODBC 2 is told the ODBC 2 class of each state.
+    // Read by SQLError on the handles below without this environment's call lock.
+    std::atomic<bool> application_odbc2{false};
 };
 
 } // namespace vrexdrv

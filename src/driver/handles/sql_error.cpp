@@ -9,6 +9,7 @@
 #include "driver/base/settings_file.h"
 #include "driver/base/trace.h"
 #include "driver/handles/registry.h"
+#include "driver/stmt/statement.h"
 
 namespace vrexdrv {
 
@@ -37,12 +38,15 @@ int build_message(const ErrorData& r, String& out) {
     return ok;
 }
 
-SQLRETURN answer_record(std::unique_ptr<ErrorData> record, SQLCHAR* sqlstate, SQLINTEGER* native,
+SQLRETURN answer_record(std::unique_ptr<ErrorData> record, bool odbc2, SQLCHAR* sqlstate, SQLINTEGER* native,
                         SQLCHAR* message, SQLSMALLINT buffer_size, SQLSMALLINT* length) {
     if (sqlstate) {
         std::memset(sqlstate, 0, 6);
-        std::memcpy(sqlstate, record->sqlstate.Text(),
-                    record->sqlstate.Length() > 5 ? 5 : record->sqlstate.Length());
+        const char* state = record->sqlstate.Text();
+        if (odbc2)
+            state = Odbc2State(state);
+        const size_t n = std::strlen(state);
+        std::memcpy(sqlstate, state, n > 5 ? 5 : n);
     }
     if (native)
         *native = record->native;
@@ -82,6 +86,17 @@ SQLRETURN answer_no_data(SQLCHAR* sqlstate, SQLINTEGER* native, SQLCHAR* message
     return SQL_NO_DATA;
 }
 
+// The environment a handle belongs to.
+const Environment& environment_of(const Environment& env) {
+    return env;
+}
+const Environment& environment_of(const Connection& conn) {
+    return *conn.environment;
+}
+const Environment& environment_of(const Statement& stmt) {
+    return *stmt.connection->environment;
+}
+
 template <class T>
 SQLRETURN answer_from(Held<T> held, SQLCHAR* sqlstate, SQLINTEGER* native, SQLCHAR* message,
                       SQLSMALLINT buffer_size, SQLSMALLINT* length) {
@@ -90,7 +105,8 @@ SQLRETURN answer_from(Held<T> held, SQLCHAR* sqlstate, SQLINTEGER* native, SQLCH
     auto record = held->TakeNewest();
     if (!record)
         return answer_no_data(sqlstate, native, message, buffer_size, length);
-    return answer_record(std::move(record), sqlstate, native, message, buffer_size, length);
+    const bool odbc2 = environment_of(*held).application_odbc2.load();
+    return answer_record(std::move(record), odbc2, sqlstate, native, message, buffer_size, length);
 }
 
 } // namespace

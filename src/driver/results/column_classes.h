@@ -162,8 +162,6 @@ class NumericResultColumn : public FloatingResultColumn {
 class TextResultColumn : public ResultColumn {
   public:
     int32_t DisplaySize() const override { return static_cast<int32_t>(descriptor->length); }
-    // True when every character of field before its end or its NUL is a decimal digit.
-    static bool IsDigits(std::string_view field);
     // The text as a number; false when it is not one.
     virtual bool ConvertToDouble(double& value) const = 0;
 

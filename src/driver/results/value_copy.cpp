@@ -374,11 +374,14 @@ int StoreFloating(double v, FloatRule rule, NumericCType type, void* target, int
         {0.0, 18446744073709551616.0},
     };
     const Range& range = kRanges[static_cast<int>(type)];
-    const bool inside = type == NumericCType::Bit && rule.bit_up_to_one ? v >= 0.0 && v <= 1.0
-                                                                        : v >= range.low && v < range.end;
+    // The fraction goes first, so only the whole part must fit an integer type (-0.5 is 0 cut,
+    // unsigned or not); BIT judges the value itself. A value that is not a number fits none.
+    const double whole = std::trunc(v);
+    bool inside = whole >= range.low && whole < range.end;
+    if (type == NumericCType::Bit)
+        inside = rule.bit_up_to_one ? v >= 0.0 && v <= 1.0 : v >= range.low && v < range.end;
     if (!inside)
         return kNotConverted;
-    const double whole = std::trunc(v);
     const uint64_t bits = type == NumericCType::UBigint ? static_cast<uint64_t>(whole)
                                                         : static_cast<uint64_t>(static_cast<int64_t>(whole));
     PutInteger(type, bits, target, length_result);

@@ -82,8 +82,9 @@ struct FloatRule {
     bool bit_up_to_one = false;    // SQL_C_BIT takes 0 .. 1 (else 0 up to but not including 2)
     bool float_range_only = false; // SQL_C_FLOAT reports no rounding
 };
-// A floating value into a numeric C type: outside the type's range kNotConverted; else the whole
-// part, kCutFinished when that differs from the value.
+// A floating value into a numeric C type: the whole part (truncated toward zero), kCutFinished
+// when that differs from the value; kNotConverted when the whole part is outside the type's range
+// (for SQL_C_BIT, the value outside its range).
 int StoreFloating(double v, FloatRule rule, NumericCType type, void* target, int32_t& length_result);
 
 } // namespace vrexdrv

@@ -1,68 +1,10 @@
-// Date, time and timestamp parameter values: the conversions of the date and time C types, and
-// the reading of date and time texts by character positions.
+// Date, time and timestamp parameter values: the conversions of the date and time C types.
 #include <cstdio>
 
 #include "driver/stmt/param_convert.h"
 #include "driver/stmt/param_values.h"
 
 namespace vrexdrv {
-
-namespace {
-
-// The field at 1-based character positions first to last, read like atoi: blanks, a sign, then
-// digits up to the first other character; 0 when nothing is there.
-int ReadField(std::string_view text, size_t first, size_t last) {
-    if (first > text.size())
-        return 0;
-    const std::string_view field = text.substr(first - 1, last - first + 1);
-    size_t i = 0;
-    while (i < field.size() && (field[i] == ' ' || (field[i] >= '\t' && field[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
-        negative = field[i++] == '-';
-    int v = 0;
-    for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
-        v = v * 10 + (field[i] - '0');
-    return negative ? -v : v;
-}
-
-} // namespace
-
-bool DateValue::FromText(std::string_view text, DateValue& out) {
-    if (text.size() > 10)
-        return false;
-    out.year = static_cast<int16_t>(ReadField(text, 1, 4));
-    out.month = static_cast<uint16_t>(ReadField(text, 6, 7));
-    out.day = static_cast<uint16_t>(ReadField(text, 9, 10));
-    return true;
-}
-
-bool TimeValue::FromText(std::string_view text, TimeValue& out) {
-    if (text.size() > 9)
-        return false;
-    out.hour = static_cast<uint16_t>(ReadField(text, 1, 2));
-    out.minute = static_cast<uint16_t>(ReadField(text, 4, 5));
-    out.second = static_cast<uint16_t>(ReadField(text, 7, 8));
-    return true;
-}
-
-void TimestampValue::FromText(std::string_view text, TimestampValue& out) {
-    out.year = static_cast<int16_t>(ReadField(text, 1, 4));
-    out.month = static_cast<uint16_t>(ReadField(text, 6, 7));
-    out.day = static_cast<uint16_t>(ReadField(text, 9, 10));
-    out.hour = static_cast<uint16_t>(ReadField(text, 12, 13));
-    out.minute = static_cast<uint16_t>(ReadField(text, 15, 16));
-    out.second = static_cast<uint16_t>(ReadField(text, 18, 19));
-    // Digits after the point, as nanoseconds: ".5" is half a second; a tenth digit is below them.
-    uint32_t fraction = 0;
-    uint32_t scale = 1000000000;
-    for (size_t i = 20; i < text.size() && text[i] >= '0' && text[i] <= '9' && scale > 1; ++i) {
-        scale /= 10;
-        fraction += static_cast<uint32_t>(text[i] - '0') * scale;
-    }
-    out.fraction = fraction;
-}
 
 namespace param {
 

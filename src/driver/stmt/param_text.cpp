@@ -10,6 +10,10 @@ namespace vrexdrv::param {
 
 namespace {
 
+// The longest texts a date and a time parameter take before they are read.
+constexpr size_t kDateTextLimit = 10;
+constexpr size_t kTimeTextLimit = 9;
+
 // A text that must be a whole decimal number; SQL_SUCCESS with a finite value, else the failure.
 SQLRETURN ReadNumber(DiagQueue& diag, std::string_view text, double& v) {
     const int read = ParseDecimal(text, v);
@@ -75,21 +79,30 @@ SQLRETURN ConvertChar(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, 
             return SQL_ERROR;
         return SendFixed(p, diag, &v, sizeof v);
     }
+    // A text longer than its type's form is refused as too long; a text that names no date or
+    // time is refused before anything is sent, never sent as the fields it happens to hold.
     case SqlKind::Date: {
         DateValue d;
-        if (!DateValue::FromText(text, d))
+        if (text.size() > kDateTextLimit)
             return Fail(diag, Diag::CharToDateFailed);
+        if (!DateValue::FromText(text, d))
+            return Fail(diag, Diag::InvalidDatetimeFormat);
         return SendFixed(p, diag, &d, sizeof d);
     }
     case SqlKind::Time: {
         TimeValue t;
-        if (!TimeValue::FromText(text, t))
+        if (text.size() > kTimeTextLimit)
             return Fail(diag, Diag::CharToTimeFailed);
+        if (!TimeValue::FromText(text, t))
+            return Fail(diag, Diag::InvalidDatetimeFormat);
         return SendFixed(p, diag, &t, sizeof t);
     }
     case SqlKind::Timestamp: {
+        // Digits of the fraction past nanoseconds are below what the wire value holds.
         TimestampValue ts;
-        TimestampValue::FromText(text, ts);
+        bool cut = false;
+        if (!TimestampValue::FromText(text, ts, cut))
+            return Fail(diag, Diag::InvalidDatetimeFormat);
         return SendFixed(p, diag, &ts, sizeof ts);
     }
     default:

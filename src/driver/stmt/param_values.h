@@ -1,6 +1,7 @@
 // The wire layouts of date, time and timestamp values (those of the ODBC date and time
-// structures, in the host's byte order) and the reading of a date or time text into them. Field
-// values are taken as written, never validated: the server judges them.
+// structures, in the host's byte order) and the reading of a date or time text into them, the one
+// reading for parameters and for values read back: a text converts only when it names a day of
+// the calendar or a time of day in the form below.
 //
 // Threads: any (plain values and pure functions).
 #pragma once
@@ -17,8 +18,8 @@ struct DateValue {
     uint16_t month = 0;
     uint16_t day = 0;
 
-    // Year from characters 1-4, month 6-7, day 9-10, each read like atoi (a field beyond the end
-    // reads 0). False for a text longer than 10 characters.
+    // "yyyy-mm-dd": four, two and two digits with any one character between them, a day of the
+    // calendar, and nothing more. False for anything else (out untouched).
     static bool FromText(std::string_view text, DateValue& out);
 };
 
@@ -27,8 +28,12 @@ struct TimeValue {
     uint16_t minute = 0;
     uint16_t second = 0;
 
-    // Hour from characters 1-2, minute 4-5, second 7-8. False for a text longer than 9 characters.
+    // "hh:mm:ss": two digits each with colons between them, a time of day, and nothing more.
     static bool FromText(std::string_view text, TimeValue& out);
+    // Such a time followed by nothing, or by a point and at least one digit: the first nine digits
+    // are the fraction in nanoseconds (".5" is half a second); cut is set when a digit dropped
+    // after them is not 0.
+    static bool FromTextWithFraction(std::string_view text, TimeValue& out, uint32_t& fraction, bool& cut);
 };
 
 struct TimestampValue {
@@ -40,10 +45,9 @@ struct TimestampValue {
     uint16_t second = 0;
     uint32_t fraction = 0; // nanoseconds
 
-    // The date and time fields at the positions above (hour 12-13, minute 15-16, second 18-19);
-    // the fraction is the digits from character 21 on, at most nine, scaled to nanoseconds (".5"
-    // is half a second). Never fails; fields beyond the end read 0.
-    static void FromText(std::string_view text, TimestampValue& out);
+    // A date alone (its midnight), or a date, any one character and a time with its fraction as
+    // TimeValue::FromTextWithFraction reads them (cut as there).
+    static bool FromText(std::string_view text, TimestampValue& out, bool& cut);
 };
 
 static_assert(sizeof(DateValue) == 6 && sizeof(DateValue) == sizeof(SQL_DATE_STRUCT));

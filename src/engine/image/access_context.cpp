@@ -6,6 +6,7 @@
 #include "common/gdebug.h"
 #include "dbclient/idb.h"
 #include "engine/image/access.h"
+#include "engine/image/db_call.h"
 #include "engine/util/panic.h"
 #include "expr/field_value.h"
 
@@ -250,11 +251,9 @@ int ImageDb6::Access::InitTableContext(FieldList* fields) {
         count = map.high + 1 - first;
         bitmap += first / 8;
     }
-    ctx.scan.reset(idb_scan_new_context(static_cast<uint32_t>(ctx.dbid), 0, ctx.setno, first, count, bitmap));
-    if (!ctx.scan) {
-        gdebug_printf('S', 1, "Unable to create db scan context: %d %d", idb__last_status, idb__last_subcode);
+    ctx.scan.reset(NewScanContext(static_cast<uint32_t>(ctx.dbid), ctx.setno, first, count, bitmap));
+    if (!ctx.scan)
         return -1;
-    }
     ctx.data.reset(new char[kScanArea]);
     return 0;
 }

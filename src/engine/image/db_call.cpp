@@ -47,3 +47,28 @@ int ReportDbError(const int32_t* status, const char* source_path, int line) {
     q_status = qerr(Q_FAILED, "Q_FAILED", source_path, line);
     return Q_FAILED;
 }
+
+idb_scan_ctx* NewScanContext(uint32_t dbid, int setno, int fld_offs, int fld_cnt, const void* bitmap) {
+    idb_scan_ctx* scan = idb_scan_new_context(dbid, 0, setno, fld_offs, fld_cnt, bitmap);
+    if (scan != nullptr)
+        return scan;
+    gdebug_printf('S', 1, "Unable to create db scan context: %d %d", idb__last_status, idb__last_subcode);
+    // Each open cursor holds a scan per table it reads: a server that keeps a limit of them says so
+    // here, and the client must learn it rather than a failure without a reason.
+    const char* reason = idb_scan_refusal_text();
+    char text[IDB_STATUS_TEXT_AREA];
+    if (reason[0] == '\0') {
+        const int32_t status[10] = {idb__last_status, 0, 0, 0, 0, 0, 0, 0, 0, idb__last_subcode};
+        int32_t length = 0;
+        if (idb_status_text(status, text, &length) == 0 && length >= 0 &&
+            length < static_cast<int32_t>(sizeof text)) {
+            text[length] = '\0';
+            reason = text;
+        }
+    }
+    // The info line holds 255 characters: the reason is cut to what remains after the lead.
+    static constexpr char kLead[] = "Unable to open a scan on the database server: ";
+    std::snprintf(q_info, sizeof q_info, "%s%.*s", kLead, static_cast<int>(sizeof q_info - sizeof kLead),
+                  reason);
+    return nullptr;
+}

@@ -1,13 +1,16 @@
 // The IMAGE binding's way to the client library: every DBINFO call of the schema load goes
 // through image_dbinfo, whose function tests can replace (to refuse a mode or alter an answer the
 // stand-in server cannot be made to give); ReportDbError turns a failed client call into the
-// engine's Q_FAILED with the library's status text.
+// engine's Q_FAILED with the library's status text; NewScanContext opens a scan context and says
+// why the database server refused one.
 //
 // Threads: the hook is process-global; one thread at a time uses the engine.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+
+struct idb_scan_ctx;
 
 // The int at offset of a DBINFO answer (host order, any alignment).
 inline int32_t answer_int(const void* buffer, int offset) {
@@ -34,3 +37,9 @@ DbInfoFn image_set_dbinfo_fn(DbInfoFn fn);
 int ReportDbError(const int32_t* status, const char* source_path, int line);
 
 #define REPORT_DB_ERROR(status) ReportDbError((status), __FILE__, __LINE__)
+
+// idb_scan_new_context (mode 0) for the access paths. When it fails: the trace (class 'S', level 1)
+// "Unable to create db scan context: %d %d" with the condition and sub-code, and q_info says why,
+// in the database server's own words when it refused (its limit of open scans, say), else in the
+// library's text for the condition. Null then.
+idb_scan_ctx* NewScanContext(uint32_t dbid, int setno, int fld_offs, int fld_cnt, const void* bitmap);

@@ -5,6 +5,7 @@
 #include "common/gdebug.h"
 #include "dbclient/idb.h"
 #include "engine/image/access.h"
+#include "engine/image/db_call.h"
 #include "engine/util/panic.h"
 
 namespace {
@@ -69,12 +70,9 @@ int ImageDb6::IndexOp::Init() {
         return 0;
     if (!m_scan) {
         static const uint8_t none[1] = {0};
-        m_scan.reset(idb_scan_new_context(static_cast<uint32_t>(dbid), 0, setno, 0, 0, none));
-        if (!m_scan) {
-            gdebug_printf('S', 1, "Unable to create db scan context: %d %d", idb__last_status,
-                          idb__last_subcode);
+        m_scan.reset(NewScanContext(static_cast<uint32_t>(dbid), setno, 0, 0, none));
+        if (!m_scan)
             return -1;
-        }
     }
     if (!m_data)
         m_data.reset(new char[kScanArea]);

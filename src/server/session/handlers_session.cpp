@@ -162,8 +162,7 @@ bool ServerExecute(TransactMessage& m, SqlServer& server) {
     }
     // A database that fails to commit or roll back ends the process through the engine's panic; a
     // result comes back only for a refusal such as no database being open.
-    const int result = type == kCommit ? vrex_tx_commit() : vrex_tx_rollback();
-    m.SetReturnCode(transaction_return_code(result, server.errors));
+    m.SetReturnCode(transaction_return_code(server.EndTransaction(type == kCommit), server.errors));
     return true;
 }
 

@@ -30,13 +30,21 @@ int SqlServer::SetProp(const MessageStringElement& name, const MessageStringElem
     return Vrex::SetProp(name, value);
 }
 
+int SqlServer::EndTransaction(bool commit) {
+    // A level opened by BEGIN WORK is part of the one transaction, not a transaction of its own:
+    // ending a single level would leave work reported as committed open to a later rollback.
+    for (int level = TransactionActive(); level > 0; --level)
+        if (const int result = commit ? vrex_tx_commit() : vrex_tx_rollback(); result != 0)
+            return result;
+    return 0;
+}
+
 int SqlServer::AutocommitOn() {
-    // Switching on commits the transaction left open, all its levels, so that nothing done before
-    // can be rolled back afterwards; a failed commit leaves the mode as it was.
+    // Switching on commits the transaction left open, so that nothing done before can be rolled
+    // back afterwards; a failed commit leaves the mode as it was.
     if (!HasFlag(FLAG_AUTOCOMMIT)) {
-        for (int level = TransactionActive(); level > 0; --level)
-            if (const int result = vrex_tx_commit(); result != 0)
-                return result;
+        if (const int result = EndTransaction(true); result != 0)
+            return result;
     }
     flags |= FLAG_AUTOCOMMIT;
     vrex_tx_autocommit(1);

@@ -38,6 +38,9 @@ class SqlServer {
     // recorded.
     int GetProp(const MessageStringElement& name, MessageStringElement& value);
     int SetProp(const MessageStringElement& name, const MessageStringElement& value);
+    // Commits (true) or rolls back every open level of the session's transaction, the outermost
+    // last. 0, or the engine's failure of the level that failed.
+    int EndTransaction(bool commit);
     // Autocommit on; switched on from off, the open transaction is committed first. 0, or the
     // commit's failure (the engine's result, the mode unchanged).
     int AutocommitOn();

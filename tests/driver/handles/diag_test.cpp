@@ -210,6 +210,36 @@ TEST_F(Diagnostics, EnvironmentAttributes) {
         << "an unknown attribute read raises nothing";
 }
 
+// An application that asked for ODBC 2 (the driver manager passes the version on) reads the ODBC 2
+// class of each state on every handle of the environment, though the library stays at version 3;
+// a state without an ODBC 2 class of its own is read as it is.
+TEST_F(Diagnostics, AnOdbc2ApplicationReadsOdbc2States) {
+    auto post_four = [&] {
+        VREX_POST_DIAG(conn(), SQL_ERROR, Diag::TooManyStatements);
+        VREX_POST_DIAG(conn(), SQL_ERROR, Diag::InvalidDatetimeFormat);
+        env().PostMemoryError(__FILE__, __LINE__);
+        conn().PostError(SQL_ERROR, 1038, "25000", "pending", __FILE__, __LINE__);
+    };
+    for (const SQLULEN version : {SQL_OV_ODBC2, SQL_OV_ODBC3}) {
+        SCOPED_TRACE(version);
+        ApiSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(version), 0);
+        while (read_error(env_, nullptr, nullptr).rc != SQL_NO_DATA) {
+        }
+        post_four();
+        const bool odbc2 = version == SQL_OV_ODBC2;
+        EXPECT_EQ(read_error(env_, dbc_, nullptr).sqlstate, "25000");
+        EXPECT_EQ(read_error(env_, dbc_, nullptr).sqlstate, odbc2 ? "22008" : "22007");
+        const Read limit = read_error(env_, dbc_, nullptr);
+        EXPECT_EQ(limit.sqlstate, odbc2 ? "S1000" : "HY014");
+        EXPECT_EQ(limit.native, 3008);
+        EXPECT_EQ(limit.message, "[Brannholt][Vrex ODBC Client]too many open statements");
+        EXPECT_EQ(read_error(env_, nullptr, nullptr).sqlstate, odbc2 ? "S1001" : "HY001");
+        SQLINTEGER kept = 0;
+        EXPECT_EQ(ApiGetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, &kept, 0, nullptr), SQL_SUCCESS);
+        EXPECT_EQ(kept, SQL_OV_ODBC3);
+    }
+}
+
 // Before login: 4 ignored, 102 and 103 kept and read back, every other write needs an open connection.
 TEST_F(Diagnostics, ConnectionAttributesBeforeLogin) {
     EXPECT_EQ(ApiSetConnectAttr(dbc_, SQL_ATTR_ASYNC_ENABLE, reinterpret_cast<SQLPOINTER>(1), 0),

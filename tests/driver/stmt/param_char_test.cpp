@@ -102,22 +102,48 @@ INSTANTIATE_TEST_SUITE_P(
         TextErr("double overflow", "-1e999", SQL_DOUBLE, "22003", "value out of range")),
     vrex_test::ParamName());
 
-INSTANTIATE_TEST_SUITE_P(CharIntoDateAndTime, ValueConversion,
-                         ::testing::Values(Text("date", "2024-01-05", SQL_TYPE_DATE, Date(2024, 1, 5)),
-                                           Text("date not validated", "2024-13-45", SQL_DATE,
-                                                Date(2024, 13, 45)),
-                                           TextErr("date 16 characters", "2024-01-05 10:20", SQL_DATE,
-                                                   "01004", "could not convert character to date"),
-                                           Text("time", "10:20:30", SQL_TIME, Time(10, 20, 30)),
-                                           TextErr("time 10 characters", "10:20:30.5", SQL_TYPE_TIME, "01004",
-                                                   "could not convert character to time"),
-                                           Text("timestamp half second", "2024-01-05 10:20:30.5",
-                                                SQL_TYPE_TIMESTAMP, Stamp(2024, 1, 5, 10, 20, 30, 500000000)),
-                                           Text("timestamp nine digits", "2024-01-05 10:20:30.123456789123",
-                                                SQL_TIMESTAMP, Stamp(2024, 1, 5, 10, 20, 30, 123456789)),
-                                           Text("timestamp date only", "2024-01-05", SQL_TIMESTAMP,
-                                                Stamp(2024, 1, 5, 0, 0, 0, 0))),
-                         vrex_test::ParamName());
+// A text sent as a date, time or timestamp: the value it names goes out exactly; a text longer
+// than a date's or a time's form is refused as too long (01004); any other text that names no date
+// or time is refused with 22007 and nothing goes out.
+Case BadDateTime(std::string name, std::string_view text, int32_t sql) {
+    return TextErr(std::move(name), text, sql, "22007", "invalid datetime format");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CharIntoDateAndTime, ValueConversion,
+    ::testing::Values(
+        Text("date", "2024-03-05", SQL_TYPE_DATE, Date(2024, 3, 5)),
+        Text("date leap day", "2024-02-29", SQL_DATE, Date(2024, 2, 29)),
+        BadDateTime("date month 13", "2024-13-45", SQL_DATE),
+        BadDateTime("date no leap day", "2023-02-29", SQL_TYPE_DATE),
+        BadDateTime("date short fields", "2024-3-5", SQL_TYPE_DATE), BadDateTime("date empty", "", SQL_DATE),
+        BadDateTime("date letters", "abcd-ef-gh", SQL_DATE),
+        TextErr("date trailing characters", "2024-03-05xyz", SQL_TYPE_DATE, "01004",
+                "could not convert character to date"),
+        TextErr("date 16 characters", "2024-01-05 10:20", SQL_DATE, "01004",
+                "could not convert character to date"),
+        Text("time", "10:11:12", SQL_TYPE_TIME, Time(10, 11, 12)),
+        Text("time last second", "23:59:59", SQL_TIME, Time(23, 59, 59)),
+        BadDateTime("time blank first", " 10:11:12", SQL_TYPE_TIME),
+        BadDateTime("time one digit fields", "1:2:3", SQL_TYPE_TIME),
+        BadDateTime("time letter in the seconds", "10:11:1x", SQL_TYPE_TIME),
+        BadDateTime("time letters", "ab:cd:ef", SQL_TYPE_TIME), BadDateTime("time empty", "", SQL_TYPE_TIME),
+        BadDateTime("time hour 24", "24:00:00", SQL_TIME),
+        BadDateTime("time trailing letter", "23:59:59Z", SQL_TIME),
+        TextErr("time 10 characters", "10:20:30.5", SQL_TYPE_TIME, "01004",
+                "could not convert character to time"),
+        Text("timestamp", "2024-03-05 10:11:12", SQL_TYPE_TIMESTAMP, Stamp(2024, 3, 5, 10, 11, 12, 0)),
+        Text("timestamp half second", "2024-01-05 10:20:30.5", SQL_TYPE_TIMESTAMP,
+             Stamp(2024, 1, 5, 10, 20, 30, 500000000)),
+        Text("timestamp nine digits", "2024-01-05 10:20:30.123456789123", SQL_TIMESTAMP,
+             Stamp(2024, 1, 5, 10, 20, 30, 123456789)),
+        Text("timestamp date only", "2024-03-05", SQL_TIMESTAMP, Stamp(2024, 3, 5, 0, 0, 0, 0)),
+        BadDateTime("timestamp short date fields", "2024-3-5 10:11:12", SQL_TYPE_TIMESTAMP),
+        BadDateTime("timestamp no separator", "2024-03-0510:11:12", SQL_TYPE_TIMESTAMP),
+        BadDateTime("timestamp no such time", "2024-03-05 10:61:00", SQL_TIMESTAMP),
+        BadDateTime("timestamp trailing text", "2024-03-05 10:11:12 UTC", SQL_TIMESTAMP),
+        BadDateTime("timestamp empty", "", SQL_TYPE_TIMESTAMP)),
+    vrex_test::ParamName());
 
 INSTANTIATE_TEST_SUITE_P(
     BinaryAndDefault, ValueConversion,

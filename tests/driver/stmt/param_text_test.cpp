@@ -1,11 +1,12 @@
-// Date and time texts read by character positions, digit texts, and the SQL types a parameter can
-// be bound with.
+// Date, time and timestamp texts as they are read (each text with what it names, or that it names
+// nothing), digit texts, and the SQL types a parameter can be bound with.
 #include <gtest/gtest.h>
 
 #include <sqlext.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "driver/stmt/param.h"
 #include "driver/stmt/param_values.h"
@@ -16,12 +17,14 @@ namespace {
 
 using namespace vrexdrv;
 
+// Every date, time and timestamp text a parameter sends and a value read back names: one table
+// per reader, each text with what it gives (fields, or no value at all).
 struct DateCase {
     const char* name;
     std::string_view text;
     bool ok;
-    int16_t year;
-    uint16_t month, day;
+    int16_t year = 0;
+    uint16_t month = 0, day = 0;
 };
 std::string param_name(const DateCase& c) {
     return c.name;
@@ -29,49 +32,95 @@ std::string param_name(const DateCase& c) {
 
 class DateText : public ::testing::TestWithParam<DateCase> {};
 
-TEST_P(DateText, ReadsFieldsByPosition) {
+TEST_P(DateText, NamesADayOfTheCalendarOrNothing) {
     const DateCase& c = GetParam();
     DateValue d{-1, 99, 99};
     ASSERT_EQ(DateValue::FromText(c.text, d), c.ok);
-    if (!c.ok)
+    if (!c.ok) {
+        EXPECT_EQ(d.year, -1) << "nothing is written";
         return;
+    }
     EXPECT_EQ(d.year, c.year);
     EXPECT_EQ(d.month, c.month);
     EXPECT_EQ(d.day, c.day);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dates, DateText,
-                         ::testing::Values(DateCase{"plain", "2024-01-05", true, 2024, 1, 5},
-                                           DateCase{"not validated", "2024-13-45", true, 2024, 13, 45},
-                                           DateCase{"other separators", "1999/12/31", true, 1999, 12, 31},
-                                           DateCase{"empty", "", true, 0, 0, 0},
-                                           DateCase{"year only", "2024", true, 2024, 0, 0},
-                                           DateCase{"blanks and short", "  12-3-4", true, 12, 3, 0},
-                                           DateCase{"negative year", "-001-02-03", true, -1, 2, 3},
-                                           DateCase{"letters read 0", "abcd-ef-gh", true, 0, 0, 0},
-                                           DateCase{"eleven characters", "2024-01-05 ", false, 0, 0, 0},
-                                           DateCase{"with a time", "2024-01-05 10:20", false, 0, 0, 0}),
-                         vrex_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DateText,
+    ::testing::Values(
+        DateCase{"plain", "2024-03-05", true, 2024, 3, 5},
+        DateCase{"leap day", "2024-02-29", true, 2024, 2, 29},
+        DateCase{"separators unchecked", "1999/12/31", true, 1999, 12, 31},
+        DateCase{"year 1", "0001-01-01", true, 1, 1, 1}, DateCase{"no leap day", "2023-02-29", false},
+        DateCase{"month 13", "2024-13-01", false}, DateCase{"day 45", "2024-01-45", false},
+        DateCase{"day 0", "2024-01-00", false}, DateCase{"empty", "", false},
+        DateCase{"year only", "2024", false}, DateCase{"short fields", "2024-3-5", false},
+        DateCase{"short day", "2024-03-5", false}, DateCase{"blank first", " 024-03-05", false},
+        DateCase{"blanks and short", "  12-3-4", false}, DateCase{"negative year", "-001-02-03", false},
+        DateCase{"letters", "abcd-ef-gh", false}, DateCase{"trailing characters", "2024-03-05xyz", false},
+        DateCase{"trailing blank", "2024-03-05 ", false}, DateCase{"with a time", "2024-03-05 10:20", false}),
+    vrex_test::ParamName());
 
-TEST(TimeText, ReadsFieldsByPositionUpToNineCharacters) {
-    TimeValue t;
-    ASSERT_TRUE(TimeValue::FromText("10:20:30", t));
-    EXPECT_EQ(t.hour, 10);
-    EXPECT_EQ(t.minute, 20);
-    EXPECT_EQ(t.second, 30);
-    ASSERT_TRUE(TimeValue::FromText("23:59:59Z", t));
-    EXPECT_EQ(t.second, 59);
-    ASSERT_TRUE(TimeValue::FromText("7", t));
-    EXPECT_EQ(t.hour, 7);
-    EXPECT_EQ(t.minute, 0);
-    EXPECT_EQ(t.second, 0);
-    EXPECT_FALSE(TimeValue::FromText("10:20:30.5", t));
+struct TimeCase {
+    const char* name;
+    std::string_view text;
+    bool ok;               // as a time alone
+    bool ok_with_fraction; // as a time with a fraction
+    uint16_t hour = 0, minute = 0, second = 0;
+    uint32_t fraction = 0;
+};
+std::string param_name(const TimeCase& c) {
+    return c.name;
 }
+
+class TimeText : public ::testing::TestWithParam<TimeCase> {};
+
+TEST_P(TimeText, NamesATimeOfDayOrNothing) {
+    const TimeCase& c = GetParam();
+    TimeValue t{99, 99, 99};
+    ASSERT_EQ(TimeValue::FromText(c.text, t), c.ok);
+    if (c.ok)
+        EXPECT_EQ((std::vector<int>{t.hour, t.minute, t.second}),
+                  (std::vector<int>{c.hour, c.minute, c.second}));
+    else
+        EXPECT_EQ(t.hour, 99) << "nothing is written";
+    TimeValue f{99, 99, 99};
+    uint32_t fraction = 7;
+    bool cut = true;
+    ASSERT_EQ(TimeValue::FromTextWithFraction(c.text, f, fraction, cut), c.ok_with_fraction);
+    if (!c.ok_with_fraction)
+        return;
+    EXPECT_EQ((std::vector<int>{f.hour, f.minute, f.second}), (std::vector<int>{c.hour, c.minute, c.second}));
+    EXPECT_EQ(fraction, c.fraction);
+    EXPECT_FALSE(cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Times, TimeText,
+    ::testing::Values(
+        TimeCase{"plain", "10:11:12", true, true, 10, 11, 12, 0},
+        TimeCase{"midnight", "00:00:00", true, true, 0, 0, 0, 0},
+        TimeCase{"last second", "23:59:59", true, true, 23, 59, 59, 0},
+        TimeCase{"half second", "10:11:12.5", false, true, 10, 11, 12, 500000000},
+        TimeCase{"blank first", " 10:11:12", false, false},
+        TimeCase{"one digit fields", "1:2:3", false, false},
+        TimeCase{"letter in the seconds", "10:11:1x", false, false},
+        TimeCase{"letters", "ab:cd:ef", false, false}, TimeCase{"empty", "", false, false},
+        TimeCase{"hour alone", "7", false, false}, TimeCase{"no seconds", "10:11", false, false},
+        TimeCase{"hour 24", "24:00:00", false, false}, TimeCase{"minute 60", "10:60:00", false, false},
+        TimeCase{"second 60", "10:11:60", false, false},
+        TimeCase{"dashes for colons", "10-11-12", false, false}, TimeCase{"sign", "+1:02:03", false, false},
+        TimeCase{"trailing letter", "23:59:59Z", false, false},
+        TimeCase{"point alone", "10:11:12.", false, false},
+        TimeCase{"letter in the fraction", "10:11:12.5x", false, false}),
+    vrex_test::ParamName());
 
 struct StampCase {
     const char* name;
     std::string_view text;
-    TimestampValue want;
+    bool ok;
+    TimestampValue want{};
+    bool cut = false;
 };
 std::string param_name(const StampCase& c) {
     return c.name;
@@ -79,10 +128,15 @@ std::string param_name(const StampCase& c) {
 
 class TimestampText : public ::testing::TestWithParam<StampCase> {};
 
-TEST_P(TimestampText, ReadsFieldsAndScalesTheFraction) {
+TEST_P(TimestampText, NamesADayAndATimeOrNothing) {
     const StampCase& c = GetParam();
     TimestampValue ts{-1, 9, 9, 9, 9, 9, 9};
-    TimestampValue::FromText(c.text, ts);
+    bool cut = !c.cut;
+    ASSERT_EQ(TimestampValue::FromText(c.text, ts, cut), c.ok);
+    if (!c.ok) {
+        EXPECT_EQ(ts.year, -1) << "nothing is written";
+        return;
+    }
     EXPECT_EQ(ts.year, c.want.year);
     EXPECT_EQ(ts.month, c.want.month);
     EXPECT_EQ(ts.day, c.want.day);
@@ -90,24 +144,35 @@ TEST_P(TimestampText, ReadsFieldsAndScalesTheFraction) {
     EXPECT_EQ(ts.minute, c.want.minute);
     EXPECT_EQ(ts.second, c.want.second);
     EXPECT_EQ(ts.fraction, c.want.fraction);
+    EXPECT_EQ(cut, c.cut);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Timestamps, TimestampText,
     ::testing::Values(
-        StampCase{"no fraction", "2024-01-05 10:20:30", {2024, 1, 5, 10, 20, 30, 0}},
-        StampCase{"milliseconds", "2024-01-05 10:20:30.123", {2024, 1, 5, 10, 20, 30, 123000000}},
-        StampCase{"half second", "2024-01-05 10:20:30.5", {2024, 1, 5, 10, 20, 30, 500000000}},
-        StampCase{"nine digits", "2024-01-05 10:20:30.000000001", {2024, 1, 5, 10, 20, 30, 1}},
+        StampCase{"no fraction", "2024-03-05 10:11:12", true, {2024, 3, 5, 10, 11, 12, 0}},
+        StampCase{"milliseconds", "2024-01-05 10:20:30.123", true, {2024, 1, 5, 10, 20, 30, 123000000}},
+        StampCase{"half second", "2024-01-05 10:20:30.5", true, {2024, 1, 5, 10, 20, 30, 500000000}},
+        StampCase{"nine digits", "2024-01-05 10:20:30.000000001", true, {2024, 1, 5, 10, 20, 30, 1}},
+        StampCase{"tenth digit dropped",
+                  "2024-01-05 10:20:30.1234567899",
+                  true,
+                  {2024, 1, 5, 10, 20, 30, 123456789},
+                  true},
         StampCase{
-            "tenth digit ignored", "2024-01-05 10:20:30.1234567899", {2024, 1, 5, 10, 20, 30, 123456789}},
-        StampCase{"point alone", "2024-01-05 10:20:30.", {2024, 1, 5, 10, 20, 30, 0}},
-        StampCase{
-            "fraction stops at a letter", "2024-01-05 10:20:30.25x9", {2024, 1, 5, 10, 20, 30, 250000000}},
-        StampCase{
-            "no length limit", "2024-01-05 10:20:30.1 and more text", {2024, 1, 5, 10, 20, 30, 100000000}},
-        StampCase{"date only", "2024-01-05", {2024, 1, 5, 0, 0, 0, 0}},
-        StampCase{"empty", "", {0, 0, 0, 0, 0, 0, 0}}),
+            "tenth digit 0", "2024-01-05 10:20:30.1234567890", true, {2024, 1, 5, 10, 20, 30, 123456789}},
+        StampCase{"date only", "2024-03-05", true, {2024, 3, 5, 0, 0, 0, 0}},
+        StampCase{"separator unchecked", "2024-03-05T10:11:12", true, {2024, 3, 5, 10, 11, 12, 0}},
+        StampCase{"short date fields", "2024-3-5 10:11:12", false},
+        StampCase{"no separator", "2024-03-0510:11:12", false},
+        StampCase{"point alone", "2024-01-05 10:20:30.", false},
+        StampCase{"fraction stops at a letter", "2024-01-05 10:20:30.25x9", false},
+        StampCase{"trailing text", "2024-01-05 10:20:30.1 and more text", false},
+        StampCase{"date and a blank", "2024-03-05 ", false},
+        StampCase{"no such time", "2024-03-05 24:00:00", false},
+        StampCase{"no such day", "2024-02-30 10:00:00", false},
+        StampCase{"blank first", " 2024-03-05 10:11:12", false}, StampCase{"time only", "10:11:12", false},
+        StampCase{"empty", "", false}),
     vrex_test::ParamName());
 
 TEST(DigitString, OnlyTheTenDigitsCount) {

@@ -157,6 +157,29 @@ TEST_F(Handlers, AutocommitSwitchedOnCommitsTheOpenTransaction) {
     EXPECT_EQ(vrex_tx_active(), 0);
 }
 
+// A commit or a rollback ends the whole transaction, every level BEGIN WORK opened in it, in
+// either autocommit mode: nothing is left for a later rollback to undo or a disconnect to refuse.
+TEST_F(Handlers, TransactEndsEveryLevel) {
+    const uint32_t id = Alloc();
+    for (int32_t autocommit : {1, 0}) {
+        SetAutocommitMessage mode;
+        mode.autocommitMode->value = autocommit;
+        ASSERT_EQ(Run(mode), 0);
+        for (int32_t type : {0, 1}) {
+            SCOPED_TRACE("autocommit " + std::to_string(autocommit) + ", type " + std::to_string(type));
+            ASSERT_EQ(ExecDirect(id, "BEGIN WORK")->ReturnCode(), 0);
+            ASSERT_EQ(ExecDirect(id, "BEGIN WORK")->ReturnCode(), 0);
+            ASSERT_EQ(ExecDirect(id, "UPDATE ITEMS SET NAME = 'y' WHERE ID = 1")->ReturnCode(), 0);
+            ASSERT_GE(vrex_tx_active(), 2);
+            TransactMessage end;
+            end.transactionType->value = type;
+            EXPECT_EQ(Run(end), 0);
+            EXPECT_EQ(vrex_tx_active(), 0);
+            EXPECT_TRUE(NothingQueued());
+        }
+    }
+}
+
 TEST_F(Handlers, SessionRefusalsQueueTheirOwnDiagnostics) {
     struct Case {
         const char* name;

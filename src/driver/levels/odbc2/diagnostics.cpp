@@ -7,11 +7,6 @@ namespace vrexdrv {
 
 namespace {
 
-constexpr DiagStateSwap kSwaps[] = {
-    {"HY000", "S1000"}, {"HY001", "S1001"}, {"HY010", "S1010"}, {"HY024", "S1009"},
-    {"HYC00", "S1C00"}, {"22018", "22005"}, {"22007", "22008"}, {"HY014", "S1000"},
-};
-
 constexpr const char kAllocationFailure[] = "memory allocation failure";
 constexpr const char kDataOutOfRange[] = "data out of range";
 constexpr const char kProceduresNotSupported[] = "SQL procedures are not supported";
@@ -53,8 +48,8 @@ constexpr DiagRecord kOverrides[] = {
 } // namespace
 
 const DiagLevel kOdbc2Diagnostics = {
-    kSwaps,
-    sizeof kSwaps / sizeof kSwaps[0],
+    kOdbc2StateSwaps,
+    kOdbc2StateSwapCount,
     kOverrides,
     sizeof kOverrides / sizeof kOverrides[0],
     "ErrorData::Setup (pNC): ",
