@@ -44,12 +44,18 @@ struct Pair {
 };
 
 TEST(RequestWatch, AHangUpDuringARequestAbandonsIt) {
-    // When the request began before or after the hang-up, and whether bytes came ahead of it.
+    // When the request began before or after the hang-up, whether bytes came ahead of it, and
+    // whether a request ran before (the watcher then already waits for the hang-up).
     for (const bool begin_first : {true, false}) {
         for (const bool bytes_ahead : {false, true}) {
+          for (const bool ran_before : {false, true}) {
             Pair pair;
             TraceCapture trace("D0");
             RequestWatch watch(pair.fd[0], "10.1.2.3", "fred", RequestWatch::Ends::Connection);
+            if (ran_before) {
+                watch.Begin();
+                watch.Done();
+            }
             if (bytes_ahead) {
                 ASSERT_EQ(write(pair.fd[1], "next", 4), 4);
             }
@@ -63,7 +69,7 @@ TEST(RequestWatch, AHangUpDuringARequestAbandonsIt) {
                 EXPECT_FALSE(watch.Abandoned());
                 watch.Begin();
             }
-            EXPECT_TRUE(abandoned_within(watch, kGuardMs)) << begin_first << bytes_ahead;
+            EXPECT_TRUE(abandoned_within(watch, kGuardMs)) << begin_first << bytes_ahead << ran_before;
             watch.Done();
             // The connection is shut down: once the bytes sent ahead are read, the session's next
             // read ends.
@@ -75,6 +81,7 @@ TEST(RequestWatch, AHangUpDuringARequestAbandonsIt) {
             EXPECT_TRUE(
                 trace.has_line("D0: Client 10.1.2.3 (user fred) hung up during a request - abandoning it"))
                 << trace.text();
+          }
         }
     }
 }
