@@ -47,18 +47,35 @@ long cpu_ticks(pid_t pid) {
 }
 
 // The times each thread of a process has gone to sleep of its own accord (waits, time-outs), by
-// thread id.
+// thread id; empty unless every thread sleeps.
 std::map<std::string, long> voluntary_switches(pid_t pid) {
     std::map<std::string, long> counts;
     std::error_code error;
     const std::string key = "voluntary_ctxt_switches:";
     for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream in(task.path() / "status");
-        for (std::string line; std::getline(in, line);)
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("State:", 0) == 0 && line.find("(sleeping)") == std::string::npos)
+                return {};
             if (line.rfind(key, 0) == 0)
                 counts[task.path().filename().string()] = std::stol(line.substr(key.size()));
+        }
     }
     return counts;
+}
+
+// The counts once the process has settled: every thread sleeps, and two looks in a row agree (a
+// thread just started, or one that has just answered, may still be on its way to sleep).
+std::map<std::string, long> settled_switches(pid_t pid) {
+    std::map<std::string, long> last;
+    std::map<std::string, long> now;
+    eventually([&] {
+        now = voluntary_switches(pid);
+        const bool same = !now.empty() && now == last;
+        last = now;
+        return same;
+    });
+    return now;
 }
 
 // Logs fred in to the Lots data source (one group and its lots on a chain, writable).
@@ -132,7 +149,7 @@ TEST(HangUp, IdleSessionsWakeNoThreadOfTheirHandlers) {
     ASSERT_EQ(handlers.size(), 3u);
     std::vector<std::map<std::string, long>> before;
     for (pid_t handler : handlers) {
-        before.push_back(voluntary_switches(handler));
+        before.push_back(settled_switches(handler));
         ASSERT_FALSE(before.back().empty()) << handler;
     }
     // Long enough for a watch that looks at its socket twice a second to have done so a few times;
