@@ -52,7 +52,8 @@ std::map<std::string, long> voluntary_switches(pid_t pid) {
     std::map<std::string, long> counts;
     std::error_code error;
     const std::string key = "voluntary_ctxt_switches:";
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
         std::ifstream in(task.path() / "status");
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("State:", 0) == 0 && line.find("(sleeping)") == std::string::npos)

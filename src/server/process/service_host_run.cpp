@@ -382,7 +382,8 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
     if (hangup < 0)
         signal(SIGHUP, SIG_IGN);
     const int watched[2] = {parent_pidfd, hangup};
-    WaitList* list = make_main_list(watched, hangup >= 0 ? 2 : 1, 3, "setting up service failed on CreateEvent()");
+    WaitList* list =
+        make_main_list(watched, hangup >= 0 ? 2 : 1, 3, "setting up service failed on CreateEvent()");
     if (list == nullptr)
         return 1;
     int code = 0;

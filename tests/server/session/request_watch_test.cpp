@@ -48,40 +48,40 @@ TEST(RequestWatch, AHangUpDuringARequestAbandonsIt) {
     // whether a request ran before (the watcher then already waits for the hang-up).
     for (const bool begin_first : {true, false}) {
         for (const bool bytes_ahead : {false, true}) {
-          for (const bool ran_before : {false, true}) {
-            Pair pair;
-            TraceCapture trace("D0");
-            RequestWatch watch(pair.fd[0], "10.1.2.3", "fred", RequestWatch::Ends::Connection);
-            if (ran_before) {
-                watch.Begin();
+            for (const bool ran_before : {false, true}) {
+                Pair pair;
+                TraceCapture trace("D0");
+                RequestWatch watch(pair.fd[0], "10.1.2.3", "fred", RequestWatch::Ends::Connection);
+                if (ran_before) {
+                    watch.Begin();
+                    watch.Done();
+                }
+                if (bytes_ahead) {
+                    ASSERT_EQ(write(pair.fd[1], "next", 4), 4);
+                }
+                if (begin_first)
+                    watch.Begin();
+                pair.HangUp();
+                if (!begin_first) {
+                    // Between requests the session's own read is to see the end: nothing is abandoned.
+                    char c[8];
+                    EXPECT_EQ(read(pair.fd[0], c, sizeof c), bytes_ahead ? 4 : 0);
+                    EXPECT_FALSE(watch.Abandoned());
+                    watch.Begin();
+                }
+                EXPECT_TRUE(abandoned_within(watch, kGuardMs)) << begin_first << bytes_ahead << ran_before;
                 watch.Done();
-            }
-            if (bytes_ahead) {
-                ASSERT_EQ(write(pair.fd[1], "next", 4), 4);
-            }
-            if (begin_first)
-                watch.Begin();
-            pair.HangUp();
-            if (!begin_first) {
-                // Between requests the session's own read is to see the end: nothing is abandoned.
+                // The connection is shut down: once the bytes sent ahead are read, the session's next
+                // read ends.
                 char c[8];
-                EXPECT_EQ(read(pair.fd[0], c, sizeof c), bytes_ahead ? 4 : 0);
-                EXPECT_FALSE(watch.Abandoned());
-                watch.Begin();
+                if (bytes_ahead && begin_first) {
+                    EXPECT_EQ(read(pair.fd[0], c, sizeof c), 4);
+                }
+                EXPECT_EQ(read(pair.fd[0], c, sizeof c), 0);
+                EXPECT_TRUE(trace.has_line(
+                    "D0: Client 10.1.2.3 (user fred) hung up during a request - abandoning it"))
+                    << trace.text();
             }
-            EXPECT_TRUE(abandoned_within(watch, kGuardMs)) << begin_first << bytes_ahead << ran_before;
-            watch.Done();
-            // The connection is shut down: once the bytes sent ahead are read, the session's next
-            // read ends.
-            char c[8];
-            if (bytes_ahead && begin_first) {
-                EXPECT_EQ(read(pair.fd[0], c, sizeof c), 4);
-            }
-            EXPECT_EQ(read(pair.fd[0], c, sizeof c), 0);
-            EXPECT_TRUE(
-                trace.has_line("D0: Client 10.1.2.3 (user fred) hung up during a request - abandoning it"))
-                << trace.text();
-          }
         }
     }
 }
