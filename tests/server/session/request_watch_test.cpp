@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "server/session/request_watch.h"
@@ -27,6 +30,30 @@ bool abandoned_within(const RequestWatch& watch, int guard_ms) {
         std::this_thread::yield();
     }
     return true;
+}
+
+// Waits (bounded) until every other thread of this process sleeps: a watcher that has seen the
+// hang-up then waits for a request to abandon.
+bool others_asleep(int guard_ms) {
+    const std::string self = std::to_string(gettid());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
+    for (;;) {
+        bool asleep = true;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            if (task.path().filename() == self)
+                continue;
+            std::ifstream in(task.path() / "status");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("State:", 0) == 0 && line.find("(sleeping)") == std::string::npos)
+                    asleep = false;
+        }
+        if (asleep)
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
 }
 
 struct Pair {
@@ -67,6 +94,9 @@ TEST(RequestWatch, AHangUpDuringARequestAbandonsIt) {
                     char c[8];
                     EXPECT_EQ(read(pair.fd[0], c, sizeof c), bytes_ahead ? 4 : 0);
                     EXPECT_FALSE(watch.Abandoned());
+                    if (ran_before) {
+                        ASSERT_TRUE(others_asleep(kGuardMs));
+                    }
                     watch.Begin();
                 }
                 EXPECT_TRUE(abandoned_within(watch, kGuardMs)) << begin_first << bytes_ahead << ran_before;
