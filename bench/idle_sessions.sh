@@ -3,8 +3,9 @@
 # with the test fixtures' SHOP database and vrexodbcd on free loopback ports, logs --sessions
 # sessions in through our ODBC 3 driver (bench/idle_sessions.py; one query each, so every session
 # has served a request), and then, over --seconds in which no session does anything, measures
-# their client handlers from /proc: user and system CPU time, voluntary context switches, threads.
-# Prints a Markdown table of the figures, the CPU scaled to a minute.
+# their client handlers from /proc: user and system CPU time (in clock ticks, rounded down per
+# process, so small figures read low), the time on a CPU to the nanosecond (schedstat), voluntary
+# context switches, threads. Prints a Markdown table of the figures, the CPU scaled to a minute.
 #
 #   bench/idle_sessions.sh [--sessions N] [--seconds S]
 #
@@ -57,9 +58,10 @@ for _ in $(seq 1200); do
 done
 grep -q ready "$work/ready" || { echo "idle_sessions.sh: the sessions did not log in" >&2; exit 1; }
 
-# sample: one line "handlers cpu_ticks voluntary_switches threads" over the listener's children.
+# sample: one line "handlers cpu_ticks voluntary_switches threads run_ns" over the listener's
+# children.
 sample() {
-  local ticks=0 switches=0 threads=0 count=0 pid stat rest n
+  local ticks=0 switches=0 threads=0 count=0 run_ns=0 pid stat rest n
   for pid in $(ps -o pid= --ppid "$odbc_pid"); do
     stat="$(cat "/proc/$pid/stat" 2>/dev/null)" || continue
     rest="${stat##*) }"
@@ -69,19 +71,22 @@ sample() {
     n="$(awk '/^Threads:/ {print $2}' "/proc/$pid/status")"
     threads=$((threads + n))
     switches=$((switches + $(cat /proc/"$pid"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches:/ {s += $2} END {print s + 0}')))
+    run_ns=$((run_ns + $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}')))
     count=$((count + 1))
   done
-  echo "$count $ticks $switches $threads"
+  echo "$count $ticks $switches $threads $run_ns"
 }
-read -r count0 ticks0 switches0 threads0 <<<"$(sample)"
+read -r count0 ticks0 switches0 threads0 run0 <<<"$(sample)"
 sleep "$seconds"
-read -r count1 ticks1 switches1 threads1 <<<"$(sample)"
+read -r count1 ticks1 switches1 threads1 run1 <<<"$(sample)"
 hz="$(getconf CLK_TCK)"
 awk -v s="$seconds" -v hz="$hz" -v n="$count1" -v n0="$count0" -v t="$((ticks1 - ticks0))" \
-  -v w="$((switches1 - switches0))" -v th="$threads1" -v load="$(cut -d ' ' -f 1-3 /proc/loadavg)" 'BEGIN {
-  print "| idle sessions | seconds | handler CPU-s (utime+stime) | CPU-s per minute | voluntary switches/s | threads per handler |"
-  print "|---:|---:|---:|---:|---:|---:|"
-  printf "| %d | %d | %.2f | %.3f | %.1f | %.1f |\n", n, s, t / hz, t / hz * 60 / s, w / s, th / n
+  -v w="$((switches1 - switches0))" -v th="$threads1" -v r="$((run1 - run0))" \
+  -v load="$(cut -d ' ' -f 1-3 /proc/loadavg)" 'BEGIN {
+  print "| idle sessions | seconds | handler CPU-s (utime+stime) | per minute | handler CPU-s (schedstat) | per minute | voluntary switches/s | threads per handler |"
+  print "|---:|---:|---:|---:|---:|---:|---:|---:|"
+  printf "| %d | %d | %.2f | %.3f | %.4f | %.4f | %.1f | %.1f |\n", n, s, t / hz, t / hz * 60 / s, r / 1e9,
+    r / 1e9 * 60 / s, w / s, th / n
   if (n != n0) printf "\nhandlers at the start: %d, at the end: %d\n", n0, n
   printf "\nload average at the end: %s\n", load
 }'
