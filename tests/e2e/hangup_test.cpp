@@ -1,12 +1,15 @@
 // A client that hangs up while its statement runs, against a real vrexodbcd: the client handler
 // abandons the statement and ends (its database connections close with it, so the database server
-// stops working for it), the log names the client, and the server goes on serving the others.
+// stops working for it), the log names the client, and the server goes on serving the others. The
+// watch that sees the hang-up costs an idle session nothing: its handler sleeps until spoken to.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -19,6 +22,7 @@ namespace {
 
 using vrex_test::column;
 using vrex_test::eventually;
+using vrex_test::login;
 using vrex_test::OdbcServer;
 
 // CPU time a process has used (user and system, in clock ticks); -1 once it is gone.
@@ -40,6 +44,39 @@ long cpu_ticks(pid_t pid) {
             stime = std::stol(field);
     }
     return utime + stime;
+}
+
+// The times each thread of a process has gone to sleep of its own accord (waits, time-outs), by
+// thread id; empty unless every thread sleeps.
+std::map<std::string, long> voluntary_switches(pid_t pid) {
+    std::map<std::string, long> counts;
+    std::error_code error;
+    const std::string key = "voluntary_ctxt_switches:";
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("State:", 0) == 0 && line.find("(sleeping)") == std::string::npos)
+                return {};
+            if (line.rfind(key, 0) == 0)
+                counts[task.path().filename().string()] = std::stol(line.substr(key.size()));
+        }
+    }
+    return counts;
+}
+
+// The counts once the process has settled: every thread sleeps, and two looks in a row agree (a
+// thread just started, or one that has just answered, may still be on its way to sleep).
+std::map<std::string, long> settled_switches(pid_t pid) {
+    std::map<std::string, long> last;
+    std::map<std::string, long> now;
+    eventually([&] {
+        now = voluntary_switches(pid);
+        const bool same = !now.empty() && now == last;
+        last = now;
+        return same;
+    });
+    return now;
 }
 
 // Logs fred in to the Lots data source (one group and its lots on a chain, writable).
@@ -98,6 +135,31 @@ TEST(HangUp, TheHandlerOfAClientGoneMidStatementEnds) {
     wire::Session next;
     ASSERT_TRUE(login_lots(next, server.address())) << next.error();
     EXPECT_EQ(column(next, "SELECT COUNT(*) FROM LOTS WHERE LOT = 1"), "256");
+}
+
+TEST(HangUp, IdleSessionsWakeNoThreadOfTheirHandlers) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start());
+    // One session only logged in, two that ran a statement (their watch has started).
+    wire::Session sessions[3];
+    for (wire::Session& session : sessions)
+        ASSERT_TRUE(login(session, server.address(), "fred", "fredpw"));
+    for (int i = 1; i < 3; ++i)
+        ASSERT_EQ(column(sessions[i], "SELECT name FROM items WHERE id = 1"), "bolt");
+    const std::vector<pid_t> handlers = server.handlers();
+    ASSERT_EQ(handlers.size(), 3u);
+    std::vector<std::map<std::string, long>> before;
+    for (pid_t handler : handlers) {
+        before.push_back(settled_switches(handler));
+        ASSERT_FALSE(before.back().empty()) << handler;
+    }
+    // Long enough for a watch that looks at its socket twice a second to have done so a few times;
+    // nothing is to end the handler.
+    EXPECT_FALSE(vrex_test::wait_process_end(handlers[0], 1800));
+    for (size_t i = 0; i < handlers.size(); ++i)
+        EXPECT_EQ(voluntary_switches(handlers[i]), before[i]) << "handler " << i << " woke while idle";
+    // Still served at once.
+    EXPECT_EQ(column(sessions[0], "SELECT name FROM items WHERE id = 2"), "nut");
 }
 
 } // namespace

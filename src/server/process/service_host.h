@@ -2,7 +2,7 @@
 // console program, or a client handler that the listener started for one connection), installs
 // and removes the service, keeps the service's saved command line, tells the service manager how
 // the service is doing, runs the role's main on a thread of its own and waits for the done event
-// (or, in a client handler, for the listener's end).
+// (or, in a client handler, for the listener's end, taking the handler's hangups meanwhile).
 //
 // A service run is a run with VREXODBCD_SERVICE=<name> in the environment (the unit sets it); any
 // other run without client-handler arguments is a console run. SIGTERM and SIGINT stop both (a

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -173,16 +174,37 @@ int start_signal_thread() {
     return start_signal_thread_of(&set, signal_thread);
 }
 
-// A client handler's hangup, which the listener passes on from its own: the data source's log the
-// session writes is opened afresh (rotation); nothing else changes.
-void* handler_hangup_thread(void* arg) {
-    auto* set = static_cast<sigset_t*>(arg);
+// A client handler's hangup, which the listener passes on from its own, as a descriptor that its
+// main thread waits on: blocked in this thread and so in every thread started from now on. -1
+// when it cannot be made.
+int handler_hangup_descriptor() {
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    if (pthread_sigmask(SIG_BLOCK, &hangup, nullptr) != 0)
+        return -1;
+    const int fd = signalfd(-1, &hangup, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd < 0)
+        pthread_sigmask(SIG_UNBLOCK, &hangup, nullptr);
+    return fd;
+}
+
+// A client handler's main wait: until the session ends (done event) or the listener does (its
+// process descriptor). A hangup meanwhile opens the data source's log the session writes afresh
+// (rotation); nothing else changes.
+void wait_handler_main(WaitList* list, int parent_pidfd, int hangup) {
     for (;;) {
-        int sig = 0;
-        if (sigwait(set, &sig) == 0 && sig == SIGHUP)
-            cfg_reopen_switched_log();
+        const int fd = WaitOnList(list, 0);
+        if (fd < 0 || fd == g_done_event || fd == parent_pidfd)
+            return;
+        if (fd != hangup)
+            continue;
+        signalfd_siginfo info;
+        while (read(hangup, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        cfg_reopen_switched_log();
+        AddToMainWaitList(hangup);
     }
-    return nullptr;
 }
 
 // The service run's arguments: given ones replace the saved command line, none load it; a single
@@ -352,15 +374,16 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
         return 0;
     // A hangup (a terminal closing, a reload, the listener's rotation passed on) must not end a
     // session, nor must the signals the server does not use; a hangup reopens the data source's
-    // log, on a thread of its own before the session's start, so that no other thread takes it.
+    // log, taken by the main thread, which waits anyway (so no thread of its own is needed), and
+    // taken before the session's start, so that no other thread takes it.
     for (int sig : {SIGUSR1, SIGUSR2})
         signal(sig, SIG_IGN);
-    static sigset_t hangup;
-    sigemptyset(&hangup);
-    sigaddset(&hangup, SIGHUP);
-    if (start_signal_thread_of(&hangup, handler_hangup_thread) != 0)
+    const int hangup = handler_hangup_descriptor();
+    if (hangup < 0)
         signal(SIGHUP, SIG_IGN);
-    WaitList* list = make_main_list(&parent_pidfd, 1, 3, "setting up service failed on CreateEvent()");
+    const int watched[2] = {parent_pidfd, hangup};
+    WaitList* list =
+        make_main_list(watched, hangup >= 0 ? 2 : 1, 3, "setting up service failed on CreateEvent()");
     if (list == nullptr)
         return 1;
     int code = 0;
@@ -368,12 +391,13 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
         ServiceFatal("setting up service failed on starting child thread");
         code = 1;
     } else {
-        // The session ends (done event), or the listener does (its process descriptor): then the
-        // exit code stays what the session stored, 0 while it runs.
-        wait_main(list, parent_pidfd);
+        // The exit code stays what the session stored, 0 while it runs.
+        wait_handler_main(list, parent_pidfd, hangup);
         code = ServerExitCode();
     }
     close(parent_pidfd);
+    if (hangup >= 0)
+        close(hangup);
     CloseWaitLists();
     vrex_enc__cleanup();
     return code;

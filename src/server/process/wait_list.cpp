@@ -143,6 +143,19 @@ int WaitOnList(WaitList* list, int call_site) {
     }
 }
 
+int AddToMainWaitList(int fd) {
+    std::lock_guard<std::mutex> chain(g_chain_lock);
+    if (g_main_list == nullptr)
+        return -1;
+    WaitList& list = *g_main_list;
+    std::lock_guard<std::mutex> hold(list.lock);
+    if (list.entries.empty() || list.entries.size() >= list.capacity)
+        return -1;
+    list.entries.push_back({fd, false});
+    platform_event_set(list.change);
+    return 0;
+}
+
 int AddToChildWaitList(int pidfd) {
     std::lock_guard<std::mutex> chain(g_chain_lock);
     for (const std::unique_ptr<WaitList>& list : g_child_lists) {

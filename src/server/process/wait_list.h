@@ -32,6 +32,10 @@ WaitList* MakeMainWaitList(const int* fds, int count, int capacity);
 // is empty (closed). call_site numbers the caller in the trace of a failed wait.
 int WaitOnList(WaitList* list, int call_site);
 
+// Puts a descriptor of the role back on the main list after it fired (one that fires again and
+// again, such as a signal descriptor). 0, or -1 when the list is closed or full.
+int AddToMainWaitList(int fd);
+
 // Puts a client handler's process descriptor under watch; the list owns it from here on. 0, or -1
 // when a new list's thread could not be started (the descriptor then stays the caller's).
 int AddToChildWaitList(int pidfd);

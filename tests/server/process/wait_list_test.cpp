@@ -133,7 +133,11 @@ TEST(WaitLists, MainListEndsOnItsEventAndLeavesItOpen) {
     EXPECT_EQ(WaitOnList(list, 0), pipe_fds[0]);
     // The role's own descriptor stays open; the list has only its change event left.
     EXPECT_GE(fcntl(pipe_fds[0], F_GETFD), 0);
+    // Put back, it is waited on again (as a signal descriptor is); a closed list takes nothing.
+    ASSERT_EQ(AddToMainWaitList(pipe_fds[0]), 0);
+    EXPECT_EQ(WaitOnList(list, 0), pipe_fds[0]);
     CloseWaitLists();
+    EXPECT_EQ(AddToMainWaitList(pipe_fds[0]), -1);
     close(pipe_fds[0]);
     close(pipe_fds[1]);
 }

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "server/session/request_watch.h"
@@ -29,6 +32,30 @@ bool abandoned_within(const RequestWatch& watch, int guard_ms) {
     return true;
 }
 
+// Waits (bounded) until every other thread of this process sleeps: a watcher that has seen the
+// hang-up then waits for a request to abandon.
+bool others_asleep(int guard_ms) {
+    const std::string self = std::to_string(gettid());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_ms);
+    for (;;) {
+        bool asleep = true;
+        std::error_code error;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            if (task.path().filename() == self)
+                continue;
+            std::ifstream in(task.path() / "status");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("State:", 0) == 0 && line.find("(sleeping)") == std::string::npos)
+                    asleep = false;
+        }
+        if (asleep)
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+}
+
 struct Pair {
     Pair() { EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd), 0); }
     ~Pair() {
@@ -44,37 +71,47 @@ struct Pair {
 };
 
 TEST(RequestWatch, AHangUpDuringARequestAbandonsIt) {
-    // When the request began before or after the hang-up, and whether bytes came ahead of it.
+    // When the request began before or after the hang-up, whether bytes came ahead of it, and
+    // whether a request ran before (the watcher then already waits for the hang-up).
     for (const bool begin_first : {true, false}) {
         for (const bool bytes_ahead : {false, true}) {
-            Pair pair;
-            TraceCapture trace("D0");
-            RequestWatch watch(pair.fd[0], "10.1.2.3", "fred", RequestWatch::Ends::Connection);
-            if (bytes_ahead) {
-                ASSERT_EQ(write(pair.fd[1], "next", 4), 4);
-            }
-            if (begin_first)
-                watch.Begin();
-            pair.HangUp();
-            if (!begin_first) {
-                // Between requests the session's own read is to see the end: nothing is abandoned.
+            for (const bool ran_before : {false, true}) {
+                Pair pair;
+                TraceCapture trace("D0");
+                RequestWatch watch(pair.fd[0], "10.1.2.3", "fred", RequestWatch::Ends::Connection);
+                if (ran_before) {
+                    watch.Begin();
+                    watch.Done();
+                }
+                if (bytes_ahead) {
+                    ASSERT_EQ(write(pair.fd[1], "next", 4), 4);
+                }
+                if (begin_first)
+                    watch.Begin();
+                pair.HangUp();
+                if (!begin_first) {
+                    // Between requests the session's own read is to see the end: nothing is abandoned.
+                    char c[8];
+                    EXPECT_EQ(read(pair.fd[0], c, sizeof c), bytes_ahead ? 4 : 0);
+                    EXPECT_FALSE(watch.Abandoned());
+                    if (ran_before) {
+                        ASSERT_TRUE(others_asleep(kGuardMs));
+                    }
+                    watch.Begin();
+                }
+                EXPECT_TRUE(abandoned_within(watch, kGuardMs)) << begin_first << bytes_ahead << ran_before;
+                watch.Done();
+                // The connection is shut down: once the bytes sent ahead are read, the session's next
+                // read ends.
                 char c[8];
-                EXPECT_EQ(read(pair.fd[0], c, sizeof c), bytes_ahead ? 4 : 0);
-                EXPECT_FALSE(watch.Abandoned());
-                watch.Begin();
+                if (bytes_ahead && begin_first) {
+                    EXPECT_EQ(read(pair.fd[0], c, sizeof c), 4);
+                }
+                EXPECT_EQ(read(pair.fd[0], c, sizeof c), 0);
+                EXPECT_TRUE(trace.has_line(
+                    "D0: Client 10.1.2.3 (user fred) hung up during a request - abandoning it"))
+                    << trace.text();
             }
-            EXPECT_TRUE(abandoned_within(watch, kGuardMs)) << begin_first << bytes_ahead;
-            watch.Done();
-            // The connection is shut down: once the bytes sent ahead are read, the session's next
-            // read ends.
-            char c[8];
-            if (bytes_ahead && begin_first) {
-                EXPECT_EQ(read(pair.fd[0], c, sizeof c), 4);
-            }
-            EXPECT_EQ(read(pair.fd[0], c, sizeof c), 0);
-            EXPECT_TRUE(
-                trace.has_line("D0: Client 10.1.2.3 (user fred) hung up during a request - abandoning it"))
-                << trace.text();
         }
     }
 }
