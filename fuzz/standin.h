@@ -10,5 +10,7 @@
 #include <string>
 
 // Starts the stand-in on root once per process (later calls return the first one's address):
-// "127.0.0.1:<port>", or "" when it could not start.
+// "127.0.0.1:<port>", or "" when it could not start. The address comes once the stand-in listens
+// and has loaded its databases: a connection made at once waits in the queue until its thread
+// serves it.
 const std::string& fuzz_standin_address(const std::string& root);

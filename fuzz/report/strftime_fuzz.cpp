@@ -3,6 +3,7 @@
 #include "fuzz/report/strftime_fuzz.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "engine/util/xtime.h"
@@ -22,6 +23,7 @@ constexpr xtime_t kDates[] = {
     32535215999, // 3000-12-31 23:59:59
 };
 
+// Checks the pattern at tm; returns the measured length.
 int check_pattern_at(const char* pattern, const struct tm& tm, int widest) {
     int measured = rpt::format_strftime(nullptr, 0, pattern, &tm);
     if (measured == 0)
@@ -34,7 +36,7 @@ int check_pattern_at(const char* pattern, const struct tm& tm, int widest) {
     std::unique_ptr<char[]> short_out(new char[size - 1]); // measured > 0: one byte at least
     FUZZ_CHECK(rpt::format_strftime(short_out.get(), size - 1, pattern, &tm) == 0);
     FUZZ_CHECK(short_out[0] == '\0');
-    return 0;
+    return measured;
 }
 
 } // namespace
@@ -42,9 +44,13 @@ int check_pattern_at(const char* pattern, const struct tm& tm, int widest) {
 int fuzz_report_strftime(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> pattern = fuzz_terminated_copy(data, size);
     int widest = rpt::format_strftime(nullptr, 0, pattern.get(), nullptr);
+    int printed = 0;
     for (xtime_t t : kDates) {
         const struct tm tm = *time_to_tm(&t);
-        check_pattern_at(pattern.get(), tm, widest);
+        if (check_pattern_at(pattern.get(), tm, widest) > 0)
+            ++printed;
     }
+    // A column that prints on some days and is empty on others: the dates are all valid.
+    FUZZ_CHECK(printed == 0 || printed == static_cast<int>(std::size(kDates)));
     return 0;
 }

@@ -9,5 +9,6 @@
 
 // The input is a pattern: for dates across the range, the text written into a buffer of exactly
 // the measured size has the measured length, a buffer one byte short answers 0 with an empty
-// text, and the width measured without a date holds every dated text.
+// text, the width measured without a date holds every dated text, and the pattern prints at
+// every date or at none.
 int fuzz_report_strftime(const uint8_t* data, size_t size);

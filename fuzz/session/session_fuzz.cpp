@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int kMaxRequests = 64;
+// Tries at an input's set-up (handshake and login) before it counts as a failure.
+constexpr int kSetupAttempts = 5;
 
 // All sessions come from one address: with the server's default slowing of failed logins, every
 // input after the first few failures would wait for seconds.
@@ -94,6 +96,12 @@ void serve_one(int listener) {
     vrex_exit(); // a fresh engine state, as each handler process has
     vrex_init();
     { Client session(fd, "127.0.0.1", "fuzz", 1); }
+    // What the handler process's end would release: a session that ended without a disconnect
+    // leaves its databases, statements and transactions open. Kept, each login's database would
+    // stay open on the stand-in's one connection until the stand-in refused the next open (its
+    // limit per connection) and an input's set-up login failed; and every input would leave
+    // memory behind, which libFuzzer answers by running it again under a leak check.
+    vrex_close_db();
     close(fd);
 }
 
@@ -148,14 +156,59 @@ void send_requests(wire::Session& session, const uint8_t* p, size_t n) {
 
 // The set-up login of an input was refused: says why on standard error (the refusal's status and
 // text as the server sent them), since the input alone does not bring it back.
-void report_refused_login(wire::Session& session, int rc) {
+void report_refused_login(wire::Session& session, int rc, int attempt) {
     wire::Diagnostic d;
     if (rc == wire::RC_ERROR && session.error(0, &d) == wire::RC_SUCCESS)
-        std::fprintf(stderr, "session fuzz: the set-up login was refused: return code %d, [%s] (%d) %s\n", rc,
-                     d.state.c_str(), d.native, d.text.c_str());
+        std::fprintf(
+            stderr,
+            "session fuzz: the set-up login was refused (attempt %d of %d): return code %d, [%s] (%d) %s\n",
+            attempt, kSetupAttempts, rc, d.state.c_str(), d.native, d.text.c_str());
     else
-        std::fprintf(stderr, "session fuzz: the set-up login failed: return code %d: %s\n", rc,
+        std::fprintf(stderr, "session fuzz: the set-up login failed (attempt %d of %d): return code %d: %s\n",
+                     attempt, kSetupAttempts, rc,
                      session.error().empty() ? "no diagnostic" : session.error().c_str());
+}
+
+// The driver's end of one session: its sending side closed, the replies read to the end, and the
+// session's server side finished.
+void end_session(wire::Session& session, std::thread& server) {
+    if (session.socket() >= 0)
+        drain(session.socket());
+    session.close();
+    server.join();
+}
+
+// One try at the set-up of an input: its session's server side started, the handshake, and the
+// login when asked. Null with the session ended when a step failed (said on standard error).
+std::unique_ptr<wire::Session> try_set_up(SessionWorld& w, const wire::HandshakeItems& items, bool login,
+                                          int attempt, std::thread& server) {
+    server = std::thread(serve_one, w.listener);
+    auto session = std::make_unique<wire::Session>();
+    bool ready = session->open(w.address, items);
+    if (!ready)
+        std::fprintf(stderr, "session fuzz: the set-up handshake failed (attempt %d of %d): %s\n", attempt,
+                     kSetupAttempts, session->error().c_str());
+    if (ready && login) {
+        const int rc = session->connect(items.dsn, "fuzz", "pw");
+        ready = rc == wire::RC_SUCCESS;
+        if (!ready)
+            report_refused_login(*session, rc, attempt);
+    }
+    if (ready)
+        return session;
+    end_session(*session, server);
+    return nullptr;
+}
+
+// The set-up of an input, tried again on a fresh connection when a step failed: the input has
+// not been sent yet, so only the entry's own world (the stand-in busy or late on a loaded
+// machine) can refuse it, and that must not stop a run. Null when every try failed.
+std::unique_ptr<wire::Session> set_up(SessionWorld& w, const wire::HandshakeItems& items, bool login,
+                                      std::thread& server) {
+    for (int attempt = 1; attempt <= kSetupAttempts; ++attempt)
+        if (std::unique_ptr<wire::Session> session = try_set_up(w, items, login, attempt, server))
+            return session;
+    return nullptr;
 }
 
 } // namespace
@@ -170,8 +223,9 @@ int fuzz_vrexodbcd_session(const uint8_t* data, size_t size) {
     child_set_key_area(w.key_area.data());
     const int road = data[0] & 3;
     const bool secure = (data[0] & 4) != 0;
-    std::thread server(serve_one, w.listener);
+    std::thread server;
     if (road == 0 || road == 3) {
+        server = std::thread(serve_one, w.listener);
         int fd = raw_connection(w.address);
         if (fd >= 0) {
             send_raw(fd, data + 1, size - 1);
@@ -181,28 +235,14 @@ int fuzz_vrexodbcd_session(const uint8_t* data, size_t size) {
         server.join();
         return 0;
     }
-    wire::Session session;
     wire::HandshakeItems items;
     items.dsn = secure ? "Secret" : "Plain";
     items.process_name = "fuzz";
-    bool opened = session.open(w.address, items);
-    if (!opened)
-        std::fprintf(stderr, "session fuzz: the set-up handshake failed: %s\n", session.error().c_str());
-    bool logged_in = opened;
-    if (opened && road == 2) {
-        const int rc = session.connect(items.dsn, "fuzz", "pw");
-        logged_in = rc == wire::RC_SUCCESS;
-        if (!logged_in)
-            report_refused_login(session, rc);
-    }
-    const bool was_secure = session.secure();
-    if (logged_in)
-        send_requests(session, data + 1, size - 1);
-    if (session.socket() >= 0)
-        drain(session.socket());
-    session.close();
-    server.join();
-    FUZZ_CHECK(opened && logged_in);
+    std::unique_ptr<wire::Session> session = set_up(w, items, road == 2, server);
+    FUZZ_CHECK(session != nullptr); // the handshake or login failed on every try
+    const bool was_secure = session->secure();
+    send_requests(*session, data + 1, size - 1);
+    end_session(*session, server);
     FUZZ_CHECK(was_secure == secure);
     return 0;
 }

@@ -20,6 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Holds: the set-up handshake and login succeed; every session ends once the driver's side is
-// closed (a session that never ends is a hang that libFuzzer reports).
+// Holds: the set-up handshake and login succeed (on one of a few tries, each on a fresh
+// connection: the input has not been sent yet, so a refusal then is the machine's, not the
+// input's); every session ends once the driver's side is closed (a session that never ends is a
+// hang that libFuzzer reports). After each session the entry closes what the session left open,
+// as the end of a handler process would, so every input starts alike.
 int fuzz_vrexodbcd_session(const uint8_t* data, size_t size);

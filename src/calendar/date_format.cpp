@@ -56,30 +56,6 @@ bool week_of(const struct tm* tm, FormatWeekUse use, DateFormatWeek* week) {
     return true;
 }
 
-// True when the format has a conversion that the locale words, whose text is shorter at some
-// dates than the widest one measured.
-bool has_worded_conversion(const char* format, const DateNameWidths& widths) {
-    const char* p = format;
-    for (;;) {
-        FormatToken token = next_format_token(&p);
-        if (token.kind == FormatTokenKind::End || (token.kind == FormatTokenKind::Char && token.ch == '\0'))
-            return false;
-        if (token.kind == FormatTokenKind::Directive && widths.of(token.directive.letter) >= 0)
-            return true;
-    }
-}
-
-// Measuring (no date), the widest texts overflow: true when dates with shorter names may still
-// fit, whose texts are at most the whole room.
-bool measuring_may_fit(const struct tm* tm, const char* format, const DateFormatNames& names) {
-    return tm == nullptr && has_worded_conversion(format, *names.widths);
-}
-
-int measured_room(char* out, size_t size) {
-    out[size - 1] = '\0';
-    return static_cast<int>(size - 1);
-}
-
 } // namespace
 
 int format_date(char* out, size_t size, const char* format, const struct tm* tm) {
@@ -88,11 +64,11 @@ int format_date(char* out, size_t size, const char* format, const struct tm* tm)
     // Measured only without a date: the measuring overwrites time_to_tm's object, which tm may be.
     if (tm == nullptr)
         names.widths = &c_date_name_widths();
-    return format_date_in(names, out, size, format, tm);
+    return format_date_in(names, DateFormatBound::Fail, out, size, format, tm);
 }
 
-int format_date_in(const DateFormatNames& names, char* out, size_t size, const char* format,
-                   const struct tm* tm) {
+int format_date_in(const DateFormatNames& names, DateFormatBound bound, char* out, size_t size,
+                   const char* format, const struct tm* tm) {
     if (out != nullptr && tm == nullptr)
         PANIC("string == NULL");
     if (out == nullptr && size != 0)
@@ -109,6 +85,10 @@ int format_date_in(const DateFormatNames& names, char* out, size_t size, const c
 
     size_t len = 0;
     size_t room = size - 1;
+    // Cutting: the text stops at the bound, where a buffer (or the measuring area) has room for it.
+    const bool cuts = bound == DateFormatBound::Cut && room >= static_cast<size_t>(kDateFormatWorkArea);
+    if (cuts)
+        room = static_cast<size_t>(kDateFormatWorkArea);
     bool ok = true;
     DateFormatWeek week;
     if (tm != nullptr)
@@ -122,26 +102,23 @@ int format_date_in(const DateFormatNames& names, char* out, size_t size, const c
             if (token.ch == '\0') // an escaped zero byte ends the text
                 break;
             if (room == 0) {
-                if (measuring_may_fit(tm, format, names))
-                    return measured_room(out, size);
-                ok = false;
-                break;
+                ok = cuts;
+                continue;
             }
             out[len++] = token.ch;
             --room;
             continue;
         }
         char area[kDateFormatWorkArea + 1];
-        int n = date_directive_text(token.directive, tm, week, names, area);
-        if (n >= 0 && static_cast<size_t>(n) > room && measuring_may_fit(tm, format, names))
-            return measured_room(out, size);
-        if (n < 0 || static_cast<size_t>(n) > room) {
+        int n = date_directive_text(token.directive, tm, week, names, bound, area);
+        if (n < 0 || (static_cast<size_t>(n) > room && !cuts)) {
             ok = false;
             break;
         }
-        std::memcpy(out + len, area, static_cast<size_t>(n));
-        len += static_cast<size_t>(n);
-        room -= static_cast<size_t>(n);
+        const size_t kept = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
+        std::memcpy(out + len, area, kept);
+        len += kept;
+        room -= kept;
     }
     out[len] = '\0';
     return ok ? static_cast<int>(len) : -1;

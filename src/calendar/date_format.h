@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <ctime>
 
+#include "calendar/date_format_directive.h"
 #include "calendar/date_format_widths.h"
 
 // Modes:
@@ -35,6 +36,10 @@
 int format_date(char* out, size_t size, const char* format, const struct tm* tm);
 
 // format_date with the names of names: its locale writes them, and without a date they count as
-// wide as its widths (which must then be given; a missing one is a broken invariant).
-int format_date_in(const DateFormatNames& names, char* out, size_t size, const char* format,
-                   const struct tm* tm);
+// wide as its widths (which must then be given; a missing one is a broken invariant). Under
+// DateFormatBound::Cut a text that passes 1023 characters is cut there in every mode: measured,
+// it answers 1023; into a buffer of 1024 bytes or more, the first 1023 characters; into a smaller
+// one, a failure as for any text that does not fit. A conversion that fails still fails the call,
+// before or after the cut.
+int format_date_in(const DateFormatNames& names, DateFormatBound bound, char* out, size_t size,
+                   const char* format, const struct tm* tm);

@@ -57,12 +57,8 @@ int put_strftime(locale_t locale, char* area, int cap, const char* format, const
 // A conversion the locale words (names, AM/PM, its date and time forms): with no date, as many
 // placeholders as the locale's widest text of the letter.
 int locale_text(char letter, const struct tm* tm, const DateFormatNames& names, char* area, int cap) {
-    // Measuring: a name wider than the room left beside the width's fill fails at the dates that
-    // have it, while a shorter one fits; the widest text that fits is the room.
-    if (tm == nullptr) {
-        int widest = names.widths->of(letter);
-        return put_placeholder(area, cap, widest > cap ? cap : widest);
-    }
+    if (tm == nullptr)
+        return put_placeholder(area, cap, names.widths->of(letter));
     bool ok = letter == 'a' || letter == 'A'   ? in_range(tm->tm_wday, 0, 6)
               : letter == 'b' || letter == 'B' ? in_range(tm->tm_mon, 0, 11)
               : letter == 'p'                  ? in_range(tm->tm_hour, 0, 23)
@@ -207,7 +203,7 @@ bool is_conversion(char letter) {
 } // namespace
 
 int date_directive_text(const DateDirective& d, const struct tm* tm, const DateFormatWeek& week,
-                        const DateFormatNames& names, char* area) {
+                        const DateFormatNames& names, DateFormatBound bound, char* area) {
     if (d.width > kDateFormatWorkArea)
         return -1;
     if (!is_conversion(d.letter)) {
@@ -216,8 +212,9 @@ int date_directive_text(const DateDirective& d, const struct tm* tm, const DateF
         std::memcpy(area, d.start, d.length);
         return static_cast<int>(d.length);
     }
-    // Without "-", the width's fill is taken from the work area before the text is made.
-    int fill = !d.left && d.width > 0 ? d.width : 0;
+    // Without "-", the width's fill is taken from the work area before the text is made, unless
+    // it gives way to the text.
+    int fill = !d.left && d.width > 0 && bound == DateFormatBound::Fail ? d.width : 0;
     int n = conversion_text(d, tm, week, names, area, kDateFormatWorkArea - fill);
     if (n < 0)
         return -1;

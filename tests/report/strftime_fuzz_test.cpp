@@ -17,9 +17,21 @@ namespace {
 
 std::vector<std::string> pattern_seeds() {
     std::vector<std::string> seeds = {
-        "%d.%m.%Y %H:%M:%S",    "%Y-W%W",        "%Y %d %W %H",    "%A, %d %B %Y",
-        "%a %b %c %x %X %p %Z", "%.1B|%-5H|% e", "%j %I %y %U %w", "%Q%%\\x41\\101\\t",
-        "%1021d|%-1022B",       "%1015B%8x",     "%1015d%B",       "%B%1022d",
+        "%d.%m.%Y %H:%M:%S",
+        "%Y-W%W",
+        "%Y %d %W %H",
+        "%A, %d %B %Y",
+        "%a %b %c %x %X %p %Z",
+        "%.1B|%-5H|% e",
+        "%j %I %y %U %w",
+        "%Q%%\\x41\\101\\t",
+        "%1021d|%-1022B",
+        "%1015B%8x",
+        "%1015d%B",
+        "%B%1022d",
+        // Past the bound on Wednesdays only; a week number of one or two digits at the bound.
+        "%1016H%A",
+        "%(2W\xfeY\xef%991H%4H-2W-W-2WH%-WW-2WW-2WH-W",
     };
     for (const vrex_test::TextCase& c : vrex_test::kJustified)
         seeds.emplace_back(c.format);
@@ -35,13 +47,16 @@ void run_loop() {
 
 TEST(RptStrftimeFuzz, WidestNearTheLimitCoversEveryDate) {
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
-    // The widest month name overflows beside the fill, a shorter one fits: at most the room.
+    // The fill gives way to the widest month name; past the bound the width is the bound.
     EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1015B%8x", nullptr), 1023);
     EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1015d%B", nullptr), 1023);
-    // No worded conversion: an overflow is one at every date.
-    EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1015d%1015d", nullptr), 0);
+    EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1015d%1015d", nullptr), 1023);
     EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1014d%B", nullptr), 1023);
     EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1000d%B", nullptr), 1009);
+    // The seeds past the bound at some dates only (the loops below run them through the entry).
+    EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%1016H%A", nullptr), 1023);
+    EXPECT_EQ(rpt::format_strftime(nullptr, 0, "%(2W\xfeY\xef%991H%4H-2W-W-2WH%-WW-2WW-2WH-W", nullptr),
+              1023);
 }
 
 TEST(RptStrftimeFuzz, PatternsInTheCLocale) {

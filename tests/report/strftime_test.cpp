@@ -132,7 +132,6 @@ TEST_F(RptStrftime, FailuresAnswerZeroWithAnEmptyText) {
         {"%A", nullptr, 0, 7}, // a name that does not fit whole
         {"%Y", nullptr, 0, 0},
         {"%2000d", nullptr, 0, 4096}, // wider than the work area
-        {"%1022d", nullptr, 0, 4096},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + std::to_string(c.size));
@@ -185,11 +184,54 @@ TEST_F(RptStrftime, WidthOfEachConversionWithoutADate) {
     EXPECT_EQ(format_strftime(nullptr, 0, "%Z", nullptr), january.result);
 }
 
-TEST_F(RptStrftime, ZeroForAPatternWiderThanTheMeasuringArea) {
-    EXPECT_EQ(format_strftime(nullptr, 0, "%2000d", nullptr), 0);
-    EXPECT_EQ(format_strftime(nullptr, 0, "%1000d%1000d", nullptr), 0);
-    const struct tm tm = tm_of(2024, 3, 5);
-    EXPECT_EQ(format_strftime(nullptr, 0, "%1000d%1000d", &tm), 0);
+TEST_F(RptStrftime, TextsPastTheBoundAreCutAtEveryDateAndInEveryMode) {
+    const struct tm wednesday = tm_of(1999, 9, 22, 11, 33, 19);
+    const struct tm monday = tm_of(2024, 3, 4, 11, 33, 19);
+    struct Case {
+        const char* pattern;
+        int widest;                // measured without a date
+        int on_wednesday;          // measured and formatted
+        const char* wednesday_end; // the text's last characters
+        int on_monday;
+        const char* monday_end;
+    };
+    const Case cases[] = {
+        {"%2000d", 0, 0, "", 0, ""},                    // a width past the bound fails at every date
+        {"%1000d%1000d", 1023, 1023, "  ", 1023, "  "}, // cut in the second field's fill
+        // The weekday passes the bound on Wednesdays only: cut there, not empty.
+        {"%1016H%A", 1023, 1023, "11Wednesd", 1022, "11Monday"},
+        // The width's fill gives way to a long name.
+        {"%1015A", 1015, 1015, " Wednesday", 1015, " Monday"},
+        {"%1022d", 1022, 1022, " 22", 1022, " 04"},
+        {"%1015d%B", 1023, 1023, "22Septembe", 1020, "04March"},
+        // A conversion after the cut still fails the call.
+        {"%1023d%S", 1023, 1023, "22", 1023, "04"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(format_strftime(nullptr, 0, c.pattern, nullptr), c.widest);
+        const struct {
+            const struct tm& tm;
+            int length;
+            std::string end;
+        } dates[] = {{wednesday, c.on_wednesday, c.wednesday_end}, {monday, c.on_monday, c.monday_end}};
+        for (const auto& d : dates) {
+            EXPECT_EQ(format_strftime(nullptr, 0, c.pattern, &d.tm), d.length);
+            for (size_t size : {size_t{1024}, size_t{4096}}) {
+                Formatted f = format_into(c.pattern, d.tm, size);
+                EXPECT_EQ(f.result, d.length);
+                ASSERT_EQ(f.text.size(), static_cast<size_t>(d.length));
+                EXPECT_EQ(f.text.substr(f.text.size() - d.end.size()), d.end);
+            }
+            // One byte short of the text (cut or not) fails.
+            if (d.length > 0) {
+                EXPECT_EQ(format_into(c.pattern, d.tm, static_cast<size_t>(d.length)).result, 0);
+            }
+        }
+    }
+    struct tm leap_second = monday;
+    leap_second.tm_sec = 60;
+    EXPECT_EQ(format_into("%1023d%S", leap_second, 4096).result, 0);
 }
 
 TEST(RptStrftimeDeathTest, BufferWithoutDateAndSizeWithoutBuffer) {

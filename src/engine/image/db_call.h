@@ -7,8 +7,10 @@
 // Threads: the hook is process-global; one thread at a time uses the engine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 struct idb_scan_ctx;
 
@@ -18,6 +20,21 @@ inline int32_t answer_int(const void* buffer, int offset) {
     std::memcpy(&v, static_cast<const unsigned char*>(buffer) + offset, 4);
     return v;
 }
+
+// The answer area of a DBINFO list mode: a number of 32-bit words, zeroed. The library writes a
+// list without a length, so an area is sized for the largest count its caller accepts; one memset
+// zeroes it, where a vector's fill word by word made up most of a schema load in the sanitized
+// and fuzzing builds.
+class DbInfoList {
+  public:
+    explicit DbInfoList(size_t words) : words_(new int32_t[words]()) {}
+    int32_t* data() { return words_.get(); }
+    int32_t& operator[](size_t i) { return words_[i]; }
+    int32_t operator[](size_t i) const { return words_[i]; }
+
+  private:
+    std::unique_ptr<int32_t[]> words_;
+};
 
 // The signature of idb_info.
 using DbInfoFn = int (*)(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* status, void* buffer);

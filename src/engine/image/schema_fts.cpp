@@ -43,7 +43,7 @@ int read_field(uint32_t dbid, const char* path, const SchemaItems& items, int32_
 
 int load_schema_fts(uint32_t dbid, const char* path, const SchemaItems& items, TableList* tables) {
     int32_t status[10] = {};
-    std::vector<int32_t> list(static_cast<size_t>(kMaxFields) + 1);
+    DbInfoList list(static_cast<size_t>(kMaxFields) + 1);
     for (auto& t : *tables) {
         int32_t setno = t->setno;
         list[0] = 0;

@@ -75,7 +75,7 @@ void image_set_index_info_mode(int mode) {
 int load_schema_indexes(uint32_t dbid, const char* path, const SchemaItems& items,
                         std::vector<std::unique_ptr<IndexDesc>>* out) {
     int32_t status[10] = {};
-    std::vector<int32_t> list(static_cast<size_t>(kMaxIndexes) + 1);
+    DbInfoList list(static_cast<size_t>(kMaxIndexes) + 1);
     if (image_dbinfo(dbid, nullptr, 503, status, list.data()) != 0)
         return REPORT_DB_ERROR(status);
     int32_t count = list[0];

@@ -28,7 +28,7 @@ int load_schema_items(uint32_t dbid, const char* path, const char* rowid_name, S
     int32_t status[10] = {};
     // The list answer: a count and that many numbers; the library checks nothing against our
     // buffer, so it is sized for the largest count we accept.
-    std::vector<int32_t> list(static_cast<size_t>(kMaxItemNo) + 1);
+    DbInfoList list(static_cast<size_t>(kMaxItemNo) + 1);
     if (image_dbinfo(dbid, nullptr, 103, status, list.data()) != 0)
         return REPORT_DB_ERROR(status);
     int32_t count = list[0];

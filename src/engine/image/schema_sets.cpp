@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kMaxEntries = 65535;
 
 struct ListAnswer {
-    std::vector<int32_t> words = std::vector<int32_t>(2 * static_cast<size_t>(kMaxEntries) + 1);
+    DbInfoList words{2 * static_cast<size_t>(kMaxEntries) + 1};
     int32_t count() const { return words[0]; }
     int32_t at(int32_t i) const { return words[static_cast<size_t>(i) + 1]; }
 };

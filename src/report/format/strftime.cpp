@@ -47,7 +47,10 @@ int format_strftime(char* buf, size_t size, const char* pattern, const struct tm
     // that the caller's date may live in.
     if (tm == nullptr)
         names.widths = &current_locale_widths();
-    int n = format_date_in(names, buf, size, pattern, tm);
+    // A text past the 1023-character bound is cut there, measured and formatted alike: a column
+    // sized without a date then holds every date's text, and none comes out empty on the days
+    // with long names while the others print.
+    int n = format_date_in(names, DateFormatBound::Cut, buf, size, pattern, tm);
     if (n >= 0)
         return n;
     // Callers write an empty text for a failed date; leave no partial text behind.

@@ -21,12 +21,17 @@ namespace rpt {
 
 // Formats tm by pattern into buf (at most size - 1 characters and a terminator) and returns the
 // number of characters written, or 0 on failure: a field out of range for its conversion, an
-// empty name from the locale, a text that does not fit, size 0. On failure buf holds an empty
-// text (when size is not 0).
+// empty name from the locale, a width above 1023, a text that does not fit, size 0. On failure
+// buf holds an empty text (when size is not 0).
 // Sizing mode, (nullptr, 0, pattern, nullptr): the width the pattern needs for any date, every
 // conversion counted as its widest text in the current LC_TIME locale. With tm and no buffer the
 // text is measured with that date. A buffer without tm, or a size without a buffer, is a broken
 // invariant.
+// The bound: a text longer than 1023 characters is cut to its first 1023 in every mode (sizing,
+// measuring, and formatting into a buffer of 1024 bytes or more; a smaller buffer fails as for
+// any text that does not fit), and a conversion's width is filled around its text, never in its
+// way. So the sizing mode's width holds every date's text, and a pattern that prints at one date
+// prints at all of them.
 int format_strftime(char* buf, size_t size, const char* pattern, const struct tm* tm);
 
 // Seconds west of UTC of the local time zone as TZ gives it now.

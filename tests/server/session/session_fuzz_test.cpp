@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/vrex.h"
 #include "fuzz/session/session_fuzz.h"
 #include "server/config/config.h"
 #include "server/process/login_throttle.h"
@@ -72,6 +73,20 @@ TEST(SessionFuzz, WholeSessions) {
     ASSERT_NE(Vrex::GetConfig(), nullptr);
     EXPECT_EQ(Vrex::GetConfig()->login_delay(), 0);
     // Its failures stay counted in the process's table, where other tests' logins would wait.
+    login_throttle().Clear();
+}
+
+TEST(SessionFuzz, ASessionLeavesNoDatabaseOpenBehind) {
+    vrex_test::TraceCapture quiet("");
+    // A login that ends without a disconnect, plain and encrypted, more than once: each input must
+    // start as a handler process does, with no database of an earlier session open (kept, they
+    // piled up on the stand-in's one connection until it refused the next login's open).
+    vrex_test::FuzzLoopOptions options;
+    options.mutations_per_seed = 0;
+    options.random_inputs = 0;
+    EXPECT_GT(vrex_test::run_fuzz_loop(fuzz_vrexodbcd_session, {"\x02", "\x06", "\x02"}, options), 3u);
+    TableInfo info;
+    EXPECT_EQ(vrex_tables(1, &info), -1);
     login_throttle().Clear();
 }
 
