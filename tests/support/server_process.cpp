@@ -7,13 +7,22 @@
 
 namespace vrex_test {
 
+namespace {
+
+// Loading a large generated database in the sanitized build can take the stand-in more than half
+// a minute on a loaded two-core machine. The wait still ends at once when the child dies, so the
+// guard only matters for a server that hangs; it stays below ctest's time-out for a test.
+constexpr int kServerStartGuardMs = 100000;
+
+} // namespace
+
 bool ServerProcess::start(const std::string& program, const std::vector<std::string>& args,
                           const std::string& port_file, const std::string& stderr_path,
                           const std::vector<std::string>& env) {
     port_ = 0;
     if (!child_.start(program, args, stderr_path, env))
         return false;
-    if (!child_.wait_for_file(port_file)) {
+    if (!child_.wait_for_file(port_file, kServerStartGuardMs)) {
         child_.stop();
         return false;
     }
