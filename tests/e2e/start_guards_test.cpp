@@ -267,7 +267,7 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
         vrex_test::VrexodbcdSetup setup;
         setup.binary = VREXODBCD_PATH;
         setup.config = with_files(kBaseConfig + c.config, dir);
-        setup.dsn = dsn_base + c.dsn_extra;
+        setup.dsn = with_files(dsn_base + c.dsn_extra, dir);
         setup.users = c.users;
         for (const std::string& arg : c.args)
             setup.args.push_back(with_files(arg, dir));
