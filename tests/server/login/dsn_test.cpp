@@ -132,7 +132,7 @@ TEST_F(Dsn, AListThatNamesNobodyIsRefusedOnceWithItsPlace) {
 // A requirement that cannot be read, a key not understood or a list that names nobody, in a
 // section edited after the start: the data source gives no connection.
 TEST_F(Dsn, ASectionEditedAfterTheStartThatCannotBeReadGivesNoConnection) {
-    for (const char* line : {"Encryption = 2", "Encrypton = yes", "ReadList ="}) {
+    for (const char* line : {"Encryption = 2", "Encrypton = yes", "ReadList =", "LogFlags = Q9x"}) {
         SCOPED_TRACE(line);
         Load("[D]\nDatabase = db\n");
         dir_.write("etc/odbc.dsn", std::string("[D]\nDatabase = db\n") + line + "\n");
