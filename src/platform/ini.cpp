@@ -302,23 +302,13 @@ int FindSection(int handle, const char* section) {
 }
 
 int NextSection(int handle, char* buf, int size) {
-    Slot* s = slot_of(handle);
-    if (s == nullptr || buf == nullptr || size <= 0)
+    if (buf == nullptr || size <= 0)
         return INI_FAIL(EINVAL);
-    char line[LINE_BUF];
-    for (;;) {
-        int err = 0;
-        bool too_long = false;
-        int rc = read_line(*s, line, &too_long, err);
-        if (rc < 0)
-            return INI_FAIL(err);
-        if (rc > 0)
-            return 1;
-        Parsed parsed = too_long ? Parsed{LineKind::TooLong} : parse_line(line);
-        if (parsed.kind == LineKind::Header) {
-            copy_cut(buf, size, parsed.name, parsed.name_len, true);
-            return 0;
-        }
+    // Every line's name goes to buf; the header's is the one left there.
+    for (LineKind kind = LineKind::Blank;;) {
+        int rc = NextLine(handle, &kind, buf, size);
+        if (rc != 0 || kind == LineKind::Header)
+            return rc;
     }
 }
 
