@@ -233,17 +233,28 @@ Parsed parse_line(const char* line) {
     return out;
 }
 
-// Reads lines until the header of section: 0 positioned after it, 1 at the end, -1 read error.
-int seek_section(Slot& s, const char* section, int& err) {
+// Reads one line and takes it apart: 0, 1 at the end, -1 on a read error (recorded). A line too
+// long is only TooLong.
+int read_parsed(Slot& s, char (&line)[LINE_BUF], Parsed& parsed) {
+    bool too_long = false;
+    int err = 0;
+    int rc = read_line(s, line, &too_long, err);
+    if (rc < 0)
+        return INI_FAIL(err);
+    if (rc == 0)
+        parsed = too_long ? Parsed{Ini::LineKind::TooLong} : parse_line(line);
+    return rc;
+}
+
+// Reads lines until the header of section: 0 positioned after it, 1 at the end, -1 read error
+// (recorded).
+int seek_section(Slot& s, const char* section) {
     char line[LINE_BUF];
     for (;;) {
-        bool too_long = false;
-        int rc = read_line(s, line, &too_long, err);
+        Parsed parsed;
+        int rc = read_parsed(s, line, parsed);
         if (rc != 0)
             return rc;
-        if (too_long)
-            continue;
-        Parsed parsed = parse_line(line);
         if (parsed.kind == Ini::LineKind::Header && same_nocase(parsed.name, parsed.name_len, section))
             return 0;
     }
@@ -280,11 +291,8 @@ int Open(const char* path, const char* section) {
         return INI_FAIL(err);
     }
     rewind_slot(s);
-    if (section != nullptr && section[0] != '\0') {
-        int err = 0;
-        if (seek_section(s, section, err) < 0)
-            return INI_FAIL(err);
-    }
+    if (section != nullptr && section[0] != '\0' && seek_section(s, section) < 0)
+        return -1;
     g_table.slot[handle] = std::move(s);
     return handle;
 }
@@ -296,29 +304,17 @@ int FindSection(int handle, const char* section) {
     rewind_slot(*s);
     if (section == nullptr || section[0] == '\0')
         return 0;
-    int err = 0;
-    int rc = seek_section(*s, section, err);
-    return rc < 0 ? INI_FAIL(err) : rc;
+    return seek_section(*s, section);
 }
 
 int NextSection(int handle, char* buf, int size) {
-    Slot* s = slot_of(handle);
-    if (s == nullptr || buf == nullptr || size <= 0)
+    if (buf == nullptr || size <= 0)
         return INI_FAIL(EINVAL);
-    char line[LINE_BUF];
-    for (;;) {
-        int err = 0;
-        bool too_long = false;
-        int rc = read_line(*s, line, &too_long, err);
-        if (rc < 0)
-            return INI_FAIL(err);
-        if (rc > 0)
-            return 1;
-        Parsed parsed = too_long ? Parsed{LineKind::TooLong} : parse_line(line);
-        if (parsed.kind == LineKind::Header) {
-            copy_cut(buf, size, parsed.name, parsed.name_len, true);
-            return 0;
-        }
+    // Every line's name goes to buf; the header's is the one left there.
+    for (LineKind kind = LineKind::Blank;;) {
+        int rc = NextLine(handle, &kind, buf, size);
+        if (rc != 0 || kind == LineKind::Header)
+            return rc;
     }
 }
 
@@ -333,16 +329,12 @@ int NextEntry(int handle, char* name, int name_size, char* value, int value_size
         if (pos < 0)
             return INI_FAIL(errno != 0 ? errno : EIO);
         int line_at = s->next_line;
-        int err = 0;
-        bool too_long = false;
-        int rc = read_line(*s, line, &too_long, err);
-        if (rc < 0)
-            return INI_FAIL(err);
-        if (rc > 0)
-            return 1;
-        if (too_long)
+        Parsed parsed;
+        int rc = read_parsed(*s, line, parsed);
+        if (rc != 0)
+            return rc;
+        if (parsed.kind == LineKind::TooLong)
             continue;
-        Parsed parsed = parse_line(line);
         // A broken header ends the section as a header does: what follows it is no part of it.
         if (parsed.kind == LineKind::Header || *skip_blanks(line) == '[') {
             if (std::fseek(f, pos, SEEK_SET) != 0)
@@ -363,14 +355,10 @@ int NextLine(int handle, LineKind* kind, char* name, int name_size) {
     if (s == nullptr || kind == nullptr || name == nullptr || name_size <= 0)
         return INI_FAIL(EINVAL);
     char line[LINE_BUF];
-    int err = 0;
-    bool too_long = false;
-    int rc = read_line(*s, line, &too_long, err);
-    if (rc < 0)
-        return INI_FAIL(err);
-    if (rc > 0)
-        return 1;
-    Parsed parsed = too_long ? Parsed{LineKind::TooLong} : parse_line(line);
+    Parsed parsed;
+    int rc = read_parsed(*s, line, parsed);
+    if (rc != 0)
+        return rc;
     *kind = parsed.kind;
     copy_cut(name, name_size, parsed.name != nullptr ? parsed.name : "", parsed.name_len, true);
     return 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/build_platform.h"
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/errmgr.h"
 #include "report/odbc/session.h"
@@ -11,7 +12,7 @@
 namespace vrexexec {
 namespace {
 
-constexpr const char* kIdent = "vrexexec A.04.20 WIN64";
+constexpr const char* kIdent = "vrexexec A.04.20 " PLATFORM_BUILT_FOR;
 
 // The option -y is accepted but not listed.
 constexpr const char* kUsage[] = {

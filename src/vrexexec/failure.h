@@ -13,7 +13,7 @@ namespace vrexexec {
 // The usage lines and an empty line on out ("--help" writes them to standard output).
 void print_usage(std::FILE* out);
 
-// "vrexexec A.04.20 WIN64 (<build date>)" on standard error.
+// "vrexexec A.04.20 Linux x86_64 (<build date>)" (the platform built for) on standard error.
 void print_version();
 
 // An empty line, the program's name with its version and notice, another empty line.

@@ -1,9 +1,9 @@
 // vrexodbcd started once per administrator's slip that would leave a guard other than written: a
 // user file with a misspelt key or a user without password, a data-source list that names nobody,
-// a log that would write into the server's own files, trace flags the trace would partly skip,
-// login delays the wrong way round, a signed port, and temporary data sources left on. A refused
-// start names the file and line (or the option) and changes none of the server's files; one that
-// starts warns with the place and behaves as the warning says.
+// a log that would write into the server's own files, trace flags the trace would partly skip
+// (of [config], a data source or an option), login delays the wrong way round, a signed port, and temporary
+// data sources left on. A refused start names the file and line (or the option) and changes none of the
+// server's files; one that starts warns with the place and behaves as the warning says.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -80,8 +80,7 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
          "[fred]\nGroupList = shop\nPasword = fredpw\n",
          {},
          false,
-         "Unsupported configuration item: [FRED].PASWORD in @user line 3 (a key of the user file that is not "
-         "understood: refused)",
+         "Unsupported configuration item: [FRED].PASWORD in @user line 3 (refused)",
          "fredpw",
          {}},
         {"user without password",
@@ -161,6 +160,15 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
          "(it is the passwords file @pswd: refused)",
          "",
          {}},
+        {"a data source's LogFile the user file",
+         "",
+         "LogFile = @user\n",
+         kUsers,
+         {},
+         false,
+         bad + "[SHOP].LOGFILE='@user' in @dsn line 5 (it is the user file @user: refused)",
+         "",
+         {}},
         {"-l the data-source file",
          "",
          "",
@@ -178,6 +186,15 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
          {},
          false,
          bad + "[config].LOGFLAGS='Q9x' in @cfg line 4 (trace flags are",
+         "",
+         {}},
+        {"a data source's LogFlags with a lower-case letter",
+         "",
+         "LogFlags = D1x\n",
+         kUsers,
+         {},
+         false,
+         bad + "[SHOP].LOGFLAGS='D1x' in @dsn line 5 (trace flags are",
          "",
          {}},
         {"-d with a letter thrice",
@@ -250,7 +267,7 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
         vrex_test::VrexodbcdSetup setup;
         setup.binary = VREXODBCD_PATH;
         setup.config = with_files(kBaseConfig + c.config, dir);
-        setup.dsn = dsn_base + c.dsn_extra;
+        setup.dsn = with_files(dsn_base + c.dsn_extra, dir);
         setup.users = c.users;
         for (const std::string& arg : c.args)
             setup.args.push_back(with_files(arg, dir));

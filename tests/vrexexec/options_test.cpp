@@ -136,8 +136,9 @@ TEST(Vrexexec, VersionNamesProgramPlatformAndBuildDate) {
     vrex_test::ExecResult r = run_vrexexec({"-version", "-x"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_THAT(r.err, ::testing::MatchesRegex(
-                           "vrexexec A\\.04\\.20 WIN64 \\([A-Z][a-z][a-z] [ 0-9][0-9] [0-9]+\\)\n"));
+    EXPECT_THAT(r.err,
+                ::testing::MatchesRegex(
+                    "vrexexec A\\.04\\.20 Linux( [a-z0-9_]+)? \\([A-Z][a-z][a-z] [ 0-9][0-9] [0-9]+\\)\n"));
 }
 
 // "--help" asks for the usage: standard output, exit 0, nothing of the settings or the engine.

@@ -83,6 +83,9 @@ class Config {
     // none (config_log.cpp). " in <file> line <n>" of the LogFile line last read (empty: none).
     std::string OwnFileNamed(const char* path) const;
     const std::string& log_file_place() const { return log_file_place_; }
+    // A LogFile value of section (set at place, as Place() gives it) that is one of the server's
+    // own files: reported as a bad value that is refused, and true; else false. The caller refuses.
+    bool ReportOwnLogFile(const char* section, const char* value, const std::string& place) const;
     // LoginDelayMax below LoginDelay (each at its value or default): reported with the line that
     // set it, and 1 (config_limits.cpp); else 0.
     int CheckLoginDelays();
@@ -219,6 +222,9 @@ class Config {
     void BadValue(const char* section, const char* key, const char* value, const char* tail = " (ignored)");
     // A bad value of a setting that guards access: reported, and the configuration is invalid.
     void RefuseValue(const char* section, const char* key, const char* value);
+    // LogFlags the trace would partly skip (gdebug_flags_valid): reported, the configuration is
+    // invalid, and true (config_log.cpp).
+    bool RefuseLogFlags(const char* section, const char* key, const char* value);
     // An [Access] or [Encryption] entry whose host does not resolve: refused when it is a guard
     // (Deny, On; true), else a warning (false).
     bool Unresolved(const char* section, const char* key, const char* value, bool guard);
@@ -226,7 +232,8 @@ class Config {
     void Unsupported(const char* section, const char* key);
     // The shape of a whole file (config_file_check.h): each fault makes the configuration invalid.
     void CheckFile(int handle, const std::string& path, CfgFileKind kind);
-    // Every section of the data-source file and (when open) the user file read for unknown keys.
+    // Every section of the data-source file and (when open) the user file read for unknown keys
+    // and lists that name nobody, each reported once here.
     void CheckKeys();
     // " in <file> line <n>" of the entry being read, or empty when none is.
     std::string Place() const;
@@ -237,7 +244,8 @@ class Config {
     void CloseFile(int& handle);
     void WarnReadableByAll(const std::string& path);
     // Reads the entries of the data-source section the handle stands in. Listing only checks the
-    // second-group keys instead of applying them; keys_only (with listing) looks at no value.
+    // second-group keys instead of applying them (a LogFile into the server's own files and bad
+    // LogFlags are refused); keys_only (with listing) looks at no value but the lists'.
     void ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only = false);
     void ReadUserSection(UserEntry& user);
     void DsnFlagItem(DsnEntry& dsn, const char* key, const char* value);

@@ -244,13 +244,8 @@ int Config::SetItem(const char* section, const char* key, const char* value) {
         log_file_place_ = Place();
         log_file_mark_ = true;
     } else if (is("LOGFLAGS")) {
-        // Flags the trace would partly skip are not taken: the log would lack what was asked for.
-        if (!gdebug_flags_valid(value)) {
-            BadValue(section, key, value,
-                     " (trace flags are '*' or the letters A-Z, each once with an optional level: refused)");
-            error_ = 1;
+        if (RefuseLogFlags(section, key, value))
             return 0;
-        }
         log_flags_ = value;
         log_flags_mark_ = true;
     } else if (is("SECURITY")) {

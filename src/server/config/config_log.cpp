@@ -1,6 +1,8 @@
 // Config::SwitchLog: a data source's own log file and trace flags for the rest of the connection;
 // the file is remembered so that a hangup can open it afresh after it was moved away. A log never
-// goes into one of the server's own files, whose readers would take its lines for entries.
+// goes into one of the server's own files, whose readers would take its lines for entries, and
+// trace flags the trace would partly skip are refused: the checks of LogFile and LogFlags shared by
+// [config] and the data sources.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -59,6 +61,26 @@ std::string Config::OwnFileNamed(const char* path) const {
         if (!o.file.empty() && cfg_same_file(path, o.file))
             return std::string("the ") + o.what + " " + o.file;
     return "";
+}
+
+bool Config::ReportOwnLogFile(const char* section, const char* value, const std::string& place) const {
+    std::string own = OwnFileNamed(value);
+    if (own.empty())
+        return false;
+    gdebug_printf('C', 0, "Bad configuration value: [%s].LOGFILE='%s'%s (it is %s: refused)", section, value,
+                  place.c_str(), own.c_str());
+    return true;
+}
+
+bool Config::RefuseLogFlags(const char* section, const char* key, const char* value) {
+    // Flags the trace would partly skip are not taken: the log would lack what was asked for.
+    if (gdebug_flags_valid(value))
+        return false;
+    BadValue(section, key, value,
+             " (trace flags are '*' or the letters A-Z, each once with an optional level: refused)");
+    error_ = 1;
+    ++refusals_;
+    return true;
 }
 
 void Config::SwitchLog(const char* dsn, bool announce) {

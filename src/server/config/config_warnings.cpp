@@ -64,7 +64,8 @@ int check_data_sources(Config& config) {
 }
 
 // The users of the user file (Security odbc) one by one: those that log in with the empty
-// password; the number of keys that are not understood (each stops the start).
+// password. A key not understood stopped Setup already (Config::CheckKeys); one an edit brought in
+// since is reported by the read and counted here: the number of such keys.
 int check_users(Config& config) {
     int refused = config.refusals();
     if (config.security() != CFG_SECURITY_ODBC)

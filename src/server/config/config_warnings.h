@@ -5,8 +5,8 @@
 // used, data sources that name no database, data sources that allow writes without locks
 // (concurrent writers then lose updates) and users who log in with the empty password (the user
 // file is read through at start); at a failed login, that the key is missing. A data source whose
-// value of a guard cannot be taken, and a key of the user file that is not understood, stop the
-// start.
+// value of a guard cannot be taken stops the start; a key not understood, in any of the files, has
+// stopped it in Config::Setup before.
 //
 // Threads: the server thread at start (cfg_check_start, which moves the data-source and user
 // files' positions); a client handler's session thread (cfg_passkey_problem).
@@ -22,7 +22,7 @@ bool cfg_names_pass_key(Config& config);
 
 // Writes the start's warnings (class C, warning level, so that the default level shows them) and
 // checks the data sources and users: 0, or 1 when a data source has a bad value of a setting that
-// guards access or a user's section a key that is not understood.
+// guards access (or a section a key not understood that an edit brought in after Setup).
 int cfg_check_start(Config& config);
 
 // Why the PassKey password of id could not be read, for the log: that the passwords file does not

@@ -158,6 +158,12 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
             SetItem(dsn.name.c_str(), key, value);
         } else if (!cfg_second_group_key(key)) {
             Unsupported(dsn.name.c_str(), key);
+        } else if (!keys_only && is("LOGFLAGS")) {
+            // What a connection would refuse later is refused at start, with its place.
+            RefuseLogFlags(dsn.name.c_str(), key, value);
+        } else if (!keys_only && is("LOGFILE") && ReportOwnLogFile(dsn.name.c_str(), value, Place())) {
+            error_ = 1;
+            ++refusals_;
         }
     }
     reading_handle_ = -1;

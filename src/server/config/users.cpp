@@ -59,8 +59,11 @@ void Config::ReadUserSection(UserEntry& user) {
     auto is = [&key](const char* name) { return strcasecmp(key, name) == 0; };
     while (Ini::CheckError(Ini::NextEntry(user_handle_, key, sizeof key, value, sizeof value),
                            "Ini::NextEntry()") == 0) {
-        if (!is("PASSWORD"))
+        // A key not understood may be a misspelt Password line: its value is not traced either.
+        if (is("NAME") || is("PASSKEY") || is("GROUPLIST"))
             gdebug_printf('C', 3, "Config::GetUser(%s): item='%s', value='%s'", user.id.c_str(), key, value);
+        else if (!is("PASSWORD"))
+            gdebug_printf('C', 3, "Config::GetUser(%s): item='%s'", user.id.c_str(), key);
         if (is("PASSWORD")) {
             dsn_wipe_text(user.password);
             user.password = value;
@@ -72,13 +75,9 @@ void Config::ReadUserSection(UserEntry& user) {
                 user.group_list += (user.group_list.empty() ? "" : ", ") + std::string(value);
         } else {
             // Most often a misspelt Password or PassKey line, which would leave the user to log in
-            // with the empty password: it stops the start, and refuses the user's logins.
-            gdebug_printf('C', 0,
-                          "Unsupported configuration item: [%s].%s%s (a key of the user file that is "
-                          "not understood: refused)",
-                          user.id.c_str(), key, Place().c_str());
-            error_ = 1;
-            ++refusals_;
+            // with the empty password: it stops the start (the user file is read through then), and
+            // refuses the user's logins when an edit brought it in later.
+            Unsupported(user.id.c_str(), key);
         }
     }
     reading_handle_ = -1;

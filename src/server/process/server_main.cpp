@@ -260,9 +260,7 @@ int check_log_file(const Config& config, int console) {
     if (g_log_from_option)
         gdebug_printf(GDEBUG_PROCESS, 0, "Bad log file for -l: '%s' is %s", log, own.c_str());
     else
-        gdebug_printf(GDEBUG_CONFIG, 0,
-                      "Bad configuration value: [config].LOGFILE='%s'%s (it is %s: refused)", log,
-                      config.log_file_place().c_str(), own.c_str());
+        config.ReportOwnLogFile("config", log, config.log_file_place());
     return 1;
 }
 

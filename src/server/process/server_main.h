@@ -13,18 +13,11 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/build_platform.h"
+
 // Version texts; the platform is the one the program was built for.
-#if defined(__x86_64__)
-#define SRV_PLATFORM "Linux x86_64"
-#elif defined(__aarch64__)
-#define SRV_PLATFORM "Linux aarch64"
-#elif defined(__i386__)
-#define SRV_PLATFORM "Linux i386"
-#else
-#define SRV_PLATFORM "Linux"
-#endif
 inline constexpr const char* SRV_VERSION = "A.04.20";
-inline constexpr const char* SRV_VERSION_TEXT = "Vrex ODBCD   A.04.20 / " SRV_PLATFORM "   ODBC Server";
+inline constexpr const char* SRV_VERSION_TEXT = "Vrex ODBCD   A.04.20 / " PLATFORM_BUILT_FOR "   ODBC Server";
 
 struct ServerOptions {
     int console = 0;

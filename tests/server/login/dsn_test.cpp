@@ -2,6 +2,10 @@
 // passwords, the listing, and the access rules of ValidateDsn.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "server/config/config.h"
 #include "server/crypto/vrex_enc.h"
 #include "server/login/login_fixture.h"
@@ -89,9 +93,6 @@ TEST_F(Dsn, FlagKeysGoodEmptyAndBad) {
         {"EscapeChar = !!", 8, '\\', "[D].ESCAPECHAR='!!'"},
         {"WriteList = fred", 8 | 1, '\\', ""},
         {"EnableWrite = full\nGroupWriteList = g", 8 | 2, '\\', ""},
-        // A list that names nobody: nobody, or everyone? Refused; the flags stay.
-        {"GroupWriteList =", 8, '\\', "[D].GROUPWRITELIST=''"},
-        {"UserList = , ", 8, '\\', "[D].USERLIST=','"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -102,12 +103,10 @@ TEST_F(Dsn, FlagKeysGoodEmptyAndBad) {
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->flags, c.flags);
         EXPECT_EQ(d->escape_char, c.escape);
-        // Encryption and the lists guard access.
-        bool guard = (c.flags & 0x40) != 0 || std::string(c.bad).find("LIST") != std::string::npos;
         if (c.bad[0] != '\0')
-            EXPECT_TRUE(trace.has_line(std::string("C0: Bad configuration value: ") + c.bad + " in " +
-                                       dsn_file() + " line 3" +
-                                       (guard ? " (a setting that guards access: refused)" : " (ignored)")))
+            EXPECT_TRUE(trace.has_line(
+                std::string("C0: Bad configuration value: ") + c.bad + " in " + dsn_file() + " line 3" +
+                (c.flags & 0x40 ? " (a setting that guards access: refused)" : " (ignored)")))
                 << trace.text();
         else
             EXPECT_EQ(trace.text(), "");
@@ -115,10 +114,25 @@ TEST_F(Dsn, FlagKeysGoodEmptyAndBad) {
     }
 }
 
-// A requirement that cannot be read, or a key not understood, in a section edited after the start:
-// the data source gives no connection.
+// A list that names nobody (nobody, or everyone?) guards access as a bad value would: Setup is
+// refused, the line named once.
+TEST_F(Dsn, AListThatNamesNobodyIsRefusedOnceWithItsPlace) {
+    const std::pair<const char*, const char*> cases[] = {{"GroupWriteList =", "[D].GROUPWRITELIST=''"},
+                                                         {"UserList = , ", "[D].USERLIST=','"}};
+    for (const auto& [line, bad] : cases) {
+        SCOPED_TRACE(line);
+        TraceCapture trace("C0");
+        Load(std::string("[D]\nDatabase = db\n") + line + "\n", "", "", "", 1);
+        EXPECT_EQ(trace.lines(),
+                  (std::vector<std::string>{std::string("C0: Bad configuration value: ") + bad + " in " +
+                                            dsn_file() + " line 3 (a setting that guards access: refused)"}));
+    }
+}
+
+// A requirement that cannot be read, a key not understood or a list that names nobody, in a
+// section edited after the start: the data source gives no connection.
 TEST_F(Dsn, ASectionEditedAfterTheStartThatCannotBeReadGivesNoConnection) {
-    for (const char* line : {"Encryption = 2", "Encrypton = yes"}) {
+    for (const char* line : {"Encryption = 2", "Encrypton = yes", "ReadList =", "LogFlags = Q9x"}) {
         SCOPED_TRACE(line);
         Load("[D]\nDatabase = db\n");
         dir_.write("etc/odbc.dsn", std::string("[D]\nDatabase = db\n") + line + "\n");
@@ -164,6 +178,27 @@ TEST_F(Dsn, ListingAcceptsSecondGroupKeysSilently) {
     auto first = cfg_->FirstDsn();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->name, "ONE");
+}
+
+// What a connection would refuse later is refused by the start's listing, with its place: a log
+// into the server's own files, trace flags the trace would partly skip. Others pass silently.
+TEST_F(Dsn, ListingRefusesALogIntoTheServersFilesAndBadTraceFlags) {
+    Load("[One]\nDatabase = a\nLogFlags = Q9x\n[Two]\nDatabase = b\nLogFile = " + dsn_file() +
+         "\n[Three]\nDatabase = c\nLogFile = " + dir_.file("three.log") + "\nLogFlags = D1\n");
+    TraceCapture trace("C0");
+    const int refused = cfg_->refusals();
+    std::size_t listed = 0;
+    for (auto d = cfg_->FirstDsn(); d; d = cfg_->NextDsn())
+        ++listed;
+    EXPECT_EQ(listed, 3u);
+    EXPECT_EQ(cfg_->refusals() - refused, 2);
+    EXPECT_EQ(
+        trace.lines(),
+        (std::vector<std::string>{
+            "C0: Bad configuration value: [ONE].LOGFLAGS='Q9x' in " + dsn_file() +
+                " line 3 (trace flags are '*' or the letters A-Z, each once with an optional level: refused)",
+            "C0: Bad configuration value: [TWO].LOGFILE='" + dsn_file() + "' in " + dsn_file() +
+                " line 6 (it is the data-source file " + dsn_file() + ": refused)"}));
 }
 
 TEST_F(Dsn, PassKeyPasswordsComeFromThePasswordsFile) {

@@ -39,8 +39,7 @@ TEST_F(Users, OdbcSecurity) {
         {"bob", "fromfil", 2, ""},
         {"carl", "plain-text", 2, ""},
         {"carl", "", 2, ""},
-        // A key not understood (a misspelt Password line, say) refuses the login unchecked.
-        {"dora", "", 3, ""},
+        {"dora", "", 2, ""},
         {"nobody", "", 1, ""},
     };
     for (const Case& c : cases) {
@@ -55,18 +54,36 @@ TEST_F(Users, OdbcSecurity) {
         if (line != nullptr) {
             EXPECT_TRUE(trace.has_line(std::string("S1: ") + c.user + line));
         }
-        if (c.expected == 3) {
-            EXPECT_TRUE(trace.contains("S0: dora: the user's section in " + user_file() +
-                                       " holds a key that is not understood - login refused"))
-                << trace.text();
-            EXPECT_TRUE(trace.contains("C0: Unsupported configuration item: [dora].COLOUR in " + user_file() +
-                                       " line 15 (a key of the user file that is not understood: refused)"))
-                << trace.text();
-        }
         for (const char* secret : {"Secret", "fromfile", "clear", "plain-text"})
             EXPECT_FALSE(trace.contains(secret)) << secret;
     }
     vrex_enc__cleanup();
+}
+
+// A key not understood (a misspelt Password line, say) would let the user in with the empty
+// password: Setup, which reads the user file through, is refused and names it once; brought in by
+// an edit after Setup, it refuses the user's login unchecked.
+TEST_F(Users, AKeyNotUnderstoodStopsTheSetupOnceAndLaterRefusesTheLogin) {
+    {
+        TraceCapture trace("C0");
+        Load("", "[fred]\nGroupList = g\nPasword = fredpw\n", "", "", 1);
+        EXPECT_EQ(trace.lines(),
+                  (std::vector<std::string>{"C0: Unsupported configuration item: [FRED].PASWORD in " +
+                                            user_file() + " line 3 (refused)"}));
+    }
+    Load("", "[fred]\nPassword = fredpw\n");
+    dir_.write("etc/odbc.user", "[fred]\nGroupList = g\nPasword = fredpw\n");
+    TraceCapture trace("*9");
+    std::string groups = "stale";
+    EXPECT_EQ(cfg_->GetUser("fred", "", &groups), 3);
+    EXPECT_EQ(groups, "");
+    EXPECT_TRUE(trace.has_line("C0: Unsupported configuration item: [fred].PASWORD in " + user_file() +
+                               " line 3 (refused)"))
+        << trace.text();
+    EXPECT_TRUE(trace.has_line("S0: fred: the user's section in " + user_file() +
+                               " holds a key that is not understood - login refused"))
+        << trace.text();
+    EXPECT_FALSE(trace.contains("fredpw")) << trace.text();
 }
 
 TEST_F(Users, DbSecurityLeavesTheLoginToTheDatabase) {
