@@ -105,6 +105,23 @@ void Config::DsnFlagItem(DsnEntry& dsn, const char* key, const char* value) {
     }
 }
 
+namespace {
+
+// The keys only a data-source section has (the rest are the second group's).
+bool dsn_section_key(const char* key) {
+    static const char* const keys[] = {"DATABASE",      "LOGIN",          "PASSWORD",    "PASSKEY",
+                                       "ALIAS",         "REPOSITORY",     "OPTIONS",     "QUALIFIER",
+                                       "ROWIDNAME",     "USERLIST",       "READLIST",    "WRITELIST",
+                                       "GROUPREADLIST", "GROUPWRITELIST", "ENABLEWRITE", "USELOCKS",
+                                       "ESCAPECHAR",    "PRIMARYKEYS",    "USEDOUBLE",   "ENCRYPTION"};
+    for (const char* k : keys)
+        if (strcasecmp(k, key) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
     reading_handle_ = dsn_handle_;
     reading_file_ = dsn_file_;
@@ -112,8 +129,11 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
     auto is = [&key](const char* name) { return strcasecmp(key, name) == 0; };
     while (Ini::CheckError(Ini::NextEntry(dsn_handle_, key, sizeof key, value, sizeof value),
                            "Ini::NextEntry()") == 0) {
-        if (!is("PASSWORD"))
+        // A key not understood may be a misspelt Password line: its value is not traced either.
+        if (!is("PASSWORD") && (dsn_section_key(key) || cfg_second_group_key(key)))
             gdebug_printf('C', 3, "Config::GetDsn(%s): item='%s', value='%s'", dsn.name.c_str(), key, value);
+        else if (!is("PASSWORD"))
+            gdebug_printf('C', 3, "Config::GetDsn(%s): item='%s'", dsn.name.c_str(), key);
         DsnDatabase* db = dsn.databases.empty() ? nullptr : &dsn.databases.back();
         bool list = is("USERLIST") || is("READLIST") || is("WRITELIST") || is("GROUPREADLIST") ||
                     is("GROUPWRITELIST");

@@ -146,7 +146,9 @@ TEST_F(Dsn, ASectionEditedAfterTheStartThatCannotBeReadGivesNoConnection) {
 }
 
 TEST_F(Dsn, SecondGroupKeysApplyAndUnknownKeysAreRefused) {
-    Load("[D]\nDatabase = db\nArraySep = ::\nColour = blue\nPassword = hidden\n", "", "", "", 1);
+    // A misspelt Password line is refused without its value in the trace.
+    Load("[D]\nDatabase = db\nArraySep = ::\nColour = blue\nPassword = hidden\nPasword = hidden2\n", "", "",
+         "", 1);
     TraceCapture trace("C3");
     EXPECT_EQ(cfg_->GetDsn("D"), 2);
     EXPECT_EQ(cfg_->array_sep(), "::");
@@ -154,7 +156,10 @@ TEST_F(Dsn, SecondGroupKeysApplyAndUnknownKeysAreRefused) {
                                " line 4 (refused)"))
         << trace.text();
     EXPECT_TRUE(trace.has_line("C3: Config::GetDsn(D): item='ARRAYSEP', value='::'"));
-    EXPECT_FALSE(trace.contains("hidden"));
+    EXPECT_TRUE(trace.has_line("C0: Unsupported configuration item: [D].PASWORD in " + dsn_file() +
+                               " line 6 (refused)"))
+        << trace.text();
+    EXPECT_FALSE(trace.contains("hidden")) << trace.text();
     cfg_->ReleaseDsn();
 }
 
