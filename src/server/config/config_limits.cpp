@@ -19,6 +19,7 @@ bool Config::LimitItem(const char* key, const char* value) {
         int Config::*field;
         long long low;
         long long high;
+        std::string Config::*place = nullptr; // where it was set, for CheckLoginDelays
     };
     static const Limit limits[] = {
         {"LOGINTIMEOUT", &Config::login_timeout_, 0, 86400},
@@ -26,8 +27,8 @@ bool Config::LimitItem(const char* key, const char* value) {
         {"MAXCLIENTS", &Config::max_clients_, 0, INT_MAX},
         {"MAXLOGINSPERPEER", &Config::max_logins_per_peer_, 0, INT_MAX},
         {"LOGINFAILURESFREE", &Config::login_failures_free_, 0, 1000},
-        {"LOGINDELAY", &Config::login_delay_, 0, 3600000},
-        {"LOGINDELAYMAX", &Config::login_delay_max_, 0, 3600000},
+        {"LOGINDELAY", &Config::login_delay_, 0, 3600000, &Config::login_delay_place_},
+        {"LOGINDELAYMAX", &Config::login_delay_max_, 0, 3600000, &Config::login_delay_max_place_},
         {"LOGINFAILUREFORGET", &Config::login_failure_forget_, 1, 86400 * 365},
     };
     for (const Limit& limit : limits) {
@@ -38,9 +39,8 @@ bool Config::LimitItem(const char* key, const char* value) {
             RefuseValue("config", key, value);
         } else {
             this->*limit.field = static_cast<int>(n);
-            if (limit.field == &Config::login_delay_ || limit.field == &Config::login_delay_max_)
-                (limit.field == &Config::login_delay_ ? login_delay_place_ : login_delay_max_place_) =
-                    Place();
+            if (limit.place != nullptr)
+                this->*limit.place = Place();
         }
         return true;
     }
