@@ -335,8 +335,8 @@ int NextEntry(int handle, char* name, int name_size, char* value, int value_size
             return rc;
         if (parsed.kind == LineKind::TooLong)
             continue;
-        // A broken header ends the section as a header does: what follows it is no part of it.
-        if (parsed.kind == LineKind::Header || *skip_blanks(line) == '[') {
+        // A header ends the section, and so does a broken one: what follows it is no part of it.
+        if (*skip_blanks(line) == '[') {
             if (std::fseek(f, pos, SEEK_SET) != 0)
                 return INI_FAIL(errno != 0 ? errno : EIO);
             s->next_line = line_at;
