@@ -18,6 +18,17 @@ const char* base_name(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+// The library's text for status into text, terminated; false when the library gives none that
+// fits.
+bool db_status_text(const int32_t* status, char (&text)[IDB_STATUS_TEXT_AREA]) {
+    int32_t length = 0;
+    if (idb_status_text(status, text, &length) != 0 || length < 0 ||
+        length >= static_cast<int32_t>(sizeof text))
+        return false;
+    text[length] = '\0';
+    return true;
+}
+
 } // namespace
 
 int image_dbinfo(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* status, void* buffer) {
@@ -32,12 +43,8 @@ DbInfoFn image_set_dbinfo_fn(DbInfoFn fn) {
 
 int ReportDbError(const int32_t* status, const char* source_path, int line) {
     char text[IDB_STATUS_TEXT_AREA];
-    int32_t length = 0;
-    if (idb_status_text(status, text, &length) != 0 || length < 0 ||
-        length >= static_cast<int32_t>(sizeof text))
+    if (!db_status_text(status, text))
         std::strcpy(text, "< invalid >");
-    else
-        text[length] = '\0';
     std::snprintf(q_info, sizeof q_info, "%s", text); // at most 255 characters
     if (gdebug_enabled('S', 2))
         gdebug_printf('S', 0, "Database operation failed status %d:%d - %s [%s:%d]", status[0], status[9],
@@ -59,12 +66,8 @@ idb_scan_ctx* NewScanContext(uint32_t dbid, int setno, int fld_offs, int fld_cnt
     char text[IDB_STATUS_TEXT_AREA];
     if (reason[0] == '\0') {
         const int32_t status[10] = {idb__last_status, 0, 0, 0, 0, 0, 0, 0, 0, idb__last_subcode};
-        int32_t length = 0;
-        if (idb_status_text(status, text, &length) == 0 && length >= 0 &&
-            length < static_cast<int32_t>(sizeof text)) {
-            text[length] = '\0';
+        if (db_status_text(status, text))
             reason = text;
-        }
     }
     // The info line holds 255 characters: the reason is cut to what remains after the lead.
     static constexpr char kLead[] = "Unable to open a scan on the database server: ";

@@ -121,8 +121,9 @@ int Parser::ExpandView(QuerySpec* q, const TableRef& t, int* at) {
 
 int Parser::SpliceViews(QuerySpec* q) {
     size_t own = q->tables.size();
-    // How deep the query's WHERE goes as each view's WHERE is ANDed to it.
-    int where_depth = expr_copy_size(q->where.get()).depth;
+    // How deep the query's WHERE goes as each view's WHERE is ANDed to it; measured when the first
+    // one is, so that a query without a view's WHERE walks nothing.
+    int where_depth = -1;
     for (size_t i = 0; i < own; i++) {
         const TableRef& t = *q->tables[i];
         if (t.view == nullptr)
@@ -158,6 +159,8 @@ int Parser::SpliceViews(QuerySpec* q) {
             ExprPtr* into = outer ? &entry_on(q, t.view_from_idx) : &q->where;
             // ANDed to a condition, the copy goes one level below the new AND, and the condition
             // there with it.
+            if (!outer && where_depth < 0)
+                where_depth = expr_copy_size(q->where.get()).depth;
             int below = outer ? expr_copy_size(into->get()).depth : where_depth;
             ExprSize size = t.view->where_size;
             if (*into != nullptr) {
