@@ -106,6 +106,14 @@ constexpr bool ids_in_order() {
 static_assert(sizeof kDiags / sizeof kDiags[0] == static_cast<int>(Diag::Count), "one row per id");
 static_assert(ids_in_order(), "rows in id order");
 
+// The state that swaps puts in place of sqlstate, or sqlstate itself when none does.
+const char* swapped_state(const DiagStateSwap* swaps, std::size_t count, const char* sqlstate) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::strcmp(sqlstate, swaps[i].from) == 0)
+            return swaps[i].to;
+    return sqlstate;
+}
+
 } // namespace
 
 const DiagStateSwap kOdbc2StateSwaps[] = {
@@ -115,20 +123,12 @@ const DiagStateSwap kOdbc2StateSwaps[] = {
 const std::size_t kOdbc2StateSwapCount = sizeof kOdbc2StateSwaps / sizeof kOdbc2StateSwaps[0];
 
 const char* Odbc2State(const char* sqlstate) {
-    for (std::size_t i = 0; i < kOdbc2StateSwapCount; ++i)
-        if (std::strcmp(sqlstate, kOdbc2StateSwaps[i].from) == 0)
-            return kOdbc2StateSwaps[i].to;
-    return sqlstate;
+    return swapped_state(kOdbc2StateSwaps, kOdbc2StateSwapCount, sqlstate);
 }
 
 DiagRecord ResolveDiag(Diag id, const DiagLevel& level) {
     DiagRecord r = kDiags[static_cast<int>(id)];
-    for (std::size_t i = 0; i < level.swap_count; ++i) {
-        if (std::strcmp(r.sqlstate, level.swaps[i].from) == 0) {
-            r.sqlstate = level.swaps[i].to;
-            break;
-        }
-    }
+    r.sqlstate = swapped_state(level.swaps, level.swap_count, r.sqlstate);
     for (std::size_t i = 0; i < level.override_count; ++i) {
         const DiagRecord& o = level.overrides[i];
         if (o.id != id)

@@ -189,24 +189,6 @@ int handler_hangup_descriptor() {
     return fd;
 }
 
-// A client handler's main wait: until the session ends (done event) or the listener does (its
-// process descriptor). A hangup meanwhile opens the data source's log the session writes afresh
-// (rotation); nothing else changes.
-void wait_handler_main(WaitList* list, int parent_pidfd, int hangup) {
-    for (;;) {
-        const int fd = WaitOnList(list, 0);
-        if (fd < 0 || fd == g_done_event || fd == parent_pidfd)
-            return;
-        if (fd != hangup)
-            continue;
-        signalfd_siginfo info;
-        while (read(hangup, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        }
-        cfg_reopen_switched_log();
-        AddToMainWaitList(hangup);
-    }
-}
-
 // The service run's arguments: given ones replace the saved command line, none load it; a single
 // "--" deletes it and runs without arguments.
 void ServerThread(std::vector<std::string>* args) {
@@ -270,12 +252,21 @@ WaitList* make_main_list(const int* extra, int nextra, int capacity, const char*
     return list;
 }
 
-// Waits on the main list until the done event or stop_fd fires (or the list is closed).
-void wait_main(WaitList* list, int stop_fd) {
+// Waits on the main list until the done event or stop_fd fires (or the list is closed). A
+// hangup on the hangup descriptor (a client handler's, -1 for none) meanwhile opens the data
+// source's log the session writes afresh (rotation); nothing else changes.
+void wait_main(WaitList* list, int stop_fd, int hangup = -1) {
     for (;;) {
-        int fd = WaitOnList(list, 0);
+        const int fd = WaitOnList(list, 0);
         if (fd < 0 || fd == g_done_event || fd == stop_fd)
             return;
+        if (fd != hangup)
+            continue;
+        signalfd_siginfo info;
+        while (read(hangup, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        cfg_reopen_switched_log();
+        AddToMainWaitList(hangup);
     }
 }
 
@@ -391,8 +382,9 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
         ServiceFatal("setting up service failed on starting child thread");
         code = 1;
     } else {
-        // The exit code stays what the session stored, 0 while it runs.
-        wait_handler_main(list, parent_pidfd, hangup);
+        // The session ends (done event), or the listener does (its process descriptor): then the
+        // exit code stays what the session stored, 0 while it runs.
+        wait_main(list, parent_pidfd, hangup);
         code = ServerExitCode();
     }
     close(parent_pidfd);

@@ -60,6 +60,17 @@ void release_entry(const WaitList::Entry& entry) {
     close(entry.fd);
 }
 
+// Puts entry on an open list with room and wakes its thread to wait on it: its index, or -1 when
+// the list is closed or full.
+int add_entry(WaitList& list, WaitList::Entry entry) {
+    std::lock_guard<std::mutex> hold(list.lock);
+    if (list.entries.empty() || list.entries.size() >= list.capacity)
+        return -1;
+    list.entries.push_back(entry);
+    platform_event_set(list.change);
+    return static_cast<int>(list.entries.size() - 1);
+}
+
 void* child_list_thread(void* arg) {
     auto* list = static_cast<WaitList*>(arg);
     unsigned self = static_cast<unsigned>(gettid());
@@ -147,25 +158,17 @@ int AddToMainWaitList(int fd) {
     std::lock_guard<std::mutex> chain(g_chain_lock);
     if (g_main_list == nullptr)
         return -1;
-    WaitList& list = *g_main_list;
-    std::lock_guard<std::mutex> hold(list.lock);
-    if (list.entries.empty() || list.entries.size() >= list.capacity)
-        return -1;
-    list.entries.push_back({fd, false});
-    platform_event_set(list.change);
-    return 0;
+    return add_entry(*g_main_list, {fd, false}) >= 0 ? 0 : -1;
 }
 
 int AddToChildWaitList(int pidfd) {
     std::lock_guard<std::mutex> chain(g_chain_lock);
     for (const std::unique_ptr<WaitList>& list : g_child_lists) {
-        std::lock_guard<std::mutex> hold(list->lock);
-        if (list->entries.empty() || list->entries.size() >= list->capacity)
+        const int at = add_entry(*list, {pidfd, true});
+        if (at < 0)
             continue;
-        list->entries.push_back({pidfd, true});
-        platform_event_set(list->change);
         gdebug_printf(GDEBUG_PROCESS, 3, "Added handle %u to child wait list %d at index %d",
-                      static_cast<unsigned>(pidfd), list->number, static_cast<int>(list->entries.size() - 1));
+                      static_cast<unsigned>(pidfd), list->number, at);
         return 0;
     }
     int number = static_cast<int>(g_child_lists.size()) + 1;
