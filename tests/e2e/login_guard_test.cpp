@@ -189,6 +189,9 @@ TEST(LoginGuard, AnUnreachableDirectoryServerDelaysNothing) {
         EXPECT_NE(d.text.find("Directory server unavailable - login not checked"), std::string::npos)
             << d.text;
     }
+    // The last handler's line may reach the shared log file just after its reply reached us.
+    vrex_test::eventually(
+        [&] { return count(server.log(), "Login failed: user 'fred' from 127.0.0.1") >= 4; });
     const std::string log = server.log();
     EXPECT_EQ(count(log, "Login failed: user 'fred' from 127.0.0.1"), 4u) << log;
     EXPECT_EQ(count(log, " waits "), 0u) << log;
