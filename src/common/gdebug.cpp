@@ -245,6 +245,11 @@ int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg) {
     return 1;
 }
 
+void gdebug_between_entries(void (*run)(void* arg), void* arg) {
+    std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+    run(arg);
+}
+
 int gdebug_set_flags_ex(const char* flags, int banner) {
     parse_flags(flags);
     if (flags == nullptr || flags[0] == '\0' || !banner)

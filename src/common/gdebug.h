@@ -129,6 +129,12 @@ FILE* gdebug_get_output();
 // else 1. write must not call back into the trace facility.
 int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg);
 
+// Runs run(arg) under the facility's lock, whether or not a stream is set: no line or hex dump,
+// which each take several writes, is half-written while it runs, and none begins until it returns
+// (a log file pointed at a new file for rotation thus never cuts one in two). run must not call
+// back into the trace facility.
+void gdebug_between_entries(void (*run)(void* arg), void* arg);
+
 // strftime format of the time stamp (at most 64 characters of result); null restores the
 // default "%Y-%m-%d %H:%M:%S". When the copy cannot be made the old format stays.
 void gdebug_set_timefmt(const char* fmt);
