@@ -44,7 +44,8 @@ std::string dump_fault(const std::string& text) {
         const size_t at = i % entry;
         char row[24];
         std::snprintf(row, sizeof row, "%03zx:", (at - 2) * 16);
-        const bool ok = at == 0   ? lines[i].size() > 7 && lines[i].compare(lines[i].size() - 7, 7, ") rows!") == 0
+        const bool ok = at == 0
+                            ? lines[i].size() > 7 && lines[i].compare(lines[i].size() - 7, 7, ") rows!") == 0
                         : at == 1 ? lines[i] == "buffer contains 200 bytes of data"
                                   : lines[i].compare(0, 4, row) == 0 && lines[i].back() == '|';
         if (!ok)
