@@ -122,6 +122,8 @@ int gdebug_set_output_flags(const char* flags, FILE* stream);
 
 // The current output stream, or null.
 FILE* gdebug_get_output();
+// The same, and in *no_timestamp whether its lines are written without a time stamp.
+FILE* gdebug_get_output_ex(int* no_timestamp);
 
 // Runs write(stream, arg) on the output stream under the facility's lock, then flushes: a block of
 // text of its own form (an engine dump, say) is never mixed with lines of other threads, and the
