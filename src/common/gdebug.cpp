@@ -236,6 +236,12 @@ FILE* gdebug_get_output() {
     return g_out.stream;
 }
 
+FILE* gdebug_get_output_ex(int* no_timestamp) {
+    std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+    *no_timestamp = g_out.no_timestamp ? 1 : 0;
+    return g_out.stream;
+}
+
 int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg) {
     std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
     if (g_out.stream == nullptr)
@@ -243,6 +249,11 @@ int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg) {
     write(g_out.stream, arg);
     std::fflush(g_out.stream);
     return 1;
+}
+
+void gdebug_between_entries(void (*run)(void* arg), void* arg) {
+    std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
+    run(arg);
 }
 
 int gdebug_set_flags_ex(const char* flags, int banner) {

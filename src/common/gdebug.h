@@ -122,12 +122,20 @@ int gdebug_set_output_flags(const char* flags, FILE* stream);
 
 // The current output stream, or null.
 FILE* gdebug_get_output();
+// The same, and in *no_timestamp whether its lines are written without a time stamp.
+FILE* gdebug_get_output_ex(int* no_timestamp);
 
 // Runs write(stream, arg) on the output stream under the facility's lock, then flushes: a block of
 // text of its own form (an engine dump, say) is never mixed with lines of other threads, and the
 // stream is not switched or closed meanwhile. Returns 0 (write not called) when no stream is set,
 // else 1. write must not call back into the trace facility.
 int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg);
+
+// Runs run(arg) under the facility's lock, whether or not a stream is set: no line or hex dump,
+// which each take several writes, is half-written while it runs, and none begins until it returns
+// (a log file pointed at a new file for rotation thus never cuts one in two). run must not call
+// back into the trace facility.
+void gdebug_between_entries(void (*run)(void* arg), void* arg);
 
 // strftime format of the time stamp (at most 64 characters of result); null restores the
 // default "%Y-%m-%d %H:%M:%S". When the copy cannot be made the old format stays.

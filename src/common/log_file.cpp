@@ -6,10 +6,32 @@
 
 #include <cerrno>
 
+#include "common/gdebug.h"
+
 namespace {
 
 int open_log_fd(const char* path) {
     return open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+struct Reopen {
+    std::FILE* stream;
+    int fd;
+    int rc;
+    int err;
+};
+
+// The new file under the stream's descriptor number; the stream itself stays, so every holder of
+// it writes into the new file from its next write on.
+void reopen_between_entries(void* arg) {
+    auto* reopen = static_cast<Reopen*>(arg);
+    // Under the stream's lock no other writer (the copy of a handler's output, say) is half-way
+    // through a write.
+    flockfile(reopen->stream);
+    std::fflush(reopen->stream);
+    reopen->rc = dup3(reopen->fd, fileno(reopen->stream), O_CLOEXEC) < 0 ? -1 : 0;
+    reopen->err = errno;
+    funlockfile(reopen->stream);
 }
 
 } // namespace
@@ -18,16 +40,13 @@ int reopen_log_file(std::FILE* stream, const char* path) {
     int fd = open_log_fd(path);
     if (fd < 0)
         return -1;
-    // Under the stream's lock no writer is half-way through a line; the stream itself stays, so
-    // every holder of it writes into the new file from its next line on.
-    flockfile(stream);
-    std::fflush(stream);
-    int rc = dup3(fd, fileno(stream), O_CLOEXEC) < 0 ? -1 : 0;
-    int err = errno;
-    funlockfile(stream);
+    // The trace writes a line or a dump in several writes under its own lock: the switch waits for
+    // the entry to be whole, so that none is cut between the old file and the new.
+    Reopen reopen{stream, fd, -1, 0};
+    gdebug_between_entries(reopen_between_entries, &reopen);
     close(fd);
-    errno = err;
-    return rc;
+    errno = reopen.err;
+    return reopen.rc;
 }
 
 std::FILE* open_log_file(const char* path) {

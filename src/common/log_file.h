@@ -11,6 +11,7 @@
 std::FILE* open_log_file(const char* path);
 
 // Points an open log stream at path afresh (made as above when missing), for a log that was moved
-// away to be rotated: the stream stays valid for every holder. 0, or -1 with errno set (the
-// stream then keeps its old file).
+// away to be rotated: the stream stays valid for every holder, and the switch falls between two
+// entries of the trace, never inside one. 0, or -1 with errno set (the stream then keeps its old
+// file).
 int reopen_log_file(std::FILE* stream, const char* path);

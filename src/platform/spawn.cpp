@@ -5,7 +5,7 @@
 // held only until the exec has replaced the child's memory, not until the new program runs. So
 // that no handler of the parent runs in the child on that shared memory, the caller's signals are
 // blocked over the clone and the child puts every caught signal back to its default before it
-// unblocks them.
+// unblocks them (all but those the request keeps blocked).
 //
 // A failed step's errno reaches the parent twice: in the shared plan, and through a pipe that
 // closes on exec. The pipe is what tells when the child was copied rather than shared (a clone
@@ -44,9 +44,10 @@ struct ChildPlan {
     size_t nkeep;
     int null_fd;
     unsigned fd_limit;
-    int error_fd; // the pipe's write end, closed by a successful exec
-    int error;    // errno of the failed step, 0 after a successful exec
-    int shared;   // set by the child: the parent sees it only when the memory was shared
+    int error_fd;  // the pipe's write end, closed by a successful exec
+    int error;     // errno of the failed step, 0 after a successful exec
+    int shared;    // set by the child: the parent sees it only when the memory was shared
+    sigset_t mask; // the signals the new program starts with blocked
 };
 
 // Closes [low, high] in the child: close_range when the kernel has it, else one by one up to the
@@ -79,7 +80,8 @@ CHILD_CODE int child_run(void* arg) {
     plan->shared = 1;
     // A caught signal would run the parent's handler on the parent's memory: every one goes back to
     // its default (ignored ones stay ignored, as across any exec), SIGPIPE too, which the parent
-    // may ignore and a new program does not. Only then are the signals unblocked.
+    // may ignore and a new program does not. Only then are the signals unblocked, but for those
+    // the new program is to find blocked (and pending, when sent meanwhile).
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) {
@@ -89,9 +91,7 @@ CHILD_CODE int child_run(void* arg) {
         if (sig == SIGPIPE || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN))
             sigaction(sig, &dfl, nullptr);
     }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigprocmask(SIG_SETMASK, &plan->mask, nullptr);
 
     // Sources move above every descriptor we keep first, so that dup2 onto 0-2 cannot overwrite a
     // source that is itself one of 0-2.
@@ -144,6 +144,9 @@ CHILD_CODE int child_run(void* arg) {
 bool valid(const SpawnRequest& request) {
     if (request.args.empty())
         return false;
+    for (int sig : request.blocked_signals)
+        if (sig <= 0 || sig >= NSIG)
+            return false;
     for (int fd : request.keep_fds)
         if (fd < 3 || fcntl(fd, F_GETFD) < 0)
             return false;
@@ -235,7 +238,11 @@ int platform_spawn(const char* path, const SpawnRequest& request, pid_t* pid) {
                    fd_limit,
                    error_pipe[1],
                    0,
-                   0};
+                   0,
+                   {}};
+    sigemptyset(&plan.mask);
+    for (int sig : request.blocked_signals)
+        sigaddset(&plan.mask, sig);
     pid_t child;
     {
         AllSignalsBlocked blocked;

@@ -8,6 +8,11 @@
 // copied) and makes only async-signal-safe calls; all memory it needs is prepared before. The
 // calling thread waits only until the exec has begun, not for the new program's start.
 //
+// Signals come to the child unblocked, except those the request names: they stay blocked across
+// the exec, so that one sent before the new program is ready for it waits pending (a program that
+// takes a signal through a signal descriptor or a wait is never ended by its default action
+// while it starts).
+//
 // Threads: any; the parent's other threads may keep running (and opening descriptors) meanwhile;
 // the calling thread's signals are held back during the start.
 #pragma once
@@ -26,6 +31,8 @@ struct SpawnRequest {
     int std_fds[3] = {-1, -1, -1};
     // Descriptors the child keeps under the same numbers (each 3 or above, open in the parent).
     std::vector<int> keep_fds;
+    // Signals the child starts its program with blocked (all others unblocked).
+    std::vector<int> blocked_signals;
 };
 
 // Starts path with the request. Returns 0 and the child's id in *pid, or -1 with errno set: EINVAL

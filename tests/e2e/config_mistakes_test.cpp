@@ -250,4 +250,47 @@ TEST(ConfigMistakes, ABrokenEditFailsClosedWhileTheServerRuns) {
     EXPECT_EQ(vrex_test::column(session, "SELECT name FROM items WHERE id = 1"), "bolt");
 }
 
+// An edit that breaks a data source of a running server ([Orders] given trace flags it cannot
+// take): each login to it is refused, but its reasons are logged by the first only and the others
+// are counted in one line (told at the latest when the server stops); the other data sources serve
+// on.
+TEST(ConfigMistakes, ABrokenDataSourceLogsItsReasonsOncePerInterval) {
+    OdbcServer server;
+    const std::string orders = "[Orders]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = dbpass\n";
+    ASSERT_TRUE(server.start("", {}, orders));
+    std::string broken = OdbcServer::fixture_dsn() + orders + "LogFlags = ZZZ\n";
+    for (std::size_t at; (at = broken.find("@DB@")) != std::string::npos;)
+        broken.replace(at, 4, server.database().address());
+    server.rewrite("etc/odbc.dsn", broken);
+    constexpr int kLogins = 5;
+    for (int i = 0; i < kLogins; ++i) {
+        wire::Session session;
+        ASSERT_TRUE(session.open(server.address(), {})) << session.error();
+        EXPECT_NE(session.connect("Orders", "fred", "fredpw"), wire::RC_SUCCESS) << i;
+    }
+    {
+        wire::Session shop;
+        EXPECT_TRUE(vrex_test::login(shop, server.address(), "fred", "fredpw"));
+    }
+    ASSERT_TRUE(vrex_test::eventually([&] { return server.handlers().size() == kLogins + 1; }));
+    for (pid_t pid : server.handlers())
+        EXPECT_TRUE(vrex_test::wait_process_end(pid, 20000));
+    EXPECT_NE(server.process().stop(), -1);
+
+    const std::string log = server.log();
+    const std::string reason =
+        "Bad configuration value: [Orders].LOGFLAGS='ZZZ' in " + server.file("etc/odbc.dsn") + " line 11";
+    EXPECT_EQ(vrex_test::lines_with(log, reason).size(), 1u) << log;
+    EXPECT_EQ(vrex_test::lines_with(log, "GetDsn(Orders): the data source's configuration is invalid").size(),
+              1u)
+        << log;
+    EXPECT_EQ(vrex_test::lines_with(log, "Data source 'Orders' refused for user 'fred'").size(),
+              static_cast<size_t>(kLogins))
+        << log;
+    const std::vector<std::string> told =
+        vrex_test::lines_with(log, "Login refused: the configuration of data source [Orders] is invalid");
+    ASSERT_EQ(told.size(), 2u) << log;
+    EXPECT_TRUE(has(told[1], "(" + std::to_string(kLogins - 1) + " times in the last ")) << told[1];
+}
+
 } // namespace

@@ -6,8 +6,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "e2e/odbc_server.h"
 #include "e2e/session_helpers.h"
@@ -58,6 +64,79 @@ TEST(DataSourceLog, SighupReopensTheLogFileOfARunningSession) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // The server's own log was reopened as well.
     EXPECT_TRUE(has(server.log(), "SIGHUP received - log file reopened, still serving")) << server.log();
+}
+
+// What is wrong with a line of a data source's log, or "" when it is a whole line of an entry: a
+// stamped line (a trace line, or a protocol dump's head) holding no second stamp, or a whole row of
+// a dump (16 bytes in hex and as text, or 64 as text).
+std::string line_fault(const std::string& line) {
+    static const std::regex stamp(R"((\d{4}-\d{2}-\d{2}|[A-Z][a-z]{2} \d{2}) \d{2}:\d{2}:\d{2} \( *\d+\) )");
+    static const std::regex row(R"([0-9a-f]{3,}:(( [0-9a-f]{2}|   ){16} \|.{16}| \|.{64})\|)");
+    if (std::regex_match(line, row) || line.empty() || line.rfind("buffer contains ", 0) == 0 ||
+        line.rfind("** ", 0) == 0 || line == "... skipped ...")
+        return "";
+    std::smatch found;
+    if (!std::regex_search(line, found, stamp) || found.position(0) != 0)
+        return "not an entry's line";
+    const std::string rest = found.suffix();
+    return std::regex_search(rest, stamp) ? "two entries run together" : "";
+}
+
+// Sessions tracing their protocol into the data source's log while their handlers get a hangup
+// every millisecond or so: each hangup points the log at its file afresh, and never inside an
+// entry, so every line of the file is whole.
+TEST(DataSourceLog, HangupsToTracingHandlersCutNoLine) {
+    vrex_test::TempDir dir("dsn-log");
+    const std::string log = dir.file("shop.log");
+    OdbcServer server;
+    ASSERT_TRUE(server.start("", {},
+                             "[Traced]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = dbpass\nLogFile = " +
+                                 log + "\nLogFlags = P2\n"));
+    constexpr int kSessions = 3;
+    constexpr int kStatements = 25;
+    std::atomic<bool> done{false};
+    std::atomic<long> sent{0};
+    std::thread storm([&] {
+        while (!done.load()) {
+            for (pid_t child : vrex_test::children_of(server.process().pid()))
+                if (kill(child, SIGHUP) == 0)
+                    ++sent;
+            // The storm's pace, as signals from outside would come.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kSessions; ++c)
+        clients.emplace_back([&] {
+            wire::Session session;
+            wire::HandshakeItems items;
+            if (!session.open(server.address(), items) ||
+                session.connect("Traced", "fred", "fredpw") != wire::RC_SUCCESS) {
+                ++wrong;
+                return;
+            }
+            for (int i = 0; i < kStatements; ++i)
+                if (column(session, "SELECT name FROM items WHERE id = 1") != "bolt")
+                    ++wrong;
+        });
+    for (std::thread& client : clients)
+        client.join();
+    done = true;
+    storm.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(sent.load(), kSessions) << "the hangups reached too few handlers to tell";
+    for (pid_t pid : server.handlers())
+        EXPECT_TRUE(vrex_test::wait_process_end(pid, 20000)) << pid;
+    const std::string text = read_file(log);
+    EXPECT_TRUE(has(text, "SIGHUP received - log file '" + log + "' reopened"));
+    std::istringstream in(text);
+    int lines = 0;
+    int faults = 0;
+    for (std::string line; std::getline(in, line); ++lines)
+        if (const std::string fault = line_fault(line); !fault.empty() && ++faults <= 5)
+            ADD_FAILURE() << fault << ": " << line;
+    EXPECT_EQ(faults, 0) << "of " << lines << " lines";
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 // watch that sees the hang-up costs an idle session nothing: its handler sleeps until spoken to.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +25,7 @@ namespace {
 
 using vrex_test::column;
 using vrex_test::eventually;
+using vrex_test::has;
 using vrex_test::login;
 using vrex_test::OdbcServer;
 
@@ -160,6 +164,46 @@ TEST(HangUp, IdleSessionsWakeNoThreadOfTheirHandlers) {
         EXPECT_EQ(voluntary_switches(handlers[i]), before[i]) << "handler " << i << " woke while idle";
     // Still served at once.
     EXPECT_EQ(column(sessions[0], "SELECT name FROM items WHERE id = 2"), "nut");
+}
+
+// A hangup sent to every process of the server (as killall -HUP or the service manager's kill
+// does) while clients log in: a handler it reaches at any moment of its start goes on, so every
+// login is served and no handler ends by the signal.
+TEST(HangUp, AHangupToEveryProcessOfTheServerEndsNoHandler) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start());
+    const pid_t listener = server.process().pid();
+    std::atomic<bool> done{false};
+    std::atomic<long> sent{0};
+    std::thread storm([&] {
+        while (!done.load()) {
+            kill(listener, SIGHUP);
+            for (pid_t child : vrex_test::children_of(listener))
+                if (kill(child, SIGHUP) == 0)
+                    ++sent;
+            // The storm's pace, as a signal every few milliseconds from outside would come.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    constexpr int kLogins = 12;
+    int refused = 0;
+    for (int i = 0; i < kLogins; ++i) {
+        wire::Session session;
+        wire::HandshakeItems items;
+        if (!session.open(server.address(), items) ||
+            session.connect("Shop", "fred", "fredpw") != wire::RC_SUCCESS)
+            ++refused;
+    }
+    done = true;
+    storm.join();
+    // Every handler has ended (its client gone) before the log is read for how.
+    for (pid_t handler : server.handlers())
+        EXPECT_TRUE(vrex_test::wait_process_end(handler, 20000)) << handler;
+    const std::string log = server.log();
+    EXPECT_EQ(refused, 0) << log;
+    EXPECT_EQ(vrex_test::lines_with(log, "ended by signal").size(), 0u) << log;
+    EXPECT_GT(sent.load(), kLogins) << "the hangups reached too few handlers to tell";
+    EXPECT_TRUE(has(log, "SIGHUP received - log file reopened, still serving"));
 }
 
 } // namespace

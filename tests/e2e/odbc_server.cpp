@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -143,6 +145,18 @@ int connect_from(const char* local, int port) {
         return -1;
     }
     return s;
+}
+
+std::vector<pid_t> children_of(pid_t pid) {
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "children");
+        for (pid_t child; in >> child;)
+            pids.push_back(child);
+    }
+    return pids;
 }
 
 bool wait_process_end(pid_t pid, int guard_ms) {

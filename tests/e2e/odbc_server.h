@@ -80,6 +80,10 @@ bool start_shop_database(ZvdbsrvProcess& database, const std::vector<std::string
 // A TCP connection to 127.0.0.1:port from the loopback address local; -1 on failure.
 int connect_from(const char* local, int port);
 
+// The child processes of pid (a listener's client handlers, one not yet past its exec too): the
+// log at the default level does not name them.
+std::vector<pid_t> children_of(pid_t pid);
+
 // Waits until the process has ended, at most guard_ms. Works for any process, not only children.
 bool wait_process_end(pid_t pid, int guard_ms);
 

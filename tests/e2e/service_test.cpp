@@ -21,25 +21,12 @@
 
 namespace {
 
+using vrex_test::children_of;
 using vrex_test::column;
 using vrex_test::eventually;
 using vrex_test::has;
 using vrex_test::login;
 using vrex_test::OdbcServer;
-
-// The child processes of pid (its client handlers): the log at the default level does not name
-// them.
-std::vector<pid_t> children_of(pid_t pid) {
-    std::vector<pid_t> pids;
-    std::error_code ec;
-    for (const auto& task :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-        std::ifstream in(task.path() / "children");
-        for (pid_t child; in >> child;)
-            pids.push_back(child);
-    }
-    return pids;
-}
 
 // The fixture's configuration with the log level back at its default.
 const char* const kDefaultLevel = "LogFlags = *0\n";

@@ -130,6 +130,12 @@ TEST(PlatformSpawn, RefusedRequestsAndFailedStarts) {
     EXPECT_EQ(platform_spawn("/bin/sleep", closed, &pid), -1);
     EXPECT_EQ(errno, EINVAL);
 
+    SpawnRequest no_signal;
+    no_signal.args = {"sleep", "1"};
+    no_signal.blocked_signals = {SIGHUP, 0};
+    EXPECT_EQ(platform_spawn("/bin/sleep", no_signal, &pid), -1);
+    EXPECT_EQ(errno, EINVAL);
+
     SpawnRequest missing;
     missing.args = {"nothing"};
     EXPECT_EQ(platform_spawn("/nonexistent/program", missing, &pid), -1);
@@ -215,6 +221,35 @@ TEST(PlatformSpawn, ChildStartsWithNoSignalBlockedAndTheParentKeepsItsMask) {
     ASSERT_NE(at, std::string::npos) << text;
     const unsigned long long ignored = std::strtoull(text.c_str() + at + 8, nullptr, 16);
     EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << text;
+}
+
+// A field of /proc/<pid>/status holding a signal mask ("SigBlk", "ShdPnd"), or ~0 when missing.
+unsigned long long signal_field(pid_t pid, const std::string& name) {
+    const std::string text = vrex_test::read_file("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = text.find("\n" + name + ":\t");
+    return at == std::string::npos ? ~0ULL : std::strtoull(text.c_str() + at + name.size() + 3, nullptr, 16);
+}
+
+unsigned long long signal_bit(int sig) {
+    return 1ULL << (sig - 1);
+}
+
+// Signals the request names start the program blocked: one sent at any moment of its start waits
+// pending instead of taking its default action (which would end it).
+TEST(PlatformSpawn, SignalsTheRequestNamesStayBlockedAcrossTheExec) {
+    SpawnRequest req;
+    req.args = {"sleep", "30"};
+    req.blocked_signals = {SIGHUP, SIGUSR1};
+    pid_t pid = -1;
+    ASSERT_EQ(platform_spawn("/bin/sleep", req, &pid), 0);
+    const unsigned long long blocked = signal_field(pid, "SigBlk");
+    ASSERT_EQ(kill(pid, SIGHUP), 0);
+    ASSERT_EQ(kill(pid, SIGUSR1), 0);
+    const unsigned long long pending = signal_field(pid, "ShdPnd");
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "a blocked signal ended the child";
+    end_child(pid);
+    EXPECT_EQ(blocked, signal_bit(SIGHUP) | signal_bit(SIGUSR1));
+    EXPECT_EQ(pending, signal_bit(SIGHUP) | signal_bit(SIGUSR1));
 }
 
 TEST(PlatformSpawn, SelfRunsThisProgram) {

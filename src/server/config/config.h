@@ -329,3 +329,10 @@ bool cfg_lists_share(std::string_view a, std::string_view b);
 // no data source's log is in use, -1 it could not be opened (logged; the old file stays). Any
 // thread.
 int cfg_reopen_switched_log();
+
+// Whether the reasons for which a data source's section is refused (an edit broke it while the
+// server runs) are to be written by this connection: a client handler asks its listener, which
+// lets one connection per data source and interval write them and counts the others. Without a
+// gate (a session served in the listener) they are always written. Set before the session starts.
+using CfgRefusalGate = bool (*)(const char* dsn);
+void cfg_set_dsn_refusal_gate(CfgRefusalGate gate);

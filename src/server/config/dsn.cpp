@@ -3,8 +3,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "common/gdebug.h"
+#include "common/gdebug_hold.h"
 #include "platform/ini.h"
 #include "server/config/config.h"
 #include "server/config/ini_check.h"
@@ -40,7 +42,13 @@ void first_wins(std::string& setting, const char* value) {
         setting = value;
 }
 
+CfgRefusalGate g_refusal_gate = nullptr;
+
 } // namespace
+
+void cfg_set_dsn_refusal_gate(CfgRefusalGate gate) {
+    g_refusal_gate = gate;
+}
 
 void Config::DsnFlagItem(DsnEntry& dsn, const char* key, const char* value) {
     auto is = [key](const char* name) { return strcasecmp(key, name) == 0; };
@@ -201,13 +209,19 @@ int Config::GetDsn(const char* name) {
         dsn_handle_ >= 0 && Ini::CheckError(Ini::FindSection(dsn_handle_, name), "Ini::FindSection()") == 0;
     const int refused = refusals_;
     if (found) {
+        // A section not understood (edited since the handler's start) gives no connection; its
+        // reasons are held until the gate says whether this connection is the one to write them.
+        std::optional<TraceHold> held;
+        if (g_refusal_gate != nullptr)
+            held.emplace();
         ReadDsnSection(*dsn, false);
         Finish();
-    }
-    // A section not understood (edited since the handler's start) gives no connection.
-    if (refusals_ > refused) {
-        gdebug_printf('C', 0, "Config::GetDsn(%s): the data source's configuration is invalid", name);
-        found = false;
+        if (refusals_ > refused) {
+            gdebug_printf('C', 0, "Config::GetDsn(%s): the data source's configuration is invalid", name);
+            found = false;
+        }
+        if (held)
+            held->Release(found || g_refusal_gate(name));
     }
     dsn_without_database_ = found && dsn->databases.empty();
     if (!found || dsn->databases.empty()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "common/gdebug.h"
 #include "platform/ipc.h"
@@ -81,6 +82,20 @@ int register_login(const char* login) {
     unsigned char payload[IPC_PAYLOAD_SIZE] = {};
     put_text(payload, IPC_LOGIN_OFFSET, IPC_LOGIN_SIZE, login);
     return ipc_request(IPC_REGISTER_LOGIN, payload);
+}
+
+bool dsn_refusal_reasons_wanted(const char* dsn) {
+    // A connection may read its data source twice (at the handshake and at the login).
+    static std::string asked;
+    if (asked == dsn)
+        return false;
+    asked = dsn;
+    if (!g_segment_mapped)
+        return true;
+    unsigned char payload[IPC_PAYLOAD_SIZE] = {};
+    put_text(payload, IPC_DSN_OFFSET, IPC_DSN_SIZE, dsn);
+    const int rc = ipc_request(IPC_DSN_INVALID, payload);
+    return rc < 0 || rc == IPC_LOG_REASONS;
 }
 
 int32_t ipc_login_refusal(int64_t retry_ms) {

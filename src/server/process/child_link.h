@@ -39,6 +39,11 @@ inline constexpr int IPC_LOGIN_WITHDRAWN = 5;
 // listener counts it).
 inline constexpr int IPC_CONFIG_INVALID = 6;
 inline constexpr int IPC_LOG_REASONS = 1;
+// The handler found its data source's section invalid and refuses the login; the payload carries
+// the data source's name (cut like the login name); the result as for IPC_CONFIG_INVALID.
+inline constexpr int IPC_DSN_INVALID = 7;
+inline constexpr int IPC_DSN_OFFSET = 0;
+inline constexpr int IPC_DSN_SIZE = 80;
 // The result of an attempt refused unchecked (its peer or user has more attempts waiting than it
 // may): IPC_LOGIN_REFUSED less the seconds until a retry would be let in.
 inline constexpr int IPC_LOGIN_REFUSED = -2;
@@ -59,6 +64,11 @@ void ipc_child_payload(unsigned char payload[IPC_PAYLOAD_SIZE], const char* peer
 int register_child(const char* peer_address, const char* peer_name, const char* platform);
 // Tells the listener the session's login name after a successful connect (request type 1).
 int register_login(const char* login);
+// Whether this connection is to log why the data source's section was refused (the first such
+// refusal of the data source in the listener's interval: IPC_DSN_INVALID); a process asks once
+// per data source, later refusals of the same one are not logged again. True without a listener
+// to ask, or when it does not answer.
+bool dsn_refusal_reasons_wanted(const char* dsn);
 // The peer address the session registered (cut like the payload's), or "" before registering.
 const char* child_peer_address();
 

@@ -8,9 +8,11 @@
 #include <new>
 
 #include "common/gdebug.h"
+#include "common/gdebug_hold.h"
 #include "common/tcputil.h"
 #include "platform/getopt.h"
 #include "server/config/config.h"
+#include "server/process/child_link.h"
 #include "server/process/listener.h"
 #include "server/process/panic.h"
 #include "server/process/server_main.h"
@@ -25,44 +27,6 @@ bool prefixed_hex(const char* arg, const char* prefix, unsigned long long* value
     size_t n = std::strlen(prefix);
     return std::strncmp(arg, prefix, n) == 0 && ParseHex(arg + n, value);
 }
-
-// The trace lines written while the configuration is read, held until it is known whether they
-// are to be written: a handler that finds the configuration invalid writes them only when the
-// listener says it is the one of its interval (child_config_refused). Without an output stream
-// (the system log, which limits floods itself) nothing is held.
-class HeldTrace {
-  public:
-    explicit HeldTrace(int log_mode)
-        : out_(gdebug_get_output()), no_stamp_(log_mode == CHILD_LOG_TERMINAL ? 1 : 0) {
-        if (out_ != nullptr && (held_ = open_memstream(&text_, &size_)) != nullptr)
-            gdebug_set_output_ex(held_, no_stamp_);
-    }
-    ~HeldTrace() { Release(true); }
-    HeldTrace(const HeldTrace&) = delete;
-    HeldTrace& operator=(const HeldTrace&) = delete;
-
-    // Back to the real output, with the held lines written there when write.
-    void Release(bool write) {
-        if (held_ == nullptr)
-            return;
-        gdebug_set_output_ex(out_, no_stamp_);
-        std::fclose(held_);
-        held_ = nullptr;
-        if (write && size_ > 0) {
-            std::fwrite(text_, 1, size_, out_);
-            std::fflush(out_);
-        }
-        std::free(text_);
-        text_ = nullptr;
-    }
-
-  private:
-    std::FILE* out_;
-    int no_stamp_;
-    std::FILE* held_ = nullptr;
-    char* text_ = nullptr;
-    size_t size_ = 0;
-};
 
 int bad_arguments() {
     gdebug_printf(GDEBUG_PROCESS, 0, "Unexpected command line arguments - terminating");
@@ -130,7 +94,10 @@ int child_main(int argc, char** argv) {
     config = std::make_unique<Config>();
     // The files are read afresh for every connection: an edit that broke them refuses the
     // connection (the server goes on), so that a guard lost in the edit never lets a client in.
-    HeldTrace held(g_child.log_mode);
+    // The trace lines written while the configuration is read are held until it is known whether
+    // they are to be written: a handler that finds the configuration invalid writes them only when
+    // the listener says it is the one of its interval (child_config_refused).
+    TraceHold held;
     if (config->Setup(g_child.config_file.empty() ? nullptr : g_child.config_file.c_str()) != 0) {
         bool tell = child_config_refused(g_child.socket, g_child.shm);
         held.Release(tell);
@@ -139,6 +106,8 @@ int child_main(int argc, char** argv) {
         return 1;
     }
     held.Release(true);
+    // A data source broken the same way logs its reasons once per interval too.
+    cfg_set_dsn_refusal_gate(dsn_refusal_reasons_wanted);
     Vrex::SetConfig(config.get());
     if (!config->log_time_fmt().empty())
         gdebug_set_timefmt(config->log_time_fmt().c_str());

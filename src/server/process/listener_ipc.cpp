@@ -102,6 +102,14 @@ void answer(SegmentHeader* header) {
             "Connection refused: the configuration files are invalid (the client handler " +
                 std::to_string(child->process_id) + " logs why)");
         header->result = told ? IPC_LOG_REASONS : 0;
+    } else if (type == IPC_DSN_INVALID) {
+        char dsn[IPC_DSN_SIZE];
+        copy_text(dsn, sizeof dsn, payload, IPC_DSN_OFFSET, IPC_DSN_SIZE);
+        const bool told = listener_state().refusals.dsn_invalid.Event(
+            dsn, rate_limited_log_now_ms(),
+            std::string("Login refused: the configuration of data source [") + dsn +
+                "] is invalid (the client handler " + std::to_string(child->process_id) + " logs why)");
+        header->result = told ? IPC_LOG_REASONS : 0;
     } else if (type == IPC_LOGIN_PASSED || type == IPC_LOGIN_FAILED || type == IPC_LOGIN_WITHDRAWN) {
         login_ended(*child, type, payload);
         header->result = 0;

@@ -156,6 +156,11 @@ void start_handler(int socket, const std::string& group, FILE* log, const std::v
     request.workdir = config != nullptr ? config->config_dir() : "";
     request.std_fds[1] = request.std_fds[2] = output[1];
     request.keep_fds = {socket, state.segment.fd, parent, state.parent_event, state.child_event};
+    // Signals that never end a handler: a hangup it takes on its main wait, the signals the server
+    // does not use it ignores. They stay blocked from the start on, so that one sent to every
+    // process of the server (killall, systemctl kill) before the handler is ready for it waits
+    // until then instead of ending the handler.
+    request.blocked_signals = {SIGHUP, SIGUSR1, SIGUSR2};
 
     insert_child(-1, 0, id, group);
     pid_t pid = -1;

@@ -54,6 +54,31 @@ void RateLimitedLog::FlushLocked(int64_t now_ms, bool force) {
     Write(now_ms, text);
 }
 
+bool KeyedRateLimitedLog::Event(const std::string& key, int64_t now_ms, const std::string& line) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = logs_.find(key);
+    std::unique_ptr<RateLimitedLog>* log = found != logs_.end()      ? &found->second
+                                           : logs_.size() < MAX_KEYS ? &logs_[key]
+                                                                     : &others_;
+    if (*log == nullptr)
+        *log = std::make_unique<RateLimitedLog>(letter_, level_, interval_ms_);
+    return (*log)->Event(now_ms, line);
+}
+
+void KeyedRateLimitedLog::Flush(int64_t now_ms, bool force) {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (auto& [key, log] : logs_)
+        log->Flush(now_ms, force);
+    if (others_ != nullptr)
+        others_->Flush(now_ms, force);
+}
+
+void KeyedRateLimitedLog::Reset() {
+    std::lock_guard<std::mutex> guard(lock_);
+    logs_.clear();
+    others_.reset();
+}
+
 int64_t rate_limited_log_now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())

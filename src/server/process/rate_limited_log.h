@@ -2,13 +2,16 @@
 // spell is written at once; the ones that follow within the interval are only counted, and one
 // line with their count (and the text of the last of them) is written once the interval has
 // passed, so a flood costs a line per interval instead of a line per event. One object per kind
-// of line.
+// of line, or one per key (KeyedRateLimitedLog).
 //
 // Threads: any; each object has its own lock (the listener's poll thread writes, the thread that
 // stops the listener flushes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -40,6 +43,31 @@ class RateLimitedLog {
     int64_t last_write_ms_ = 0;
     uint64_t held_ = 0;     // events since then not written
     std::string last_line_; // the line of the last of them
+};
+
+// One RateLimitedLog per key (such as a data source's name), made at the key's first event, so
+// that a flood of one kind of line hides none of another's. The keys are bounded: past MAX_KEYS
+// the events of further keys share one more log.
+class KeyedRateLimitedLog {
+  public:
+    static constexpr size_t MAX_KEYS = 64;
+
+    KeyedRateLimitedLog(int letter, int level, int64_t interval_ms)
+        : letter_(letter), level_(level), interval_ms_(interval_ms) {}
+
+    // RateLimitedLog::Event of the key's log.
+    bool Event(const std::string& key, int64_t now_ms, const std::string& line);
+    // Flush, and Reset, of every key's log.
+    void Flush(int64_t now_ms, bool force = false);
+    void Reset();
+
+  private:
+    std::mutex lock_;
+    int letter_;
+    int level_;
+    int64_t interval_ms_;
+    std::map<std::string, std::unique_ptr<RateLimitedLog>> logs_;
+    std::unique_ptr<RateLimitedLog> others_; // the keys past MAX_KEYS
 };
 
 // Milliseconds of the steady clock, the time base of the logs of the listener.

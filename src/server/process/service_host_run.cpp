@@ -175,18 +175,16 @@ int start_signal_thread() {
 }
 
 // A client handler's hangup, which the listener passes on from its own, as a descriptor that its
-// main thread waits on: blocked in this thread and so in every thread started from now on. -1
-// when it cannot be made.
+// main thread waits on: blocked in this thread and so in every thread started from now on (the
+// listener starts the handler with it blocked already, so one sent meanwhile is pending and is
+// read here). -1 when it cannot be made; it stays blocked then, and the caller ignores it.
 int handler_hangup_descriptor() {
     sigset_t hangup;
     sigemptyset(&hangup);
     sigaddset(&hangup, SIGHUP);
     if (pthread_sigmask(SIG_BLOCK, &hangup, nullptr) != 0)
         return -1;
-    const int fd = signalfd(-1, &hangup, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd < 0)
-        pthread_sigmask(SIG_UNBLOCK, &hangup, nullptr);
-    return fd;
+    return signalfd(-1, &hangup, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 // The service run's arguments: given ones replace the saved command line, none load it; a single
@@ -233,11 +231,20 @@ int start_role_thread(std::vector<std::string> args, int console, bool child) {
     return 0;
 }
 
-// The done event and the main list holding it and the role's other descriptors; null (traced
-// with event_text) on failure.
-WaitList* make_main_list(const int* extra, int nextra, int capacity, const char* event_text) {
+// The done event, made before any thread that may signal it starts (the signal thread, the role's
+// thread): a stop taken from a thread's first moment on finds it, and the event's number is
+// written before those threads exist and only read after. When it cannot be made the last error
+// keeps why, and make_main_list fails.
+void make_done_event() {
     if (g_done_event < 0)
         g_done_event = platform_event_create();
+    if (g_done_event < 0)
+        g_last_error = errno;
+}
+
+// The main list holding the done event (make_done_event) and the role's other descriptors; null
+// (traced with event_text) on failure.
+WaitList* make_main_list(const int* extra, int nextra, int capacity, const char* event_text) {
     WaitList* list = nullptr;
     if (g_done_event >= 0) {
         SetServerDoneHook(done_hook);
@@ -246,7 +253,8 @@ WaitList* make_main_list(const int* extra, int nextra, int capacity, const char*
         list = MakeMainWaitList(fds.data(), static_cast<int>(fds.size()), capacity);
     }
     if (list == nullptr) {
-        g_last_error = errno;
+        if (g_done_event >= 0)
+            g_last_error = errno;
         ServiceFatal(event_text);
     }
     return list;
@@ -291,6 +299,8 @@ int ServiceMain(std::vector<std::string> args) {
         name.erase(dot);
     SetServiceName(name.c_str());
 
+    // Without the event the start fails below (make_main_list), after the manager has heard of it.
+    make_done_event();
     if (start_signal_thread() != 0) {
         g_last_error = errno;
         fatal("setting up service failed on RegisterServiceCtrlHandler()");
@@ -335,6 +345,8 @@ void ServiceListening() {
 }
 
 int RunConsole(std::vector<std::string> args) {
+    // Without the event the run fails at make_main_list.
+    make_done_event();
     if (start_signal_thread() != 0) {
         g_last_error = errno;
         ServiceFatal("setting up service failed on starting server thread");
@@ -366,13 +378,15 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
     // A hangup (a terminal closing, a reload, the listener's rotation passed on) must not end a
     // session, nor must the signals the server does not use; a hangup reopens the data source's
     // log, taken by the main thread, which waits anyway (so no thread of its own is needed), and
-    // taken before the session's start, so that no other thread takes it.
+    // taken before the session's start, so that no other thread takes it. The listener starts the
+    // handler with these signals blocked, so none sent before this point has ended it.
     for (int sig : {SIGUSR1, SIGUSR2})
         signal(sig, SIG_IGN);
     const int hangup = handler_hangup_descriptor();
     if (hangup < 0)
         signal(SIGHUP, SIG_IGN);
     const int watched[2] = {parent_pidfd, hangup};
+    make_done_event();
     WaitList* list =
         make_main_list(watched, hangup >= 0 ? 2 : 1, 3, "setting up service failed on CreateEvent()");
     if (list == nullptr)

@@ -167,6 +167,31 @@ TEST(RateLimitedLog, OneLinePerIntervalWithTheCount) {
     }
 }
 
+// Each key has its own interval: a flood of one key's events hides none of another's first, and
+// the keys past the bound share one log.
+TEST(RateLimitedLog, KeyedLogsLimitEachKeyApart) {
+    TraceCapture trace("D0");
+    KeyedRateLimitedLog log('D', 0, 60000);
+    EXPECT_TRUE(log.Event("Orders", 0, "orders 1"));
+    EXPECT_FALSE(log.Event("Orders", 10, "orders 2"));
+    EXPECT_TRUE(log.Event("Shop", 20, "shop 1"));
+    EXPECT_FALSE(log.Event("Orders", 30, "orders 3"));
+    for (size_t i = 2; i < KeyedRateLimitedLog::MAX_KEYS; ++i)
+        EXPECT_TRUE(log.Event("k" + std::to_string(i), 40, "k"));
+    EXPECT_TRUE(log.Event("past 1", 50, "past 1"));
+    EXPECT_FALSE(log.Event("past 2", 60, "past 2"));
+    // Each key's first line; then, its interval over, the count of the Orders events held.
+    const size_t firsts = KeyedRateLimitedLog::MAX_KEYS + 1;
+    EXPECT_EQ(trace.lines().size(), firsts) << trace.text();
+    log.Flush(60000);
+    EXPECT_EQ(trace.lines().size(), firsts + 1) << trace.text();
+    EXPECT_EQ(trace.lines().back(), "D0: orders 3 (2 times in the last 60 s)");
+    log.Flush(60100, true);
+    EXPECT_EQ(trace.lines().size(), firsts + 2) << trace.text();
+    EXPECT_EQ(trace.lines().back(), "D0: past 2 (1 time in the last 61 s)");
+    EXPECT_FALSE(trace.contains("shop 1 (")) << trace.text();
+}
+
 TEST(RateLimitedLog, LinesAboveTheLevelInForceAreNotWritten) {
     TraceCapture trace("D0");
     RateLimitedLog log('D', 1, 60000);
