@@ -20,11 +20,52 @@ constexpr int LINE_BUF = LINE_MAX_CHARS + 1;
 // What an editor may write at the head of a UTF-8 file; it belongs to no line.
 constexpr unsigned char BOM[3] = {0xEF, 0xBB, 0xBF};
 
-// An open file: its whole text, read once at the open, the offset its next line starts at, the
-// number of that line and of the last line read. A walk that puts a line back only resets the
-// offset: no system call once the file is read.
+// Closes a descriptor it owns.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            if (fd >= 0)
+                close(fd);
+            fd = o.fd;
+            o.fd = -1;
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+// What tells that a file was written since it was read: its size and times.
+struct Stamp {
+    off_t size = -1;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const Stamp& o) const {
+        return size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+Stamp stamp_of(const struct stat& st) {
+    return Stamp{st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// An open file: its descriptor, its whole text as last read with the stamp it had then, the
+// offset its next line starts at, the number of that line and of the last line read. The text is
+// read again at a rewind when the file was written since (an edit counts from the next walk, as
+// the file as it stands); a walk that puts a line back only resets the offset.
 struct Slot {
     bool open = false;
+    Fd fd;
+    Stamp stamp;
     std::string text;
     std::size_t pos = 0;
     int next_line = 1;
@@ -88,22 +129,15 @@ Slot* slot_of(int handle) {
     return &g_table.slot[handle];
 }
 
-// Back to the start of the file, past a byte-order mark, with the line count afresh.
-void rewind_slot(Slot& s) {
-    s.pos = s.text.compare(0, sizeof BOM, reinterpret_cast<const char*>(BOM), sizeof BOM) == 0 ? sizeof BOM : 0;
-    s.next_line = 1;
-    s.last_line = 0;
-}
-
-// Reads the whole of an open file into text: 0, or the errno of the failure (EFBIG for a file
-// larger than Ini::MAX_FILE).
+// Reads the whole of an open file from its start into text: 0, or the errno of the failure
+// (EFBIG for a file larger than Ini::MAX_FILE).
 int read_whole(int fd, off_t size_hint, std::string& text) {
     text.clear();
     if (size_hint > 0)
         text.reserve(static_cast<std::size_t>(size_hint < Ini::MAX_FILE ? size_hint : Ini::MAX_FILE));
     char chunk[65536];
     for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
+        ssize_t n = pread(fd, chunk, sizeof chunk, static_cast<off_t>(text.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -114,6 +148,29 @@ int read_whole(int fd, off_t size_hint, std::string& text) {
             return EFBIG;
         text.append(chunk, static_cast<std::size_t>(n));
     }
+}
+
+// Back to the start of the file, past a byte-order mark, with the line count afresh; the text
+// read again first when the file's stamp changed: 0, or -1 (recorded) when it cannot be read.
+int rewind_slot(Slot& s) {
+    struct stat st;
+    if (fstat(s.fd.fd, &st) != 0)
+        return INI_FAIL(errno != 0 ? errno : EIO);
+    Stamp now = stamp_of(st);
+    if (!(now == s.stamp)) {
+        int err = read_whole(s.fd.fd, st.st_size, s.text);
+        if (err != 0) {
+            s.text.clear();
+            s.stamp = Stamp();
+            s.pos = 0;
+            return INI_FAIL(err);
+        }
+        s.stamp = now;
+    }
+    s.pos = s.text.compare(0, sizeof BOM, reinterpret_cast<const char*>(BOM), sizeof BOM) == 0 ? sizeof BOM : 0;
+    s.next_line = 1;
+    s.last_line = 0;
+    return 0;
 }
 
 // One line of the text: where it starts and its length without the line end (a line feed and
@@ -334,17 +391,14 @@ int Open(const char* path, const char* section) {
         close(fd);
         return INI_FAIL(NOT_REGULAR);
     }
-    Slot& s = g_table.slot[handle];
-    int err = read_whole(fd, st.st_size, s.text);
-    close(fd);
-    if (err != 0) {
-        s = Slot();
-        return INI_FAIL(err);
-    }
-    s.open = true;
-    rewind_slot(s);
+    Slot s;
+    s.fd = Fd(fd);
+    if (rewind_slot(s) != 0)
+        return -1;
     if (section != nullptr && section[0] != '\0')
         seek_section(s, section);
+    s.open = true;
+    g_table.slot[handle] = std::move(s);
     return handle;
 }
 
@@ -352,7 +406,8 @@ int FindSection(int handle, const char* section) {
     Slot* s = slot_of(handle);
     if (s == nullptr)
         return INI_FAIL(EINVAL);
-    rewind_slot(*s);
+    if (rewind_slot(*s) != 0)
+        return -1;
     if (section == nullptr || section[0] == '\0')
         return 0;
     return seek_section(*s, section);

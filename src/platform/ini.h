@@ -5,8 +5,9 @@
 // ';' or '#' after a blank, unless quoted: a quoted value runs to its closing quote. A line longer
 // than MAX_LINE characters is never split: the walks skip it and NextLine reports it, as it
 // reports a ';' or '#' glued to a value, text after a closing quote and a NUL byte, which the
-// walks take as they stand. A file is read whole at its open (at most MAX_FILE bytes), so the
-// walks and their put-backs cost no system call. Files are addressed by small handles; at most
+// walks take as they stand. A file is read whole at its open (at most MAX_FILE bytes) and again at
+// a rewind when its size or times changed since, so an edit counts from the next FindSection on
+// and the walks and their put-backs cost no system call. Files are addressed by small handles; at most
 // three are open at a time. Failures set errno and a process-wide last-error record (errno, this
 // module's name, the number of the failing check); the server turns that record into a trace line
 // with its own Ini::CheckError (server/config/ini_check.h), since this layer sits below the trace

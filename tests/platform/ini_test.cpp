@@ -328,6 +328,22 @@ TEST(IniHandles, AFileLargerThanTheLimitIsRefused) {
     EXPECT_EQ(Ini::Close(h), 0);
 }
 
+TEST(IniHandles, AnEditCountsFromTheNextRewind) {
+    vrex_test::TempDir dir("ini");
+    std::string path = dir.write("a.ini", "[s]\nk = 1\n");
+    int h = Ini::Open(path.c_str(), "s");
+    ASSERT_GE(h, 0);
+    // Written in place (the same file): a walk goes on over what it read, the next rewind reads
+    // the file as it now stands.
+    dir.write("a.ini", "[s]\nk = 22\n[t]\nm = 3\n");
+    EXPECT_EQ(read_entries(h), (Entries{{"K", "1"}}));
+    ASSERT_EQ(Ini::FindSection(h, "s"), 0);
+    EXPECT_EQ(read_entries(h), (Entries{{"K", "22"}}));
+    ASSERT_EQ(Ini::FindSection(h, "t"), 0);
+    EXPECT_EQ(read_entries(h), (Entries{{"M", "3"}}));
+    EXPECT_EQ(Ini::Close(h), 0);
+}
+
 TEST(IniLines, TheLineOfTheLastEntryOrHeader) {
     vrex_test::TempDir dir("ini");
     std::string long_value(1500, 'v');
