@@ -167,7 +167,8 @@ int rewind_slot(Slot& s) {
         }
         s.stamp = now;
     }
-    s.pos = s.text.compare(0, sizeof BOM, reinterpret_cast<const char*>(BOM), sizeof BOM) == 0 ? sizeof BOM : 0;
+    s.pos =
+        s.text.compare(0, sizeof BOM, reinterpret_cast<const char*>(BOM), sizeof BOM) == 0 ? sizeof BOM : 0;
     s.next_line = 1;
     s.last_line = 0;
     return 0;

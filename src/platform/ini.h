@@ -36,7 +36,7 @@ constexpr long MAX_FILE = 64L * 1024 * 1024;
 enum class LineKind {
     Blank,
     Comment,
-    Header,    // "[name]", blanks and a comment may follow
+    Header,         // "[name]", blanks and a comment may follow
     Entry,          // "name = value"
     OpenQuote,      // an entry whose quoted value has no closing quote (the walk takes it to the end)
     GluedComment,   // an entry whose value is followed by ';' or '#' without a blank between (the

@@ -72,7 +72,8 @@ int cfg_check_file(int handle, const std::string& path, CfgFileKind kind) {
             if (nul_seen)
                 continue;
             nul_seen = true;
-            gdebug_printf('C', 0, "NUL byte in %s line %d: a configuration file is text (refused)", file, line);
+            gdebug_printf('C', 0, "NUL byte in %s line %d: a configuration file is text (refused)", file,
+                          line);
             break;
         case Ini::LineKind::Malformed:
             gdebug_printf('C', 0,
@@ -112,9 +113,9 @@ int cfg_check_file(int handle, const std::string& path, CfgFileKind kind) {
                               section.c_str(), name, file, line);
                 ++faults;
             } else if (line_kind == Ini::LineKind::TextAfterQuote) {
-                gdebug_printf('C', 0,
-                              "Malformed line in %s line %d: text after the closing quote of [%s].%s (refused)",
-                              file, line, section.c_str(), name);
+                gdebug_printf(
+                    'C', 0, "Malformed line in %s line %d: text after the closing quote of [%s].%s (refused)",
+                    file, line, section.c_str(), name);
                 ++faults;
             }
             const std::string key = name;

@@ -130,7 +130,8 @@ void Config::SetService(const char* key, const char* value, CfgService& service)
         BadValue("config", key, value, " (a port is 1 to 65535, or 0 for one the system chooses)");
         error_ = 1;
     } else if (!cfg_service_known(name)) {
-        BadValue("config", key, value, " (neither a port number nor a service name the system knows: refused)");
+        BadValue("config", key, value,
+                 " (neither a port number nor a service name the system knows: refused)");
         error_ = 1;
     }
     service.text = text;

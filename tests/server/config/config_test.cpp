@@ -316,10 +316,12 @@ TEST_F(ConfigSetup, FirstGroupRules) {
          "C0: Bad configuration value: [config].HTTPSERVICE='99999999999999999999/4' in @ line 2" +
              port_rule + "\n"},
         // A service is a port number or a name the system knows, never a number with text after it.
-        {"Service = 8471 x", 1, "C0: Bad configuration value: [config].SERVICE='8471 x' in @ line 2" + unknown},
+        {"Service = 8471 x", 1,
+         "C0: Bad configuration value: [config].SERVICE='8471 x' in @ line 2" + unknown},
         {"Service = 08471x/4", 1,
          "C0: Bad configuration value: [config].SERVICE='08471x/4' in @ line 2" + unknown},
-        {"HttpService = 0x10", 1, "C0: Bad configuration value: [config].HTTPSERVICE='0x10' in @ line 2" + unknown},
+        {"HttpService = 0x10", 1,
+         "C0: Bad configuration value: [config].HTTPSERVICE='0x10' in @ line 2" + unknown},
         {"Service = nosuchservice", 1,
          "C0: Bad configuration value: [config].SERVICE='nosuchservice' in @ line 2" + unknown},
         {"Service = 08471", 0, ""},
