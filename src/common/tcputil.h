@@ -74,6 +74,10 @@ void net_log_addrlist(int letter, int level, const net_addrlist* list, int flags
 // information and scope id), else 0.
 int net_addrlist_match(const net_addrlist* a, const net_addrlist* b);
 
+// True when service is a TCP port number (digits only) or a name the system's services database
+// or the product's table knows.
+bool net_service_known(const char* service);
+
 // Listening socket on the first address of host/service that binds (backlog 200), or -1. No host
 // or "localhost" means every local address. A second live listener on the same port is refused.
 int net_setup_listen(const char* host, const char* service, int flags);

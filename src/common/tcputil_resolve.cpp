@@ -65,6 +65,13 @@ const char* tcputil_detail::resolve_service(const char* service, char* out, std:
     return out;
 }
 
+bool net_service_known(const char* service) {
+    if (service == nullptr || service[0] == '\0')
+        return false;
+    char port[16];
+    return all_digits(resolve_service(service, port, sizeof port));
+}
+
 const char* tcputil_detail::resolver_host(const char* host) {
     return (host != nullptr && std::strcmp(host, "localhost") == 0) ? nullptr : host;
 }

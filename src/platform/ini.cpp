@@ -6,29 +6,68 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
 
 namespace {
 
 // Longest line read, in characters without its line end; a longer one is never split into lines
 // of its own: the entry and section walks skip it and Ini::NextLine reports it.
 constexpr int LINE_MAX_CHARS = Ini::MAX_LINE;
-// The buffer: the longest line, "\r\n", the NUL, and one more to see that a line is longer.
-constexpr int LINE_BUF = LINE_MAX_CHARS + 4;
+// The copy of a line the parser reads: the longest line and its NUL.
+constexpr int LINE_BUF = LINE_MAX_CHARS + 1;
 
 // What an editor may write at the head of a UTF-8 file; it belongs to no line.
 constexpr unsigned char BOM[3] = {0xEF, 0xBB, 0xBF};
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+// Closes a descriptor it owns.
+struct Fd {
+    int fd = -1;
+    Fd() = default;
+    explicit Fd(int f) : fd(f) {}
+    Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            if (fd >= 0)
+                close(fd);
+            fd = o.fd;
+            o.fd = -1;
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0)
+            close(fd);
+    }
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// An open file with the number of the line its next read starts on and of the last line read.
+// What tells that a file was written since it was read: its size and times.
+struct Stamp {
+    off_t size = -1;
+    timespec mtime{};
+    timespec ctime{};
+    bool operator==(const Stamp& o) const {
+        return size == o.size && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+Stamp stamp_of(const struct stat& st) {
+    return Stamp{st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// An open file: its descriptor, its whole text as last read with the stamp it had then, the
+// offset its next line starts at, the number of that line and of the last line read. The text is
+// read again at a rewind when the file was written since (an edit counts from the next walk, as
+// the file as it stands); a walk that puts a line back only resets the offset.
 struct Slot {
-    FilePtr f;
+    bool open = false;
+    Fd fd;
+    Stamp stamp;
+    std::string text;
+    std::size_t pos = 0;
     int next_line = 1;
     int last_line = 0;
 };
@@ -85,60 +124,85 @@ void copy_cut(char* dest, int size, const char* src, std::size_t n, bool to_uppe
 
 // The open slot of a handle, or null.
 Slot* slot_of(int handle) {
-    if (!g_table.set_up || handle < 0 || handle >= Ini::MAX_OPEN || !g_table.slot[handle].f)
+    if (!g_table.set_up || handle < 0 || handle >= Ini::MAX_OPEN || !g_table.slot[handle].open)
         return nullptr;
     return &g_table.slot[handle];
 }
 
-// Back to the start of the file, past a byte-order mark, with the line count afresh.
-void rewind_slot(Slot& s) {
-    std::FILE* f = s.f.get();
-    std::rewind(f);
-    unsigned char head[sizeof BOM];
-    if (std::fread(head, 1, sizeof head, f) != sizeof head || std::memcmp(head, BOM, sizeof BOM) != 0)
-        std::rewind(f);
-    s.next_line = 1;
-    s.last_line = 0;
+// Reads the whole of an open file from its start into text: 0, or the errno of the failure
+// (EFBIG for a file larger than Ini::MAX_FILE).
+int read_whole(int fd, off_t size_hint, std::string& text) {
+    text.clear();
+    if (size_hint > 0)
+        text.reserve(static_cast<std::size_t>(size_hint < Ini::MAX_FILE ? size_hint : Ini::MAX_FILE));
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = pread(fd, chunk, sizeof chunk, static_cast<off_t>(text.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno != 0 ? errno : EIO;
+        if (n == 0)
+            return 0;
+        if (text.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(Ini::MAX_FILE))
+            return EFBIG;
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
-// Reads one line: 0, 1 at the end of the file, -1 on a read error. *too_long tells a line of
-// more than LINE_MAX_CHARS characters, whose rest is read past (line holds its start then).
-int read_line(Slot& s, char (&line)[LINE_BUF], bool* too_long, int& err) {
-    std::FILE* f = s.f.get();
-    *too_long = false;
-    // The line's length is where fgets put its NUL, the last one in the buffer: a NUL byte read
-    // from the file must not pass for the end of what was read.
-    std::memset(line, 1, sizeof line);
-    if (std::fgets(line, sizeof line, f) == nullptr) {
-        if (std::ferror(f)) {
-            err = errno != 0 ? errno : EIO;
-            return -1;
+// Back to the start of the file, past a byte-order mark, with the line count afresh; the text
+// read again first when the file's stamp changed: 0, or -1 (recorded) when it cannot be read.
+int rewind_slot(Slot& s) {
+    struct stat st;
+    if (fstat(s.fd.fd, &st) != 0)
+        return INI_FAIL(errno != 0 ? errno : EIO);
+    Stamp now = stamp_of(st);
+    if (!(now == s.stamp)) {
+        int err = read_whole(s.fd.fd, st.st_size, s.text);
+        if (err != 0) {
+            s.text.clear();
+            s.stamp = Stamp();
+            s.pos = 0;
+            return INI_FAIL(err);
         }
+        s.stamp = now;
+    }
+    s.pos =
+        s.text.compare(0, sizeof BOM, reinterpret_cast<const char*>(BOM), sizeof BOM) == 0 ? sizeof BOM : 0;
+    s.next_line = 1;
+    s.last_line = 0;
+    return 0;
+}
+
+// One line of the text: where it starts and its length without the line end (a line feed and
+// the carriage returns before it), whether it is longer than LINE_MAX_CHARS and whether it holds
+// a NUL byte.
+struct RawLine {
+    const char* start = nullptr;
+    std::size_t len = 0;
+    bool too_long = false;
+    bool nul = false;
+};
+
+// Takes the next line: 0, or 1 at the end of the text. Its length is where the line feed
+// stands, so a NUL byte in it is seen, never taken for its end.
+int read_line(Slot& s, RawLine& out) {
+    if (s.pos >= s.text.size())
         return 1;
-    }
+    const char* start = s.text.data() + s.pos;
+    std::size_t left = s.text.size() - s.pos;
+    const char* feed = static_cast<const char*>(std::memchr(start, '\n', left));
+    std::size_t len = feed != nullptr ? static_cast<std::size_t>(feed - start) : left;
+    s.pos += feed != nullptr ? len + 1 : len;
     s.last_line = s.next_line;
-    std::size_t n = sizeof line - 1;
-    while (n > 0 && line[n] != '\0')
-        --n;
-    bool ended = n > 0 && line[n - 1] == '\n';
-    if (!ended && !std::feof(f)) {
-        // The rest of the line is no line of its own.
-        *too_long = true;
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {
-        }
-        if (std::ferror(f)) {
-            err = errno != 0 ? errno : EIO;
-            return -1;
-        }
+    if (feed != nullptr)
         ++s.next_line;
-        return 0;
-    }
-    if (ended)
-        ++s.next_line;
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-        --n;
-    *too_long = n > static_cast<std::size_t>(LINE_MAX_CHARS);
+    while (len > 0 && (start[len - 1] == '\r' || start[len - 1] == '\n'))
+        --len;
+    out.start = start;
+    out.len = len;
+    out.too_long = len > static_cast<std::size_t>(LINE_MAX_CHARS);
+    out.nul = !out.too_long && std::memchr(start, '\0', len) != nullptr;
     return 0;
 }
 
@@ -150,6 +214,7 @@ struct Parsed {
     std::size_t name_len = 0;
     const char* value = nullptr;
     std::size_t value_len = 0;
+    bool nul = false; // the line holds a NUL byte; what was parsed is the text before it
 };
 
 const char* skip_blanks(const char* p) {
@@ -164,31 +229,49 @@ bool only_comment(const char* p) {
     return *p == '\0' || *p == ';' || *p == '#';
 }
 
+// How an entry's value ends.
+enum class ValueEnd {
+    Plain,     // at the end of the line, or at a comment with a blank before it
+    OpenQuote, // a quoted value without its closing quote
+    Glued,     // at a ';' or '#' straight after the value's last character
+    AfterQuote // text follows the closing quote
+};
+
 // The value part of an entry line, starting right after its '='. A quoted value runs to its
-// closing quote, ';' and '#' included; false when that quote is missing (the value then runs to
-// the end of the line). An unquoted one ends at ';', '#' or the end, without trailing blanks.
-bool entry_value(const char* p, const char*& value, std::size_t& len) {
+// closing quote, ';' and '#' included (when that quote is missing, to the end of the line). An
+// unquoted one ends at ';', '#' or the end, without trailing blanks. A comment opens only at the
+// start of a line or after a blank: a ';' or '#' straight after a character of the value (or the
+// '=', or the closing quote) is told as Glued, since the writer may have meant it as part of
+// the value, and the value is then cut there as the comment would cut it.
+ValueEnd entry_value(const char* p, const char*& value, std::size_t& len) {
     p = skip_blanks(p);
     char quote = (*p == '"' || *p == '\'') ? *p : '\0';
     if (quote != '\0') {
         ++p;
         const char* close = std::strchr(p, quote);
-        const char* e = close != nullptr ? close : p + std::strlen(p);
-        if (close == nullptr)
-            while (e > p && (e[-1] == '\n' || e[-1] == '\r'))
-                --e;
         value = p;
-        len = static_cast<std::size_t>(e - p);
-        return close != nullptr;
+        if (close == nullptr) {
+            len = std::strlen(p);
+            return ValueEnd::OpenQuote;
+        }
+        len = static_cast<std::size_t>(close - p);
+        const char* after = close + 1;
+        if (*after == ';' || *after == '#')
+            return ValueEnd::Glued;
+        if (*after != '\0' && (!is_blank(*after) || !only_comment(after)))
+            return ValueEnd::AfterQuote;
+        return ValueEnd::Plain;
     }
     const char* e = p;
-    while (*e != '\0' && *e != ';' && *e != '#' && *e != '\n')
+    while (*e != '\0' && *e != ';' && *e != '#')
         ++e;
+    // e[-1] is at worst the '=' itself.
+    ValueEnd end = *e != '\0' && !is_blank(e[-1]) ? ValueEnd::Glued : ValueEnd::Plain;
     while (e > p && is_blank(e[-1]))
         --e;
     value = p;
     len = static_cast<std::size_t>(e - p);
-    return true;
+    return end;
 }
 
 // Leading blanks are no part of the syntax: an indented header is that header, an indented
@@ -227,27 +310,53 @@ Parsed parse_line(const char* line) {
         --e;
     out.name = p;
     out.name_len = static_cast<std::size_t>(e - p);
-    bool closed = entry_value(eq + 1, out.value, out.value_len);
-    if (out.name_len > 0)
-        out.kind = closed ? Ini::LineKind::Entry : Ini::LineKind::OpenQuote;
+    ValueEnd end = entry_value(eq + 1, out.value, out.value_len);
+    if (out.name_len == 0)
+        return out;
+    switch (end) {
+    case ValueEnd::Plain:
+        out.kind = Ini::LineKind::Entry;
+        break;
+    case ValueEnd::OpenQuote:
+        out.kind = Ini::LineKind::OpenQuote;
+        break;
+    case ValueEnd::Glued:
+        out.kind = Ini::LineKind::GluedComment;
+        break;
+    case ValueEnd::AfterQuote:
+        out.kind = Ini::LineKind::TextAfterQuote;
+        break;
+    }
     return out;
 }
 
-// Reads one line and takes it apart: 0, 1 at the end, -1 on a read error (recorded). A line too
-// long is only TooLong.
-int read_parsed(Slot& s, char (&line)[LINE_BUF], Parsed& parsed) {
-    bool too_long = false;
-    int err = 0;
-    int rc = read_line(s, line, &too_long, err);
-    if (rc < 0)
-        return INI_FAIL(err);
-    if (rc == 0)
-        parsed = too_long ? Parsed{Ini::LineKind::TooLong} : parse_line(line);
-    return rc;
+// An entry line of any kind: the walks hand out its name and value (the file checks refuse the
+// kinds other than Entry).
+bool entry_kind(Ini::LineKind kind) {
+    return kind == Ini::LineKind::Entry || kind == Ini::LineKind::OpenQuote ||
+           kind == Ini::LineKind::GluedComment || kind == Ini::LineKind::TextAfterQuote;
 }
 
-// Reads lines until the header of section: 0 positioned after it, 1 at the end, -1 read error
-// (recorded).
+// Takes the next line apart into parsed, its text copied NUL-terminated into line: 0, 1 at the
+// end. A line too long is only TooLong (and not copied); one with a NUL byte is parsed up to it.
+int read_parsed(Slot& s, char (&line)[LINE_BUF], Parsed& parsed) {
+    RawLine raw;
+    int rc = read_line(s, raw);
+    if (rc != 0)
+        return rc;
+    if (raw.too_long) {
+        line[0] = '\0';
+        parsed = Parsed{Ini::LineKind::TooLong};
+        return 0;
+    }
+    std::memcpy(line, raw.start, raw.len);
+    line[raw.len] = '\0';
+    parsed = parse_line(line);
+    parsed.nul = raw.nul;
+    return 0;
+}
+
+// Reads lines until the header of section: 0 positioned after it, 1 at the end.
 int seek_section(Slot& s, const char* section) {
     char line[LINE_BUF];
     for (;;) {
@@ -267,7 +376,7 @@ namespace Ini {
 int Open(const char* path, const char* section) {
     g_table.set_up = true;
     int handle = 0;
-    while (handle < MAX_OPEN && g_table.slot[handle].f)
+    while (handle < MAX_OPEN && g_table.slot[handle].open)
         ++handle;
     if (handle == MAX_OPEN)
         return INI_FAIL(ENOSPC);
@@ -284,15 +393,12 @@ int Open(const char* path, const char* section) {
         return INI_FAIL(NOT_REGULAR);
     }
     Slot s;
-    s.f.reset(fdopen(fd, "r"));
-    if (!s.f) {
-        int err = errno != 0 ? errno : EIO;
-        close(fd);
-        return INI_FAIL(err);
-    }
-    rewind_slot(s);
-    if (section != nullptr && section[0] != '\0' && seek_section(s, section) < 0)
+    s.fd = Fd(fd);
+    if (rewind_slot(s) != 0)
         return -1;
+    if (section != nullptr && section[0] != '\0')
+        seek_section(s, section);
+    s.open = true;
     g_table.slot[handle] = std::move(s);
     return handle;
 }
@@ -301,7 +407,8 @@ int FindSection(int handle, const char* section) {
     Slot* s = slot_of(handle);
     if (s == nullptr)
         return INI_FAIL(EINVAL);
-    rewind_slot(*s);
+    if (rewind_slot(*s) != 0)
+        return -1;
     if (section == nullptr || section[0] == '\0')
         return 0;
     return seek_section(*s, section);
@@ -322,12 +429,9 @@ int NextEntry(int handle, char* name, int name_size, char* value, int value_size
     Slot* s = slot_of(handle);
     if (s == nullptr || name == nullptr || value == nullptr || name_size <= 0 || value_size <= 0)
         return INI_FAIL(EINVAL);
-    std::FILE* f = s->f.get();
     char line[LINE_BUF];
     for (;;) {
-        long pos = std::ftell(f);
-        if (pos < 0)
-            return INI_FAIL(errno != 0 ? errno : EIO);
+        std::size_t pos = s->pos;
         int line_at = s->next_line;
         Parsed parsed;
         int rc = read_parsed(*s, line, parsed);
@@ -337,12 +441,11 @@ int NextEntry(int handle, char* name, int name_size, char* value, int value_size
             continue;
         // A header ends the section, and so does a broken one: what follows it is no part of it.
         if (*skip_blanks(line) == '[') {
-            if (std::fseek(f, pos, SEEK_SET) != 0)
-                return INI_FAIL(errno != 0 ? errno : EIO);
+            s->pos = pos;
             s->next_line = line_at;
             return 1;
         }
-        if (parsed.kind != LineKind::Entry && parsed.kind != LineKind::OpenQuote)
+        if (!entry_kind(parsed.kind))
             continue;
         copy_cut(name, name_size, parsed.name, parsed.name_len, true);
         copy_cut(value, value_size, parsed.value, parsed.value_len, false);
@@ -359,7 +462,7 @@ int NextLine(int handle, LineKind* kind, char* name, int name_size) {
     int rc = read_parsed(*s, line, parsed);
     if (rc != 0)
         return rc;
-    *kind = parsed.kind;
+    *kind = parsed.nul ? LineKind::NulByte : parsed.kind;
     copy_cut(name, name_size, parsed.name != nullptr ? parsed.name : "", parsed.name_len, true);
     return 0;
 }

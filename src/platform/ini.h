@@ -1,12 +1,17 @@
 // Ini: the reader of ini-style text files shared by the server (main, data-source and user files)
 // and the drivers (their own settings file). Section headers "[name]", entry lines "name = value",
 // comment lines starting with ';' or '#'; blanks before any of them do not count, a UTF-8
-// byte-order mark at the head of the file is skipped. A value ends at ';' or '#' unless quoted:
-// a quoted value runs to its closing quote. A line longer than MAX_LINE characters is never split:
-// the walks skip it and NextLine reports it. Files are addressed by small handles; at most three are open at
-// a time. Failures set errno and a process-wide last-error record (errno, this module's name, the number of
-// the failing check); the server turns that record into a trace line with its own Ini::CheckError
-// (server/config/ini_check.h), since this layer sits below the trace facility.
+// byte-order mark at the head of the file is skipped. A value ends at a comment, which opens with
+// ';' or '#' after a blank, unless quoted: a quoted value runs to its closing quote. A line longer
+// than MAX_LINE characters is never split: the walks skip it and NextLine reports it, as it
+// reports a ';' or '#' glued to a value, text after a closing quote and a NUL byte, which the
+// walks take as they stand. A file is read whole at its open (at most MAX_FILE bytes) and again at
+// a rewind when its size or times changed since, so an edit counts from the next FindSection on
+// and the walks and their put-backs cost no system call. Files are addressed by small handles; at most
+// three are open at a time. Failures set errno and a process-wide last-error record (errno, this
+// module's name, the number of the failing check); the server turns that record into a trace line
+// with its own Ini::CheckError (server/config/ini_check.h), since this layer sits below the trace
+// facility.
 //
 // Results: 0 success (found), 1 not found or end, -1 error.
 // Names of sections and entries are handed out upper-cased (ASCII); values unchanged.
@@ -24,24 +29,32 @@ constexpr int MAX_OPEN = 3;
 // Longest line, in characters without its line end.
 constexpr int MAX_LINE = 1023;
 
+// Largest file read, in bytes; a larger one fails to open with EFBIG.
+constexpr long MAX_FILE = 64L * 1024 * 1024;
+
 // What a line is (NextLine).
 enum class LineKind {
     Blank,
     Comment,
-    Header,    // "[name]", blanks and a comment may follow
-    Entry,     // "name = value"
-    OpenQuote, // an entry whose quoted value has no closing quote (the walk takes it to the end)
-    Malformed, // none of these: no '=', no name before it, a '[' without its ']' or with text after
-    TooLong,   // more than MAX_LINE characters
+    Header,         // "[name]", blanks and a comment may follow
+    Entry,          // "name = value"
+    OpenQuote,      // an entry whose quoted value has no closing quote (the walk takes it to the end)
+    GluedComment,   // an entry whose value is followed by ';' or '#' without a blank between (the
+                    // walk takes the value up to it)
+    TextAfterQuote, // an entry with text after its value's closing quote (the walk takes the value)
+    Malformed,      // none of these: no '=', no name before it, a '[' without its ']' or with text after
+    TooLong,        // more than MAX_LINE characters
+    NulByte,        // a line holding a NUL byte (of any other kind up to it)
 };
 
 // The errno of Open for a path that is no regular file (a directory, a device, a FIFO): such a
 // file is never read, since a device may never end and a FIFO may never deliver.
 constexpr int NOT_REGULAR = EINVAL;
 
-// Opens path and positions it after the header of section (any case); an empty section leaves the
-// file at its start, a missing one at its end. Returns the handle (0..MAX_OPEN-1) or -1 (ENOSPC
-// when every slot is taken, NOT_REGULAR, the system's errno when the file cannot be opened).
+// Opens path, reads it whole and positions it after the header of section (any case); an empty
+// section leaves the file at its start, a missing one at its end. Returns the handle
+// (0..MAX_OPEN-1) or -1 (ENOSPC when every slot is taken, NOT_REGULAR, EFBIG for a file larger
+// than MAX_FILE, the system's errno when the file cannot be opened or read).
 int Open(const char* path, const char* section);
 
 // Rewinds, then positions after the header of section: 0, or 1 (at the end) when there is none.

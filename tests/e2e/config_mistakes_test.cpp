@@ -1,6 +1,8 @@
 // vrexodbcd started over the sound fixture configuration with one administrator's mistake each: a
 // byte-order mark, a section or key written twice, an unknown or misplaced section or key, an
-// [Access] name that does not resolve, a quoted value holding ';', an over-long line. Each start
+// [Access] name that does not resolve, a quoted value holding ';', an over-long line, an address
+// in another spelling than dotted decimal, a mask of no prefix length, a comment glued to a value,
+// a NUL byte, a service that is no port and no known name. Each start
 // that is refused names the file and line(s); each that goes on is tried with a real login to show
 // the guard that was written holds. Then a configuration broken while the server runs: the next
 // connection is refused with the reason in the log, and the server goes on.
@@ -115,6 +117,10 @@ void mistake_check_guard(OdbcServer& server, const MistakeCase& c) {
 
 TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
     const std::string refused = " (refused)";
+    const std::string guards = " (a setting that guards access: refused)";
+    const std::string glued = " has ';' or '#' straight after its value (quote the value, or put a blank "
+                              "before the comment; refused)";
+    const std::string no_service = " (neither a port number nor a service name the system knows: refused)";
     const std::string users = OdbcServer::fixture_users(); // [fred] at line 2, [anne] at line 6
     // The base main file has 6 lines; a case's own lines start at line 7. The fixture's data
     // source [Shop] stands at line 2 of its 6 lines.
@@ -185,6 +191,58 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
         {"header hidden after a long comment",
          "@base;" + std::string(1023, 'c') + "[Access]\nDeny = 127.0.0.1\n", "", "", false,
          "Line too long in @cfg line 7: more than 1023 characters" + refused},
+        // Digits and dots are an address in dotted decimal, never a name the look-up would read
+        // in octal or as fewer parts; other numeric spellings and unbracketed IPv6 alike.
+        {"zero-padded Deny", "@base[Access]\nAllow = ALL\nDeny = 127.000.000.001\n", "", "", false,
+         "[Access].DENY='127.000.000.001' in @cfg line 9" + guards},
+        {"zero-padded On", "@base[Encryption]\nOn = 127.000.000.001\n", "", "", false,
+         "[Encryption].ON='127.000.000.001' in @cfg line 8" + guards},
+        {"127.1 in Allow", "@base[Access]\nAllow = 127.1\n", "", "", false,
+         "[Access].ALLOW='127.1' in @cfg line 8" + guards},
+        {"one number in Off", "@base[Encryption]\nOn = ALL\nOff = 2130706433\n", "", "", false,
+         "[Encryption].OFF='2130706433' in @cfg line 9" + guards},
+        {"hexadecimal Deny", "@base[Access]\nAllow = ALL\nDeny = 0x7f.1\n", "", "", false,
+         "[Access].DENY='0x7f.1' in @cfg line 9" + guards},
+        {"zero-padded mapped Deny", "@base[Access]\nAllow = ALL\nDeny = ::ffff:127.000.000.001\n", "", "",
+         false, "[Access].DENY='::ffff:127.000.000.001' in @cfg line 9" + guards},
+        {"dotted decimal Deny", "@base[Access]\nAllow = ALL\nDeny = 127.0.0.1/255.255.255.255\n", "", "",
+         true, "", MistakeGuard::Denied},
+        // A mask means what its prefix length means: 0.0.0.0 is refused as /0 is.
+        {"mask 0.0.0.0", "@base[Access]\nAllow = ALL\nDeny = 127.0.0.0/0.0.0.0\n", "", "", false,
+         "[Access].DENY='127.0.0.0/0.0.0.0' in @cfg line 9" + guards},
+        {"mask with a gap", "@base[Encryption]\nOn = 127.0.0.0/255.0.255.0\n", "", "", false,
+         "[Encryption].ON='127.0.0.0/255.0.255.0' in @cfg line 8" + guards},
+        // A comment opens after a blank: one glued to a value, or text after a closing quote, is
+        // refused in every file.
+        {"Deny with a glued ';'", "@base[Access]\nAllow = ALL\nDeny = 127.0.0.2;127.0.0.1\n", "", "", false,
+         "Comment glued to a value: [ACCESS].DENY in @cfg line 9" + glued},
+        {"On with a glued ';'", "@base[Encryption]\nOn = 127.0.0.2;127.0.0.1\n", "", "", false,
+         "Comment glued to a value: [ENCRYPTION].ON in @cfg line 8" + glued},
+        {"a password with a glued '#'", "", "", "[fred]\nPassword = fred#pw\n", false,
+         "Comment glued to a value: [FRED].PASSWORD in @user line 2" + glued},
+        {"a data source's value with a glued '#'", "", "@fixtureEncryption = no#yes\n", "", false,
+         "Comment glued to a value: [SHOP].ENCRYPTION in @dsn line 7" + glued},
+        {"text after a closing quote", "@base[Access]\nAllow = ALL\nDeny = \"127.0.0.2\" 127.0.0.1\n", "", "",
+         false, "Malformed line in @cfg line 9: text after the closing quote of [ACCESS].DENY" + refused},
+        {"comments after a blank", "@base[Access]\nAllow = ALL\nDeny = 127.0.0.1 ;127.0.0.2\n", "", "", true,
+         "", MistakeGuard::Denied},
+        {"On = ALL before a comment", "@base[Encryption]\nOn = ALL\t#127.0.0.2\n", "", "", true, "",
+         MistakeGuard::Encrypted},
+        // A NUL byte anywhere refuses the file.
+        {"NUL at the head of a Deny line",
+         "@base[Access]\nAllow = ALL\n" + std::string("\0Deny = 127.0.0.1\n", 18), "", "", false,
+         "NUL byte in @cfg line 9"},
+        {"NUL in a password", "", "", std::string("[fred]\nPassword = fred\0pw\n", 26), false,
+         "NUL byte in @user line 2"},
+        {"NUL in a data source's comment", "", "@fixture" + std::string("; x\0\n", 5), "", false,
+         "NUL byte in @dsn line 7"},
+        // A service is a port number or a name the system knows.
+        {"Service = 8471 x", "[config]\nService = 8471 x\nNoDns = 1\n", "", "", false,
+         "Bad configuration value: [config].SERVICE='8471 x' in @cfg line 2" + no_service},
+        {"Service = 08471x", "[config]\nNoDns = 1\nService = 08471x/4\n", "", "", false,
+         "Bad configuration value: [config].SERVICE='08471x/4' in @cfg line 3" + no_service},
+        {"HttpService = 0x10", "[config]\nService = 0/4\nHttpService = 0x10\n", "", "", false,
+         "Bad configuration value: [config].HTTPSERVICE='0x10' in @cfg line 3" + no_service},
     };
     for (const MistakeCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 // Ini reader: the line syntax, section positioning, buffers, handle errors and a fuzz loop.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -134,6 +135,21 @@ TEST(IniSyntax, EveryLineHasAKind) {
         {"Deny = 1 ; c", {K::Entry, "DENY"}},
         {"Password = \"a;b", {K::OpenQuote, "PASSWORD"}},
         {long_line, {K::TooLong, ""}},
+        // A comment opens after a blank only; quoted, ';' and '#' are the value's.
+        {"Deny = 127.0.0.1;127.0.0.2", {K::GluedComment, "DENY"}},
+        {"Password = fred#pw", {K::GluedComment, "PASSWORD"}},
+        {"Deny =;c", {K::GluedComment, "DENY"}},
+        {"Deny = \"127.0.0.1\";c", {K::GluedComment, "DENY"}},
+        {"Deny = \"127.0.0.1\" 127.0.0.2", {K::TextAfterQuote, "DENY"}},
+        {"Deny = 'a'b", {K::TextAfterQuote, "DENY"}},
+        {"Password = 'a;b#c'\t; c", {K::Entry, "PASSWORD"}},
+        {"Deny = 1\t# c;d", {K::Entry, "DENY"}},
+        {"Deny = ; c", {K::Entry, "DENY"}},
+        {"Deny = \"\"", {K::Entry, "DENY"}},
+        // A NUL byte anywhere: at the head, in a value, in a comment.
+        {std::string("\0Deny = 127.0.0.1", 17), {K::NulByte, ""}},
+        {std::string("Deny = 1\0 2", 11), {K::NulByte, "DENY"}},
+        {std::string("; c\0", 4), {K::NulByte, ""}},
     };
     vrex_test::TempDir dir("ini");
     std::string text;
@@ -295,6 +311,37 @@ TEST(IniHandles, PathsThatAreNoRegularFileAreRefused) {
         EXPECT_GE(x = Ini::Open(path.c_str(), ""), 0);
     for (int x : all)
         EXPECT_EQ(Ini::Close(x), 0);
+}
+
+TEST(IniHandles, AFileLargerThanTheLimitIsRefused) {
+    vrex_test::TempDir dir("ini");
+    std::string path = dir.write("big.ini", "[s]\nk = v\n");
+    ASSERT_EQ(truncate(path.c_str(), Ini::MAX_FILE + 1), 0);
+    errno = 0;
+    EXPECT_EQ(Ini::Open(path.c_str(), "s"), -1);
+    EXPECT_EQ(errno, EFBIG);
+    // At the limit it is read.
+    ASSERT_EQ(truncate(path.c_str(), Ini::MAX_FILE), 0);
+    int h = Ini::Open(path.c_str(), "s");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(read_entries(h), (Entries{{"K", "v"}}));
+    EXPECT_EQ(Ini::Close(h), 0);
+}
+
+TEST(IniHandles, AnEditCountsFromTheNextRewind) {
+    vrex_test::TempDir dir("ini");
+    std::string path = dir.write("a.ini", "[s]\nk = 1\n");
+    int h = Ini::Open(path.c_str(), "s");
+    ASSERT_GE(h, 0);
+    // Written in place (the same file): a walk goes on over what it read, the next rewind reads
+    // the file as it now stands.
+    dir.write("a.ini", "[s]\nk = 22\n[t]\nm = 3\n");
+    EXPECT_EQ(read_entries(h), (Entries{{"K", "1"}}));
+    ASSERT_EQ(Ini::FindSection(h, "s"), 0);
+    EXPECT_EQ(read_entries(h), (Entries{{"K", "22"}}));
+    ASSERT_EQ(Ini::FindSection(h, "t"), 0);
+    EXPECT_EQ(read_entries(h), (Entries{{"M", "3"}}));
+    EXPECT_EQ(Ini::Close(h), 0);
 }
 
 TEST(IniLines, TheLineOfTheLastEntryOrHeader) {

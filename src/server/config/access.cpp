@@ -29,8 +29,9 @@ bool parse_number(const char* text, int lo, int hi, int& out) {
     return true;
 }
 
-// Four decimal numbers 0..255 separated by dots, as a mask in host order.
-bool parse_mask(const char* text, uint32_t& mask) {
+// Four decimal numbers 0..255 separated by dots, without leading zeros (which some readers take
+// for octal), as a value in host order.
+bool parse_dotted(const char* text, uint32_t& mask) {
     uint32_t value = 0;
     const char* p = text;
     for (int part = 0; part < 4; ++part) {
@@ -41,7 +42,7 @@ bool parse_mask(const char* text, uint32_t& mask) {
         while (*p >= '0' && *p <= '9' && n < 3)
             digits[n++] = *p++;
         int byte;
-        if (n == 0 || !parse_number(digits, 0, 255, byte))
+        if (n == 0 || (n > 1 && digits[0] == '0') || !parse_number(digits, 0, 255, byte))
             return false;
         value = (value << 8) | static_cast<uint32_t>(byte);
     }
@@ -49,6 +50,23 @@ bool parse_mask(const char* text, uint32_t& mask) {
         return false;
     mask = value;
     return true;
+}
+
+// A mask of 1 to 32 one bits from the top and zero bits after them: what a prefix length of 1
+// to 32 means. 0.0.0.0 is refused as /0 is, and a mask with a gap has no prefix length.
+bool contiguous_mask(uint32_t mask) {
+    uint32_t low = ~mask;
+    return mask != 0 && (low & (low + 1)) == 0;
+}
+
+// Text that is no dotted-decimal address but that the name look-up would still read as an IPv4
+// address: digits and dots alone (127.000.000.010 in octal, 127.1, 2130706433) or any other
+// numeric spelling it takes (0x7f.1, 017.1).
+bool other_ipv4_spelling(const char* text) {
+    if (text[0] != '\0' && std::strspn(text, "0123456789.") == std::strlen(text))
+        return true;
+    in_addr a4;
+    return inet_aton(text, &a4) != 0;
 }
 
 int leading_ones(uint32_t mask) {
@@ -103,7 +121,11 @@ int CfgAccess::Add(char* text, bool allow) {
             rule.af = 4;
             gai_flags = NET_GAI_IPV4 | NET_GAI_NUMERICHOST;
             if (suffix != nullptr) {
-                if (parse_mask(suffix, rule.ipv4_mask)) {
+                if (parse_dotted(suffix, rule.ipv4_mask)) {
+                    if (!contiguous_mask(rule.ipv4_mask))
+                        return malformed("Bad ipv4 subnet specification: %s (a mask is 1 to 32 one bits from "
+                                         "the top, as a prefix length is 1 to 32)",
+                                         whole.c_str());
                     rule.order = leading_ones(rule.ipv4_mask);
                 } else if (parse_number(suffix, 1, 32, rule.order)) {
                     rule.ipv4_mask = 0xFFFFFFFFu << (32 - rule.order);
@@ -111,6 +133,19 @@ int CfgAccess::Add(char* text, bool allow) {
                     return malformed("Bad ipv4 subnet specification: %s", whole.c_str());
                 }
             }
+        } else if (other_ipv4_spelling(text)) {
+            return malformed("Bad ipv4 address specification: %s (an address is four decimal numbers 0 to "
+                             "255 without leading zeros)",
+                             whole.c_str());
+        } else if (text[0] != '[' && std::strchr(text, ':') != nullptr) {
+            // An IPv6 address without brackets: read as exactly as one in brackets, never looked up.
+            in6_addr a6;
+            if (inet_pton(AF_INET6, text, &a6) != 1)
+                return malformed("Bad ipv6 address specification: %s", whole.c_str());
+            if (suffix != nullptr && !parse_number(suffix, 1, 128, rule.order))
+                return malformed("Bad ipv6 subnet specification: %s", whole.c_str());
+            rule.af = 6;
+            gai_flags = NET_GAI_IPV6 | NET_GAI_NUMERICHOST;
         } else {
             bool alnum = (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z') ||
                          (text[0] >= '0' && text[0] <= '9');

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/gdebug.h"
+#include "common/tcputil.h"
 #include "server/config/config_file_check.h"
 #include "server/config/ini_check.h"
 #include "server/config/product_dirs.h"
@@ -81,6 +82,10 @@ bool cfg_port_in_range(const std::string& name) {
     if (sign)
         return false;
     return name.size() <= 5 && std::stol(name) <= 65535;
+}
+
+bool cfg_service_known(const std::string& name) {
+    return name.empty() || net_service_known(name.c_str());
 }
 
 std::string Config::Place() const {

@@ -313,6 +313,9 @@ int cfg_boolean(const char* value);
 // A service text's port when it is written as a number: true when it is no number (a service
 // name) or a number from 0 (a port the system chooses) to 65535; a signed number is no port.
 bool cfg_port_in_range(const std::string& name);
+// True when name is empty, a port number or a service name that resolves: a listener can be set
+// up on it.
+bool cfg_service_known(const std::string& name);
 // Whether two paths reach one file: the same file when both exist (hard links too), else the same
 // path once links and relative parts of its folder are resolved (a file not made yet).
 bool cfg_same_file(const std::string& a, const std::string& b);

@@ -54,6 +54,7 @@ int cfg_check_file(int handle, const std::string& path, CfgFileKind kind) {
     bool in_section = false;
     char name[kCheckNameSize];
     Ini::LineKind line_kind = Ini::LineKind::Blank;
+    bool nul_seen = false;
     int rc;
     while ((rc = Ini::CheckError(Ini::NextLine(handle, &line_kind, name, sizeof name), "Ini::NextLine()")) ==
            0) {
@@ -65,6 +66,14 @@ int cfg_check_file(int handle, const std::string& path, CfgFileKind kind) {
         case Ini::LineKind::TooLong:
             gdebug_printf('C', 0, "Line too long in %s line %d: more than %d characters (refused)", file,
                           line, Ini::MAX_LINE);
+            break;
+        case Ini::LineKind::NulByte:
+            // A file with NUL bytes is no text file: its first one is enough to say so.
+            if (nul_seen)
+                continue;
+            nul_seen = true;
+            gdebug_printf('C', 0, "NUL byte in %s line %d: a configuration file is text (refused)", file,
+                          line);
             break;
         case Ini::LineKind::Malformed:
             gdebug_printf('C', 0,
@@ -84,6 +93,8 @@ int cfg_check_file(int handle, const std::string& path, CfgFileKind kind) {
             break;
         }
         case Ini::LineKind::OpenQuote:
+        case Ini::LineKind::GluedComment:
+        case Ini::LineKind::TextAfterQuote:
         case Ini::LineKind::Entry: {
             if (!in_section) {
                 gdebug_printf('C', 0, "Configuration item outside any section: %s in %s line %d (refused)",
@@ -94,6 +105,17 @@ int cfg_check_file(int handle, const std::string& path, CfgFileKind kind) {
                 gdebug_printf('C', 0,
                               "Quoted value without its closing quote: [%s].%s in %s line %d (refused)",
                               section.c_str(), name, file, line);
+                ++faults;
+            } else if (line_kind == Ini::LineKind::GluedComment) {
+                gdebug_printf('C', 0,
+                              "Comment glued to a value: [%s].%s in %s line %d has ';' or '#' straight after "
+                              "its value (quote the value, or put a blank before the comment; refused)",
+                              section.c_str(), name, file, line);
+                ++faults;
+            } else if (line_kind == Ini::LineKind::TextAfterQuote) {
+                gdebug_printf(
+                    'C', 0, "Malformed line in %s line %d: text after the closing quote of [%s].%s (refused)",
+                    file, line, section.c_str(), name);
                 ++faults;
             }
             const std::string key = name;

@@ -125,8 +125,13 @@ void Config::SetService(const char* key, const char* value, CfgService& service)
             error_ = 1;
         }
     }
-    if (!cfg_port_in_range(text.substr(0, text.find('/')))) {
+    const std::string name = text.substr(0, text.find('/'));
+    if (!cfg_port_in_range(name)) {
         BadValue("config", key, value, " (a port is 1 to 65535, or 0 for one the system chooses)");
+        error_ = 1;
+    } else if (!cfg_service_known(name)) {
+        BadValue("config", key, value,
+                 " (neither a port number nor a service name the system knows: refused)");
         error_ = 1;
     }
     service.text = text;

@@ -24,8 +24,8 @@ class PasswordFile {
     // Opens path for reading: 0, or -1 with the error text set.
     int Open(const char* path);
     bool IsOpen() const { return file_ != nullptr; }
-    // Finds the first line of the id (any case): 0 found, 1 not found, -1 read error; the error
-    // text is set when not 0.
+    // Finds the first line of the id (any case): 0 found, 1 not found, -1 read error or a NUL byte
+    // in a line before it (named with the file and line); the error text is set when not 0.
     int Find(const char* id);
     // 1 when the found line's value is a well-formed encrypted value, else 0.
     int IsEncrypted() const;
@@ -50,6 +50,7 @@ class PasswordFile {
     void SetError(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
     std::FILE* file_ = nullptr;
+    std::string path_; // as opened, for messages
     int line_ = -1;
     std::string value_;
     std::string error_;

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char kPrefix[] = "$b1|";
 constexpr std::size_t kPrefixLen = sizeof kPrefix - 1;
-constexpr std::size_t kLineSize = 1024; // at most 1022 characters, the line feed and the NUL
+constexpr std::size_t kLineSize = 1024; // at most 1023 characters of a line and the NUL
 constexpr std::size_t kMaxPlain = 1023;
 
 bool is_blank(char c) {
@@ -64,8 +64,35 @@ int PasswordFile::Open(const char* path) {
         SetError("unable to open passwords file '%s': [%d] %s", path, err, std::strerror(err));
         return -1;
     }
+    path_ = path;
     return 0;
 }
+
+namespace {
+
+// One line of the passwords file into buf (at most size - 1 characters, NUL-terminated; the rest
+// of a longer line is read past): 0, 1 at the end of the file, -1 on a read error. *nul tells a
+// NUL byte in the line, which a C string would otherwise cut it at.
+int read_password_line(std::FILE* f, char* buf, std::size_t size, bool* nul) {
+    std::size_t n = 0;
+    bool any = false;
+    *nul = false;
+    for (int c; (c = getc_unlocked(f)) != EOF;) {
+        any = true;
+        if (c == '\n')
+            break;
+        if (c == '\0')
+            *nul = true;
+        if (n + 1 < size)
+            buf[n++] = static_cast<char>(c);
+    }
+    buf[n] = '\0';
+    if (std::ferror(f))
+        return -1;
+    return any ? 0 : 1;
+}
+
+} // namespace
 
 int PasswordFile::Find(const char* id) {
     wipe(value_);
@@ -77,16 +104,24 @@ int PasswordFile::Find(const char* id) {
     std::rewind(file_);
     char buf[kLineSize];
     int index = -1;
-    bool continued = false; // the rest of an over-long line is not a line of its own
     int rc = 1;
-    while (std::fgets(buf, sizeof buf, file_) != nullptr) {
-        std::size_t len = std::strlen(buf);
-        bool whole = len > 0 && buf[len - 1] == '\n';
-        bool piece = continued;
-        continued = !whole && !std::feof(file_);
-        if (piece)
-            continue;
+    bool nul = false;
+    int got;
+    // The whole file is read, past the id's line too: a NUL byte anywhere refuses it.
+    while ((got = read_password_line(file_, buf, sizeof buf, &nul)) == 0) {
         ++index;
+        if (nul) {
+            // No text file: an id or a value cut at the byte would be another than written.
+            SetError("NUL byte in the passwords file %s line %d: a passwords file is text (refused)",
+                     path_.c_str(), index + 1);
+            wipe(value_);
+            line_ = -1;
+            rc = -1;
+            break;
+        }
+        if (rc == 0)
+            continue;
+        std::size_t len = std::strlen(buf);
         while (len > 0 && is_blank(buf[len - 1]))
             buf[--len] = '\0';
         char* p = buf;
@@ -112,16 +147,17 @@ int PasswordFile::Find(const char* id) {
         value_.assign(v);
         line_ = index;
         rc = 0;
-        break;
     }
     passwd_wipe(buf, sizeof buf, 0x55);
-    if (rc == 0)
-        return 0;
-    if (std::ferror(file_)) {
+    if (got < 0) {
         int err = errno;
-        SetError("failed to locate password id '%s': fgets: [%d] %s", id, err, std::strerror(err));
+        wipe(value_);
+        line_ = -1;
+        SetError("failed to locate password id '%s': read: [%d] %s", id, err, std::strerror(err));
         return -1;
     }
+    if (rc != 1)
+        return rc;
     SetError("password id '%s' not found", id);
     return 1;
 }
@@ -204,6 +240,7 @@ void PasswordFile::Release() {
     if (file_ != nullptr)
         std::fclose(file_);
     file_ = nullptr;
+    path_.clear();
     line_ = -1;
     wipe(value_);
     error_.clear();

@@ -170,11 +170,17 @@ int usage_error(int console) {
 
 // A service of -s, -h or -H: a port written as a number must be one a socket can have.
 bool service_option_valid(int option, const char* value) {
-    if (cfg_port_in_range(value))
+    if (!cfg_port_in_range(value)) {
+        gdebug_printf(GDEBUG_PROCESS, 0,
+                      "Bad service for -%c: '%s' (a port is 1 to 65535, or 0 for one the system chooses)",
+                      option, value);
+        return false;
+    }
+    if (cfg_service_known(value))
         return true;
     gdebug_printf(GDEBUG_PROCESS, 0,
-                  "Bad service for -%c: '%s' (a port is 1 to 65535, or 0 for one the system chooses)", option,
-                  value);
+                  "Bad service for -%c: '%s' (neither a port number nor a service name the system knows)",
+                  option, value);
     return false;
 }
 

@@ -119,8 +119,10 @@ TEST(CfgAccessAllowed, WeightsAndTiesOverIpv4Loopback) {
         {{"Allow 127.3.0.0/24", "Deny 127.3.0.0/24"}, "127.3.0.7", 0},
         {{"Allow 127.0.0.0/255.255.0.0"}, "127.0.5.6", 1},
         {{"Allow 127.0.0.0/255.255.0.0"}, "127.1.0.1", 0},
-        {{"Allow 127.0.0.1/0.0.0.0"}, "127.0.0.1", 1},
-        {{"Allow 127.0.0.1/0.0.0.0"}, "127.0.0.2", 0},
+        {{"Allow 127.0.0.0/255.255.255.254"}, "127.0.0.1", 1},
+        {{"Allow 127.0.0.0/255.255.255.254"}, "127.0.0.2", 0},
+        {{"Allow 127.0.0.10"}, "127.0.0.10", 1},
+        {{"Allow 127.0.0.10"}, "127.0.0.8", 0},
         {{"Allow 127.0.0.0/8", "Deny localhost"}, "127.0.0.1", 0},
         {{"Allow localhost"}, "127.0.0.2", 0},
         {{"Deny ALL", "Allow 127.4.4.4/32"}, "127.4.4.4", 1},
@@ -166,6 +168,8 @@ TEST(CfgAccessAllowed, Ipv6MappedAndLocalPeers) {
     if (!connect_v6_loopback(v6))
         GTEST_SKIP() << "no IPv6 loopback on this host";
     EXPECT_EQ(Rules({"Allow [::1]/64"}).list.Allowed(v6.server), 1);
+    EXPECT_EQ(Rules({"Allow ::1", "Deny ALL"}).list.Allowed(v6.server), 1);
+    EXPECT_EQ(Rules({"Allow ::2/127"}).list.Allowed(v6.server), 0);
     EXPECT_EQ(Rules({"Allow [::1] /128", "Deny ALL"}).list.Allowed(v6.server), 1);
     EXPECT_EQ(Rules({"Allow [fe80::1]/64"}).list.Allowed(v6.server), 0);
     EXPECT_EQ(Rules({"Allow 127.0.0.0/8"}).list.Allowed(v6.server), 0);
@@ -200,9 +204,11 @@ TEST(CfgAccessAdd, RulesAndTheirTraceLines) {
 TEST(CfgAccessAdd, MalformedEntries) {
     struct Case {
         const char* entry;
-        const char* message;
+        std::string message;
     };
     // Each message shows the entry as written, its subnet part included.
+    const std::string kDecimal = " (an address is four decimal numbers 0 to 255 without leading zeros)";
+    const std::string kMask = " (a mask is 1 to 32 one bits from the top, as a prefix length is 1 to 32)";
     const Case cases[] = {
         {"10.0.0.0/33", "Bad ipv4 subnet specification: 10.0.0.0/33"},
         {"10.0.0.0/0", "Bad ipv4 subnet specification: 10.0.0.0/0"},
@@ -222,6 +228,27 @@ TEST(CfgAccessAdd, MalformedEntries) {
         {"[::1]/129", "Bad ipv6 subnet specification: [::1]/129"},
         {"[::1]/0", "Bad ipv6 subnet specification: [::1]/0"},
         {"[::1]x", "Bad ipv6 subnet specification: [::1]x"},
+        // Digits and dots are an address in dotted decimal, or nothing: never a name to look up,
+        // which would read 010 as octal, 127.1 as 127.0.0.1, 2130706433 as one number.
+        {"127.000.000.010", "Bad ipv4 address specification: 127.000.000.010" + kDecimal},
+        {"127.0.0.010/32", "Bad ipv4 address specification: 127.0.0.010/32" + kDecimal},
+        {"127.1", "Bad ipv4 address specification: 127.1" + kDecimal},
+        {"2130706433", "Bad ipv4 address specification: 2130706433" + kDecimal},
+        {"1.2.3.4.5", "Bad ipv4 address specification: 1.2.3.4.5" + kDecimal},
+        {"0x7f.1", "Bad ipv4 address specification: 0x7f.1" + kDecimal},
+        {"0x7f000001", "Bad ipv4 address specification: 0x7f000001" + kDecimal},
+        {"127.0.0.1 127.0.0.2", "Bad ipv4 address specification: 127.0.0.1 127.0.0.2" + kDecimal},
+        // A mask means what its prefix length means: none for 0.0.0.0, as /0 has none.
+        {"10.0.0.0/0.0.0.0", "Bad ipv4 subnet specification: 10.0.0.0/0.0.0.0" + kMask},
+        {"10.0.0.0/255.0.255.0", "Bad ipv4 subnet specification: 10.0.0.0/255.0.255.0" + kMask},
+        {"10.0.0.0/0.255.255.255", "Bad ipv4 subnet specification: 10.0.0.0/0.255.255.255" + kMask},
+        {"10.0.0.0/255.255.000.000", "Bad ipv4 subnet specification: 10.0.0.0/255.255.000.000"},
+        // An IPv6 address without brackets is read as strictly as one with them.
+        {"::ffff:127.000.000.010", "Bad ipv6 address specification: ::ffff:127.000.000.010"},
+        {"[::ffff:127.0.0.010]", "Bad ipv6 address specification: [::ffff:127.0.0.010]"},
+        {"fe80::1%lo", "Bad ipv6 address specification: fe80::1%lo"},
+        {"::1/129", "Bad ipv6 subnet specification: ::1/129"},
+        {"::1/0", "Bad ipv6 subnet specification: ::1/0"},
     };
     for (const Case& c : cases) {
         TraceCapture trace("C0");

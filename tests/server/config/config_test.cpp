@@ -300,6 +300,7 @@ TEST_F(ConfigSetup, FirstGroupRules) {
     // Messages name the file and line ("@" stands for the main file's path).
     const std::string port_rule = " (a port is 1 to 65535, or 0 for one the system chooses)";
     const std::string refused = " (a setting that guards access: refused)\n";
+    const std::string unknown = " (neither a port number nor a service name the system knows: refused)\n";
     const Case cases[] = {
         {"Service = vrexodbc/6", 0, ""},
         {"Service = vrexodbc/5", 1,
@@ -314,6 +315,16 @@ TEST_F(ConfigSetup, FirstGroupRules) {
         {"HttpService = 99999999999999999999/4", 1,
          "C0: Bad configuration value: [config].HTTPSERVICE='99999999999999999999/4' in @ line 2" +
              port_rule + "\n"},
+        // A service is a port number or a name the system knows, never a number with text after it.
+        {"Service = 8471 x", 1,
+         "C0: Bad configuration value: [config].SERVICE='8471 x' in @ line 2" + unknown},
+        {"Service = 08471x/4", 1,
+         "C0: Bad configuration value: [config].SERVICE='08471x/4' in @ line 2" + unknown},
+        {"HttpService = 0x10", 1,
+         "C0: Bad configuration value: [config].HTTPSERVICE='0x10' in @ line 2" + unknown},
+        {"Service = nosuchservice", 1,
+         "C0: Bad configuration value: [config].SERVICE='nosuchservice' in @ line 2" + unknown},
+        {"Service = 08471", 0, ""},
         {"NoDns = ", 0, "C0: Bad configuration value: [config].NODNS='' in @ line 2 (ignored)\n"},
         {"NoDns = false", 0, ""},
         {"UseKeepAlive = maybe", 0,

@@ -174,7 +174,30 @@ TEST_F(Passwords, ReadErrorIsAnError) {
     PasswordFile pf;
     ASSERT_EQ(pf.Open(dir_.path().c_str()), 0); // a folder opens but cannot be read
     EXPECT_EQ(pf.Find("id"), -1);
-    EXPECT_EQ(pf.error(), "failed to locate password id 'id': fgets: [21] Is a directory");
+    EXPECT_EQ(pf.error(), "failed to locate password id 'id': read: [21] Is a directory");
+}
+
+TEST_F(Passwords, ANulByteRefusesTheFileWithItsLine) {
+    std::string v = vrex_test::encrypt_b1("pw");
+    // At the head of a line (which a C string would read as blank), in an id, in a comment, after
+    // the id's line.
+    const std::pair<std::string, int> cases[] = {
+        {"id: " + v + "\n" + std::string("x\0\n", 3), 2},
+        {std::string("ok: ") + v + "\n" + std::string("\0id: ", 5) + v + "\n", 2},
+        {std::string("i\0d: ", 5) + v + "\nid: " + v + "\n", 1},
+        {"ok: " + v + "\n\n" + std::string("# c\0\n", 5) + "id: " + v + "\n", 3},
+    };
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(line);
+        std::string path = dir_.write("p", text);
+        PasswordFile pf;
+        ASSERT_EQ(pf.Open(path.c_str()), 0);
+        EXPECT_EQ(pf.Find("id"), -1);
+        EXPECT_EQ(pf.error(), "NUL byte in the passwords file " + path + " line " + std::to_string(line) +
+                                  ": a passwords file is text (refused)");
+        EXPECT_EQ(pf.line(), -1);
+        EXPECT_EQ(pf.value(), "");
+    }
 }
 
 TEST(SecretEqual, Cases) {
