@@ -1,6 +1,7 @@
 // The size of a tree's full copy, measured over the operands and through every strong link whose
-// column carries an expression. Each such column is measured once and its size reused wherever
-// the tree reaches it again.
+// column carries an expression. Each such expression is measured once and its size reused wherever
+// the tree reaches it again, through the same column or through another that carries it too (the
+// references to one column of a FROM subquery all carry that column's tree).
 #include "expr/expr_size.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@
 
 namespace {
 
-using SizeMemo = std::unordered_map<const FIELD_VALUE*, ExprSize>;
+using SizeMemo = std::unordered_map<const EXPR*, ExprSize>;
 
 int64_t saturated_sum(int64_t a, int64_t b) {
     return std::min(a + b, ExprSize::kMaxNodes);
@@ -30,13 +31,13 @@ FIELD_VALUE* named_column(EXPR* node) {
 
 ExprSize measure(EXPR* node, SizeMemo& memo) {
     if (FIELD_VALUE* col = named_column(node)) {
-        auto known = memo.find(col);
+        auto known = memo.find(col->expr);
         ExprSize inner;
         if (known != memo.end()) {
             inner = known->second;
         } else {
             inner = measure(col->expr, memo);
-            memo.emplace(col, inner);
+            memo.emplace(col->expr, inner);
         }
         return {saturated_sum(inner.nodes, 1), inner.depth + 1};
     }

@@ -1,8 +1,8 @@
 // The size of a tree as a full copy makes it: how many nodes the copy holds and how deep its walks
-// go. A column reference that carries an expression (a view column, an alias) is copied with that
-// expression, so the reference stands for it, as many times as the tree reaches it; the measure
-// follows each expression once, so measuring takes time in proportion to the nodes that exist,
-// however many times the copy would repeat them.
+// go. A column reference that carries an expression (a view column, an alias, a column of a FROM
+// subquery) is copied with that expression, so the reference stands for it, as many times as the
+// tree reaches it; the measure follows each expression once, so measuring takes time in
+// proportion to the nodes that exist, however many times the copy would repeat them.
 //
 // Threads: none of its own; a tree belongs to one statement and one thread.
 #pragma once

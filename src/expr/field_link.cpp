@@ -137,8 +137,11 @@ bool FIELD_LINK::IsConstExpr() {
 
 bool FIELD_LINK::IsResultConst() {
     FIELD_VALUE& col = To();
+    // A shared expression (a FROM subquery's column, which every reference to it carries) may have
+    // been evaluated for the current row through another reference: its marks then say nothing of
+    // what this link's tree last saw, so every use evaluates it again.
     if (col.expr != nullptr)
-        return col.IsResultConst();
+        return !col.expr_shared && col.IsResultConst();
     if (!link_evaluated)
         return false;
     if (col.result != nullptr && col.result->evaluated)
@@ -157,6 +160,10 @@ int FIELD_LINK::Eval() {
     if (rc == 0) {
         link_evaluated = true;
         col.marks_clear = false;
+        // A computed column's value is new with each evaluation, and no load clears the marks of
+        // its links: the conversion made for the last value is stale.
+        if (col.expr != nullptr)
+            link_converted = false;
     }
     return rc;
 }

@@ -96,6 +96,8 @@ class FIELD_VALUE : public EXPR {
     int32_t link_max = 0;           // room in links
     int32_t ref_unlinked = 0;       // holder references outside the links
     int32_t weak_count = 0;         // weak links that still point here
+    // The expression belongs to another holder and other columns carry it too (the references to
+    // one column of a FROM subquery): its links evaluate it again on every use.
     bool expr_shared = false;
     EXPR* expr = nullptr; // the named expression or alias link; null for a stored column
     FIELD_VALUE* copy = nullptr;

@@ -210,6 +210,47 @@ TEST(FieldValue, ResultConstOnlyAfterTheLinkEvaluatedThisRow) {
     EXPECT_TRUE(link.NeedsFieldData());
 }
 
+// Two references to one column of a FROM subquery carry the column's one tree (s * 2): one
+// evaluates it first on each row (a WHERE), and the other (s * 2 + 1 in the select list, or the
+// value converted to a double) must still see the row's value, not the one before.
+TEST(FieldValue, SharedExpressionIsEvaluatedAgainThroughEveryReference) {
+    auto* s = new Column("s");
+    auto shared = std::make_unique<EXPR_BINARY_MUL>();
+    shared->SetLeft(ExprPtr(new FIELD_LINK(s, Expr_FIELD_LINK)));
+    ValPtr two;
+    SetupINT_VAL(&two, 2);
+    shared->SetRight(ExprPtr(two.release()));
+    auto* first = new FIELD_VALUE();
+    auto* second = new FIELD_VALUE();
+    auto* third = new FIELD_VALUE();
+    FIELD_LINK where(first, Expr_REF_LINK);
+    EXPR_BINARY_ADD select;
+    select.SetLeft(ExprPtr(new FIELD_LINK(second, Expr_REF_LINK)));
+    ValPtr one;
+    SetupINT_VAL(&one, 1);
+    select.SetRight(ExprPtr(one.release()));
+    FIELD_LINK converted(third, Expr_REF_LINK);
+    for (FIELD_VALUE* ref : {first, second, third})
+        ref->SetExpr(shared.get(), true);
+    FieldInfo info;
+    ASSERT_EQ(where.Info(&info), 0);
+    ASSERT_EQ(select.Info(&info), 0);
+    ASSERT_TRUE(converted.SetInfo(FldType_Double, 0, nullptr));
+    for (EXPR* root :
+         {static_cast<EXPR*>(&where), static_cast<EXPR*>(&select), static_cast<EXPR*>(&converted)})
+        root->Reset(nullptr);
+    for (int v : {3, 4, 5}) {
+        s->LoadInt(v);
+        ASSERT_EQ(where.Eval(), 0);
+        EXPECT_EQ(expr_test::canonical(where.Result()), "int:" + std::to_string(2 * v));
+        EXPECT_FALSE(select.IsResultConst()) << v;
+        ASSERT_EQ(select.Eval(), 0);
+        EXPECT_EQ(expr_test::canonical(select.Result()), "int:" + std::to_string(2 * v + 1));
+        ASSERT_EQ(converted.Eval(), 0);
+        EXPECT_EQ(expr_test::canonical(converted.Result()), "double:" + std::to_string(2 * v));
+    }
+}
+
 TEST(FieldValue, CopiesShareOneNewColumnPerCopy) {
     g_deleted = 0;
     auto* col = new Column("a");

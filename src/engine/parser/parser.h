@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/mgmt/field_def.h"
@@ -281,6 +282,11 @@ class Parser : public ParseActions {
     // A parameter placeholder n; raises max_param.
     ValPtr NewParam(int n);
 
+    // Makes fv read column c of a FROM subquery: fv carries c's tree, which every use evaluates
+    // and walks again, so each use after the column's first counts the tree's full size into the
+    // statement's nodes (as a copy of a view column does); refuses, before fv takes the tree, a
+    // use that passes SQL_MAX_NODES. Status.
+    int ReadDerivedColumn(const QueryColumn& c, FIELD_VALUE* fv);
     // Binds one column reference of q (a select-list node, or a GROUP BY / ORDER BY entry);
     // *bound tells whether some FROM entry took it. A reference in a subquery that names an
     // aliased entry by its table text alone stays unbound, with that entry in ref.aliased, for
@@ -319,6 +325,8 @@ class Parser : public ParseActions {
     int pending_status_ = 0;
     int64_t node_count_ = 0; // expression nodes made for this statement, view copies included
     ExprDepth depth_;        // of the query level being built
+    // The FROM subquery columns (their trees) that some reference of this statement reads already.
+    std::unordered_set<const EXPR*> derived_read_;
     // FIELD: whether the statement gave a date or time storage format before its type.
     bool field_date_given_ = false;
     bool field_time_given_ = false; // an outer-join refusal that did not stop the parse

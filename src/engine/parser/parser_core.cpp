@@ -6,6 +6,8 @@
 #include "engine/parser/parser.h"
 #include "engine/parser/statement_limits.h"
 #include "engine/util/qstatus.h"
+#include "expr/expr_size.h"
+#include "expr/field_value.h"
 
 Parser::Parser() {
     Clear();
@@ -50,6 +52,7 @@ void Parser::Clear() {
     pending_status_ = 0;
     node_count_ = 0;
     depth_ = ExprDepth{};
+    derived_read_.clear();
 }
 
 int Parser::PushExpr(ExprPtr node) {
@@ -74,6 +77,17 @@ int Parser::TakeViewTree(const ExprSize& size, int level) {
     if (level + size.depth > depth_.own)
         depth_.own = level + size.depth;
     return CheckDepth();
+}
+
+int Parser::ReadDerivedColumn(const QueryColumn& c, FIELD_VALUE* fv) {
+    // The statement holds the column's tree once: its first reader reads it in place.
+    if (!derived_read_.insert(c.expr.get()).second) {
+        node_count_ += expr_copy_size(c.expr.get()).nodes;
+        if (int rc = CheckNodes(); rc != 0)
+            return rc;
+    }
+    fv->SetExpr(c.expr.get(), true);
+    return 0;
 }
 
 void Parser::MeasureView(View* view) {

@@ -101,13 +101,16 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
             if (found == nullptr)
                 continue;
             if (!item) {
-                ref.node->SetExpr(found->expr.get(), true);
+                if (int rc = ReadDerivedColumn(*found, ref.node); rc != 0)
+                    return rc;
             } else if (int n = column_by_title(q, name.column, false); n != 0) {
                 refer_to_column(item_slot(q, ref), n);
             } else {
                 auto* fv = new FIELD_VALUE();
-                fv->SetExpr(found->expr.get(), true);
+                // The link owns the column from here, also when the read is refused.
                 *item_slot(q, ref).expr = std::make_unique<FIELD_LINK>(fv, Expr_REF_LINK);
+                if (int rc = ReadDerivedColumn(*found, fv); rc != 0)
+                    return rc;
             }
             *bound = true;
             return 0;

@@ -105,8 +105,9 @@ int Parser::ExpandSelList(QuerySpec* q, int star_mode) {
                 matched = true;
                 for (auto& c : t->subquery->columns) {
                     auto* fv = new FIELD_VALUE();
-                    fv->SetExpr(c->expr.get(), true);
                     q->InsertColumn(at++, linked_column(c->title, fv, Expr_REF_LINK));
+                    if (int rc = ReadDerivedColumn(*c, fv); rc != 0)
+                        return rc;
                 }
                 continue;
             }
