@@ -144,7 +144,8 @@ TEST_P(DriverTransactions, TheSessionSaysWhetherARollbackUndoesAChange) {
     EXPECT_EQ(s.Items(90), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, DriverTransactions, ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Levels, DriverTransactions,
+                         ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<Level, bool>>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "WithTransactions" : "WithoutTransactions");
@@ -221,7 +222,8 @@ TEST(MixedTransactions, AChangeToTheDatabaseWithoutTransactionsIsRefusedInsideOn
     ASSERT_GE(bolts_before, 0);
 
     EXPECT_EQ(s.TxnCapable(), SQL_TC_DML);
-    ASSERT_EQ(s.Autocommit(SQL_AUTOCOMMIT_OFF), SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dm.dbc).message;
+    ASSERT_EQ(s.Autocommit(SQL_AUTOCOMMIT_OFF), SQL_SUCCESS)
+        << vrex_test::first_diag(SQL_HANDLE_DBC, dm.dbc).message;
     ASSERT_EQ(s.Run(Insert(95)), SQL_SUCCESS) << s.last().message;
     EXPECT_EQ(s.Run("INSERT INTO GROUPS (GRP) VALUES (77)"), SQL_ERROR);
     EXPECT_NE(s.last().message.find(lots_refusal), std::string::npos) << s.last().message;

@@ -263,21 +263,21 @@ TEST_P(TxWithout, RefusedInsideATransactionOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Databases, TxWithout,
-    ::testing::Values(
-        NoTxCase{"begin work, neither offers", false, false, -1, 1, 0, Q_NOTRANS,
-                 "Database SALES offers no transactions"},
-        NoTxCase{"begin work, the second offers", false, true, -1, 1, 0, 0, ""},
-        NoTxCase{"autocommit off, neither offers", false, false, -2, 1, 0, Q_NOTRANS,
-                 "Database SALES offers no transactions"},
-        NoTxCase{"autocommit off, the first offers", true, false, -2, 1, 0, 0, ""},
-        NoTxCase{"change outside a transaction", true, false, 1, 1, 0, 0, ""},
-        NoTxCase{"change outside, neither offers", false, false, 0, 1, 0, 0, ""},
-        NoTxCase{"change inside begin work", true, false, 1, 1, 1, Q_NOTRANS,
-                 "Database STOCK offers no transactions"},
-        NoTxCase{"change with autocommit off", true, false, 1, 0, 0, Q_NOTRANS,
-                 "Database STOCK offers no transactions"},
-        NoTxCase{"change inside to the one that offers", true, false, 0, 1, 1, 0, ""},
-        NoTxCase{"change with autocommit off to the one that offers", true, false, 0, 0, 0, 0, ""}),
+    ::testing::Values(NoTxCase{"begin work, neither offers", false, false, -1, 1, 0, Q_NOTRANS,
+                               "Database SALES offers no transactions"},
+                      NoTxCase{"begin work, the second offers", false, true, -1, 1, 0, 0, ""},
+                      NoTxCase{"autocommit off, neither offers", false, false, -2, 1, 0, Q_NOTRANS,
+                               "Database SALES offers no transactions"},
+                      NoTxCase{"autocommit off, the first offers", true, false, -2, 1, 0, 0, ""},
+                      NoTxCase{"change outside a transaction", true, false, 1, 1, 0, 0, ""},
+                      NoTxCase{"change outside, neither offers", false, false, 0, 1, 0, 0, ""},
+                      NoTxCase{"change inside begin work", true, false, 1, 1, 1, Q_NOTRANS,
+                               "Database STOCK offers no transactions"},
+                      NoTxCase{"change with autocommit off", true, false, 1, 0, 0, Q_NOTRANS,
+                               "Database STOCK offers no transactions"},
+                      NoTxCase{"change inside to the one that offers", true, false, 0, 1, 1, 0, ""},
+                      NoTxCase{"change with autocommit off to the one that offers", true, false, 0, 0, 0, 0,
+                               ""}),
     [](const ::testing::TestParamInfo<NoTxCase>& info) {
         std::string name = info.param.what;
         for (char& ch : name)

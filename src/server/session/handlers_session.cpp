@@ -142,7 +142,8 @@ bool ServerExecute(SetAccessModeMessage& m, SqlServer& server) {
 
 bool ServerExecute(SetAutocommitMessage& m, SqlServer& server) {
     const bool on = m.autocommitMode->value == kAutocommitOn;
-    m.SetReturnCode(transaction_return_code(on ? server.AutocommitOn() : server.AutocommitOff(), server.errors));
+    m.SetReturnCode(
+        transaction_return_code(on ? server.AutocommitOn() : server.AutocommitOff(), server.errors));
     return true;
 }
 
