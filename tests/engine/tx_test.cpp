@@ -99,6 +99,15 @@ TEST_F(Tx, NotActiveTraces) {
     EXPECT_NE(t.find("DbList::TxLevel() TX level is 0"), std::string::npos) << t;
 }
 
+// A case's test name: its description with an underscore for each character a name cannot hold.
+template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 struct AccessCase {
     const char* what;
     int sales_mode, stock_mode;
@@ -142,13 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"begin work on readonly first", 0, 1, -1, 1, 0, Q_READONLY,
                    "Database opened for READONLY access"},
         AccessCase{"begin work, readonly second", 1, 0, -1, 1, 0, 0, ""}),
-    [](const ::testing::TestParamInfo<AccessCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    CaseName<AccessCase>);
 
 TEST_F(Tx, LimitedAccessInsideTheOuterLevelOfAutocommitOff) {
     OpenBoth(2, 2);
@@ -278,13 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NoTxCase{"change inside to the one that offers", true, false, 0, 1, 1, 0, ""},
                       NoTxCase{"change with autocommit off to the one that offers", true, false, 0, 0, 0, 0,
                                ""}),
-    [](const ::testing::TestParamInfo<NoTxCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    CaseName<NoTxCase>);
 
 TEST_F(Tx, NoTransactionsHasAStatusText) {
     EXPECT_STREQ(qstatus_name(Q_NOTRANS), "Q_NOTRANS");
