@@ -151,6 +151,41 @@ INSTANTIATE_TEST_SUITE_P(Levels, DriverTransactions,
                                     (std::get<1>(info.param) ? "WithTransactions" : "WithoutTransactions");
                          });
 
+// An ODBC 3 application may switch autocommit off before the login: the login goes through, with a
+// warning after the server's reason, and the session commits each statement.
+TEST(DriverTransactionsBeforeLogin, AutocommitOffIsDroppedWithAWarning) {
+    vrex_test::OdbcSetup setup;
+    vrex_test::OdbcServer server;
+    ASSERT_TRUE(server.start("", {}, "", kNoTransactions));
+    vrex_test::DmHandles dm;
+    ASSERT_TRUE(dm.Open());
+    DmSession s(dm.dbc);
+    ASSERT_EQ(s.Autocommit(SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+    const std::string text = server.connect_string(vrex_test::kTestDriverName);
+    SQLCHAR out[512];
+    SQLSMALLINT out_length = 0;
+    EXPECT_EQ(SQLDriverConnect(dm.dbc, nullptr, Sql(text), SQL_NTS, out, sizeof out, &out_length,
+                               SQL_DRIVER_NOPROMPT),
+              SQL_SUCCESS_WITH_INFO);
+    std::vector<std::string> states, texts;
+    SQLCHAR state[6] = {0};
+    SQLCHAR message[512] = {0};
+    SQLINTEGER native = 0;
+    for (SQLSMALLINT i = 1; SQL_SUCCEEDED(
+             SQLGetDiagRec(SQL_HANDLE_DBC, dm.dbc, i, state, &native, message, sizeof message, nullptr));
+         ++i) {
+        states.emplace_back(reinterpret_cast<char*>(state));
+        texts.emplace_back(reinterpret_cast<char*>(message));
+    }
+    // The driver manager gives the error's class before the warning's.
+    EXPECT_EQ(states, (std::vector<std::string>{"HYC00", "01S02"}));
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find(kRefusal), std::string::npos) << texts[0];
+    EXPECT_EQ(s.AutocommitMode(), static_cast<SQLUINTEGER>(SQL_AUTOCOMMIT_ON));
+    ASSERT_EQ(s.Run(Insert(94)), SQL_SUCCESS) << s.last().message;
+    EXPECT_EQ(s.Items(94), 1);
+}
+
 class WireTransactions : public ::testing::TestWithParam<bool> {};
 
 TEST_P(WireTransactions, TheWireClientGetsTheSameAnswers) {
