@@ -53,6 +53,8 @@ TEST_P(TxnCapable, AskedOfTheServer) {
 INSTANTIATE_TEST_SUITE_P(Answers, TxnCapable,
                          ::testing::Values(Case{"None", "0", SQL_TC_NONE}, Case{"Dml", "1", SQL_TC_DML},
                                            Case{"UnknownProperty", nullptr, SQL_TC_DML}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
