@@ -113,8 +113,11 @@ int vrex_fkeys(int tidx, int idx, ForeignKeyInfo* info);
 
 // The current transaction level (0 none).
 int vrex_tx_active();
-// 0 off (the first data change leaves an outer level open), non-zero on. Returns 0.
+// 0 off (the first data change leaves an outer level open), non-zero on. 0, or -1 with q_status
+// Q_NOTRANS for off when the open databases offer no transactions (the mode unchanged).
 int vrex_tx_autocommit(int mode);
+// 1 when some open database offers transactions, 0 when none does or no database is open.
+int vrex_tx_capable();
 // Commits or rolls back the current level on every open database; nothing without a
 // transaction. Returns 0 (a failing database stops the process).
 int vrex_tx_commit();

@@ -10,7 +10,12 @@ int vrex_tx_active() {
 
 int vrex_tx_autocommit(int mode) {
     VREX_PROLOGUE("vrex_tx_autocommit(mode=%d)", mode);
-    return mgmt().TxAutocommit(mode);
+    return mgmt().TxAutocommit(mode) == 0 ? 0 : -1;
+}
+
+int vrex_tx_capable() {
+    VREX_PROLOGUE("vrex_tx_capable()");
+    return mgmt().Dbs().OffersTransactions() ? 1 : 0;
 }
 
 int vrex_tx_commit() {

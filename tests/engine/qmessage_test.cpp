@@ -80,7 +80,7 @@ TEST_F(QerrMessageTest, CatalogueHoldsExactlyTheDocumentedStatuses) {
     const std::set<int> with_entry = {1,  2,  4,  9,  10, 11, 12, 13, 14, 16, 17, 20, 21, 22, 23, 24,
                                       26, 27, 28, 29, 30, 31, 32, 34, 35, 36, 38, 39, 40, 41, 42, 48,
                                       54, 56, 57, 58, 60, 61, 62, 64, 65, 66, 67, 69, 70, 71, 72, 73,
-                                      74, 75, 76, 79, 80, 81, 83, 84, 85, 86, 87, 89, 99};
+                                      74, 75, 76, 79, 80, 81, 83, 84, 85, 86, 87, 89, 90, 99};
     for (int status = 1; status <= 120; ++status) {
         SCOPED_TRACE(status);
         std::string message = qerr_message(status, nullptr, nullptr, nullptr, nullptr, nullptr);

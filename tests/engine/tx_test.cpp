@@ -99,6 +99,15 @@ TEST_F(Tx, NotActiveTraces) {
     EXPECT_NE(t.find("DbList::TxLevel() TX level is 0"), std::string::npos) << t;
 }
 
+// A case's test name: its description with an underscore for each character a name cannot hold.
+template <class Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.what;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 struct AccessCase {
     const char* what;
     int sales_mode, stock_mode;
@@ -142,13 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         AccessCase{"begin work on readonly first", 0, 1, -1, 1, 0, Q_READONLY,
                    "Database opened for READONLY access"},
         AccessCase{"begin work, readonly second", 1, 0, -1, 1, 0, 0, ""}),
-    [](const ::testing::TestParamInfo<AccessCase>& info) {
-        std::string name = info.param.what;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    CaseName<AccessCase>);
 
 TEST_F(Tx, LimitedAccessInsideTheOuterLevelOfAutocommitOff) {
     OpenBoth(2, 2);
@@ -215,6 +218,76 @@ TEST_F(Tx, CloseInsideATransactionRollsBackEveryLevel) {
               (Log{"SALES begin 1", "STOCK begin 1", "SALES begin 2", "STOCK begin 2", "SALES rollback 3",
                    "STOCK rollback 3", "SALES rollback 4", "STOCK rollback 4"}));
     EXPECT_EQ(mgmt().Dbs().size(), 0);
+}
+
+// A database without transactions: BEGIN WORK when no database offers them, autocommit off then,
+// and a change to it inside a transaction are refused with the database named, before anything
+// begins; a change outside a transaction runs.
+struct NoTxCase {
+    const char* what;
+    bool sales_tx, stock_tx;
+    int target;     // database the change writes; -1 BEGIN WORK, -2 autocommit off
+    int autocommit; // before the call
+    int level;      // levels BEGIN WORK opened before the call
+    int rc;
+    const char* info;
+};
+
+class TxWithout : public EngineTest, public ::testing::WithParamInterface<NoTxCase> {};
+
+TEST_P(TxWithout, RefusedInsideATransactionOnly) {
+    const NoTxCase& c = GetParam();
+    OpenBoth();
+    Db(0)->transactions = c.sales_tx;
+    Db(1)->transactions = c.stock_tx;
+    ASSERT_EQ(vrex_tx_autocommit(c.autocommit), 0);
+    for (int i = 0; i < c.level; ++i)
+        ASSERT_EQ(mgmt().TxBegin(0), 0);
+    log_.clear();
+    q_status = 0;
+    q_info[0] = '\0';
+    if (c.target == -2) {
+        EXPECT_EQ(vrex_tx_autocommit(0), c.rc == 0 ? 0 : -1);
+    } else {
+        EXPECT_EQ(c.target < 0 ? mgmt().TxBegin(0) : mgmt().TxBegin(1, c.target), c.rc);
+    }
+    EXPECT_STREQ(q_info, c.info);
+    EXPECT_EQ(q_status, c.rc);
+    if (c.rc == 0)
+        return;
+    EXPECT_EQ(vrex_tx_active(), c.level);
+    EXPECT_TRUE(log_.empty()) << log_.front();
+    if (c.target == -2) {
+        // Autocommit stayed on: a change opens its one level, not an outer one besides.
+        ASSERT_EQ(mgmt().TxBegin(1, 0), 0);
+        EXPECT_EQ(vrex_tx_active(), c.level + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Databases, TxWithout,
+    ::testing::Values(NoTxCase{"begin work, neither offers", false, false, -1, 1, 0, Q_NOTRANS,
+                               "Database SALES offers no transactions"},
+                      NoTxCase{"begin work, the second offers", false, true, -1, 1, 0, 0, ""},
+                      NoTxCase{"autocommit off, neither offers", false, false, -2, 1, 0, Q_NOTRANS,
+                               "Database SALES offers no transactions"},
+                      NoTxCase{"autocommit off, the first offers", true, false, -2, 1, 0, 0, ""},
+                      NoTxCase{"change outside a transaction", true, false, 1, 1, 0, 0, ""},
+                      NoTxCase{"change outside, neither offers", false, false, 0, 1, 0, 0, ""},
+                      NoTxCase{"change inside begin work", true, false, 1, 1, 1, Q_NOTRANS,
+                               "Database STOCK offers no transactions"},
+                      NoTxCase{"change with autocommit off", true, false, 1, 0, 0, Q_NOTRANS,
+                               "Database STOCK offers no transactions"},
+                      NoTxCase{"change inside to the one that offers", true, false, 0, 1, 1, 0, ""},
+                      NoTxCase{"change with autocommit off to the one that offers", true, false, 0, 0, 0, 0,
+                               ""}),
+    CaseName<NoTxCase>);
+
+TEST_F(Tx, NoTransactionsHasAStatusText) {
+    EXPECT_STREQ(qstatus_name(Q_NOTRANS), "Q_NOTRANS");
+    const char* message = nullptr;
+    qerr_message(Q_NOTRANS, &message, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(message, "database offers no transactions (#90)");
 }
 
 using TxDeathTest = Tx;

@@ -54,8 +54,10 @@ class Connection : public ListElement, public DiagQueue {
     SQLRETURN SetConnectAttr(SQLINTEGER attribute, SQLULEN value);
     // buffer_length bounds the current catalog's text; the numbers are written as 32 bits.
     SQLRETURN GetConnectAttr(SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER buffer_length);
-    // Sends the autocommit mode to the server (the value is not kept here); 0, or the outcome of
-    // HandleMessageError.
+    // Sends the autocommit mode of the login to the server; 0, or the outcome of
+    // HandleMessageError, except for off refused by the server (its databases offer no
+    // transactions): autocommit is then on again, and SQL_SUCCESS_WITH_INFO with 01S02 after the
+    // server's record.
     int32_t SetAutocommit(uint32_t mode);
     // The current catalog when the application set one, else the server's default qualifier, or "".
     const char* CurrentQualifier() const;

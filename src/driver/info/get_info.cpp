@@ -8,11 +8,13 @@
 
 #include "driver/base/odbc_level.h"
 
+#include "common/alloc_seam.h"
 #include "driver/base/trace.h"
 #include "driver/handles/connection.h"
 #include "driver/handles/registry.h"
 #include "driver/info/info_entry.h"
 #include "driver/info/info_table.h"
+#include "driver/proto/messages.h"
 
 namespace vrexdrv {
 namespace {
@@ -55,9 +57,53 @@ const char* SourceText(const Connection& c, InfoSource source, char (&quote)[2])
     case InfoSource::ConnectionHandle:
     case InfoSource::EnvironmentHandle:
     case InfoSource::LibraryHandle:
+    case InfoSource::TxnCapable:
         break;
     }
     return nullptr;
+}
+
+// SQL_TXN_CAPABLE as the server answers for the session's databases into *n: SQL_TC_NONE where
+// none of them offers transactions. Before login, and from a server that knows no such property,
+// *n stays as the table has it. 0, or the failure's code with its diagnostic.
+int32_t ServerTxnCapable(Connection& c, uint16_t* n) {
+    if (!c.IsLoggedIn())
+        return 0;
+    auto message = alloc_new<GetPropMessage>();
+    if (!message || message->constructionFailed ||
+        !SqlAbstractMessage::At<PropName>(message->requestBody, 0)->SetValue("TxnCapable"))
+        return c.PostMemoryError(__FILE__, __LINE__);
+    message->SetStatementId(0);
+    int32_t kind = FK_COMMUNICATION;
+    const int32_t rc = message->Execute(kind, c.session);
+    if (rc != 0 && kind == FK_REPLY) {
+        // The server's refusal is fetched, so that it does not wait for a later request, and dropped.
+        c.HandleMessageError(rc, kind);
+        c.ClearErrors();
+        return 0;
+    }
+    if (rc != 0)
+        return c.HandleMessageError(rc, kind);
+    const String& answer = SqlAbstractMessage::At<PropValue>(message->replyBody, 0)->value;
+    *n = answer.Length() == 1 && answer.Text()[0] == '0' ? SQL_TC_NONE : SQL_TC_DML;
+    return 0;
+}
+
+// The trace line of a Named row for number, or false when the row names no such number.
+bool TraceNamed(const InfoTraceRow& row, uint32_t number) {
+    const char* names = std::strchr(row.text, '=');
+    if (names == nullptr)
+        return false;
+    const int prefix = static_cast<int>(names + 1 - row.text);
+    const char* name = names + 1;
+    for (uint32_t i = 0; i < number && name != nullptr; ++i)
+        if ((name = std::strchr(name, ',')) != nullptr)
+            ++name;
+    const char* end = name != nullptr ? std::strchr(name, ',') : nullptr;
+    if (end == nullptr)
+        return false;
+    dbg_printf('A', 2, "    %.*s%.*s", prefix, row.text, static_cast<int>(end - name), name);
+    return true;
 }
 
 // A handle as the 32-bit number an ODBC 2 application keeps it in.
@@ -92,6 +138,10 @@ void TraceAnswer(const InfoLevel& level, const InfoRecord& r, const char* text, 
         case InfoTraceForm::EmptyAs:
             if (text != nullptr && text[0] == '\0')
                 text = row->text;
+            break;
+        case InfoTraceForm::Named:
+            if (TraceNamed(*row, number))
+                return;
             break;
         }
     }
@@ -130,7 +180,11 @@ int32_t Connection::GetInfo(uint16_t type, InfoValue& value, int32_t& kind, cons
         kind = kTextKind;
         ok = value.Set(text, static_cast<uint32_t>(std::strlen(text) + 1));
     } else if (r->kind == InfoKind::Count16) {
-        const uint16_t n = static_cast<uint16_t>(r->number);
+        uint16_t n = static_cast<uint16_t>(r->number);
+        if (r->source == InfoSource::TxnCapable) {
+            if (const int32_t rc = ServerTxnCapable(*this, &n); rc != 0)
+                return rc;
+        }
         TraceAnswer(level, *r, nullptr, n);
         kind = sizeof n;
         ok = value.Set(&n, sizeof n);

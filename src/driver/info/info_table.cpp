@@ -66,7 +66,7 @@ const InfoRecord kInfoRecords[] = {
     {43, "SCROLL_CONCURRENCY", InfoKind::Mask32, nullptr, 0x1, InfoSource::None},
     {44, "SCROLL_OPTIONS", InfoKind::Mask32, nullptr, 0x1, InfoSource::None},
     {45, "TABLE_TERM", InfoKind::Text, "Table", 0, InfoSource::None},
-    {46, "TXN_CAPABLE", InfoKind::Count16, nullptr, 1, InfoSource::None},
+    {46, "TXN_CAPABLE", InfoKind::Count16, nullptr, 1, InfoSource::TxnCapable},
     {47, "USER_NAME", InfoKind::Source, nullptr, 0, InfoSource::UserName},
     {48, "CONVERT_FUNCTIONS", InfoKind::Mask32, nullptr, 0x1, InfoSource::None},
     {49, "NUMERIC_FUNCTIONS", InfoKind::Mask32, nullptr, 0xFFFFFF, InfoSource::None},

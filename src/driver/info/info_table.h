@@ -35,6 +35,7 @@ enum class InfoSource : uint8_t {
     ConnectionHandle,
     EnvironmentHandle,
     LibraryHandle, // where the driver library is loaded
+    TxnCapable,    // a Count16 the server answers for the session's databases (the number: without one)
 };
 
 struct InfoRecord {
@@ -52,6 +53,8 @@ enum class InfoTraceForm : uint8_t {
     Renamed, // text is the name
     YesNo,   // a "Y" or "N" value shown as "Yes" or "No"
     EmptyAs, // an empty value shown as text
+    Named,   // a number shown by its name: text is "NAME=" and the names of 0, 1, ... after it,
+             // each ended by ','
 };
 
 struct InfoTraceRow {

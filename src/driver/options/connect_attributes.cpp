@@ -10,6 +10,7 @@
 #include "driver/base/trace.h"
 #include "driver/handles/connection.h"
 #include "driver/options/statement_attributes.h"
+#include "odbcproto/values.h"
 
 namespace vrexdrv {
 
@@ -145,8 +146,14 @@ SQLRETURN Connection::GetConnectAttr(SQLINTEGER attribute, SQLPOINTER value, SQL
 
 int32_t Connection::SetAutocommit(uint32_t mode) {
     int32_t kind = FK_COMMUNICATION;
-    const int32_t rc = SendOption<SetAutocommitMessage, AutocommitModeElement>(session, 0, mode, kind);
-    return HandleMessageError(rc, kind);
+    const int32_t code = SendOption<SetAutocommitMessage, AutocommitModeElement>(session, 0, mode, kind);
+    const int32_t rc = HandleMessageError(code, kind);
+    if (kind != FK_REPLY || code != odbcproto::RC_ERROR || mode != SQL_AUTOCOMMIT_OFF)
+        return rc;
+    // The server refused it (its databases offer no transactions): the session goes on committing
+    // each statement, and the login says so beside the server's reason.
+    autocommit = SQL_AUTOCOMMIT_ON;
+    return VREX_POST_DIAG(*this, SQL_SUCCESS_WITH_INFO, Diag::OptionValueChanged);
 }
 
 const char* Connection::CurrentQualifier() const {

@@ -127,6 +127,8 @@ class TablesMessage
 class TransactMessage
     : public MessageOf<ids::MSG_TRANSACT, false, Elements<TransactionTypeElement>, None, None> {};
 
+class GetPropMessage
+    : public MessageOf<ids::MSG_GET_PROP, false, Id, Elements<PropName>, Elements<PropValue>> {};
 class SetPropMessage : public MessageOf<ids::MSG_SET_PROP, false, Id, Elements<PropName, PropValue>, None> {
   public:
     bool IsTraceable() const override { return false; }

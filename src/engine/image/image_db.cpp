@@ -17,6 +17,7 @@ namespace {
 
 int api_state = 0;
 
+constexpr int kCapTransactions = 2;
 constexpr int kCapScans = 5;
 constexpr int kCapFullText = 11;
 constexpr int32_t kRefused = -31; // the server has no such request
@@ -94,6 +95,7 @@ int ImageDb6::Open(const char* path, const char* login, const char* password, in
         gdebug_printf('S', 1, "Database does not provide SCAN capabilities");
         return not_open("Database lacks SCAN capabilities");
     }
+    transactions_ = idb_capabilities(static_cast<uint32_t>(dbid_), kCapTransactions) == 1;
     return LoadSchema(path);
 }
 
@@ -117,6 +119,7 @@ int ImageDb6::Close() {
     if (idb_close(static_cast<uint32_t>(dbid_), nullptr, 1, status) != 0)
         return REPORT_DB_ERROR(status);
     dbid_ = -1;
+    transactions_ = false;
     tables_.clear();
     indexes_.clear();
     items_ = SchemaItems{};

@@ -112,6 +112,8 @@ class ImageDb6 : public VDb, public ImageConv {
     int TxBegin(unsigned id) override;
     int TxCommit(unsigned id) override;
     int TxRollback(unsigned id) override;
+    // Whether the database's server announced transactions when it was opened.
+    bool OffersTransactions() const override { return transactions_; }
     int Lock(const TableHdl& hdl) override;
     int Unlock() override;
 
@@ -180,6 +182,7 @@ class ImageDb6 : public VDb, public ImageConv {
     const char* Owner();
 
     int dbid_ = -1;
+    bool transactions_ = false;
     std::string base_name_;
     std::string directory_;
     SchemaItems items_;

@@ -53,17 +53,24 @@ class DbList {
     int SetFieldAlias(const FieldHdl& hdl, const char* alias) const;
 
     // Transactions. flag 1: the implicit begin of a data change on database target_db; flag 0:
-    // BEGIN WORK (target_db unused). 0, -1, or a positive status (refused by the access mode).
+    // BEGIN WORK (target_db unused). 0, -1, or a positive status: refused by the access mode, or
+    // Q_NOTRANS for BEGIN WORK when no database offers transactions and for a change inside a
+    // transaction (a level open, or autocommit off) to a database that offers none.
     int TxBegin(int flag, int target_db);
     int TxCommit();
     int TxRollback();
     int TxLevel() const;
+    // 0; Q_NOTRANS (the mode unchanged) for autocommit off when databases are open and none of
+    // them offers transactions.
     int TxAutocommit(int mode);
+    // Whether some open database offers transactions.
+    bool OffersTransactions() const;
 
   private:
     VDb* CheckedDb(int db_idx, const char* assertion) const;
     void ApplyFieldDef(const FieldHdl& hdl, FieldInfo* info) const;
     int AccessRefusal(int flag, int target_db) const;
+    int TransactionRefusal(int flag, int target_db) const;
     // Begins one level on every database; undoes the begun ones on a failure (-1).
     int BeginAll();
 

@@ -2,6 +2,10 @@
 // databases that began; a failing commit or rollback stops the process, because after a partial
 // commit the databases would disagree and only the database servers' own recovery of the ended
 // client can bring them back to one state.
+//
+// A database without transactions keeps each change at once: its changes are refused inside a
+// transaction (and BEGIN WORK and autocommit off when no database offers one), so that a rollback
+// the engine reports as done never leaves one of them behind.
 #include <cstdio>
 
 #include "common/gdebug.h"
@@ -17,7 +21,29 @@ int refuse(const char* text) {
     return Q_READONLY;
 }
 
+int refuse_without_transactions(VDb* db) {
+    std::snprintf(q_info, Q_INFO_SIZE, "Database %s offers no transactions", db->GetName());
+    q_status = qerr(Q_NOTRANS, "Q_NOTRANS", "dblist", __LINE__);
+    return Q_NOTRANS;
+}
+
 } // namespace
+
+bool DbList::OffersTransactions() const {
+    for (const auto& db : list_)
+        if (db->OffersTransactions())
+            return true;
+    return false;
+}
+
+int DbList::TransactionRefusal(int flag, int target_db) const {
+    if (flag != 1)
+        return OffersTransactions() ? 0 : refuse_without_transactions(At(0));
+    // Outside a transaction the change is committed on its own, which such a database does anyway.
+    const bool inside = tx_level_ > 0 || autocommit_ == 0;
+    VDb* db = At(target_db) ? At(target_db) : At(0);
+    return inside && !db->OffersTransactions() ? refuse_without_transactions(db) : 0;
+}
 
 int DbList::AccessRefusal(int flag, int target_db) const {
     if (flag == 1) {
@@ -56,6 +82,8 @@ int DbList::TxBegin(int flag, int target_db) {
         return Q_DBNOTOPEN;
     }
     if (int refused = AccessRefusal(flag, target_db))
+        return refused;
+    if (int refused = TransactionRefusal(flag, target_db))
         return refused;
     if (BeginAll() != 0)
         return -1;
@@ -105,6 +133,8 @@ int DbList::TxLevel() const {
 
 int DbList::TxAutocommit(int mode) {
     gdebug_printf('S', 2, "DbList::TxAutocommit() TX mode %d", mode);
+    if (mode == 0 && !list_.empty() && !OffersTransactions())
+        return refuse_without_transactions(At(0));
     autocommit_ = mode;
     return 0;
 }

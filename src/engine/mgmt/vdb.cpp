@@ -91,6 +91,10 @@ int VDb::TxBegin(unsigned) {
     return 0;
 }
 
+bool VDb::OffersTransactions() const {
+    return true;
+}
+
 int VDb::TxCommit(unsigned) {
     return 0;
 }

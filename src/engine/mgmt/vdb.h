@@ -144,6 +144,10 @@ class VDb {
     virtual int TxBegin(unsigned id);
     virtual int TxCommit(unsigned id);
     virtual int TxRollback(unsigned id);
+    // Whether a rollback undoes this database's changes (true in the base). A database without
+    // transactions keeps each change at once, so the engine refuses its changes inside a
+    // transaction instead of reporting a rollback that left them in place.
+    virtual bool OffersTransactions() const;
     // 40, 41: table locks; Unlock releases every lock since the last Unlock; status (Q_READONLY in
     // the base).
     virtual int Lock(const TableHdl& hdl);

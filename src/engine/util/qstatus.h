@@ -27,6 +27,7 @@ inline constexpr int Q_DBNOTOPEN = 84;
 inline constexpr int Q_INVARG = 87;   // invalid parameter index
 inline constexpr int Q_UNION = 88;    // UNION segments do not match (no catalogue entry)
 inline constexpr int Q_OVERFLOW = 89; // an integer result outside the 32-bit range
+inline constexpr int Q_NOTRANS = 90;  // a database that offers no transactions asked for one
 inline constexpr int Q_SORRY = 97;    // not supported (no catalogue entry)
 inline constexpr int Q_READONLY = 98; // read-only database or operation not offered (no entry)
 inline constexpr int Q_FAILED = 99;   // internal failure or failed database operation

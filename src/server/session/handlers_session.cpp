@@ -141,10 +141,9 @@ bool ServerExecute(SetAccessModeMessage& m, SqlServer& server) {
 }
 
 bool ServerExecute(SetAutocommitMessage& m, SqlServer& server) {
-    if (m.autocommitMode->value == kAutocommitOn)
-        m.SetReturnCode(transaction_return_code(server.AutocommitOn(), server.errors));
-    else
-        server.AutocommitOff();
+    const bool on = m.autocommitMode->value == kAutocommitOn;
+    m.SetReturnCode(
+        transaction_return_code(on ? server.AutocommitOn() : server.AutocommitOff(), server.errors));
     return true;
 }
 

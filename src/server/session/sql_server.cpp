@@ -51,9 +51,12 @@ int SqlServer::AutocommitOn() {
     return 0;
 }
 
-void SqlServer::AutocommitOff() {
+int SqlServer::AutocommitOff() {
+    // The engine refuses it where no database offers transactions: no change could be undone.
+    if (const int result = vrex_tx_autocommit(0); result != 0)
+        return result;
     flags &= ~FLAG_AUTOCOMMIT;
-    vrex_tx_autocommit(0);
+    return 0;
 }
 
 int SqlServer::TransactionActive() const {

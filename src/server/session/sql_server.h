@@ -44,7 +44,9 @@ class SqlServer {
     // Autocommit on; switched on from off, the open transaction is committed first. 0, or the
     // commit's failure (the engine's result, the mode unchanged).
     int AutocommitOn();
-    void AutocommitOff();
+    // Autocommit off. 0, or the engine's refusal when the session's databases offer no
+    // transactions (the mode unchanged).
+    int AutocommitOff();
     // The engine's transaction nesting level (0 none).
     int TransactionActive() const;
 

@@ -290,8 +290,16 @@ int Disconnect() {
     return 1;
 }
 
-int GetProp(const MessageStringElement&, MessageStringElement&) {
+int GetProp(const MessageStringElement& name, MessageStringElement& value) {
     gdebug_printf('S', 3, "Vrex::GetProp()");
+    const char* n = name.value.Data() != nullptr ? name.value.Data() : "";
+    if (strcasecmp(n, "TxnCapable") == 0) {
+        // A driver's SQL_TXN_CAPABLE: data changes (1) when a database of the session offers
+        // transactions, none (0) when none does.
+        if (!value.value.SetString(vrex_tx_capable() == 1 ? "1" : "0"))
+            return CQL_ERROR(ErrorConstants::ERR_MEMORY_ALLOCATION);
+        return 1;
+    }
     return CQL_ERROR(ErrorConstants::ERR_PROPERTY_UNKNOWN);
 }
 

@@ -21,8 +21,9 @@ SQLCHAR* Sql(const char* text) {
                                             bool encrypted) {
     std::filesystem::create_directories(root_.file("VALS"));
     root_.write("VALS/schema", schema);
+    // Transactions, logons, scans, full-text words: the tests switch autocommit off.
     if (!db_.start(ZVDBSRV_PATH,
-                   {"--root", root_.path(), "--capabilities", "0x4018", "--users", kFixtures + "db.users"}))
+                   {"--root", root_.path(), "--capabilities", "0x401a", "--users", kFixtures + "db.users"}))
         return ::testing::AssertionFailure() << "the database server did not start";
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     dsn_ = dsn_prefix + std::to_string(std::hash<std::string>{}(test) % 100000);

@@ -83,6 +83,7 @@ class MemDb : public VDb {
     static void Install(const Catalog* catalog, TxLog* log);
 
     TxFaults faults;
+    bool transactions = true; // what OffersTransactions answers
     int begins = 0;
     int commits = 0;
     int rollbacks = 0;
@@ -116,6 +117,7 @@ class MemDb : public VDb {
     int TxBegin(unsigned id) override;
     int TxCommit(unsigned id) override;
     int TxRollback(unsigned id) override;
+    bool OffersTransactions() const override { return transactions; }
 
   private:
     // The field of the handle, or null for the record-number column.

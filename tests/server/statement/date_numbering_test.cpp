@@ -26,6 +26,9 @@ class DateNumberingTest : public vrex_test::TypedValues {
         TypedValues::SetUp();
         savedFlags_ = conn_flags;
         DefineFields(stmt_);
+        // The row outlives the session, as a server's session commits each change (the engine alone
+        // would hold it in a transaction that the disconnect rolls back).
+        ASSERT_EQ(vrex_tx_autocommit(1), 0);
         ASSERT_EQ(stmt_.ExecDirect("INSERT INTO VALS (K, DAY, T, TS) VALUES (1, {d '2024-02-29'}, "
                                    "{t '13:14:15'}, {ts '1999-12-31 23:59:58'})",
                                    nullptr),

@@ -34,7 +34,8 @@ class ServerSession : public LoginFiles {
         dir_.write("db/CUR/NUMS.data", nums);
         dir_.write("db/CUR/ITEMS.data", "1|alpha|1.5|2024-01-31\n2|beta|-2.25|1999-12-31\n3||0|2000-02-29\n");
         dir_.write("db.users", "dbuser password dbpass\n");
-        ASSERT_TRUE(server_.start(ZVDBSRV_PATH, {"--root", dir_.file("db"), "--capabilities", "0x4018",
+        // Transactions, logons, scans, full-text words: the sessions' tests begin and end transactions.
+        ASSERT_TRUE(server_.start(ZVDBSRV_PATH, {"--root", dir_.file("db"), "--capabilities", "0x401a",
                                                  "--users", dir_.file("db.users")}));
         ASSERT_EQ(vrex_enc__init(nullptr), 0);
         vrex_init();

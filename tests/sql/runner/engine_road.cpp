@@ -23,6 +23,9 @@ std::string engine_refusal() {
 } // namespace
 
 EngineRoad::EngineRoad() {
+    // As the server starts every session: each change committed on its own until a file says
+    // otherwise (a database without transactions takes no change with autocommit off).
+    vrex_tx_autocommit(1);
     vrex_init();
     nls_set_charset("ISO8859-1"); // the scanner's character classes
 }
