@@ -3,7 +3,7 @@
 // comment lines starting with ';' or '#'; blanks before any of them do not count, a UTF-8
 // byte-order mark at the head of the file is skipped. A value ends at ';' or '#' unless quoted:
 // a quoted value runs to its closing quote. A line longer than MAX_LINE characters is never split:
-// the walks skip it and NextLine reports it. Files are addressed by small handles; at most three are open at
+// the walks skip it and NextLine reports it. Files are addressed by small handles; at most eight are open at
 // a time. Failures set errno and a process-wide last-error record (errno, this module's name, the number of
 // the failing check); the server turns that record into a trace line with its own Ini::CheckError
 // (server/config/ini_check.h), since this layer sits below the trace facility.
@@ -19,7 +19,7 @@
 namespace Ini {
 
 // Most files open at once.
-constexpr int MAX_OPEN = 3;
+constexpr int MAX_OPEN = 8;
 
 // Longest line, in characters without its line end.
 constexpr int MAX_LINE = 1023;

@@ -67,6 +67,7 @@ void RefusalLogs::Flush(int64_t now_ms, bool force) {
     start_failed.Flush(now_ms, force);
     handler_failed.Flush(now_ms, force);
     config_invalid.Flush(now_ms, force);
+    config_unsettled.Flush(now_ms, force);
 }
 
 void RefusalLogs::Reset() {
@@ -76,6 +77,7 @@ void RefusalLogs::Reset() {
     start_failed.Reset();
     handler_failed.Reset();
     config_invalid.Reset();
+    config_unsettled.Reset();
 }
 
 bool handler_admitted(RefusalLogs& logs, int64_t now_ms, const std::string& address, const std::string& group,

@@ -52,6 +52,8 @@ struct RefusalLogs {
     // the handler whose refusal this line tells logs its reasons, so a broken edit costs the log
     // one set of reasons per interval however many connections come.
     RateLimitedLog config_invalid{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
+    // A connection served on the files checked before, since an edit has not stood still yet.
+    RateLimitedLog config_unsettled{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     // The counts held back, once their interval has passed (with force: at once).
     void Flush(int64_t now_ms, bool force = false);
     void Reset();

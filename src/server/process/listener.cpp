@@ -18,6 +18,7 @@
 #include "server/http/http_server.h"
 #include "server/process/handler_limit.h"
 #include "server/process/key_area.h"
+#include "server/process/listener_config.h"
 #include "server/process/listener_sockets.h"
 #include "server/process/listener_state.h"
 #include "server/process/rate_limited_log.h"
@@ -188,6 +189,7 @@ int run_listener(const char* service, const char* http_service, const char* http
                 if (revents[i] != 0)
                     spawn_client_handler(odbc[i], foreground, log, command, options);
         }
+        listener_config_poll();
         state.refusals.Flush(rate_limited_log_now_ms());
         if (--countdown <= 0) {
             // A pair nobody has taken yet is as fresh as a new one.
