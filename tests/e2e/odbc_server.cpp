@@ -70,6 +70,7 @@ bool OdbcServer::start_files(const std::string& main, const std::string& dsn, co
     setup.dsn = with_db(dsn, database_.address());
     setup.users = users;
     setup.args = args;
+    setup.before_start = before_start_;
     return start_vrexodbcd(dir_, setup, server_, &port_, &http_port_);
 }
 
@@ -143,6 +144,18 @@ int connect_from(const char* local, int port) {
         return -1;
     }
     return s;
+}
+
+bool refused_from(const char* local, int port) {
+    int s = connect_from(local, port);
+    if (s < 0)
+        return false;
+    timeval bound{20, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    char byte;
+    const bool closed = recv(s, &byte, 1, 0) == 0;
+    ::close(s);
+    return closed;
 }
 
 bool wait_process_end(pid_t pid, int guard_ms) {

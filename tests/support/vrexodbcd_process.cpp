@@ -30,6 +30,8 @@ bool start_vrexodbcd(const TempDir& dir, const VrexodbcdSetup& setup, ChildProce
         dir.write("registry", "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + etc +
                                   "\nlib = " + dir.file("lib") + "\n");
     std::string ports = dir.file("ports");
+    if (setup.before_start)
+        setup.before_start();
     std::vector<std::string> args = {"-c", config};
     args.insert(args.end(), setup.args.begin(), setup.args.end());
     if (!process.start(setup.binary, args, dir.file("stderr"),
