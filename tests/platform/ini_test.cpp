@@ -262,9 +262,11 @@ TEST(IniHandles, SlotsAndErrors) {
         EXPECT_EQ(b.rc, -1) << b.what;
     }
     EXPECT_EQ(ini_errno(), EINVAL);
-    for (int i = 0; i < Ini::MAX_OPEN; ++i)
-        if (i != 2)
+    for (int i = 0; i < Ini::MAX_OPEN; ++i) {
+        if (i != 2) {
             EXPECT_EQ(Ini::Close(h[i]), 0) << i;
+        }
+    }
 
     // A file that cannot be opened keeps the system's errno and names this module and a check.
     EXPECT_EQ(Ini::Open(dir.file("missing.ini").c_str(), ""), -1);

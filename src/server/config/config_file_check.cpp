@@ -160,8 +160,10 @@ void Config::CheckKeys() {
 }
 
 void Config::CheckUsers() {
-    for (std::unique_ptr<UserEntry> user = FirstUser(); user; user = NextUser())
-        if (user->password.empty() && user->pass_key.empty())
+    // A user whose section holds a key not understood is refused already, and not warned about.
+    int refused = refusals_;
+    for (std::unique_ptr<UserEntry> user = FirstUser(); user; refused = refusals_, user = NextUser())
+        if (refusals_ == refused && user->password.empty() && user->pass_key.empty())
             gdebug_printf('C', 9,
                           "Warning: user [%s] in %s line %d has no password (no Password or PassKey line, or "
                           "an empty one): it logs in with the empty password",

@@ -138,6 +138,8 @@ int run_listener(const char* service, const char* http_service, const char* http
     const std::vector<std::string> command = {"vrexodbcd"};
     const std::vector<std::string> options = handler_options(*config, log);
 
+    // The configuration's guards and limits are the ones in force.
+    listener_config_started(*config);
     ListenerState& state = listener_state();
     state.stop_requested = false;
     state.refusals.Reset();
@@ -222,6 +224,7 @@ void listener_cleanup() {
         close(state.child_event);
     state.parent_event = state.child_event = -1;
     segment_release(&state.segment);
+    listener_config_reset();
     vrex_enc__cleanup();
 }
 

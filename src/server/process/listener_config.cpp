@@ -187,6 +187,13 @@ int listener_config_start(const char* path, std::unique_ptr<Config>* config) {
 }
 
 void listener_config_started(const Config& config) {
+    if (!g_held.current) {
+        // A listener run without the start's reading (in-process): its configuration's files.
+        std::unique_ptr<Config> again;
+        const char* path = config.ConfigFileArg();
+        listener_config_start(path, &again);
+        g_held.current_config = std::move(again);
+    }
     g_held.has_access = config.access() != nullptr;
     g_held.has_encryption = config.encryption() != nullptr;
     set_limits(config);
@@ -219,4 +226,11 @@ void listener_config_poll() {
 
 void listener_config_request_reload() {
     g_reload = true;
+}
+
+void listener_config_reset() {
+    g_held = Held();
+    g_reload = false;
+    std::lock_guard<std::mutex> guard(g_limits_lock);
+    g_limits = ListenerLimits();
 }

@@ -41,3 +41,5 @@ const CfgSnapshot* listener_config_for_connection();
 void listener_config_poll();
 // SIGHUP: the next poll round reads the files afresh.
 void listener_config_request_reload();
+// Forgets the snapshots and limits (the listener's clean-up).
+void listener_config_reset();

@@ -397,7 +397,6 @@ int server_main(int argc, char** argv, int console) {
         gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
         return 1;
     }
-    listener_config_started(*config);
     return run_listener(g_server.service.c_str(), g_server.http_service.c_str(),
                         g_server.https_service.c_str(), g_server.foreground);
 }
