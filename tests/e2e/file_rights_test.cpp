@@ -22,7 +22,7 @@ using vrex_test::OdbcServer;
 struct RightsCase {
     const char* what;
     std::function<bool(const OdbcServer&)> prepare; // false: the case could not be set up
-    std::string message;                             // @etc stands for the etc folder
+    std::string message;                            // @etc stands for the etc folder
 };
 
 bool mode_of(const OdbcServer& server, const char* name, mode_t mode) {
@@ -70,7 +70,8 @@ TEST(FileRights, AFileOthersMayWriteOrNoRegularFileStopsTheStart) {
         for (size_t at; (at = message.find("@etc")) != std::string::npos;)
             message.replace(at, 4, server.file("etc"));
         EXPECT_TRUE(has(server.error_output(), message)) << message << "\n" << server.error_output();
-        EXPECT_TRUE(has(server.error_output(), "Invalid configuration - terminating")) << server.error_output();
+        EXPECT_TRUE(has(server.error_output(), "Invalid configuration - terminating"))
+            << server.error_output();
     }
 }
 
@@ -84,7 +85,8 @@ TEST(FileRights, AFileMadeWritableWhileRunningRefusesTheNextConnection) {
     }
     ASSERT_EQ(chmod(server.file("etc/odbc.user").c_str(), 0666), 0);
     wire::Session session;
-    EXPECT_FALSE(session.open(server.address(), {}) && session.connect("Shop", "fred", "fredpw") == wire::RC_SUCCESS);
+    EXPECT_FALSE(session.open(server.address(), {}) &&
+                 session.connect("Shop", "fred", "fredpw") == wire::RC_SUCCESS);
     const std::string reason =
         "'" + server.file("etc/odbc.user") + "' may be written by every user (mode 0666)";
     EXPECT_TRUE(vrex_test::eventually([&] { return has(server.log(), reason); })) << server.log();

@@ -22,9 +22,9 @@
 
 namespace {
 
+using vrex_test::connect_from;
 using vrex_test::has;
 using vrex_test::OdbcServer;
-using vrex_test::connect_from;
 
 const std::string kGuards = "[Access]\nAllow = ALL\nDeny = 127.0.0.9\n[Encryption]\nOn = ALL\n";
 
@@ -49,8 +49,8 @@ bool hang_up(OdbcServer& server) {
         return false;
     return vrex_test::eventually([&] {
         return vrex_test::lines_with(server.log(), "SIGHUP: the configuration files").size() > before ||
-               vrex_test::lines_with(server.log(), "(SIGHUP: the limits and guards in force are kept)").size() >
-                   0;
+               vrex_test::lines_with(server.log(), "(SIGHUP: the limits and guards in force are kept)")
+                       .size() > 0;
     });
 }
 
@@ -87,7 +87,8 @@ TEST(RunningEdits, AGuardDroppedByAnEditNeverCountsUnseen) {
         if (size_t at = reason.find("@cfg"); at != std::string::npos)
             reason.replace(at, 4, server.file("etc/odbc.cfg"));
         EXPECT_TRUE(has(server.log(), reason)) << server.log();
-        EXPECT_TRUE(has(server.log(), "Connection refused: the configuration files are invalid")) << server.log();
+        EXPECT_TRUE(has(server.log(), "Connection refused: the configuration files are invalid"))
+            << server.log();
 
         ASSERT_TRUE(hang_up(server)) << server.log();
         EXPECT_EQ(!let_in(server, "127.0.0.9"), c.denied_after_hup);
@@ -136,16 +137,18 @@ TEST(RunningEdits, AFileRewrittenInPlaceNeverLetsADeniedPeerIn) {
 TEST(RunningEdits, SighupAppliesTheListenersLimits) {
     OdbcServer server;
     ASSERT_TRUE(server.start("LoginTimeout = 0\n"));
-    server.rewrite("etc/odbc.cfg", server.base_config() +
-                                       "LoginTimeout = 0\nMaxClients = 1\nMaxLoginsPerPeer = 4\nLoginFailuresFree = 0\n"
-                                       "LoginDelay = 60000\nLoginDelayMax = 60000\n");
+    server.rewrite("etc/odbc.cfg",
+                   server.base_config() +
+                       "LoginTimeout = 0\nMaxClients = 1\nMaxLoginsPerPeer = 4\nLoginFailuresFree = 0\n"
+                       "LoginDelay = 60000\nLoginDelayMax = 60000\n");
     ASSERT_TRUE(hang_up(server)) << server.log();
     EXPECT_TRUE(has(server.log(), "MaxClients (1)")) << server.log();
     wire::Session held;
     ASSERT_TRUE(held.open(server.address(), {})) << held.error();
     EXPECT_FALSE(let_in(server, "127.0.0.1"));
-    EXPECT_TRUE(vrex_test::eventually([&] { return has(server.log(), "Too many client handlers (limit 1)"); }))
-        << server.log();
+    EXPECT_TRUE(vrex_test::eventually([&] {
+        return has(server.log(), "Too many client handlers (limit 1)");
+    })) << server.log();
     // The first attempt waits the delay now: a client that leaves during it is told apart.
     wire::Writer w;
     w.str("Shop");
@@ -153,9 +156,9 @@ TEST(RunningEdits, SighupAppliesTheListenersLimits) {
     w.str("wrong");
     ASSERT_TRUE(held.send_request(wire::MSG_CONNECT, w.bytes())) << held.error();
     held.close();
-    EXPECT_TRUE(vrex_test::eventually(
-        [&] { return has(server.log(), "Client 127.0.0.1 left during its login delay"); }))
-        << server.log();
+    EXPECT_TRUE(vrex_test::eventually([&] {
+        return has(server.log(), "Client 127.0.0.1 left during its login delay");
+    })) << server.log();
 }
 
 // -c names a file through a link to the release folder: switched to another, the next connection
@@ -202,8 +205,7 @@ TEST(RunningEdits, UsersWithoutAPasswordAreWarnedAbout) {
 
     server.rewrite("etc/odbc.user", OdbcServer::fixture_users() + "[zed]\nName = Zed\n");
     EXPECT_EQ(fred_login(server), 0);
-    EXPECT_TRUE(has(server.log(), "Warning: user [ZED] in " + server.file("etc/odbc.user")))
-        << server.log();
+    EXPECT_TRUE(has(server.log(), "Warning: user [ZED] in " + server.file("etc/odbc.user"))) << server.log();
 }
 
 } // namespace

@@ -34,9 +34,10 @@ bool start_vrexodbcd(const TempDir& dir, const VrexodbcdSetup& setup, ChildProce
         setup.before_start();
     std::vector<std::string> args = {"-c", config};
     args.insert(args.end(), setup.args.begin(), setup.args.end());
-    if (!process.start(setup.binary, args, dir.file("stderr"),
-                       {"VREXODBCD_PORT_FILE=" + ports, "VREXODBCD_SETTLE_MS=" + std::to_string(kTestSettleMs), "VREX_REGISTRY_USER=" + registry,
-                        "VREX_REGISTRY_MACHINE=" + dir.file("no-machine-registry")}) ||
+    if (!process.start(
+            setup.binary, args, dir.file("stderr"),
+            {"VREXODBCD_PORT_FILE=" + ports, "VREXODBCD_SETTLE_MS=" + std::to_string(kTestSettleMs),
+             "VREX_REGISTRY_USER=" + registry, "VREX_REGISTRY_MACHINE=" + dir.file("no-machine-registry")}) ||
         !process.wait_for_file(ports)) {
         std::fprintf(stderr, "vrexodbcd did not start:\n%s\n", read_file(dir.file("stderr")).c_str());
         return false;

@@ -168,7 +168,8 @@ int Config::Setup(const char* path) {
     if (int found = Ini::CheckError(Ini::FindSection(h, "config"), "Ini::FindSection()"); found != 0) {
         // An empty file, or one cut short while it is written, has none: never taken.
         if (found > 0)
-            gdebug_printf('C', 0, "No [config] section in %s: an empty or cut-short file is never taken (refused)",
+            gdebug_printf('C', 0,
+                          "No [config] section in %s: an empty or cut-short file is never taken (refused)",
                           main_path.c_str());
         error_ = 1;
     }

@@ -165,8 +165,8 @@ bool CfgSnapshot::RightsSafe(const std::string& path, const CfgFileId& id) {
         gdebug_printf('C', 0,
                       "'%s' may be written by %s (mode %04o): anyone who may could grant themselves access "
                       "(refused; chmod go-w %s)",
-                      path.c_str(), (id.mode & S_IWOTH) != 0 ? "every user" : "its group", snap_mode_bits(id.mode),
-                      path.c_str());
+                      path.c_str(), (id.mode & S_IWOTH) != 0 ? "every user" : "its group",
+                      snap_mode_bits(id.mode), path.c_str());
         safe = false;
     }
     if (id.uid != geteuid() && id.uid != 0) {

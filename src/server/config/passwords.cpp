@@ -13,8 +13,8 @@
 #include "common/gdebug.h"
 #include "dbclient/idb.h"
 #include "platform/ini.h"
-#include "server/config/config_snapshot.h"
 #include "server/config/config.h"
+#include "server/config/config_snapshot.h"
 #include "server/config/password_file.h"
 
 namespace {
@@ -66,7 +66,8 @@ int PasswordFile::Open(const char* path) {
     // Opened without waiting and read only when a regular file, as the other files are: a FIFO
     // would hold the login, a device such as /dev/zero never end.
     std::string open_path;
-    int fd = cfg_open_path(path, &open_path) ? open(open_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    int fd =
+        cfg_open_path(path, &open_path) ? open(open_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     struct stat st;
     if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);

@@ -203,9 +203,9 @@ const CfgSnapshot* listener_config_for_connection() {
     refresh(kConnectionWaits * g_held.settle_ms);
     if (g_held.current_valid)
         return g_held.current.get();
-    listener_state().refusals.config_invalid.Event(
-        rate_limited_log_now_ms(),
-        "Connection refused: the configuration files are invalid (the reasons were logged when they were read)");
+    listener_state().refusals.config_invalid.Event(rate_limited_log_now_ms(),
+                                                   "Connection refused: the configuration files are invalid "
+                                                   "(the reasons were logged when they were read)");
     return nullptr;
 }
 

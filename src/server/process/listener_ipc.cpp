@@ -10,8 +10,8 @@
 #include "platform/ipc.h"
 #include "server/config/config.h"
 #include "server/process/child_list.h"
-#include "server/process/listener_state.h"
 #include "server/process/listener_config.h"
+#include "server/process/listener_state.h"
 #include "server/process/login_throttle.h"
 #include "server/session/vrex_binding.h"
 
@@ -41,8 +41,7 @@ int32_t login_attempt(ChildRecord& child, const unsigned char* payload) {
     copy_text(user, sizeof user, payload, IPC_PEER_NAME_OFFSET, IPC_PEER_NAME_SIZE);
     const int64_t now = login_throttle_now_ms();
     int64_t retry_ms = 0;
-    const int64_t delay =
-        login_throttle().Attempt(peer, user, now, listener_limits().throttle, &retry_ms);
+    const int64_t delay = login_throttle().Attempt(peer, user, now, listener_limits().throttle, &retry_ms);
     if (delay == LoginThrottle::REFUSED)
         return ipc_login_refusal(retry_ms);
     child.delay_until_ms = delay > 0 ? now + delay : 0;

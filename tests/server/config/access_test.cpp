@@ -285,7 +285,8 @@ TEST_F(AccessConfig, SectionsAndFallbacks) {
     {
         Config cfg;
         ASSERT_EQ(
-            cfg.Setup(main_file("[config]\n[Encryption]\nOn = 127.6.0.0/16\n[Access]\nAllow = 127.6.0.1\n").c_str()),
+            cfg.Setup(main_file("[config]\n[Encryption]\nOn = 127.6.0.0/16\n[Access]\nAllow = 127.6.0.1\n")
+                          .c_str()),
             0);
         EXPECT_EQ(cfg.encryption()->Allowed(p.server), 1);
         EXPECT_EQ(cfg.access()->Allowed(p.server), 1);
@@ -321,7 +322,8 @@ TEST_F(AccessConfig, KeySizes) {
         TraceCapture trace("C0");
         Config cfg;
         // A size that cannot be taken makes the configuration invalid.
-        ASSERT_EQ(cfg.Setup(main_file(std::string("[config]\n[Encryption]\n") + c.line + "\n").c_str()), c.bad ? 1 : 0);
+        ASSERT_EQ(cfg.Setup(main_file(std::string("[config]\n[Encryption]\n") + c.line + "\n").c_str()),
+                  c.bad ? 1 : 0);
         EXPECT_EQ(cfg.rsa_exchange_key_size(), c.rsa);
         EXPECT_EQ(cfg.aes_session_key_size(), c.aes);
         EXPECT_EQ(cfg.key_refresh_interval(), c.refresh);
