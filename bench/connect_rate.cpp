@@ -7,10 +7,12 @@
 // Mode odbc: SQLDriverConnect and SQLDisconnect through the driver manager with the connection
 // string (any driver: ours, or another server's for comparison); an application's whole login.
 // Mode wire: a TCP connection to vrexodbcd and its handshake, then the close: how fast the
-// listener accepts and a client handler is ready to answer, without a login.
+// listener accepts and a client handler is ready to answer, without a login; with --login, the
+// handshake and a login to the data source as the user (DSN/USER/PASSWORD), without the driver.
 //
 //   bench_connect_rate --mode odbc --connect "DSN=...;UID=...;PWD=..." [--threads N] [--seconds S]
-//   bench_connect_rate --mode wire --server HOST:PORT [--threads N] [--seconds S]
+//   bench_connect_rate --mode wire --server HOST:PORT [--login DSN/USER/PASSWORD] [--threads N]
+//                      [--seconds S]
 //
 // Threads: --threads workers, each with its own handles; the main thread waits for them.
 #include <sql.h>
@@ -37,6 +39,7 @@ struct Options {
     std::string mode;
     std::string connect; // odbc: the connection string
     std::string server;  // wire: host:port
+    std::string login;   // wire: DSN/USER/PASSWORD, or empty for none
     int threads = 1;
     double seconds = 3;
 };
@@ -102,6 +105,15 @@ void wire_worker(const Options& options, Clock::time_point end, Tally* tally) {
             fail(tally, session.error());
             continue;
         }
+        if (!options.login.empty()) {
+            const size_t a = options.login.find('/'), b = options.login.find('/', a + 1);
+            if (b == std::string::npos ||
+                session.connect(options.login.substr(0, a), options.login.substr(a + 1, b - a - 1),
+                                options.login.substr(b + 1)) != wire::RC_SUCCESS) {
+                fail(tally, "login refused: " + session.error());
+                continue;
+            }
+        }
         session.close();
         tally->ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
@@ -125,6 +137,8 @@ bool parse(int argc, char** argv, Options* options) {
             options->connect = value;
         else if (key == "--server")
             options->server = value;
+        else if (key == "--login")
+            options->login = value;
         else if (key == "--threads")
             options->threads = std::atoi(value.c_str());
         else if (key == "--seconds")

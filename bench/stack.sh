@@ -19,7 +19,8 @@
 #   stack_zvdbsrv ROOT ARG...        starts zvdbsrv on the database root; sets server_pid, db_port
 #   stack_vrexodbcd DSN USERS [CFG]  starts vrexodbcd with these odbc.dsn and odbc.user texts and
 #                                    further [config] lines (each text without its last newline);
-#                                    sets odbc_pid, odbc_port
+#                                    sets odbc_pid, odbc_port (stack_vrexodbcd_binary: another
+#                                    build's program)
 #   stack_odbc_ini INST INI          writes odbcinst.ini and odbc.ini with these texts and an empty
 #                                    settings file of the driver, and exports the variables that
 #                                    name them
@@ -105,10 +106,10 @@ stack_vrexodbcd() {
   printf '%s\n' "$1" >"$etc/odbc.dsn"
   printf '%s\n' "$2" >"$etc/odbc.user"
   : >"$etc/odbc.pswd"
-  chmod 0600 "$etc/odbc.dsn" "$etc/odbc.user" "$etc/odbc.pswd"
+  chmod 0600 "$etc/odbc.cfg" "$etc/odbc.dsn" "$etc/odbc.user" "$etc/odbc.pswd"
   printf '[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = %s\nlib = %s\n' "$etc" "$work/lib" >"$work/registry"
   VREX_REGISTRY_USER="$work/registry" VREX_REGISTRY_MACHINE="$work/no-machine-registry" \
-    VREXODBCD_PORT_FILE="$work/odbc-ports" "$build/src/server/vrexodbcd" -c "$etc/odbc.cfg" \
+    VREXODBCD_PORT_FILE="$work/odbc-ports" "${stack_vrexodbcd_binary:-$build/src/server/vrexodbcd}" -c "$etc/odbc.cfg" \
     >"$work/vrexodbcd.out" 2>&1 &
   odbc_pid=$!
   stack_wait_port vrexodbcd "$odbc_pid" "$work/odbc-ports" "$work/vrexodbcd.out"

@@ -8,7 +8,7 @@
 // walks take as they stand. A file is read whole at its open (at most MAX_FILE bytes) and again at
 // a rewind when its size or times changed since, so an edit counts from the next FindSection on
 // and the walks and their put-backs cost no system call. Files are addressed by small handles; at most
-// three are open at a time. Failures set errno and a process-wide last-error record (errno, this
+// eight are open at a time. Failures set errno and a process-wide last-error record (errno, this
 // module's name, the number of the failing check); the server turns that record into a trace line
 // with its own Ini::CheckError (server/config/ini_check.h), since this layer sits below the trace
 // facility.
@@ -24,7 +24,7 @@
 namespace Ini {
 
 // Most files open at once.
-constexpr int MAX_OPEN = 3;
+constexpr int MAX_OPEN = 8;
 
 // Longest line, in characters without its line end.
 constexpr int MAX_LINE = 1023;

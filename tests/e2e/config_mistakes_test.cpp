@@ -272,7 +272,8 @@ TEST(ConfigMistakes, EachIsRefusedOrTheGuardHolds) {
 
 // An edit that breaks the configuration of a running server (here: [Encryption] misspelt, which
 // would otherwise make new sessions plain) refuses the next connections with the reason logged
-// once, and the server goes on; put right, the next login is served, encrypted.
+// once, when the listener reads the edit, and the server goes on; put right, the next login is
+// served, encrypted.
 TEST(ConfigMistakes, ABrokenEditFailsClosedWhileTheServerRuns) {
     OdbcServer server;
     const std::string encrypted = "[Encryption]\nOn = ALL\n";
@@ -288,16 +289,14 @@ TEST(ConfigMistakes, ABrokenEditFailsClosedWhileTheServerRuns) {
     }
     const std::string reason = "Unsupported configuration section: [ENCRYPTOIN] in " +
                                server.file("etc/odbc.cfg") + " line 7 (refused)";
-    // The three handlers have ended, each refused: the first said why, the others were counted.
-    ASSERT_TRUE(vrex_test::eventually([&] { return server.handlers().size() == 3; }));
-    for (pid_t pid : server.handlers())
-        EXPECT_TRUE(vrex_test::wait_process_end(pid, 20000));
+    // The listener read the edit once and refused the three connections itself: no handler ran.
+    const std::string refused = "Connection refused: the configuration files are invalid";
+    ASSERT_TRUE(vrex_test::eventually([&] { return has(server.log(), refused); })) << server.log();
     const std::string log = server.log();
+    EXPECT_TRUE(server.handlers().empty()) << log;
     EXPECT_EQ(vrex_test::lines_with(log, reason).size(), 1u) << log;
     EXPECT_EQ(vrex_test::lines_with(log, "Invalid configuration - connection refused").size(), 1u) << log;
-    EXPECT_EQ(vrex_test::lines_with(log, "Connection refused: the configuration files are invalid").size(),
-              1u)
-        << log;
+    EXPECT_EQ(vrex_test::lines_with(log, refused).size(), 1u) << log;
     EXPECT_FALSE(has(log, "terminating")) << log;
 
     server.rewrite("etc/odbc.cfg", main);

@@ -3,6 +3,7 @@
 // key file that cannot be used (for a data source's PassKey and for a user's), a data source's bad
 // value, unknown key and missing Database line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 #include <string>
@@ -44,6 +45,8 @@ TEST(ConnectionMessages, EachDataSourceAndKeyFileProblemIsLoggedOncePerConnectio
     vrex_test::TempDir dir("messages");
     const std::string missing = dir.file("no-such-key");
     const std::string garbled = dir.write("garbled.key", "not a key\n");
+    // Private, as a key file is: one every user may read gets a note of its own at start.
+    chmod(garbled.c_str(), 0600);
     // Values well formed for the passwords file, which only a usable key could decrypt.
     const std::string pswd =
         "shop_pw: $b1|" + std::string(32, '0') + "\nkate_pw: $b1|" + std::string(32, '1') + "\n";

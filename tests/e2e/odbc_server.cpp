@@ -72,6 +72,7 @@ bool OdbcServer::start_files(const std::string& main, const std::string& dsn, co
     setup.dsn = with_db(dsn, database_.address());
     setup.users = users;
     setup.args = args;
+    setup.before_start = before_start_;
     return start_vrexodbcd(dir_, setup, server_, &port_, &http_port_);
 }
 
@@ -157,6 +158,18 @@ std::vector<pid_t> children_of(pid_t pid) {
             pids.push_back(child);
     }
     return pids;
+}
+
+bool refused_from(const char* local, int port) {
+    int s = connect_from(local, port);
+    if (s < 0)
+        return false;
+    timeval bound{20, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    char byte;
+    const bool closed = recv(s, &byte, 1, 0) == 0;
+    ::close(s);
+    return closed;
 }
 
 bool wait_process_end(pid_t pid, int guard_ms) {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ class OdbcServer {
     // false when either does not come up.
     bool start(const std::string& config = "", const std::vector<std::string>& args = {},
                const std::string& more_dsn = "", const std::vector<std::string>& database_settings = {});
+    // Runs before the server is started, its files written (to change their rights, say).
+    void before_start(std::function<void()> prepare) { before_start_ = std::move(prepare); }
     // As start, with the three files given whole (main, data sources, users; @DB@ as above).
     bool start_files(const std::string& main, const std::string& dsn, const std::string& users,
                      const std::vector<std::string>& args = {},
@@ -71,6 +74,7 @@ class OdbcServer {
     ChildProcess server_;
     int port_ = 0;
     int http_port_ = 0;
+    std::function<void()> before_start_;
 };
 
 // Starts the stand-in database server with the SHOP database of the fixtures and the database
@@ -79,6 +83,8 @@ bool start_shop_database(ZvdbsrvProcess& database, const std::vector<std::string
 
 // A TCP connection to 127.0.0.1:port from the loopback address local; -1 on failure.
 int connect_from(const char* local, int port);
+// Whether the server ends a connection from local before answering anything.
+bool refused_from(const char* local, int port);
 
 // The child processes of pid (a listener's client handlers, one not yet past its exec too): the
 // log at the default level does not name them.

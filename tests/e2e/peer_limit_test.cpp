@@ -20,23 +20,11 @@ namespace {
 
 using vrex_test::connect_from;
 using vrex_test::OdbcServer;
+using vrex_test::refused_from;
 
 // A session from local through the handshake: its client handler runs and has not logged in.
 bool handshake_from(wire::Session& session, const char* local, int port) {
     return session.open_socket(connect_from(local, port), {});
-}
-
-// Whether the server ends a connection from local before answering anything.
-bool refused_from(const char* local, int port) {
-    int s = connect_from(local, port);
-    if (s < 0)
-        return false;
-    timeval bound{20, 0};
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-    char byte;
-    const bool closed = recv(s, &byte, 1, 0) == 0;
-    close(s);
-    return closed;
 }
 
 // The events that the rate-limited lines ending in mark tell: the first line one, each later line

@@ -163,7 +163,8 @@ TEST(Server, ClientHandlerHoldsOnlyWhatItInherits) {
     EXPECT_EQ(fd_kind(pid, parent), "anon_inode:[pidfd]");
     EXPECT_EQ(fd_kind(pid, socket).rfind("socket:", 0), 0u);
     EXPECT_EQ(fd_kind(pid, segment).rfind("/memfd:", 0), 0u);
-    int sockets = 0, segments = 0, pidfds = 0;
+    // Besides the segment, memory files hold the configuration files as the listener checked them.
+    int sockets = 0, segments = 0, pidfds = 0, config_copies = 0;
     std::string dir = "/proc/" + std::to_string(pid) + "/fd";
     DIR* d = opendir(dir.c_str());
     ASSERT_NE(d, nullptr);
@@ -172,12 +173,15 @@ TEST(Server, ClientHandlerHoldsOnlyWhatItInherits) {
             continue;
         std::string kind = fd_kind(pid, std::atoi(e->d_name));
         sockets += kind.rfind("socket:", 0) == 0;
-        segments += kind.rfind("/memfd:", 0) == 0;
+        const bool config_copy = kind.rfind("/memfd:vrex-config", 0) == 0;
+        config_copies += config_copy;
+        segments += kind.rfind("/memfd:", 0) == 0 && !config_copy;
         pidfds += kind == "anon_inode:[pidfd]";
     }
     closedir(d);
     EXPECT_EQ(sockets, 1);
     EXPECT_EQ(segments, 1);
+    EXPECT_GT(config_copies, 0);
     EXPECT_EQ(pidfds, 1);
     for (int fd = 0; fd <= 2; ++fd)
         EXPECT_FALSE(fd_kind(pid, fd).empty()) << fd;

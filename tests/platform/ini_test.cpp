@@ -246,11 +246,11 @@ TEST(IniSections, EntryAtNextHeaderPutsTheHeaderBack) {
 TEST(IniHandles, SlotsAndErrors) {
     vrex_test::TempDir dir("ini");
     std::string path = dir.write("a.ini", "[s]\nk = v\n");
-    int h[3];
+    int h[Ini::MAX_OPEN];
     for (int& x : h)
         ASSERT_GE(x = Ini::Open(path.c_str(), ""), 0);
-    EXPECT_NE(h[0], h[1]);
-    EXPECT_NE(h[1], h[2]);
+    for (int i = 1; i < Ini::MAX_OPEN; ++i)
+        EXPECT_NE(h[i - 1], h[i]);
     errno = 0;
     EXPECT_EQ(Ini::Open(path.c_str(), ""), -1);
     EXPECT_EQ(errno, ENOSPC);
@@ -267,7 +267,7 @@ TEST(IniHandles, SlotsAndErrors) {
     EXPECT_EQ(Ini::Close(h[2]), 0);
     const Bad bad[] = {
         {"handle -1", Ini::NextEntry(-1, name, 8, value, 8)},
-        {"handle 3", Ini::FindSection(3, "s")},
+        {"handle past the table", Ini::FindSection(Ini::MAX_OPEN, "s")},
         {"closed slot", Ini::NextSection(h[2], name, 8)},
         {"closed slot close", Ini::Close(h[2])},
         {"name size 0", Ini::NextEntry(h[0], name, 0, value, 8)},
@@ -278,8 +278,11 @@ TEST(IniHandles, SlotsAndErrors) {
         EXPECT_EQ(b.rc, -1) << b.what;
     }
     EXPECT_EQ(ini_errno(), EINVAL);
-    EXPECT_EQ(Ini::Close(h[0]), 0);
-    EXPECT_EQ(Ini::Close(h[1]), 0);
+    for (int i = 0; i < Ini::MAX_OPEN; ++i) {
+        if (i != 2) {
+            EXPECT_EQ(Ini::Close(h[i]), 0) << i;
+        }
+    }
 
     // A file that cannot be opened keeps the system's errno and names this module and a check.
     EXPECT_EQ(Ini::Open(dir.file("missing.ini").c_str(), ""), -1);

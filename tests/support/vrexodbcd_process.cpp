@@ -8,6 +8,13 @@
 
 namespace vrex_test {
 
+namespace {
+
+// An edit counts once it has stood still this long: a short time keeps the tests quick.
+constexpr int kTestSettleMs = 50;
+
+} // namespace
+
 bool start_vrexodbcd(const TempDir& dir, const VrexodbcdSetup& setup, ChildProcess& process, int* port,
                      int* http_port) {
     std::string etc = dir.file("etc");
@@ -18,15 +25,19 @@ bool start_vrexodbcd(const TempDir& dir, const VrexodbcdSetup& setup, ChildProce
                               std::pair{"etc/odbc.pswd", std::string()}})
         chmod(dir.write(name, text).c_str(), 0600);
     std::string config = dir.write("etc/odbc.cfg", setup.config);
+    chmod(config.c_str(), 0600);
     std::string registry =
         dir.write("registry", "[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = " + etc +
                                   "\nlib = " + dir.file("lib") + "\n");
     std::string ports = dir.file("ports");
+    if (setup.before_start)
+        setup.before_start();
     std::vector<std::string> args = {"-c", config};
     args.insert(args.end(), setup.args.begin(), setup.args.end());
-    if (!process.start(setup.binary, args, dir.file("stderr"),
-                       {"VREXODBCD_PORT_FILE=" + ports, "VREX_REGISTRY_USER=" + registry,
-                        "VREX_REGISTRY_MACHINE=" + dir.file("no-machine-registry")}) ||
+    if (!process.start(
+            setup.binary, args, dir.file("stderr"),
+            {"VREXODBCD_PORT_FILE=" + ports, "VREXODBCD_SETTLE_MS=" + std::to_string(kTestSettleMs),
+             "VREX_REGISTRY_USER=" + registry, "VREX_REGISTRY_MACHINE=" + dir.file("no-machine-registry")}) ||
         !process.wait_for_file(ports)) {
         std::fprintf(stderr, "vrexodbcd did not start:\n%s\n", read_file(dir.file("stderr")).c_str());
         return false;

@@ -6,6 +6,7 @@
 // Threads: the caller's one thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct VrexodbcdSetup {
     std::string dsn;    // odbc.dsn
     std::string users;  // odbc.user
     std::vector<std::string> args;
+    std::function<void()> before_start; // run once the files are written
 };
 
 // Writes the tree into dir and starts the program as process (standard error to dir/stderr).

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -13,6 +14,7 @@
 #include "common/gdebug.h"
 #include "common/tcputil.h"
 #include "server/config/config_file_check.h"
+#include "server/config/config_snapshot.h"
 #include "server/config/ini_check.h"
 #include "server/config/product_dirs.h"
 
@@ -108,7 +110,8 @@ void open_failed(const char* path, int err) {
 
 bool Config::OpenFile(const std::string& path, int& handle) {
     CloseFile(handle);
-    handle = Ini::Open(path.c_str(), "");
+    std::string open_path;
+    handle = cfg_open_path(path, &open_path) ? Ini::Open(open_path.c_str(), "") : -1;
     if (handle >= 0)
         return true;
     open_failed(path.c_str(), errno);
@@ -134,33 +137,47 @@ int Config::Setup(const char* path) {
     std::string main_path;
     default_file_ = path == nullptr;
     if (path != nullptr) {
-        char* full = realpath(path, nullptr);
-        if (full == nullptr) {
-            open_failed(path, errno);
-            return 1;
+        // The path as given, links not resolved: a link switched to another folder is followed
+        // at the next reading, and the other files are taken beside the path as given.
+        main_path = path;
+        if (main_path.empty() || main_path[0] != '/') {
+            char* cwd = getcwd(nullptr, 0);
+            if (cwd == nullptr) {
+                open_failed(path, errno);
+                return 1;
+            }
+            main_path = std::string(cwd) + "/" + main_path;
+            std::free(cwd);
         }
-        main_path = full;
-        std::free(full);
-        std::size_t cut = main_path.find_last_of("/\\");
-        config_dir_ = main_path.substr(0, cut);
+        std::size_t cut = main_path.find_last_of('/');
+        config_dir_ = cut == 0 ? "/" : main_path.substr(0, cut);
         config_file_ = main_path.substr(cut + 1);
     } else {
         config_dir_ = product_etc_dir();
         config_file_ = "odbc.cfg";
         main_path = joined(config_dir_, "odbc.cfg");
     }
+    main_path_ = main_path;
 
     gdebug_printf('C', 3, "Ini::Open() fname='%s', section='%s'", main_path.c_str(), "config");
-    int h = Ini::Open(main_path.c_str(), "config");
+    std::string open_path;
+    int h = cfg_open_path(main_path, &open_path) ? Ini::Open(open_path.c_str(), "") : -1;
     if (h < 0) {
         open_failed(main_path.c_str(), errno);
         return 1;
     }
     reading_handle_ = h;
     reading_file_ = main_path;
-    CheckFile(h, main_path, CfgFileKind::Main);
-    if (Ini::CheckError(Ini::FindSection(h, "config"), "Ini::FindSection()") < 0)
+    if (!cfg_snapshot_checked())
+        CheckFile(h, main_path, CfgFileKind::Main);
+    if (int found = Ini::CheckError(Ini::FindSection(h, "config"), "Ini::FindSection()"); found != 0) {
+        // An empty file, or one cut short while it is written, has none: never taken.
+        if (found > 0)
+            gdebug_printf('C', 0,
+                          "No [config] section in %s: an empty or cut-short file is never taken (refused)",
+                          main_path.c_str());
         error_ = 1;
+    }
     char key[kNameSize], value[kValueSize];
     while (Ini::CheckError(Ini::NextEntry(h, key, sizeof key, value, sizeof value), "Ini::NextEntry()") ==
            0) {
@@ -191,7 +208,7 @@ int Config::Setup(const char* path) {
         dsn_file_ = joined(config_dir_, "odbc.dsn");
     if (!OpenFile(dsn_file_, dsn_handle_))
         error_ = 1;
-    else
+    else if (!cfg_snapshot_checked())
         CheckFile(dsn_handle_, dsn_file_, CfgFileKind::DataSources);
 
     if (user_file_.empty())
@@ -210,12 +227,22 @@ int Config::Setup(const char* path) {
         ldap_user_match_ = "cn=%U";
     if (ldap_group_attr_.empty())
         ldap_group_attr_ = "memberOf";
-    for (const std::string* secret_file : {&dsn_file_, &user_file_, &pswd_file_})
-        WarnReadableByAll(*secret_file);
+    // A snapshot being taken checks the rights of each file it copies and tells those every user
+    // may read.
+    if (cfg_snapshot() == nullptr)
+        for (const std::string* secret_file : {&dsn_file_, &user_file_, &pswd_file_})
+            WarnReadableByAll(*secret_file);
 
     if (Finish() != 0)
         error_ = 1;
-    CheckKeys();
+    TakePasswordFile(pswd_file_);
+    if (CfgSnapshot* snapshot = cfg_snapshot(); snapshot != nullptr && snapshot->taking()) {
+        const char* key_file = std::getenv("ZV_DBKEYFILE");
+        if (key_file != nullptr && !snapshot->Watch(key_file))
+            error_ = 1;
+    }
+    if (!cfg_snapshot_checked())
+        CheckKeys();
     log_file_mark_ = false;
     log_flags_mark_ = false;
     return error_;
@@ -227,7 +254,8 @@ int Config::Finish() {
                       user_file_.empty() ? "NULL" : user_file_.c_str(), "NULL");
         if (!OpenFile(user_file_, user_handle_))
             return 1;
-        CheckFile(user_handle_, user_file_, CfgFileKind::Users);
+        if (!cfg_snapshot_checked())
+            CheckFile(user_handle_, user_file_, CfgFileKind::Users);
     } else if (security_ != CFG_SECURITY_ODBC) {
         CloseFile(user_handle_);
     }
@@ -263,5 +291,19 @@ const char* Config::ConfigFileArg() const {
     const char* etc = product_dir_lookup("etc");
     if (etc != nullptr && config_dir_ == etc && config_file_ == "odbc.cfg")
         return nullptr;
-    return config_file_.c_str();
+    return main_path_.c_str();
+}
+
+void Config::TakePasswordFile(const std::string& path) {
+    CfgSnapshot* snapshot = cfg_snapshot();
+    if (snapshot == nullptr || !snapshot->taking() || path.empty())
+        return;
+    // A passwords file need not be there (no PassKey names it); one that is there is copied, and
+    // refused when it is no regular file or others may write it.
+    std::string open_path;
+    if (snapshot->OpenPath(path, &open_path) || errno == ENOENT || errno == EAGAIN)
+        return;
+    open_failed(path.c_str(), errno);
+    error_ = 1;
+    ++refusals_;
 }

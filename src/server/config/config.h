@@ -76,7 +76,7 @@ class Config {
     void SwitchLog(const char* dsn, bool announce);
     bool PanicDump() const { return panic_ == 1; }
     // The configuration file to hand to a client handler: null for the default odbc.cfg of the
-    // etc directory, else the file name alone.
+    // etc directory, else its path as given (made absolute).
     const char* ConfigFileArg() const;
     // Which of the server's own files (configuration, data-source, user, passwords file) a log
     // opened at path would write into, as "the data-source file /etc/vrex/odbc.dsn"; empty for
@@ -243,6 +243,12 @@ class Config {
     bool OpenFile(const std::string& path, int& handle);
     void CloseFile(int& handle);
     void WarnReadableByAll(const std::string& path);
+    // A snapshot being taken (config_snapshot.h) copies the passwords file at path too; one that
+    // is no regular file or that others may write makes the configuration invalid.
+    void TakePasswordFile(const std::string& path);
+    // The users of the open user file read through: keys not understood are refused, users
+    // without a password warned about.
+    void CheckUsers();
     // Reads the entries of the data-source section the handle stands in. Listing only checks the
     // second-group keys instead of applying them (a LogFile into the server's own files and bad
     // LogFlags are refused); keys_only (with listing) looks at no value but the lists'.
@@ -255,7 +261,9 @@ class Config {
     // The file being read and its handle, for the place of a message (-1: none).
     int reading_handle_ = -1;
     std::string reading_file_;
-    std::string config_dir_, config_file_;
+    std::string config_dir_, config_file_, main_path_;
+    // The UserFile and PswdFile values of the data sources (resolved), gathered by CheckKeys.
+    std::vector<std::string> dsn_user_files_, dsn_pswd_files_;
     bool default_file_ = false;
     char path_buf_[2048];
     std::string title_, dsn_file_, user_file_, pswd_file_;

@@ -146,6 +146,8 @@ void Config::CheckFile(int handle, const std::string& path, CfgFileKind kind) {
 }
 
 void Config::CheckKeys() {
+    dsn_user_files_.clear();
+    dsn_pswd_files_.clear();
     if (dsn_handle_ >= 0 && Ini::CheckError(Ini::FindSection(dsn_handle_, ""), "Ini::FindSection()") == 0) {
         char name[kCheckNameSize];
         while (Ini::CheckError(Ini::NextSection(dsn_handle_, name, sizeof name), "Ini::NextSection()") == 0) {
@@ -154,6 +156,38 @@ void Config::CheckKeys() {
             ReadDsnSection(dsn, true, true);
         }
     }
-    for (std::unique_ptr<UserEntry> user = FirstUser(); user; user = NextUser()) {
+    CheckUsers();
+    // A data source's own user file is checked as the main one is; its own passwords file is
+    // copied with the others.
+    const std::string main_users = user_file_;
+    const int main_handle = user_handle_;
+    for (const std::string& path : dsn_user_files_) {
+        if (path == main_users || (security_ != CFG_SECURITY_ODBC))
+            continue;
+        user_handle_ = -1;
+        if (OpenFile(path, user_handle_)) {
+            user_file_ = path;
+            CheckFile(user_handle_, path, CfgFileKind::Users);
+            CheckUsers();
+            CloseFile(user_handle_);
+        } else {
+            error_ = 1;
+            ++refusals_;
+        }
     }
+    user_file_ = main_users;
+    user_handle_ = main_handle;
+    for (const std::string& path : dsn_pswd_files_)
+        TakePasswordFile(path);
+}
+
+void Config::CheckUsers() {
+    // A user whose section holds a key not understood is refused already, and not warned about.
+    int refused = refusals_;
+    for (std::unique_ptr<UserEntry> user = FirstUser(); user; refused = refusals_, user = NextUser())
+        if (refusals_ == refused && user->password.empty() && user->pass_key.empty())
+            gdebug_printf('C', 9,
+                          "Warning: user [%s] in %s line %d has no password (no Password or PassKey line, or "
+                          "an empty one): it logs in with the empty password",
+                          user->id.c_str(), user_file_.c_str(), user->line);
 }

@@ -63,19 +63,15 @@ int check_data_sources(Config& config) {
     return config.refusals() - refused;
 }
 
-// The users of the user file (Security odbc) one by one: those that log in with the empty
-// password. A key not understood stopped Setup already (Config::CheckKeys); one an edit brought in
-// since is reported by the read and counted here: the number of such keys.
+// The users of the user file (Security odbc) one by one. A key not understood stopped Setup
+// already (Config::CheckKeys, which also warns about users without a password); one an edit
+// brought in since is reported by the read and counted here: the number of such keys.
 int check_users(Config& config) {
     int refused = config.refusals();
     if (config.security() != CFG_SECURITY_ODBC)
         return 0;
-    for (std::unique_ptr<UserEntry> user = config.FirstUser(); user; user = config.NextUser())
-        if (user->password.empty() && user->pass_key.empty())
-            gdebug_printf('C', 9,
-                          "Warning: user [%s] in %s line %d has no password (no Password or PassKey line, or "
-                          "an empty one): it logs in with the empty password",
-                          user->id.c_str(), config.user_file().c_str(), user->line);
+    for (std::unique_ptr<UserEntry> user = config.FirstUser(); user; user = config.NextUser()) {
+    }
     return config.refusals() - refused;
 }
 

@@ -3,8 +3,9 @@
 // temporary data sources that let clients which have not logged in name any database host,
 // PassKey passwords that cannot be read because the database key file is not set or cannot be
 // used, data sources that name no database, data sources that allow writes without locks
-// (concurrent writers then lose updates) and users who log in with the empty password (the user
-// file is read through at start); at a failed login, that the key is missing. A data source whose
+// (concurrent writers then lose updates); at a failed login, that the key is missing. Users who
+// log in with the empty password are warned about whenever the files are read and checked
+// (Config::CheckKeys: at start and at each edit the listener takes). A data source whose
 // value of a guard cannot be taken stops the start; a key not understood, in any of the files, has
 // stopped it in Config::Setup before.
 //

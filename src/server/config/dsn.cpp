@@ -184,6 +184,9 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
                 DsnFlagItem(dsn, key, value);
         } else if (!listing) {
             SetItem(dsn.name.c_str(), key, value);
+        } else if (is("USERFILE") || is("PSWDFILE")) {
+            if (const char* path = ResolvePath(value); path != nullptr && value[0] != '\0')
+                (is("USERFILE") ? dsn_user_files_ : dsn_pswd_files_).emplace_back(path);
         } else if (!cfg_second_group_key(key)) {
             Unsupported(dsn.name.c_str(), key);
         } else if (!keys_only && is("LOGFLAGS")) {

@@ -1,5 +1,8 @@
 // The passwords file reader and the configuration's lookups in it.
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -9,7 +12,9 @@
 #include "cipher/passwd_secret.h"
 #include "common/gdebug.h"
 #include "dbclient/idb.h"
+#include "platform/ini.h"
 #include "server/config/config.h"
+#include "server/config/config_snapshot.h"
 #include "server/config/password_file.h"
 
 namespace {
@@ -58,10 +63,25 @@ void PasswordFile::SetError(const char* fmt, ...) {
 
 int PasswordFile::Open(const char* path) {
     Release();
-    file_ = std::fopen(path, "r");
+    // Opened without waiting and read only when a regular file, as the other files are: a FIFO
+    // would hold the login, a device such as /dev/zero never end.
+    std::string open_path;
+    int fd =
+        cfg_open_path(path, &open_path) ? open(open_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+        errno = Ini::NOT_REGULAR;
+    }
+    if (fd >= 0 && (file_ = fdopen(fd, "r")) == nullptr)
+        close(fd);
     if (file_ == nullptr) {
         int err = errno;
-        SetError("unable to open passwords file '%s': [%d] %s", path, err, std::strerror(err));
+        if (err == Ini::NOT_REGULAR)
+            SetError("unable to open passwords file '%s': not a regular file", path);
+        else
+            SetError("unable to open passwords file '%s': [%d] %s", path, err, std::strerror(err));
         return -1;
     }
     path_ = path;

@@ -12,6 +12,7 @@
 #include "common/tcputil.h"
 #include "platform/getopt.h"
 #include "server/config/config.h"
+#include "server/config/config_snapshot.h"
 #include "server/process/child_link.h"
 #include "server/process/listener.h"
 #include "server/process/panic.h"
@@ -50,10 +51,17 @@ int child_main(int argc, char** argv) {
     g_child = ChildOptions();
     g_child.trace_flags = "*0";
     bool bad_option = false;
+    // The configuration files as the listener read and checked them (its manifest descriptor).
+    static std::unique_ptr<CfgSnapshot> files;
+    files.reset();
     OptionScanner opts;
-    for (int c; (c = opts.Next(argc, argv, "c:d:Ll")) != -1;) {
+    for (int c; (c = opts.Next(argc, argv, "c:d:LlS:")) != -1;) {
+        unsigned long long manifest = 0;
         if (c == 'c')
             g_child.config_file = opts.value;
+        else if (c == 'S')
+            bad_option = bad_option || !ParseHex(opts.value, &manifest) || manifest > INT_MAX ||
+                         !(files = CfgSnapshot::FromManifest(static_cast<int>(manifest)));
         else if (c == 'd')
             g_child.trace_flags = opts.value;
         else if (c == 'L')
@@ -92,11 +100,12 @@ int child_main(int argc, char** argv) {
 
     static std::unique_ptr<Config> config;
     config = std::make_unique<Config>();
-    // The files are read afresh for every connection: an edit that broke them refuses the
-    // connection (the server goes on), so that a guard lost in the edit never lets a client in.
-    // The trace lines written while the configuration is read are held until it is known whether
-    // they are to be written: a handler that finds the configuration invalid writes them only when
-    // the listener says it is the one of its interval (child_config_refused).
+    // The listener's copies of the files, checked there: read without checking them again. A
+    // handler started without them reads and checks the files themselves. The trace lines written
+    // while the configuration is read are held until it is known whether they are to be written:
+    // a handler that finds the configuration invalid writes them only when the listener says it is
+    // the one of its interval (child_config_refused).
+    cfg_set_snapshot(files.get());
     TraceHold held;
     if (config->Setup(g_child.config_file.empty() ? nullptr : g_child.config_file.c_str()) != 0) {
         bool tell = child_config_refused(g_child.socket, g_child.shm);

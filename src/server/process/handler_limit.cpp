@@ -68,6 +68,7 @@ void RefusalLogs::Flush(int64_t now_ms, bool force) {
     handler_failed.Flush(now_ms, force);
     config_invalid.Flush(now_ms, force);
     dsn_invalid.Flush(now_ms, force);
+    config_unsettled.Flush(now_ms, force);
 }
 
 void RefusalLogs::Reset() {
@@ -78,6 +79,7 @@ void RefusalLogs::Reset() {
     handler_failed.Reset();
     config_invalid.Reset();
     dsn_invalid.Reset();
+    config_unsettled.Reset();
 }
 
 bool handler_admitted(RefusalLogs& logs, int64_t now_ms, const std::string& address, const std::string& group,

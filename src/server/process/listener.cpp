@@ -18,6 +18,7 @@
 #include "server/http/http_server.h"
 #include "server/process/handler_limit.h"
 #include "server/process/key_area.h"
+#include "server/process/listener_config.h"
 #include "server/process/listener_sockets.h"
 #include "server/process/listener_state.h"
 #include "server/process/rate_limited_log.h"
@@ -137,6 +138,8 @@ int run_listener(const char* service, const char* http_service, const char* http
     const std::vector<std::string> command = {"vrexodbcd"};
     const std::vector<std::string> options = handler_options(*config, log);
 
+    // The configuration's guards and limits are the ones in force.
+    listener_config_started(*config);
     ListenerState& state = listener_state();
     state.stop_requested = false;
     state.refusals.Reset();
@@ -188,6 +191,7 @@ int run_listener(const char* service, const char* http_service, const char* http
                 if (revents[i] != 0)
                     spawn_client_handler(odbc[i], foreground, log, command, options);
         }
+        listener_config_poll();
         state.refusals.Flush(rate_limited_log_now_ms());
         if (--countdown <= 0) {
             // A pair nobody has taken yet is as fresh as a new one.
@@ -220,6 +224,7 @@ void listener_cleanup() {
         close(state.child_event);
     state.parent_event = state.child_event = -1;
     segment_release(&state.segment);
+    listener_config_reset();
     vrex_enc__cleanup();
 }
 

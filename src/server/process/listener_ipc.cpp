@@ -10,6 +10,7 @@
 #include "platform/ipc.h"
 #include "server/config/config.h"
 #include "server/process/child_list.h"
+#include "server/process/listener_config.h"
 #include "server/process/listener_state.h"
 #include "server/process/login_throttle.h"
 #include "server/session/vrex_binding.h"
@@ -34,17 +35,13 @@ void copy_text(char* dest, size_t dest_size, const unsigned char* payload, int o
 // credentials are checked (ms), or a refusal (ipc_login_refusal). A handler sitting out a delay
 // holds no place among those that MaxClients counts while it waits (child_list.h).
 int32_t login_attempt(ChildRecord& child, const unsigned char* payload) {
-    const Config* config = Vrex::GetConfig();
-    if (config == nullptr)
-        return 0;
     char peer[IPC_PEER_ADDR_SIZE];
     char user[IPC_PEER_NAME_SIZE];
     copy_text(peer, sizeof peer, payload, IPC_PEER_ADDR_OFFSET, IPC_PEER_ADDR_SIZE);
     copy_text(user, sizeof user, payload, IPC_PEER_NAME_OFFSET, IPC_PEER_NAME_SIZE);
     const int64_t now = login_throttle_now_ms();
     int64_t retry_ms = 0;
-    const int64_t delay =
-        login_throttle().Attempt(peer, user, now, login_throttle_settings(*config), &retry_ms);
+    const int64_t delay = login_throttle().Attempt(peer, user, now, listener_limits().throttle, &retry_ms);
     if (delay == LoginThrottle::REFUSED)
         return ipc_login_refusal(retry_ms);
     child.delay_until_ms = delay > 0 ? now + delay : 0;

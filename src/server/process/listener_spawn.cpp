@@ -19,10 +19,12 @@
 #include "platform/pidfd.h"
 #include "platform/spawn.h"
 #include "server/config/config.h"
+#include "server/config/config_snapshot.h"
 #include "server/http/http_state.h"
 #include "server/process/child_list.h"
 #include "server/process/handler_limit.h"
 #include "server/process/listener.h"
+#include "server/process/listener_config.h"
 #include "server/process/listener_state.h"
 #include "server/process/peer_group.h"
 #include "server/process/rate_limited_log.h"
@@ -121,7 +123,7 @@ void terminate_handler(int pidfd) {
 
 // Starts the process for an accepted socket; the record is in the list before it runs.
 void start_handler(int socket, const std::string& group, FILE* log, const std::vector<std::string>& command,
-                   const std::vector<std::string>& options) {
+                   const std::vector<std::string>& options, const CfgSnapshot& files) {
     ListenerState& state = listener_state();
     int parent = platform_pidfd_open(getpid());
     if (parent < 0) {
@@ -133,6 +135,9 @@ void start_handler(int socket, const std::string& group, FILE* log, const std::v
     request.args = command;
     request.args.push_back("-pph:" + hex(static_cast<unsigned>(parent)));
     request.args.insert(request.args.end(), options.begin(), options.end());
+    // The configuration files as the listener read and checked them.
+    request.args.push_back("-S");
+    request.args.push_back(hex(static_cast<unsigned>(files.manifest_fd())));
     request.args.push_back("socket:" + hex(static_cast<unsigned>(socket)));
     request.args.push_back("shm:" + hex(static_cast<unsigned>(state.segment.fd)));
     request.args.push_back("id:" + hex(id));
@@ -161,6 +166,8 @@ void start_handler(int socket, const std::string& group, FILE* log, const std::v
     // process of the server (killall, systemctl kill) before the handler is ready for it waits
     // until then instead of ending the handler.
     request.blocked_signals = {SIGHUP, SIGUSR1, SIGUSR2};
+    for (int fd : files.descriptors())
+        request.keep_fds.push_back(fd);
 
     insert_child(-1, 0, id, group);
     pid_t pid = -1;
@@ -212,14 +219,19 @@ void spawn_client_handler(int listen_socket, int foreground, FILE* log,
                                      "accept failed - ignoring connection request");
         return;
     }
-    const Config* config = Vrex::GetConfig();
+    const ListenerLimits limits = listener_limits();
     const std::string address = numeric_peer_address(socket);
     const std::string group = peer_group(address);
     AdmissionCounts counts;
-    counts.limit = handler_limit(config != nullptr ? config->max_clients() : 0);
-    counts.peer_limit = peer_login_limit(config != nullptr ? config->max_logins_per_peer() : 0, counts.limit);
+    counts.limit = handler_limit(limits.max_clients);
+    counts.peer_limit = peer_login_limit(limits.max_logins_per_peer, counts.limit);
     child_counts(group, &counts.running, &counts.peer_pending);
     if (!handler_admitted(refusals, rate_limited_log_now_ms(), address, group, counts)) {
+        net_disconnect(socket);
+        return;
+    }
+    const CfgSnapshot* files = listener_config_for_connection();
+    if (files == nullptr) {
         net_disconnect(socket);
         return;
     }
@@ -231,7 +243,7 @@ void spawn_client_handler(int listen_socket, int foreground, FILE* log,
         --g_sessions_in_listener;
         return;
     }
-    start_handler(socket, group, log, command, options);
+    start_handler(socket, group, log, command, options, *files);
     net_disconnect(socket);
 }
 

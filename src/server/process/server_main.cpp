@@ -24,6 +24,7 @@
 #include "server/crypto/vrex_enc.h"
 #include "server/http/http.h"
 #include "server/process/listener.h"
+#include "server/process/listener_config.h"
 #include "server/process/panic.h"
 #include "server/process/start_report.h"
 #include "server/session/vrex_binding.h"
@@ -356,8 +357,7 @@ int server_main(int argc, char** argv, int console) {
     // The configuration file comes from -c, read before the other options are looked at.
     const char* config_file = config_option(argc, argv);
     static std::unique_ptr<Config> config;
-    config = std::make_unique<Config>();
-    if (config->Setup(config_file) != 0) {
+    if (listener_config_start(config_file, &config) != 0) {
         gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
         return 1;
     }

@@ -19,6 +19,7 @@
 #include "server/config/config.h"
 #include "server/crypto/vrex_enc.h"
 #include "server/process/listener.h"
+#include "server/process/listener_config.h"
 #include "server/process/panic.h"
 #include "server/process/server_main.h"
 #include "server/process/service_events.h"
@@ -128,6 +129,7 @@ void* signal_thread(void* arg) {
             // data source's own log.
             cfg_reopen_switched_log();
             forward_hangup_to_handlers();
+            listener_config_request_reload();
             continue;
         }
         if (sig == SIGUSR1 || sig == SIGUSR2) {

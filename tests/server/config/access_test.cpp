@@ -277,7 +277,7 @@ TEST_F(AccessConfig, SectionsAndFallbacks) {
         // everyone.
         TraceCapture trace("C0");
         Config cfg;
-        ASSERT_EQ(cfg.Setup(main_file("[Access]\nAllow = nohost.invalid\n").c_str()), 0);
+        ASSERT_EQ(cfg.Setup(main_file("[config]\n[Access]\nAllow = nohost.invalid\n").c_str()), 0);
         EXPECT_TRUE(trace.contains("C0: Warning: unable to resolve host nohost.invalid: [Access].ALLOW="));
         ASSERT_NE(cfg.access(), nullptr);
         ASSERT_EQ(cfg.access()->Count(), 1);
@@ -288,7 +288,7 @@ TEST_F(AccessConfig, SectionsAndFallbacks) {
         // An On host that does not resolve would leave that host unencrypted: the configuration
         // is invalid, and every peer must encrypt.
         Config cfg;
-        ASSERT_EQ(cfg.Setup(main_file("[Encryption]\nOn = nohost.invalid\n").c_str()), 1);
+        ASSERT_EQ(cfg.Setup(main_file("[config]\n[Encryption]\nOn = nohost.invalid\n").c_str()), 1);
         ASSERT_NE(cfg.encryption(), nullptr);
         EXPECT_EQ(cfg.encryption()->Count(), 1);
         EXPECT_EQ(cfg.encryption()->Allowed(p.server), 1);
@@ -298,12 +298,12 @@ TEST_F(AccessConfig, SectionsAndFallbacks) {
         // that the server does not start with rules nobody wrote.
         TraceCapture trace("C0");
         Config cfg;
-        std::string path = main_file("[Encryption]\nOff = 127.6.0.0/16\nOn = [zz]\n");
+        std::string path = main_file("[config]\n[Encryption]\nOff = 127.6.0.0/16\nOn = [zz]\n");
         ASSERT_EQ(cfg.Setup(path.c_str()), 1);
         EXPECT_EQ(trace.text(), "C0: Bad ipv6 address specification: [zz]\n"
                                 "C0: Bad configuration value: [Encryption].ON='[zz]' in " +
                                     path +
-                                    " line 3 (a setting that guards access: refused)\n"
+                                    " line 4 (a setting that guards access: refused)\n"
                                     "C0: [Encryption] Note: enforcing encryption for all connections\n");
         ASSERT_EQ(cfg.encryption()->Count(), 1);
         EXPECT_FALSE(cfg.encryption()->Item(0)->has_host);
@@ -312,7 +312,8 @@ TEST_F(AccessConfig, SectionsAndFallbacks) {
     {
         Config cfg;
         ASSERT_EQ(
-            cfg.Setup(main_file("[Encryption]\nOn = 127.6.0.0/16\n[Access]\nAllow = 127.6.0.1\n").c_str()),
+            cfg.Setup(main_file("[config]\n[Encryption]\nOn = 127.6.0.0/16\n[Access]\nAllow = 127.6.0.1\n")
+                          .c_str()),
             0);
         EXPECT_EQ(cfg.encryption()->Allowed(p.server), 1);
         EXPECT_EQ(cfg.access()->Allowed(p.server), 1);
@@ -348,7 +349,8 @@ TEST_F(AccessConfig, KeySizes) {
         TraceCapture trace("C0");
         Config cfg;
         // A size that cannot be taken makes the configuration invalid.
-        ASSERT_EQ(cfg.Setup(main_file(std::string("[Encryption]\n") + c.line + "\n").c_str()), c.bad ? 1 : 0);
+        ASSERT_EQ(cfg.Setup(main_file(std::string("[config]\n[Encryption]\n") + c.line + "\n").c_str()),
+                  c.bad ? 1 : 0);
         EXPECT_EQ(cfg.rsa_exchange_key_size(), c.rsa);
         EXPECT_EQ(cfg.aes_session_key_size(), c.aes);
         EXPECT_EQ(cfg.key_refresh_interval(), c.refresh);

@@ -88,7 +88,9 @@ TEST_F(ConfigSetup, DefaultFileFromTheSettingsStoreAndOtherNames) {
     // One configuration at a time: it keeps two of the reader's three files open.
     Config other;
     ASSERT_EQ(other.Setup(main_file("[config]\n", "other.cfg").c_str()), 0);
-    EXPECT_STREQ(other.ConfigFileArg(), "other.cfg");
+    // A handler gets the path as given, so that it reads the same file, a link switched since
+    // included.
+    EXPECT_EQ(std::string(other.ConfigFileArg()), etc_ + "/other.cfg");
 }
 
 TEST_F(ConfigSetup, CompleteFileWithEveryKey) {

@@ -170,13 +170,6 @@ TEST_F(Passwords, LookupTracesOnceAndQuietly) {
     EXPECT_EQ(cfg_->LookupPassword("id", false), 0);
 }
 
-TEST_F(Passwords, ReadErrorIsAnError) {
-    PasswordFile pf;
-    ASSERT_EQ(pf.Open(dir_.path().c_str()), 0); // a folder opens but cannot be read
-    EXPECT_EQ(pf.Find("id"), -1);
-    EXPECT_EQ(pf.error(), "failed to locate password id 'id': read: [21] Is a directory");
-}
-
 TEST_F(Passwords, ANulByteRefusesTheFileWithItsLine) {
     std::string v = vrex_test::encrypt_b1("pw");
     // At the head of a line (which a C string would read as blank), in an id, in a comment, after
@@ -197,6 +190,19 @@ TEST_F(Passwords, ANulByteRefusesTheFileWithItsLine) {
                                   ": a passwords file is text (refused)");
         EXPECT_EQ(pf.line(), -1);
         EXPECT_EQ(pf.value(), "");
+    }
+}
+
+// A folder, a FIFO (which would hold the login) or a device (/dev/zero never ends) is refused at
+// once, as the other files are.
+TEST_F(Passwords, NoRegularFileIsRefused) {
+    const std::string fifo = dir_.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir_.path(), fifo, std::string("/dev/zero")}) {
+        PasswordFile pf;
+        EXPECT_EQ(pf.Open(path.c_str()), -1) << path;
+        EXPECT_EQ(pf.error(), "unable to open passwords file '" + path + "': not a regular file");
+        EXPECT_EQ(pf.Find("id"), 1);
     }
 }
 

@@ -1,0 +1,343 @@
+// The configuration files as one checked whole (see config_snapshot.h).
+#include "server/config/config_snapshot.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "common/gdebug.h"
+#include "platform/ini.h"
+#include "server/config/config.h"
+
+namespace {
+
+CfgSnapshot* g_cfg_snapshot = nullptr;
+
+constexpr int64_t kSnapNsPerMs = 1000000;
+// A change time this far ahead of the clock means the clock was set back: it cannot tell.
+constexpr int64_t kSnapClockSlackNs = 1000000000;
+constexpr int kSnapSettleDefaultMs = 1000;
+constexpr int kSnapSettleMaxMs = 60000;
+
+int64_t snap_ns_of(const timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+CfgFileId snap_id_of(const struct stat& st) {
+    CfgFileId id;
+    id.exists = true;
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.size = st.st_size;
+    id.mode = st.st_mode;
+    id.uid = st.st_uid;
+    id.mtime_ns = snap_ns_of(st.st_mtim);
+    id.ctime_ns = snap_ns_of(st.st_ctim);
+    return id;
+}
+
+int64_t snap_now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return snap_ns_of(t);
+}
+
+std::string snap_folder_of(const std::string& path) {
+    const std::size_t cut = path.find_last_of('/');
+    if (cut == std::string::npos)
+        return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+std::string snap_proc_path(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+unsigned snap_mode_bits(mode_t mode) {
+    return static_cast<unsigned>(mode & 07777);
+}
+
+// Copies the open file fd into a new memory file: its descriptor, or -1.
+int snap_copy_to_memory(int fd) {
+    int copy = memfd_create("vrex-config", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (copy < 0)
+        return -1;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return copy;
+        if (n < 0 || write(copy, buffer, static_cast<size_t>(n)) != n)
+            break;
+    }
+    close(copy);
+    return -1;
+}
+
+} // namespace
+
+CfgFileId cfg_file_id(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return CfgFileId{};
+    return snap_id_of(st);
+}
+
+std::unique_ptr<CfgSnapshot> CfgSnapshot::Taking(int settle_ms) {
+    std::unique_ptr<CfgSnapshot> s(new CfgSnapshot());
+    s->taking_ = true;
+    s->settle_ms_ = settle_ms;
+    return s;
+}
+
+std::unique_ptr<CfgSnapshot> CfgSnapshot::FromManifest(int fd) {
+    std::string text;
+    char buffer[4096];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, at)) > 0; at += n)
+        text.append(buffer, static_cast<size_t>(n));
+    std::unique_ptr<CfgSnapshot> s(new CfgSnapshot());
+    s->manifest_fd_ = fd;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t end = text.find('\n', from);
+        std::size_t tab = text.find('\t', from);
+        if (end == std::string::npos || tab == std::string::npos || tab > end)
+            return nullptr;
+        Entry e;
+        e.path = text.substr(tab + 1, end - tab - 1);
+        long long n = 0;
+        if (!cfg_number(text.substr(from, tab - from).c_str(), &n) || n < 3 || n > 65535 ||
+            fcntl(static_cast<int>(n), F_GETFD) < 0)
+            return nullptr;
+        e.fd = static_cast<int>(n);
+        s->entries_.push_back(std::move(e));
+        from = end + 1;
+    }
+    return s;
+}
+
+CfgSnapshot::~CfgSnapshot() {
+    // A handler's inherited descriptors stay its own until it ends; only the listener's copies
+    // are closed here.
+    if (!taking_)
+        return;
+    for (Entry& e : entries_)
+        if (e.fd >= 0)
+            close(e.fd);
+    if (manifest_fd_ >= 0)
+        close(manifest_fd_);
+}
+
+const CfgSnapshot::Entry* CfgSnapshot::Find(const std::string& path) const {
+    for (const Entry& e : entries_)
+        if (e.path == path)
+            return &e;
+    return nullptr;
+}
+
+bool CfgSnapshot::WatchFolder(const std::string& path) {
+    const std::string folder = snap_folder_of(path);
+    for (const auto& [name, id] : folders_)
+        if (name == folder)
+            return (id.mode & S_IWOTH) == 0 || (id.mode & S_ISVTX) != 0;
+    CfgFileId id = cfg_file_id(folder);
+    folders_.emplace_back(folder, id);
+    if ((id.mode & S_IWOTH) == 0 || (id.mode & S_ISVTX) != 0)
+        return true;
+    gdebug_printf('C', 0,
+                  "The folder %s of '%s' may be written by every user (mode %04o, no sticky bit): anyone "
+                  "could put another file in its place (refused; chmod o-w %s)",
+                  folder.c_str(), path.c_str(), snap_mode_bits(id.mode), folder.c_str());
+    return false;
+}
+
+bool CfgSnapshot::RightsSafe(const std::string& path, const CfgFileId& id) {
+    bool safe = WatchFolder(path);
+    if ((id.mode & (S_IWGRP | S_IWOTH)) != 0) {
+        gdebug_printf('C', 0,
+                      "'%s' may be written by %s (mode %04o): anyone who may could grant themselves access "
+                      "(refused; chmod go-w %s)",
+                      path.c_str(), (id.mode & S_IWOTH) != 0 ? "every user" : "its group",
+                      snap_mode_bits(id.mode), path.c_str());
+        safe = false;
+    }
+    if (id.uid != geteuid() && id.uid != 0) {
+        gdebug_printf('C', 0,
+                      "'%s' (mode %04o) belongs to user %u, neither the server's (%u) nor root: its owner "
+                      "could grant themselves access (refused)",
+                      path.c_str(), snap_mode_bits(id.mode), static_cast<unsigned>(id.uid),
+                      static_cast<unsigned>(geteuid()));
+        safe = false;
+    }
+    if (safe && (id.mode & S_IROTH) != 0)
+        gdebug_printf('C', 9, "NOTE: '%s' is readable by all users", path.c_str());
+    return safe;
+}
+
+bool CfgSnapshot::Watch(const std::string& path) {
+    if (path.empty() || Find(path) != nullptr)
+        return true;
+    Entry e;
+    e.path = path;
+    e.id = cfg_file_id(path);
+    entries_.push_back(e);
+    return !e.id.exists || RightsSafe(path, e.id);
+}
+
+namespace {
+
+bool snap_settled(int64_t ctime_ns, int settle_ms) {
+    const int64_t now = snap_now_ns();
+    return ctime_ns <= now - int64_t{settle_ms} * kSnapNsPerMs || ctime_ns > now + kSnapClockSlackNs;
+}
+
+} // namespace
+
+bool CfgSnapshot::StoodStill(int settle_ms) const {
+    for (const Entry& e : entries_) {
+        const CfgFileId id = cfg_file_id(e.path);
+        if (id.exists && !snap_settled(id.ctime_ns, settle_ms))
+            return false;
+    }
+    return true;
+}
+
+bool CfgSnapshot::OpenPath(const std::string& path, std::string* open_path) {
+    if (const Entry* e = Find(path)) {
+        if (e->fd < 0) {
+            errno = e->id.exists ? Ini::NOT_REGULAR : ENOENT;
+            return false;
+        }
+        *open_path = snap_proc_path(e->fd);
+        return true;
+    }
+    if (!taking_) {
+        errno = ENOENT;
+        return false;
+    }
+    Entry e;
+    e.path = path;
+    // Opened without waiting, so that a FIFO cannot hold the listener.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int err = errno;
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0)
+        e.id = snap_id_of(st);
+    else if (fd >= 0)
+        err = errno;
+    if (fd < 0 || !e.id.exists || !S_ISREG(e.id.mode)) {
+        if (fd >= 0) {
+            close(fd);
+            err = e.id.exists ? Ini::NOT_REGULAR : err;
+        }
+        // A file that is missing now counts as an edit when it comes.
+        e.id = fd >= 0 ? e.id : cfg_file_id(path);
+        entries_.push_back(e);
+        errno = err;
+        return false;
+    }
+    const bool safe = RightsSafe(path, e.id);
+    const bool settled = snap_settled(e.id.ctime_ns, settle_ms_);
+    if (safe && settled)
+        e.fd = snap_copy_to_memory(fd);
+    err = errno;
+    // The file must be as it was when the copy began: a write meanwhile makes it unsettled.
+    if (e.fd >= 0 && (fstat(fd, &st) != 0 || !(snap_id_of(st) == e.id))) {
+        close(e.fd);
+        e.fd = -1;
+        unsettled_ = true;
+        err = EAGAIN;
+    }
+    close(fd);
+    if (!settled) {
+        unsettled_ = true;
+        err = EAGAIN;
+    }
+    if (!safe)
+        err = EACCES;
+    const bool copied = e.fd >= 0;
+    entries_.push_back(std::move(e));
+    if (!copied) {
+        errno = err;
+        return false;
+    }
+    *open_path = snap_proc_path(entries_.back().fd);
+    return true;
+}
+
+bool CfgSnapshot::Changed() const {
+    for (const Entry& e : entries_)
+        if (!(cfg_file_id(e.path) == e.id))
+            return true;
+    for (const auto& [name, id] : folders_) {
+        CfgFileId now = cfg_file_id(name);
+        if (now.ino != id.ino || now.dev != id.dev || now.mode != id.mode || now.uid != id.uid)
+            return true;
+    }
+    return false;
+}
+
+int CfgSnapshot::Seal() {
+    constexpr int seals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+    std::string manifest;
+    for (const Entry& e : entries_) {
+        if (e.fd < 0)
+            continue;
+        if (fcntl(e.fd, F_ADD_SEALS, seals) != 0)
+            return errno;
+        manifest += std::to_string(e.fd) + "\t" + e.path + "\n";
+    }
+    manifest_fd_ = memfd_create("vrex-config-manifest", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (manifest_fd_ < 0)
+        return errno;
+    if (write(manifest_fd_, manifest.data(), manifest.size()) != static_cast<ssize_t>(manifest.size()) ||
+        fcntl(manifest_fd_, F_ADD_SEALS, seals) != 0)
+        return errno != 0 ? errno : EIO;
+    return 0;
+}
+
+std::vector<int> CfgSnapshot::descriptors() const {
+    std::vector<int> fds;
+    if (manifest_fd_ >= 0)
+        fds.push_back(manifest_fd_);
+    for (const Entry& e : entries_)
+        if (e.fd >= 0)
+            fds.push_back(e.fd);
+    return fds;
+}
+
+void cfg_set_snapshot(CfgSnapshot* snapshot) {
+    g_cfg_snapshot = snapshot;
+}
+
+CfgSnapshot* cfg_snapshot() {
+    return g_cfg_snapshot;
+}
+
+bool cfg_snapshot_checked() {
+    return g_cfg_snapshot != nullptr && !g_cfg_snapshot->taking();
+}
+
+bool cfg_open_path(const std::string& path, std::string* open_path) {
+    if (g_cfg_snapshot == nullptr) {
+        *open_path = path;
+        return true;
+    }
+    return g_cfg_snapshot->OpenPath(path, open_path);
+}
+
+int cfg_settle_ms() {
+    const char* text = std::getenv("VREXODBCD_SETTLE_MS");
+    long long n = 0;
+    if (text != nullptr && cfg_number(text, &n) && n >= 0 && n <= kSnapSettleMaxMs)
+        return static_cast<int>(n);
+    return kSnapSettleDefaultMs;
+}

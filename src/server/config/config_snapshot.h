@@ -1,0 +1,101 @@
+// The configuration files as one checked whole: the listener reads each file once into a sealed
+// memory file (memfd) when it has stood still for a moment, checks the copies once, and hands them
+// to the client handlers it starts, which read the copies instead of the files. So a handler never
+// reads a file as it stands half-written, a broken or guard-dropping edit is judged once (not at
+// every connection), and a connection costs the same whatever the files' size.
+//
+// While a snapshot is installed (cfg_set_snapshot), Config opens its files through cfg_open_path:
+// a taking snapshot reads each file it is asked for into a copy (refusing one that others may
+// write, one in a folder every user may write without the sticky bit, one that is no regular file,
+// and one that changed within the settle time or while it was read); a reading snapshot (a
+// handler's, from the listener's manifest) only hands out the copies it holds.
+//
+// Threads: the listener's poll thread takes snapshots (the status pages' lock held while Config
+// reads); a handler installs its own on its role thread before it reads the configuration.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What a file (or folder) looked like: a change of any part is an edit.
+struct CfgFileId {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    int64_t mtime_ns = 0;
+    int64_t ctime_ns = 0;
+    bool operator==(const CfgFileId&) const = default;
+};
+
+// stat (links followed) of path as a CfgFileId (exists false when it cannot be reached).
+CfgFileId cfg_file_id(const std::string& path);
+
+class CfgSnapshot {
+  public:
+    // A taking snapshot accepts files whose last change is at least settle_ms old.
+    static std::unique_ptr<CfgSnapshot> Taking(int settle_ms);
+    // A reading snapshot from a manifest descriptor (the listener's): null when it does not parse.
+    static std::unique_ptr<CfgSnapshot> FromManifest(int fd);
+    ~CfgSnapshot();
+    CfgSnapshot(const CfgSnapshot&) = delete;
+    CfgSnapshot& operator=(const CfgSnapshot&) = delete;
+
+    // The path Config opens for path: its copy ("/proc/self/fd/N"), taken now when taking. False
+    // with errno set when there is none (ENOENT, Ini::NOT_REGULAR, EACCES for a file others may
+    // write, which is logged, EAGAIN for a file that has not stood still).
+    bool OpenPath(const std::string& path, std::string* open_path);
+    // Watches a file that is not copied (the database key file): its rights are checked (EACCES
+    // as above) and a change of it counts as an edit.
+    bool Watch(const std::string& path);
+
+    bool taking() const { return taking_; }
+    // True when a file had not stood still (the snapshot is not to be used).
+    bool unsettled() const { return unsettled_; }
+    // Whether a file or folder watched has changed since this snapshot was taken.
+    bool Changed() const;
+    // Whether every file watched, as it is now, has stood still for settle_ms.
+    bool StoodStill(int settle_ms) const;
+    // Seals the copies and writes the manifest that a handler gets: 0, or an errno value.
+    int Seal();
+    int manifest_fd() const { return manifest_fd_; }
+    // The descriptors a handler inherits: the manifest and the copies.
+    std::vector<int> descriptors() const;
+
+  private:
+    CfgSnapshot() = default;
+    struct Entry {
+        std::string path;
+        int fd = -1; // -1: watched only
+        CfgFileId id;
+    };
+    const Entry* Find(const std::string& path) const;
+    // The rights of a file and its folder: true when others cannot write them (else logged).
+    bool RightsSafe(const std::string& path, const CfgFileId& id);
+    bool WatchFolder(const std::string& path);
+
+    bool taking_ = false;
+    int settle_ms_ = 0;
+    bool unsettled_ = false;
+    std::vector<Entry> entries_;
+    std::vector<std::pair<std::string, CfgFileId>> folders_;
+    int manifest_fd_ = -1;
+};
+
+// The snapshot Config opens its files through (null: the files themselves, each checked when
+// read). Not owned.
+void cfg_set_snapshot(CfgSnapshot* snapshot);
+CfgSnapshot* cfg_snapshot();
+// True while a reading snapshot is installed: the listener checked the copies already.
+bool cfg_snapshot_checked();
+// The path to open for path (itself without a snapshot): false with errno set when none.
+bool cfg_open_path(const std::string& path, std::string* open_path);
+
+// The settle time: VREXODBCD_SETTLE_MS in the environment (0-60000), else 1000 ms.
+int cfg_settle_ms();

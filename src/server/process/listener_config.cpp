@@ -1,0 +1,236 @@
+// The configuration as the listener holds it (see listener_config.h).
+#include "server/process/listener_config.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "common/gdebug.h"
+#include "server/config/config.h"
+#include "server/config/config_snapshot.h"
+#include "server/config/config_warnings.h"
+#include "server/http/http_state.h"
+#include "server/process/handler_limit.h"
+#include "server/process/listener_state.h"
+#include "server/process/rate_limited_log.h"
+
+namespace {
+
+// A connection waits at most this many settle times for an edit to stand still; a start longer.
+constexpr int kConnectionWaits = 2;
+constexpr int kStartWaitMs = 10000;
+constexpr useconds_t kWaitStepUs = 10000;
+
+struct Held {
+    std::optional<std::string> path; // -c's, or none for the default file
+    int settle_ms = 1000;
+    // The snapshot handed to new handlers, its Config and whether it was found valid.
+    std::unique_ptr<CfgSnapshot> current;
+    std::unique_ptr<Config> current_config;
+    bool current_valid = false;
+    // The guards in force since the start or the last SIGHUP.
+    bool has_access = false;
+    bool has_encryption = false;
+};
+Held g_held;
+
+std::mutex g_limits_lock;
+ListenerLimits g_limits;
+std::atomic<bool> g_reload{false};
+
+void set_limits(const Config& config) {
+    std::lock_guard<std::mutex> guard(g_limits_lock);
+    g_limits.max_clients = config.max_clients();
+    g_limits.max_logins_per_peer = config.max_logins_per_peer();
+    g_limits.throttle = login_throttle_settings(config);
+}
+
+struct Taken {
+    std::unique_ptr<CfgSnapshot> snapshot;
+    std::unique_ptr<Config> config;
+    int rc = 1;
+};
+
+// One reading of every file into a new snapshot, checked by a new Config.
+Taken take_once() {
+    Taken t;
+    t.snapshot = CfgSnapshot::Taking(g_held.settle_ms);
+    // The ini reader is the status pages' too.
+    std::lock_guard<std::mutex> pages(http_page_lock());
+    cfg_set_snapshot(t.snapshot.get());
+    t.config = std::make_unique<Config>();
+    t.rc = t.config->Setup(g_held.path ? g_held.path->c_str() : nullptr);
+    cfg_set_snapshot(nullptr);
+    if (!t.snapshot->unsettled()) {
+        if (int err = t.snapshot->Seal(); err != 0) {
+            gdebug_printf('C', 0, "Unable to seal the copy of the configuration files, errno %d: %s", err,
+                          gdebug_syserr_text(static_cast<unsigned>(err)));
+            t.rc = 1;
+        }
+    }
+    return t;
+}
+
+// Takes the files once they have stood still, waiting for that at most max_wait_ms: false when
+// they did not.
+bool take(int max_wait_ms, Taken* out) {
+    const int64_t deadline = rate_limited_log_now_ms() + max_wait_ms;
+    for (;;) {
+        // The files known from the last reading are looked at first: most often the edit is seen
+        // there, and no reading is made of a file half-written.
+        if (!g_held.current || g_held.current->StoodStill(g_held.settle_ms)) {
+            *out = take_once();
+            if (!out->snapshot->unsettled())
+                return true;
+        }
+        if (rate_limited_log_now_ms() >= deadline)
+            return false;
+        usleep(kWaitStepUs);
+    }
+}
+
+// The guards in force that the taken files lack: logged, and false.
+bool guards_kept(const Config& config) {
+    bool kept = true;
+    const auto gone = [&](const char* section) {
+        gdebug_printf('C', 0,
+                      "The [%s] rules in force since the start (or the last SIGHUP) are gone from %s/%s: "
+                      "connections are refused until SIGHUP takes the files as they are or the server "
+                      "restarts (refused)",
+                      section, config.config_dir().c_str(), config.config_file().c_str());
+        kept = false;
+    };
+    if (g_held.has_access && config.access() == nullptr)
+        gone("Access");
+    if (g_held.has_encryption && config.encryption() == nullptr)
+        gone("Encryption");
+    return kept;
+}
+
+void install(Taken&& t, bool reload) {
+    bool valid = t.rc == 0;
+    if (valid && reload) {
+        g_held.has_access = t.config->access() != nullptr;
+        g_held.has_encryption = t.config->encryption() != nullptr;
+        set_limits(*t.config);
+        {
+            // What a start warns about; a data source refused for its values stays refused at
+            // its connections.
+            std::lock_guard<std::mutex> pages(http_page_lock());
+            cfg_check_start(*t.config);
+        }
+        log_handler_limit(t.config->max_clients());
+        gdebug_printf(GDEBUG_PROCESS, 9,
+                      "SIGHUP: the configuration files were read afresh; MaxClients (%d), MaxLoginsPerPeer, "
+                      "LoginFailuresFree, LoginDelay (%d ms), LoginDelayMax, LoginFailureForget and the "
+                      "[Access] and [Encryption] sections now hold as written",
+                      t.config->max_clients(), t.config->login_delay());
+    } else if (valid) {
+        valid = guards_kept(*t.config);
+    }
+    if (!valid)
+        gdebug_printf('C', 0, "Invalid configuration - connection refused until the files are put right%s",
+                      reload ? " (SIGHUP: the limits and guards in force are kept)" : "");
+    else if (!reload)
+        gdebug_printf('C', 1, "The configuration files were edited: new connections are served on them");
+    // The old Config goes after the new one has set the environment it keeps (TMP).
+    std::unique_ptr<Config> old = std::move(g_held.current_config);
+    g_held.current = std::move(t.snapshot);
+    g_held.current_config = std::move(t.config);
+    g_held.current_valid = valid;
+}
+
+void refresh(int max_wait_ms) {
+    if (g_held.current && !g_held.current->Changed())
+        return;
+    Taken t;
+    if (!take(max_wait_ms, &t)) {
+        if (max_wait_ms > 0)
+            listener_state().refusals.config_unsettled.Event(
+                rate_limited_log_now_ms(),
+                "The configuration files are being written: connection served on the ones checked before");
+        return;
+    }
+    install(std::move(t), false);
+}
+
+} // namespace
+
+ListenerLimits listener_limits() {
+    std::lock_guard<std::mutex> guard(g_limits_lock);
+    return g_limits;
+}
+
+int listener_config_start(const char* path, std::unique_ptr<Config>* config) {
+    g_held = Held();
+    if (path != nullptr)
+        g_held.path = path;
+    // A start reads the files as they are (whoever starts the server has just written them);
+    // only a file written while it is read is read again.
+    g_held.settle_ms = 0;
+    Taken t;
+    const bool taken = take(kStartWaitMs, &t);
+    g_held.settle_ms = cfg_settle_ms();
+    if (!taken) {
+        gdebug_printf('C', 0, "The configuration files kept changing while they were read for %d s",
+                      kStartWaitMs / 1000);
+        return 1;
+    }
+    // The handlers get the copies the start has read and checked.
+    g_held.current = std::move(t.snapshot);
+    g_held.current_valid = t.rc == 0;
+    *config = std::move(t.config);
+    return t.rc;
+}
+
+void listener_config_started(const Config& config) {
+    if (!g_held.current) {
+        // A listener run without the start's reading (in-process): its configuration's files.
+        std::unique_ptr<Config> again;
+        const char* path = config.ConfigFileArg();
+        listener_config_start(path, &again);
+        g_held.current_config = std::move(again);
+    }
+    g_held.has_access = config.access() != nullptr;
+    g_held.has_encryption = config.encryption() != nullptr;
+    set_limits(config);
+}
+
+const CfgSnapshot* listener_config_for_connection() {
+    refresh(kConnectionWaits * g_held.settle_ms);
+    if (g_held.current_valid)
+        return g_held.current.get();
+    listener_state().refusals.config_invalid.Event(rate_limited_log_now_ms(),
+                                                   "Connection refused: the configuration files are invalid "
+                                                   "(the reasons were logged when they were read)");
+    return nullptr;
+}
+
+void listener_config_poll() {
+    if (!g_reload.exchange(false)) {
+        refresh(0);
+        return;
+    }
+    Taken t;
+    if (!take(kConnectionWaits * g_held.settle_ms, &t)) {
+        gdebug_printf(GDEBUG_PROCESS, 9,
+                      "SIGHUP: the configuration files are being written; they are read at the next "
+                      "connection once they stand still, and their limits at the next SIGHUP");
+        return;
+    }
+    install(std::move(t), true);
+}
+
+void listener_config_request_reload() {
+    g_reload = true;
+}
+
+void listener_config_reset() {
+    g_held = Held();
+    g_reload = false;
+    std::lock_guard<std::mutex> guard(g_limits_lock);
+    g_limits = ListenerLimits();
+}

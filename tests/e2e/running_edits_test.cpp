@@ -1,0 +1,211 @@
+// vrexodbcd as a real process whose files are edited while it runs: an emptied configuration, a
+// guard section deleted and a file rewritten in place over and over never let in a peer the
+// guards in force refuse, and SIGHUP takes the files as they are (an empty one never); SIGHUP
+// applies the limits the listener holds; a switched -c link is followed, with the other files
+// taken beside the link; users without a password are warned about, also in a data source's own
+// user file and when an edit adds one.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/odbc_server.h"
+#include "e2e/session_helpers.h"
+#include "wireclient/wire_session.h"
+
+namespace {
+
+using vrex_test::connect_from;
+using vrex_test::has;
+using vrex_test::OdbcServer;
+
+const std::string kGuards = "[Access]\nAllow = ALL\nDeny = 127.0.0.9\n[Encryption]\nOn = ALL\n";
+
+// fred's login from 127.0.0.1: -1 refused (no connection or no login), 0 in plain, 1 encrypted.
+int fred_login(const OdbcServer& server, const std::string& password = "fredpw") {
+    wire::Session session;
+    if (!session.open(server.address(), {}) || session.connect("Shop", "fred", password) != wire::RC_SUCCESS)
+        return -1;
+    return session.secure() ? 1 : 0;
+}
+
+// Whether a connection from local gets through the handshake (a refused one is closed at once).
+bool let_in(const OdbcServer& server, const char* local) {
+    wire::Session session;
+    return session.open_socket(connect_from(local, server.port()), {});
+}
+
+// SIGHUP, and the listener's line once it has read the files.
+bool hang_up(OdbcServer& server) {
+    const size_t before = vrex_test::lines_with(server.log(), "SIGHUP: the configuration files").size();
+    if (kill(server.process().pid(), SIGHUP) != 0)
+        return false;
+    return vrex_test::eventually([&] {
+        return vrex_test::lines_with(server.log(), "SIGHUP: the configuration files").size() > before ||
+               vrex_test::lines_with(server.log(), "(SIGHUP: the limits and guards in force are kept)")
+                       .size() > 0;
+    });
+}
+
+struct DroppedGuard {
+    const char* what;
+    std::string edited;    // the main file after the edit (@base: the fixture's lines)
+    std::string reason;    // logged once the edit is read
+    bool denied_after_hup; // 127.0.0.9 still refused once SIGHUP took the files
+    int fred_after_hup;    // fred_login once SIGHUP took the files
+};
+
+TEST(RunningEdits, AGuardDroppedByAnEditNeverCountsUnseen) {
+    const std::vector<DroppedGuard> cases = {
+        {"emptied", "", "No [config] section in @cfg: an empty or cut-short file is never taken", true, -1},
+        {"[Access] deleted", "@base[Encryption]\nOn = ALL\n",
+         "The [Access] rules in force since the start (or the last SIGHUP) are gone", false, 1},
+        {"[Encryption] deleted", "@base[Access]\nAllow = ALL\nDeny = 127.0.0.9\n",
+         "The [Encryption] rules in force since the start (or the last SIGHUP) are gone", true, 0},
+    };
+    for (const DroppedGuard& c : cases) {
+        SCOPED_TRACE(c.what);
+        OdbcServer server;
+        ASSERT_TRUE(server.start(kGuards));
+        ASSERT_FALSE(let_in(server, "127.0.0.9"));
+        ASSERT_EQ(fred_login(server), 1) << server.log();
+        std::string edited = c.edited;
+        if (edited.rfind("@base", 0) == 0)
+            edited.replace(0, 5, server.base_config());
+        server.rewrite("etc/odbc.cfg", edited);
+        // Until SIGHUP nobody gets in: neither the peer denied, nor a session in plain.
+        EXPECT_FALSE(let_in(server, "127.0.0.9"));
+        EXPECT_EQ(fred_login(server), -1);
+        std::string reason = c.reason;
+        if (size_t at = reason.find("@cfg"); at != std::string::npos)
+            reason.replace(at, 4, server.file("etc/odbc.cfg"));
+        EXPECT_TRUE(has(server.log(), reason)) << server.log();
+        EXPECT_TRUE(has(server.log(), "Connection refused: the configuration files are invalid"))
+            << server.log();
+
+        ASSERT_TRUE(hang_up(server)) << server.log();
+        EXPECT_EQ(!let_in(server, "127.0.0.9"), c.denied_after_hup);
+        EXPECT_EQ(fred_login(server), c.fred_after_hup);
+        EXPECT_NE(server.process().stop(), -1);
+    }
+}
+
+// The same valid file written in place again and again (truncated, then written): a connection
+// never finds it empty or cut short, so the denied peer never gets in.
+TEST(RunningEdits, AFileRewrittenInPlaceNeverLetsADeniedPeerIn) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start(kGuards));
+    const std::string path = server.file("etc/odbc.cfg");
+    const std::string text = server.base_config() + kGuards;
+    std::atomic<bool> done{false};
+    std::atomic<int> rewrites{0};
+    std::thread writer([&] {
+        while (!done) {
+            int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+            if (fd < 0)
+                break;
+            // A writer that takes a moment between the truncation and its text.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            close(fd);
+            if (!written)
+                break;
+            ++rewrites;
+        }
+    });
+    int got_in = 0;
+    for (int i = 0; i < 30; ++i)
+        if (let_in(server, "127.0.0.9"))
+            ++got_in;
+    done = true;
+    writer.join();
+    EXPECT_GT(rewrites.load(), 30);
+    EXPECT_EQ(got_in, 0);
+    // Once the file stands still, the edit (the same text) is taken, and the guards hold.
+    EXPECT_FALSE(let_in(server, "127.0.0.9"));
+    EXPECT_EQ(fred_login(server), 1);
+}
+
+// MaxClients and the login delays are the listener's: an edit of them counts once SIGHUP reads it.
+TEST(RunningEdits, SighupAppliesTheListenersLimits) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("LoginTimeout = 0\n"));
+    server.rewrite("etc/odbc.cfg",
+                   server.base_config() +
+                       "LoginTimeout = 0\nMaxClients = 1\nMaxLoginsPerPeer = 4\nLoginFailuresFree = 0\n"
+                       "LoginDelay = 60000\nLoginDelayMax = 60000\n");
+    ASSERT_TRUE(hang_up(server)) << server.log();
+    EXPECT_TRUE(has(server.log(), "MaxClients (1)")) << server.log();
+    wire::Session held;
+    ASSERT_TRUE(held.open(server.address(), {})) << held.error();
+    EXPECT_FALSE(let_in(server, "127.0.0.1"));
+    EXPECT_TRUE(vrex_test::eventually([&] {
+        return has(server.log(), "Too many client handlers (limit 1)");
+    })) << server.log();
+    // The first attempt waits the delay now: a client that leaves during it is told apart.
+    wire::Writer w;
+    w.str("Shop");
+    w.str("fred");
+    w.str("wrong");
+    ASSERT_TRUE(held.send_request(wire::MSG_CONNECT, w.bytes())) << held.error();
+    held.close();
+    EXPECT_TRUE(vrex_test::eventually([&] {
+        return has(server.log(), "Client 127.0.0.1 left during its login delay");
+    })) << server.log();
+}
+
+// -c names a file through a link to the release folder: switched to another, the next connection
+// reads the new folder's files, the data-source and user files beside the link as given.
+TEST(RunningEdits, ASwitchedConfigurationLinkIsFollowed) {
+    OdbcServer server;
+    ASSERT_EQ(symlink(server.file("etc").c_str(), server.file("current").c_str()), 0);
+    ASSERT_TRUE(server.start("", {"-c", server.file("current/odbc.cfg")}));
+    ASSERT_TRUE(let_in(server, "127.0.0.9"));
+    ASSERT_EQ(fred_login(server), 0);
+
+    ASSERT_EQ(mkdir(server.file("next").c_str(), 0700), 0);
+    server.rewrite("next/odbc.cfg", server.base_config() + "[Access]\nAllow = ALL\nDeny = 127.0.0.9\n");
+    server.rewrite("next/odbc.dsn", vrex_test::read_file(server.file("etc/odbc.dsn")));
+    server.rewrite("next/odbc.user", "[fred]\nPassword = newpw\n");
+    server.rewrite("next/odbc.pswd", "");
+    ASSERT_EQ(symlink(server.file("next").c_str(), server.file("current.new").c_str()), 0);
+    ASSERT_EQ(rename(server.file("current.new").c_str(), server.file("current").c_str()), 0);
+
+    EXPECT_FALSE(let_in(server, "127.0.0.9"));
+    EXPECT_EQ(fred_login(server, "newpw"), 0);
+    EXPECT_EQ(fred_login(server, "fredpw"), -1);
+}
+
+// A user without a password logs in with the empty one: warned about at start also in a data
+// source's own user file (whose unknown keys stop the start as the main file's do), and when an
+// edit adds one while the server runs.
+TEST(RunningEdits, UsersWithoutAPasswordAreWarnedAbout) {
+    const std::string own_dsn = "[Own]\nDatabase = @DB@/SHOP\nUserFile = own.user\n";
+    {
+        OdbcServer server;
+        server.before_start([&] { server.rewrite("etc/own.user", "[ann]\n[bob]\nPasword = x\n"); });
+        EXPECT_FALSE(server.start("", {}, own_dsn));
+        EXPECT_TRUE(has(server.error_output(), "Unsupported configuration item: [BOB].PASWORD in " +
+                                                   server.file("etc/own.user") + " line 3 (refused)"))
+            << server.error_output();
+    }
+    OdbcServer server;
+    server.before_start([&] { server.rewrite("etc/own.user", "[ann]\nName = Ann\n"); });
+    ASSERT_TRUE(server.start("", {}, own_dsn));
+    EXPECT_TRUE(has(server.error_output(),
+                    "Warning: user [ANN] in " + server.file("etc/own.user") + " line 1 has no password"))
+        << server.error_output();
+
+    server.rewrite("etc/odbc.user", OdbcServer::fixture_users() + "[zed]\nName = Zed\n");
+    EXPECT_EQ(fred_login(server), 0);
+    EXPECT_TRUE(has(server.log(), "Warning: user [ZED] in " + server.file("etc/odbc.user"))) << server.log();
+}
+
+} // namespace
