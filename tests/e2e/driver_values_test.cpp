@@ -109,7 +109,7 @@ TEST_P(DriverValues, TextsSentAsDatesAndTimes) {
         {"10:11:12", level.time_sql, "1011", "TIME"},
         {"2024-03-05", level.date_sql, "20240305", "DATE"},
         {"2024-03-05 10:11:12", level.timestamp_sql, "20240305", "TIMESTAMP"},
-        {" 10:11:12", level.time_sql, nullptr},
+        {" 10:11:12", level.time_sql, "1011", "TIME"}, // the blanks around a text are not part of it
         {"1:2:3", level.time_sql, nullptr},
         {"10:11:1x", level.time_sql, nullptr},
         {"ab:cd:ef", level.time_sql, nullptr},
