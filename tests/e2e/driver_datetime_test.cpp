@@ -126,14 +126,9 @@ class DriverDateTimes : public DriverValues {
 TEST_P(DriverDateTimes, ValuesAreStoredAsTheMomentTheyNameOrRefused) {
     const Level& level = GetParam();
     const SQLHDBC dbc = Connect();
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-    ASSERT_EQ(SQLPrepare(stmt, vrex_e2e::Sql("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?, ?, 1)"), SQL_NTS),
-              SQL_SUCCESS)
-        << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
     SQLINTEGER id = 800;
-    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
-              SQL_SUCCESS);
+    const SQLHSTMT stmt = PrepareNamedRow(dbc, &id);
+    ASSERT_NE(stmt, SQL_NULL_HSTMT);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         ++id;
@@ -184,8 +179,8 @@ TEST_P(DriverDateTimes, LiteralsWithAYearOfFourDigitsBelow100AreRefused) {
     for (const Literal& l : literals) {
         SCOPED_TRACE(l.value);
         ++id;
-        const SQLRETURN rc =
-            Run(dbc, "INSERT INTO ITEMS (ID, NAME, QTY) VALUES (" + std::to_string(id) + ", " + l.value + ", 1)");
+        const SQLRETURN rc = Run(dbc, "INSERT INTO ITEMS (ID, NAME, QTY) VALUES (" + std::to_string(id) +
+                                          ", " + l.value + ", 1)");
         std::string name;
         const SQLRETURN stored = StoredName(dbc, id, name);
         if (l.stored == nullptr) {
@@ -208,17 +203,15 @@ TEST_P(DriverDateTimes, DateTextsWithAYearOfFourDigitsBelow100NameNoDay) {
         bool equal;
     };
     const Comparison comparisons[] = {
-        {"0001-01-01", "1901-01-01", false},
-        {"0024-03-05", "1924-03-05", false},
-        {"0000-01-01", "1900-01-01", false},
-        {"24-03-05", "1924-03-05", true},
+        {"0001-01-01", "1901-01-01", false}, {"0024-03-05", "1924-03-05", false},
+        {"0000-01-01", "1900-01-01", false}, {"24-03-05", "1924-03-05", true},
         {"2024-03-05", "2024-03-05", true},
     };
     const SQLHDBC dbc = Connect();
     for (const Comparison& c : comparisons) {
         SCOPED_TRACE(c.text);
-        const std::string select = std::string("SELECT COUNT(*) FROM ITEMS WHERE ID = 1 AND CAST('") + c.text +
-                                   "' AS DATE) = {d '" + c.day + "'}";
+        const std::string select = std::string("SELECT COUNT(*) FROM ITEMS WHERE ID = 1 AND CAST('") +
+                                   c.text + "' AS DATE) = {d '" + c.day + "'}";
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
         SQLINTEGER count = 0;

@@ -125,6 +125,22 @@ class DriverValues : public ::testing::TestWithParam<Level> {
         return rc;
     }
 
+    // A statement of dbc that inserts an ITEMS row with the key *id (bound as parameter 1) and the
+    // NAME parameter 2 gives; null when it cannot be prepared.
+    SQLHSTMT PrepareNamedRow(SQLHDBC dbc, SQLINTEGER* id) {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+        if (SQLPrepare(stmt, Sql("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?, ?, 1)"), SQL_NTS) !=
+                SQL_SUCCESS ||
+            SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, id, 0, nullptr) !=
+                SQL_SUCCESS) {
+            ADD_FAILURE() << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            return SQL_NULL_HSTMT;
+        }
+        return stmt;
+    }
+
     // How many rows of one find the text, bound as a parameter of sql_type, equal to the literal of
     // that text cast to type: 1 when the value that went out is exactly the text's.
     SQLINTEGER EqualsLiteral(SQLHDBC dbc, SQLSMALLINT sql_type, const std::string& text, const char* type) {

@@ -121,16 +121,11 @@ TEST_P(DriverValues, TextsSentAsDatesAndTimes) {
         {"", level.date_sql, nullptr},
     };
     const SQLHDBC dbc = Connect();
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-    ASSERT_EQ(SQLPrepare(stmt, vrex_e2e::Sql("INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?, ?, 1)"), SQL_NTS),
-              SQL_SUCCESS)
-        << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
     SQLINTEGER id = 700;
     char text[64];
     SQLLEN text_length = SQL_NTS;
-    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
-              SQL_SUCCESS);
+    const SQLHSTMT stmt = PrepareNamedRow(dbc, &id);
+    ASSERT_NE(stmt, SQL_NULL_HSTMT);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "' as SQL type " + std::to_string(c.sql_type));
         ++id;
