@@ -128,7 +128,7 @@ TEST_P(DriverDateTimes, ValuesAreStoredAsTheMomentTheyNameOrRefused) {
     const SQLHDBC dbc = Connect();
     SQLINTEGER id = 800;
     const SQLHSTMT stmt = PrepareNamedRow(dbc, &id);
-    ASSERT_NE(stmt, SQL_NULL_HSTMT);
+    ASSERT_NE(stmt, nullptr);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);
         ++id;

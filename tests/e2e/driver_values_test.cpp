@@ -125,7 +125,7 @@ TEST_P(DriverValues, TextsSentAsDatesAndTimes) {
     char text[64];
     SQLLEN text_length = SQL_NTS;
     const SQLHSTMT stmt = PrepareNamedRow(dbc, &id);
-    ASSERT_NE(stmt, SQL_NULL_HSTMT);
+    ASSERT_NE(stmt, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "' as SQL type " + std::to_string(c.sql_type));
         ++id;
