@@ -20,9 +20,10 @@ const char* skip_space(const char* p) {
     return p;
 }
 
-// Reads one number at *p and moves *p behind it. A text without digits reads as 0 and leaves
-// *p where it was. False for a value beyond the int range or below zero ("-0" is 0).
-bool read_number(const char** p, int* value) {
+// Reads one number at *p and moves *p behind it; *digits, when asked for, receives how many
+// digits it was written with. A text without digits reads as 0 and leaves *p where it was. False
+// for a value beyond the int range or below zero ("-0" is 0).
+bool read_number(const char** p, int* value, int* digits = nullptr) {
     const char* s = skip_space(*p);
     bool negative = false;
     if (*s == '+' || *s == '-') {
@@ -31,9 +32,12 @@ bool read_number(const char** p, int* value) {
     }
     if (!is_c_digit(*s)) {
         *value = 0;
+        if (digits != nullptr)
+            *digits = 0;
         return true;
     }
     long long v = 0;
+    const char* first = s;
     for (; is_c_digit(*s); ++s) {
         v = v * 10 + (*s - '0');
         if (v > INT_MAX)
@@ -42,6 +46,8 @@ bool read_number(const char** p, int* value) {
     if (negative && v != 0)
         return false;
     *value = static_cast<int>(v);
+    if (digits != nullptr)
+        *digits = static_cast<int>(s - first);
     *p = s;
     return true;
 }
@@ -77,13 +83,15 @@ int days_in_month(int year, int month) {
     return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
 }
 
-// Reads the form of a date text; on success *p stands after the last number.
-bool read_date_form(const char** p, int* year, int* month, int* day) {
+// Reads the form of a date text; on success *p stands after the last number and *year_digits
+// holds how many digits the year was written with.
+bool read_date_form(const char** p, int* year, int* month, int* day, int* year_digits) {
     int n = 0;
-    if (!read_number(p, &n))
+    if (!read_number(p, &n, year_digits))
         return false;
     const char* s = *p;
     if (*s == '\0') {
+        *year_digits -= 4;
         *year = n / 10000;
         *month = n / 100 % 100;
         *day = n % 100;
@@ -104,7 +112,7 @@ bool read_date_form(const char** p, int* year, int* month, int* day) {
         if (*s != '-')
             return false;
         *p = s + 1;
-        return read_number(p, year);
+        return read_number(p, year, year_digits);
     }
     if (sep != '-' && sep != '/' && sep != '.')
         return false;
@@ -119,7 +127,7 @@ bool read_date_form(const char** p, int* year, int* month, int* day) {
     if (**p != sep)
         return false;
     ++*p;
-    return read_number(p, third);
+    return read_number(p, third, third == year ? year_digits : nullptr);
 }
 
 } // namespace
@@ -127,7 +135,8 @@ bool read_date_form(const char** p, int* year, int* month, int* day) {
 bool parse_date(const char* text, int* year, int* month, int* day, const char** end) {
     *year = *month = *day = 0;
     const char* p = text;
-    if (!read_date_form(&p, year, month, day)) {
+    int year_digits = 0;
+    if (!read_date_form(&p, year, month, day, &year_digits)) {
         if (end != nullptr)
             *end = p;
         return false;
@@ -138,6 +147,10 @@ bool parse_date(const char* text, int* year, int* month, int* day, const char** 
     if (end == nullptr && *p != '\0')
         return false;
     if (*month < 1 || *month > 12 || *day < 1 || *day > 31)
+        return false;
+    // A year written with more than two digits is not a two-digit year: 0024 is no year of the
+    // calendar, never 1924.
+    if (*year < 100 && year_digits > 2)
         return false;
     if (*year < 1900)
         *year += 1900;

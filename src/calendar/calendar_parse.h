@@ -11,8 +11,9 @@
 #pragma once
 
 // Reads a date. A year below 1900 gets 1900 added (99-12-31 is 1999-12-31), and that adjusted
-// year is what *year receives. Month and day are checked against the calendar (29 February only
-// in leap years). Without end, the text must end after the date and white space. With end, text
+// year is what *year receives; a year below 100 written with more than two digits (0024-03-05)
+// names no year of the calendar and refuses the text. Month and day are checked against the calendar (29
+// February only in leap years). Without end, the text must end after the date and white space. With end, text
 // may follow: *end receives the first character after the date and its trailing white space,
 // or, when the form is not recognised, the place where reading stopped.
 bool parse_date(const char* text, int* year, int* month, int* day, const char** end = nullptr);

@@ -1,6 +1,6 @@
 // Whether calendar fields name a day that exists: the months' lengths and the Gregorian leap
 // years. The one rule by which the SQL engine refuses an impossible date and the drivers refuse a
-// text that names none.
+// text that names none; and the years the database's dates can have.
 //
 // Threads: any (pure functions).
 #pragma once
@@ -16,4 +16,14 @@ inline constexpr bool calendar_day_exists(int year, int month, int day) {
     if (month < 1 || month > 12 || day < 1 || day > days[month - 1])
         return false;
     return month != 2 || day <= 28 || gregorian_leap_year(year);
+}
+
+// The database counts its dates from 1900-01-01 to the first hours of 3001. A date value on the
+// wire with a year of 0-99 is read as a year of the 1900s, so a client sends no year outside
+// this range: it would be refused, or stored in another century.
+inline constexpr int kFirstDatabaseYear = 1900;
+inline constexpr int kLastDatabaseYear = 3001;
+
+inline constexpr bool database_year(int year) {
+    return year >= kFirstDatabaseYear && year <= kLastDatabaseYear;
 }

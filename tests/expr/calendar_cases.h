@@ -22,7 +22,8 @@ inline constexpr DateCase kAcceptedDates[] = {
     {"15.01.2024", 2024, 1, 15},      {"5.1.20", 1920, 1, 5},
     {"2024-02-29", 2024, 2, 29},      {"2000-02-29", 2000, 2, 29},
     {"29.2.96", 1996, 2, 29},         {"2024-04-30", 2024, 4, 30},
-    {"2024-12-31", 2024, 12, 31},
+    {"2024-12-31", 2024, 12, 31},     {"24-03-05", 1924, 3, 5},
+    {"5.3.24", 1924, 3, 5},
 };
 
 // Refused without an end position.
@@ -62,6 +63,16 @@ inline constexpr const char* kRefusedDates[] = {
     "01/01/4294967297",
     "15-jan-99999999999",
     "2024-+1-+5", // after "-" a sign is not a digit: read as a month name
+    // A year below 100 written with more than two digits is no two-digit year.
+    "0024-03-05",
+    "0001-01-01",
+    "0000-01-01",
+    "0099-12-31",
+    "024-03-05",
+    "00240305",
+    "05.03.0024",
+    "03/05/0024",
+    "5-mar-0024",
 };
 
 struct TimeCase {

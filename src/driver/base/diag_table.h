@@ -53,8 +53,7 @@ enum class Diag : int {
     FractionalBitValue,      // a text's number between 0 and 2 other than 0 and 1 into BIT
     TimeInformationLost,     // a timestamp with a time of day into DATE
     FractionInformationLost, // a timestamp with a fraction into TIME
-    CharToDateFailed,        // a text too long for a date
-    CharToTimeFailed,        // a text too long for a time
+    DatetimeFieldOverflow,   // a date whose year the database cannot hold
     NonNumericText,          // a text that is not a number where one is needed
     ProceduresNotSupported,  // the indicator SQL_DEFAULT_PARAM
     InvalidArgumentValue,    // an indicator with a meaningless negative value

@@ -1,7 +1,7 @@
 // The text classes CHAR, VARCHAR and LONGVARCHAR: pieces of the text, the text read as a number,
-// and dates and times read as parameters are (DateValue::FromText and its kin), after the blanks
-// that pad a CHAR value; a text that names no day of the calendar or no time of day is refused,
-// never delivered as the fields it happens to hold.
+// and dates and times read as parameters are (DateValue::FromText and its kin, which pass over the
+// blanks around the text, a CHAR value's padding among them); a text that names no day of the
+// calendar or no time of day is refused, never delivered as the fields it happens to hold.
 #include <algorithm>
 #include <cstring>
 
@@ -21,13 +21,6 @@ std::string_view ReceivedText(const uint8_t* bytes, uint32_t size, uint32_t limi
     return {text, std::min<size_t>(n, limit)};
 }
 
-// The text without the blanks that pad a CHAR column's value.
-std::string_view Unpadded(std::string_view text) {
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 int TextResultColumn::ToNumber(NumericCType type, void* target, int32_t& length_result) {
@@ -39,7 +32,7 @@ int TextResultColumn::ToNumber(NumericCType type, void* target, int32_t& length_
 
 int TextResultColumn::ToCDate(void* target, int32_t& length_result) {
     DateValue date;
-    if (!DateValue::FromText(Unpadded(text_), date))
+    if (!DateValue::FromText(text_, date))
         return kNoSuchDateTime;
     return CopyFixedValue(target, &date, sizeof date, length_result);
 }
@@ -48,7 +41,7 @@ int TextResultColumn::ToCTime(void* target, int32_t& length_result) {
     TimeValue time;
     uint32_t fraction = 0;
     bool cut = false;
-    if (!TimeValue::FromTextWithFraction(Unpadded(text_), time, fraction, cut))
+    if (!TimeValue::FromTextWithFraction(text_, time, fraction, cut))
         return kNoSuchDateTime;
     CopyFixedValue(target, &time, sizeof time, length_result);
     // A fraction of a second has no place in the structure, as when a timestamp is read as a time.
@@ -59,7 +52,7 @@ int TextResultColumn::ToCTime(void* target, int32_t& length_result) {
 int TextResultColumn::ToCTimestamp(void* target, int32_t& length_result) {
     TimestampValue ts;
     bool cut = false;
-    if (!TimestampValue::FromText(Unpadded(text_), ts, cut))
+    if (!TimestampValue::FromText(text_, ts, cut))
         return kNoSuchDateTime;
     CopyFixedValue(target, &ts, sizeof ts, length_result);
     return cut ? kCutFinished : kConverted;

@@ -273,7 +273,7 @@ SQLRETURN Parameter::Convert(DiagQueue& diag, const NativeLengths& native_length
     if (param::IsNumericCType(c_type))
         return param::ConvertNumeric(*this, diag, target);
     if (IsDateTimeCType(c_type))
-        return param::ConvertDateTime(*this, diag, target);
+        return param::ConvertDateTime(*this, diag, target, c_type);
     if (c_type != SQL_C_CHAR && c_type != SQL_C_BINARY && c_type != SQL_C_DEFAULT)
         return param::Fail(diag, Diag::ConversionNotSupported);
 
@@ -292,6 +292,13 @@ SQLRETURN Parameter::Convert(DiagQueue& diag, const NativeLengths& native_length
         return param::SendText(*this, diag, std::string_view(chars, n));
     if (c_type == SQL_C_BINARY && n != target.width)
         return param::Fail(diag, Diag::BinaryLengthMismatch);
+    // The default C type of a date or time SQL type is its structure, checked as when named.
+    if (c_type == SQL_C_DEFAULT && target.kind == param::SqlKind::Date)
+        return param::ConvertDateTime(*this, diag, target, SQL_C_TYPE_DATE);
+    if (c_type == SQL_C_DEFAULT && target.kind == param::SqlKind::Time)
+        return param::ConvertDateTime(*this, diag, target, SQL_C_TYPE_TIME);
+    if (c_type == SQL_C_DEFAULT && target.kind == param::SqlKind::Timestamp)
+        return param::ConvertDateTime(*this, diag, target, SQL_C_TYPE_TIMESTAMP);
     return param::SendFixed(*this, diag, value, target.width);
 }
 

@@ -38,6 +38,10 @@ SQLRETURN SendFixed(Parameter& p, DiagQueue& diag, const void* bytes, uint32_t w
 SQLRETURN SendText(Parameter& p, DiagQueue& diag, std::string_view text);
 // Posts a diagnostic of the conversion table; SQL_ERROR.
 SQLRETURN Fail(DiagQueue& diag, Diag id);
+// SQL_SUCCESS unless a date or timestamp SQL type would carry a year the database cannot hold;
+// then posts 22008 and returns SQL_ERROR. The wire reads years 0-99 as 1900-1999, so such a year
+// is refused here, never stored in another century.
+SQLRETURN CheckYear(DiagQueue& diag, const SqlTypeInfo& target, int year);
 
 // Families of C types. IsNumericCType covers the integer, bit and floating C types.
 bool IsNumericCType(int32_t c_type);
@@ -45,6 +49,7 @@ bool IsNumericCType(int32_t c_type);
 uint32_t NumericCTypeSize(int32_t c_type);
 SQLRETURN ConvertNumeric(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target);
 SQLRETURN ConvertChar(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, std::string_view text);
-SQLRETURN ConvertDateTime(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target);
+// The value at p.value read as the structure of c_type, one of the date and time C types.
+SQLRETURN ConvertDateTime(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, int32_t c_type);
 
 } // namespace vrexdrv::param

@@ -1,6 +1,10 @@
-// Date, time and timestamp parameter values: the conversions of the date and time C types.
+// Date, time and timestamp parameter values: the conversions of the date and time C types. An
+// application's structure is read as a text is: fields that name no moment (hour 24, the 31st of
+// a 30-day month, a fraction of a second or more) are refused, never sent for the server's
+// calendar to carry into another day.
 #include <cstdio>
 
+#include "common/calendar_day.h"
 #include "driver/stmt/param_convert.h"
 #include "driver/stmt/param_values.h"
 
@@ -27,6 +31,10 @@ SQLRETURN FromPart(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, Sql
 }
 
 SQLRETURN FromDate(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, const DateValue& d) {
+    if (!d.Exists())
+        return Fail(diag, Diag::InvalidDatetimeFormat);
+    if (CheckYear(diag, target, d.year) != SQL_SUCCESS)
+        return SQL_ERROR;
     char text[64];
     const int n = std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
     TimestampValue ts;
@@ -37,6 +45,8 @@ SQLRETURN FromDate(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, con
 }
 
 SQLRETURN FromTime(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, const TimeValue& t) {
+    if (!t.Exists())
+        return Fail(diag, Diag::InvalidDatetimeFormat);
     char text[64];
     const int n = std::snprintf(text, sizeof text, "%02u:%02u:%02u", t.hour, t.minute, t.second);
     TimestampValue ts;
@@ -47,6 +57,10 @@ SQLRETURN FromTime(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, con
 }
 
 SQLRETURN FromTimestamp(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, const TimestampValue& ts) {
+    if (!ts.Exists())
+        return Fail(diag, Diag::InvalidDatetimeFormat);
+    if (CheckYear(diag, target, ts.year) != SQL_SUCCESS)
+        return SQL_ERROR;
     switch (target.kind) {
     case SqlKind::Text: {
         char text[128];
@@ -81,8 +95,13 @@ SQLRETURN FromTimestamp(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target
 
 } // namespace
 
-SQLRETURN ConvertDateTime(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target) {
-    switch (p.c_type) {
+SQLRETURN CheckYear(DiagQueue& diag, const SqlTypeInfo& target, int year) {
+    const bool carries_year = target.kind == SqlKind::Date || target.kind == SqlKind::Timestamp;
+    return !carries_year || database_year(year) ? SQL_SUCCESS : Fail(diag, Diag::DatetimeFieldOverflow);
+}
+
+SQLRETURN ConvertDateTime(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, int32_t c_type) {
+    switch (c_type) {
     case SQL_C_DATE:
     case SQL_C_TYPE_DATE:
         return FromDate(p, diag, target, Read<DateValue>(p.value));

@@ -10,10 +10,6 @@ namespace vrexdrv::param {
 
 namespace {
 
-// The longest texts a date and a time parameter take before they are read.
-constexpr size_t kDateTextLimit = 10;
-constexpr size_t kTimeTextLimit = 9;
-
 // A text that must be a whole decimal number; SQL_SUCCESS with a finite value, else the failure.
 SQLRETURN ReadNumber(DiagQueue& diag, std::string_view text, double& v) {
     const int read = ParseDecimal(text, v);
@@ -79,20 +75,18 @@ SQLRETURN ConvertChar(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, 
             return SQL_ERROR;
         return SendFixed(p, diag, &v, sizeof v);
     }
-    // A text longer than its type's form is refused as too long; a text that names no date or
-    // time is refused before anything is sent, never sent as the fields it happens to hold.
+    // A text that names no date or time, whatever its length, is refused before anything is
+    // sent, never sent as the fields it happens to hold; the blanks around it are not read.
     case SqlKind::Date: {
         DateValue d;
-        if (text.size() > kDateTextLimit)
-            return Fail(diag, Diag::CharToDateFailed);
         if (!DateValue::FromText(text, d))
             return Fail(diag, Diag::InvalidDatetimeFormat);
+        if (CheckYear(diag, target, d.year) != SQL_SUCCESS)
+            return SQL_ERROR;
         return SendFixed(p, diag, &d, sizeof d);
     }
     case SqlKind::Time: {
         TimeValue t;
-        if (text.size() > kTimeTextLimit)
-            return Fail(diag, Diag::CharToTimeFailed);
         if (!TimeValue::FromText(text, t))
             return Fail(diag, Diag::InvalidDatetimeFormat);
         return SendFixed(p, diag, &t, sizeof t);
@@ -103,6 +97,8 @@ SQLRETURN ConvertChar(Parameter& p, DiagQueue& diag, const SqlTypeInfo& target, 
         bool cut = false;
         if (!TimestampValue::FromText(text, ts, cut))
             return Fail(diag, Diag::InvalidDatetimeFormat);
+        if (CheckYear(diag, target, ts.year) != SQL_SUCCESS)
+            return SQL_ERROR;
         return SendFixed(p, diag, &ts, sizeof ts);
     }
     default:

@@ -1,7 +1,8 @@
 // The wire layouts of date, time and timestamp values (those of the ODBC date and time
 // structures, in the host's byte order) and the reading of a date or time text into them, the one
 // reading for parameters and for values read back: a text converts only when it names a day of
-// the calendar or a time of day in the form below.
+// the calendar or a time of day in the form below. Blanks before and after the form are not part
+// of the value: the readers pass over them.
 //
 // Threads: any (plain values and pure functions).
 #pragma once
@@ -21,6 +22,8 @@ struct DateValue {
     // "yyyy-mm-dd": four, two and two digits with any one character between them, a day of the
     // calendar, and nothing more. False for anything else (out untouched).
     static bool FromText(std::string_view text, DateValue& out);
+    // Month 1-12 and a day that month has in that year.
+    bool Exists() const;
 };
 
 struct TimeValue {
@@ -34,6 +37,8 @@ struct TimeValue {
     // are the fraction in nanoseconds (".5" is half a second); cut is set when a digit dropped
     // after them is not 0.
     static bool FromTextWithFraction(std::string_view text, TimeValue& out, uint32_t& fraction, bool& cut);
+    // Hour 0-23, minute and second 0-59: hour 24 is the next day's midnight, not a time of day.
+    bool Exists() const;
 };
 
 struct TimestampValue {
@@ -48,6 +53,8 @@ struct TimestampValue {
     // A date alone (its midnight), or a date, any one character and a time with its fraction as
     // TimeValue::FromTextWithFraction reads them (cut as there).
     static bool FromText(std::string_view text, TimestampValue& out, bool& cut);
+    // A day that exists, a time of day, and a fraction below one second.
+    bool Exists() const;
 };
 
 static_assert(sizeof(DateValue) == 6 && sizeof(DateValue) == sizeof(SQL_DATE_STRUCT));

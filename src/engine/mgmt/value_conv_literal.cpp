@@ -8,8 +8,11 @@
 
 namespace {
 
-// Two-digit years: 0-69 are 20YY, 70-99 19YY; other years are taken as given.
-int full_year(int y) {
+// Two-digit years: 0-69 are 20YY, 70-99 19YY; other years, and a year written with more than two
+// characters, are taken as given: 0024 is the year 24, which the calendar refuses, not 2024.
+int full_year(int y, int written_width) {
+    if (written_width > 2)
+        return y;
     if (y >= 0 && y < 70)
         return y + 2000;
     if (y >= 70 && y <= 99)
@@ -30,10 +33,10 @@ bool conv_valid_time(int h, int m, int s) {
 
 int conv_date(const char* text, xtime_t* out) {
     *out = XTIME_NULL;
-    int y, m, d;
-    if (std::sscanf(text, "%d-%d-%d", &y, &m, &d) != 3)
+    int y, m, d, year_at = 0, year_end = 0;
+    if (std::sscanf(text, " %n%d%n-%d-%d", &year_at, &y, &year_end, &m, &d) != 3)
         return QERR(Q_INVVAL);
-    y = full_year(y);
+    y = full_year(y, year_end - year_at);
     if (!conv_valid_day(y, m, d))
         return QERR(Q_INVVAL);
     if (!make_time(out, y, m, d, 0, 0, 0))
@@ -54,10 +57,10 @@ int conv_time(const char* text, xtime_t* out) {
 
 int conv_timestamp(const char* text, xtime_t* out) {
     *out = XTIME_NULL;
-    int y, mo, d, h, mi, s;
-    if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &s) != 6)
+    int y, mo, d, h, mi, s, year_at = 0, year_end = 0;
+    if (std::sscanf(text, " %n%d%n-%d-%d %d:%d:%d", &year_at, &y, &year_end, &mo, &d, &h, &mi, &s) != 6)
         return QERR(Q_INVVAL);
-    y = full_year(y);
+    y = full_year(y, year_end - year_at);
     if (!conv_valid_day(y, mo, d))
         return QERR(Q_INVVAL);
     if (!conv_valid_time(h, mi, s))

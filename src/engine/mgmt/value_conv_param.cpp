@@ -33,6 +33,12 @@ xtime_t calendar_seconds(int year, int month, int day, int hour, int minute, int
     return tm_to_time(&tm);
 }
 
+// A parameter's time of day: hour 24, which a literal text may name, is the next day's midnight
+// in a client's structure, and a parameter is refused rather than carried into another day.
+bool param_time(int h, int m, int s) {
+    return h < 24 && conv_valid_time(h, m, s);
+}
+
 int set_null(int n, int type, ValPtr* value) {
     const char* kind;
     int rc;
@@ -103,7 +109,7 @@ int conv_param(int n, int null_flag, int type, const void* data, int size, ValPt
         int h = read_as<uint16_t>(bytes), m = read_as<uint16_t>(bytes + 2), s = read_as<uint16_t>(bytes + 4);
         gdebug_printf('K', 3, "Vrex: conv_param(%d): Time %02d:%02d:%02d", n, h, m, s);
         // The parts are not added up into another time of day: one that is no time is refused.
-        if (!conv_valid_time(h, m, s)) {
+        if (!param_time(h, m, s)) {
             std::snprintf(q_info, Q_INFO_SIZE, "Parameter %d: no such time %02d:%02d:%02d", n, h, m, s);
             return QERR(Q_INVVAL);
         }
@@ -112,15 +118,17 @@ int conv_param(int n, int null_flag, int type, const void* data, int size, ValPt
     default: { // DATE, TIMESTAMP
         int y = read_as<int16_t>(bytes), mo = read_as<uint16_t>(bytes + 2), d = read_as<uint16_t>(bytes + 4);
         int h = 0, mi = 0, s = 0;
+        uint32_t fraction = 0;
         if (type == VREX_TIMESTAMP)
             h = read_as<uint16_t>(bytes + 6), mi = read_as<uint16_t>(bytes + 8),
-            s = read_as<uint16_t>(bytes + 10);
+            s = read_as<uint16_t>(bytes + 10), fraction = read_as<uint32_t>(bytes + 12);
         const char* kind = type == VREX_DATE ? "Date" : "Timestamp";
         gdebug_printf('K', 3, "Vrex: conv_param(%d): %s %d-%02d-%02d %02d:%02d:%02d", n, kind, y, mo, d, h,
                       mi, s);
-        // The calendar would move a day that the month lacks (or a 25th hour) to a later one; a
-        // parameter that names no moment is refused instead.
-        if (!conv_valid_day(full_year(y), mo, d) || !conv_valid_time(h, mi, s)) {
+        // The calendar would move a day that the month lacks (or a 24th hour) to a later one; a
+        // parameter that names no moment is refused instead. The fraction is dropped, but one of a
+        // second or more is no fraction.
+        if (!conv_valid_day(full_year(y), mo, d) || !param_time(h, mi, s) || fraction > 999999999) {
             if (type == VREX_DATE)
                 std::snprintf(q_info, Q_INFO_SIZE, "Parameter %d: no such date %d-%02d-%02d", n, y, mo, d);
             else

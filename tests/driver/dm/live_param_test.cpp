@@ -236,36 +236,42 @@ TEST_F(LiveParams, RefusedValuesFailTheStatementAndWriteNothing) {
     ExpectNoRowAbove(100);
 }
 
-// The driver passes date and time parts on as bound; the server refuses a part the calendar or
-// the clock does not have instead of moving it to a later day or hour.
+// A date or time structure sent as raw bytes (SQL_C_BINARY) reaches the server unchecked: the server
+// refuses a part the calendar or the clock does not have (hour 24 included, and a fraction of a
+// second or more) instead of moving it to a later day or hour.
 TEST_F(LiveParams, ImpossibleDatesAndTimesFailTheStatementAndStoreNothing) {
     struct Impossible {
         const char* column;
-        SQLSMALLINT c_type;
         SQLSMALLINT sql_type;
         std::vector<uint8_t> value;
         const char* text;
     };
     const Impossible rows[] = {
-        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2023, 2, 29)), "no such date 2023-02-29"},
-        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 1, 0)), "no such date 2024-01-00"},
-        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 1, 32)), "no such date 2024-01-32"},
-        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 13, 1)), "no such date 2024-13-01"},
-        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2024, 0, 10)), "no such date 2024-00-10"},
-        {"DAYV", SQL_C_TYPE_DATE, SQL_TYPE_DATE, Of(Date(2100, 2, 29)), "no such date 2100-02-29"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2023, 2, 29, 10, 0, 0, 0}),
+        {"DAYV", SQL_TYPE_DATE, Of(Date(2023, 2, 29)), "no such date 2023-02-29"},
+        {"DAYV", SQL_TYPE_DATE, Of(Date(2024, 1, 0)), "no such date 2024-01-00"},
+        {"DAYV", SQL_TYPE_DATE, Of(Date(2024, 1, 32)), "no such date 2024-01-32"},
+        {"DAYV", SQL_TYPE_DATE, Of(Date(2024, 13, 1)), "no such date 2024-13-01"},
+        {"DAYV", SQL_TYPE_DATE, Of(Date(2024, 0, 10)), "no such date 2024-00-10"},
+        {"DAYV", SQL_TYPE_DATE, Of(Date(2100, 2, 29)), "no such date 2100-02-29"},
+        {"DAYV", SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2023, 2, 29, 10, 0, 0, 0}),
          "no such timestamp 2023-02-29 10:00:00"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 4, 31, 0, 0, 0, 0}),
+        {"DAYV", SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 4, 31, 0, 0, 0, 0}),
          "no such timestamp 2024-04-31 00:00:00"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 1, 5, 25, 0, 0, 0}),
+        {"DAYV", SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 1, 5, 25, 0, 0, 0}),
          "no such timestamp 2024-01-05 25:00:00"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 1, 5, 10, 60, 0, 0}),
+        {"DAYV", SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 1, 5, 10, 60, 0, 0}),
          "no such timestamp 2024-01-05 10:60:00"},
-        {"DAYV", SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 1, 5, 10, 0, 60, 0}),
+        {"DAYV", SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 1, 5, 10, 0, 60, 0}),
          "no such timestamp 2024-01-05 10:00:60"},
-        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{25, 0, 0}), "no such time 25:00:00"},
-        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{10, 60, 0}), "no such time 10:60:00"},
-        {"TEXTV", SQL_C_TYPE_TIME, SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{10, 0, 60}), "no such time 10:00:60"},
+        {"TEXTV", SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{25, 0, 0}), "no such time 25:00:00"},
+        {"TEXTV", SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{10, 60, 0}), "no such time 10:60:00"},
+        {"TEXTV", SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{10, 0, 60}), "no such time 10:00:60"},
+        {"TEXTV", SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{24, 30, 0}), "no such time 24:30:00"},
+        {"TEXTV", SQL_TYPE_TIME, Of(SQL_TIME_STRUCT{24, 0, 0}), "no such time 24:00:00"},
+        {"DAYV", SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 3, 5, 24, 30, 0, 0}),
+         "no such timestamp 2024-03-05 24:30:00"},
+        {"DAYV", SQL_TYPE_TIMESTAMP, Of(SQL_TIMESTAMP_STRUCT{2024, 3, 5, 10, 0, 0, 1000000000}),
+         "no such timestamp 2024-03-05 10:00:00"},
     };
     const auto expect_refused = [&](const std::string& what, const char* text) {
         // The server's refusal (its 37000, which the ODBC 3 level reports as 42000): its status
@@ -281,8 +287,8 @@ TEST_F(LiveParams, ImpossibleDatesAndTimesFailTheStatementAndStoreNothing) {
         ++id;
         SCOPED_TRACE(r.text);
         std::vector<uint8_t> value = r.value;
-        SQLLEN indicator = 0;
-        ASSERT_NO_FATAL_FAILURE(BindIdAndValue(&id, r.c_type, r.sql_type, 0, value, &indicator));
+        SQLLEN indicator = static_cast<SQLLEN>(value.size());
+        ASSERT_NO_FATAL_FAILURE(BindIdAndValue(&id, SQL_C_BINARY, r.sql_type, 0, value, &indicator));
         const std::string insert = std::string("INSERT INTO SAMPLES (ID, ") + r.column + ") VALUES (?, ?)";
         ASSERT_EQ(SQLExecDirect(stmt_, (SQLCHAR*)insert.c_str(), SQL_NTS), SQL_ERROR);
         expect_refused("insert", r.text);

@@ -102,11 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
         TextErr("double overflow", "-1e999", SQL_DOUBLE, "22003", "value out of range")),
     vrex_test::ParamName());
 
-// A text sent as a date, time or timestamp: the value it names goes out exactly; a text longer
-// than a date's or a time's form is refused as too long (01004); any other text that names no date
-// or time is refused with 22007 and nothing goes out.
+// A text sent as a date, time or timestamp: the value it names, without the blanks around it, goes
+// out exactly; a text of any length that names no date or time is refused with 22007, and a year
+// the database cannot hold with 22008, and nothing goes out.
 Case BadDateTime(std::string name, std::string_view text, int32_t sql) {
     return TextErr(std::move(name), text, sql, "22007", "invalid datetime format");
+}
+Case YearNotHeld(std::string name, int32_t c, Bytes in, int32_t sql) {
+    return Err(std::move(name), c, std::move(in), sql, "22008", "datetime field overflow");
+}
+Case TextYearNotHeld(std::string name, std::string_view text, int32_t sql) {
+    return YearNotHeld(std::move(name), SQL_C_CHAR, Chars(text), sql);
+}
+// A date or time structure whose fields name no moment is refused as a text naming none is.
+Case NoSuchMoment(std::string name, int32_t c, Bytes in, int32_t sql) {
+    return Err(std::move(name), c, std::move(in), sql, "22007", "invalid datetime format");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,20 +128,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadDateTime("date no leap day", "2023-02-29", SQL_TYPE_DATE),
         BadDateTime("date short fields", "2024-3-5", SQL_TYPE_DATE), BadDateTime("date empty", "", SQL_DATE),
         BadDateTime("date letters", "abcd-ef-gh", SQL_DATE),
-        TextErr("date trailing characters", "2024-03-05xyz", SQL_TYPE_DATE, "01004",
-                "could not convert character to date"),
-        TextErr("date 16 characters", "2024-01-05 10:20", SQL_DATE, "01004",
-                "could not convert character to date"),
+        BadDateTime("date trailing characters", "2024-03-05xyz", SQL_TYPE_DATE),
+        BadDateTime("date 16 characters", "2024-01-05 10:20", SQL_DATE),
+        BadDateTime("date blanks only", "   ", SQL_DATE),
+        Text("date blank after", "2024-03-05 ", SQL_TYPE_DATE, Date(2024, 3, 5)),
+        Text("date blank before", " 2024-03-05", SQL_DATE, Date(2024, 3, 5)),
+        Text("date blanks around", "  2024-03-05  ", SQL_TYPE_DATE, Date(2024, 3, 5)),
+        TextYearNotHeld("date year 0000", "0000-01-01", SQL_TYPE_DATE),
+        TextYearNotHeld("date year 0001", "0001-01-01", SQL_DATE),
+        TextYearNotHeld("date year 0024", "0024-03-05", SQL_TYPE_DATE),
+        TextYearNotHeld("date year 0099", "0099-12-31", SQL_TYPE_DATE),
+        TextYearNotHeld("date year 0100", "0100-01-01", SQL_DATE),
+        TextYearNotHeld("date year 1899", "1899-12-31", SQL_TYPE_DATE),
+        Text("date year 1900", "1900-01-01", SQL_TYPE_DATE, Date(1900, 1, 1)),
+        Text("date year 3001", "3001-01-01", SQL_TYPE_DATE, Date(3001, 1, 1)),
+        TextYearNotHeld("date year 3002", "3002-01-01", SQL_TYPE_DATE),
+        Text("date year 0024 as text", "0024-03-05", SQL_VARCHAR, WireText("0024-03-05")),
         Text("time", "10:11:12", SQL_TYPE_TIME, Time(10, 11, 12)),
         Text("time last second", "23:59:59", SQL_TIME, Time(23, 59, 59)),
-        BadDateTime("time blank first", " 10:11:12", SQL_TYPE_TIME),
+        Text("time blank first", " 10:11:12", SQL_TYPE_TIME, Time(10, 11, 12)),
+        Text("time blanks around", " 10:11:12  ", SQL_TIME, Time(10, 11, 12)),
         BadDateTime("time one digit fields", "1:2:3", SQL_TYPE_TIME),
         BadDateTime("time letter in the seconds", "10:11:1x", SQL_TYPE_TIME),
         BadDateTime("time letters", "ab:cd:ef", SQL_TYPE_TIME), BadDateTime("time empty", "", SQL_TYPE_TIME),
         BadDateTime("time hour 24", "24:00:00", SQL_TIME),
         BadDateTime("time trailing letter", "23:59:59Z", SQL_TIME),
-        TextErr("time 10 characters", "10:20:30.5", SQL_TYPE_TIME, "01004",
-                "could not convert character to time"),
+        BadDateTime("time 10 characters", "10:20:30.5", SQL_TYPE_TIME),
         Text("timestamp", "2024-03-05 10:11:12", SQL_TYPE_TIMESTAMP, Stamp(2024, 3, 5, 10, 11, 12, 0)),
         Text("timestamp half second", "2024-01-05 10:20:30.5", SQL_TYPE_TIMESTAMP,
              Stamp(2024, 1, 5, 10, 20, 30, 500000000)),
@@ -142,7 +164,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadDateTime("timestamp no separator", "2024-03-0510:11:12", SQL_TYPE_TIMESTAMP),
         BadDateTime("timestamp no such time", "2024-03-05 10:61:00", SQL_TIMESTAMP),
         BadDateTime("timestamp trailing text", "2024-03-05 10:11:12 UTC", SQL_TIMESTAMP),
-        BadDateTime("timestamp empty", "", SQL_TYPE_TIMESTAMP)),
+        BadDateTime("timestamp empty", "", SQL_TYPE_TIMESTAMP),
+        Text("timestamp blank after", "2024-03-05 10:11:12 ", SQL_TYPE_TIMESTAMP,
+             Stamp(2024, 3, 5, 10, 11, 12, 0)),
+        Text("timestamp blanks around", " 2024-03-05 ", SQL_TIMESTAMP, Stamp(2024, 3, 5, 0, 0, 0, 0)),
+        TextYearNotHeld("timestamp year 0000", "0000-01-01 10:00:00", SQL_TYPE_TIMESTAMP),
+        TextYearNotHeld("timestamp year 0001", "0001-01-01", SQL_TIMESTAMP),
+        TextYearNotHeld("timestamp year 0099", "0099-12-31 23:59:59", SQL_TYPE_TIMESTAMP),
+        TextYearNotHeld("timestamp year 0100", "0100-01-01 00:00:00", SQL_TYPE_TIMESTAMP),
+        TextYearNotHeld("timestamp year 1899", "1899-12-31 23:59:59", SQL_TIMESTAMP),
+        Text("timestamp year 1900", "1900-01-01 00:00:00", SQL_TYPE_TIMESTAMP,
+             Stamp(1900, 1, 1, 0, 0, 0, 0))),
     vrex_test::ParamName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Ok("default date", SQL_C_DEFAULT, Date(2000, 2, 29), SQL_TYPE_DATE, Date(2000, 2, 29)),
                       Ok("default time", SQL_C_DEFAULT, Time(23, 59, 59), SQL_TIME, Time(23, 59, 59)),
                       Ok("default timestamp", SQL_C_DEFAULT, Stamp(1999, 12, 31, 23, 59, 59, 999999999),
-                         SQL_TYPE_TIMESTAMP, Stamp(1999, 12, 31, 23, 59, 59, 999999999))),
+                         SQL_TYPE_TIMESTAMP, Stamp(1999, 12, 31, 23, 59, 59, 999999999)),
+                      YearNotHeld("default date year 24", SQL_C_DEFAULT, Date(24, 3, 5), SQL_TYPE_DATE),
+                      NoSuchMoment("default time hour 24", SQL_C_DEFAULT, Time(24, 30, 0), SQL_TIME),
+                      NoSuchMoment("default timestamp fraction of a second", SQL_C_DEFAULT,
+                                   Stamp(2024, 3, 5, 10, 0, 0, 1000000000), SQL_TYPE_TIMESTAMP)),
     vrex_test::ParamName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +214,48 @@ INSTANTIATE_TEST_SUITE_P(
         Ok("date text", SQL_C_DATE, Date(2024, 1, 5), SQL_CHAR, WireText("2024-01-05")),
         Ok("date text year 1", SQL_C_TYPE_DATE, Date(1, 1, 1), SQL_VARCHAR, WireText("0001-01-01")),
         Ok("date text negative year", SQL_C_DATE, Date(-5, 1, 2), SQL_CHAR, WireText("-005-01-02")),
-        Ok("date copied", SQL_C_DATE, Date(9999, 12, 31), SQL_TYPE_DATE, Date(9999, 12, 31)),
+        Ok("date copied", SQL_C_DATE, Date(3001, 12, 31), SQL_TYPE_DATE, Date(3001, 12, 31)),
+        YearNotHeld("date year 0", SQL_C_TYPE_DATE, Date(0, 1, 1), SQL_TYPE_DATE),
+        YearNotHeld("date year 1", SQL_C_DATE, Date(1, 1, 1), SQL_DATE),
+        YearNotHeld("date year 24", SQL_C_TYPE_DATE, Date(24, 3, 5), SQL_TYPE_DATE),
+        YearNotHeld("date year 99", SQL_C_TYPE_DATE, Date(99, 12, 31), SQL_TYPE_TIMESTAMP),
+        YearNotHeld("date year 100", SQL_C_DATE, Date(100, 1, 1), SQL_DATE),
+        YearNotHeld("date year 1899", SQL_C_TYPE_DATE, Date(1899, 12, 31), SQL_TYPE_DATE),
+        YearNotHeld("date year 9999", SQL_C_DATE, Date(9999, 12, 31), SQL_TYPE_DATE),
+        YearNotHeld("date year -5", SQL_C_DATE, Date(-5, 1, 2), SQL_TYPE_DATE),
+        Ok("date year 1900", SQL_C_TYPE_DATE, Date(1900, 1, 1), SQL_TYPE_DATE, Date(1900, 1, 1)),
+        NoSuchMoment("date no leap day", SQL_C_TYPE_DATE, Date(2023, 2, 29), SQL_TYPE_DATE),
+        NoSuchMoment("date April 31", SQL_C_DATE, Date(2024, 4, 31), SQL_DATE),
+        NoSuchMoment("date month 0", SQL_C_TYPE_DATE, Date(2024, 0, 1), SQL_TYPE_TIMESTAMP),
+        NoSuchMoment("date day 0 as text", SQL_C_TYPE_DATE, Date(2024, 1, 0), SQL_VARCHAR),
+        NoSuchMoment("time hour 24", SQL_C_TYPE_TIME, Time(24, 30, 0), SQL_TYPE_TIME),
+        NoSuchMoment("time hour 24 midnight", SQL_C_TIME, Time(24, 0, 0), SQL_TIME),
+        NoSuchMoment("time hour 24 into timestamp", SQL_C_TIME, Time(24, 0, 0), SQL_TIMESTAMP),
+        NoSuchMoment("time hour 24 as text", SQL_C_TYPE_TIME, Time(24, 0, 0), SQL_CHAR),
+        NoSuchMoment("time minute 60", SQL_C_TYPE_TIME, Time(10, 60, 0), SQL_TYPE_TIME),
+        NoSuchMoment("time second 60", SQL_C_TIME, Time(10, 0, 60), SQL_TIME),
+        NoSuchMoment("stamp hour 24", SQL_C_TYPE_TIMESTAMP, Stamp(2024, 3, 5, 24, 30, 0, 0),
+                     SQL_TYPE_TIMESTAMP),
+        NoSuchMoment("stamp fraction of a second", SQL_C_TYPE_TIMESTAMP,
+                     Stamp(2024, 3, 5, 10, 0, 0, 1000000000), SQL_TYPE_TIMESTAMP),
+        NoSuchMoment("stamp fraction as text", SQL_C_TIMESTAMP, Stamp(2024, 3, 5, 10, 0, 0, 1000000000),
+                     SQL_CHAR),
+        NoSuchMoment("stamp no leap day into date", SQL_C_TIMESTAMP, Stamp(2023, 2, 29, 0, 0, 0, 0),
+                     SQL_DATE),
+        NoSuchMoment("stamp hour 24 into time", SQL_C_TIMESTAMP, Stamp(2024, 3, 5, 24, 0, 0, 0), SQL_TIME),
+        YearNotHeld("stamp year 0", SQL_C_TYPE_TIMESTAMP, Stamp(0, 1, 1, 0, 0, 0, 0), SQL_TYPE_TIMESTAMP),
+        YearNotHeld("stamp year 1", SQL_C_TIMESTAMP, Stamp(1, 1, 1, 0, 0, 0, 0), SQL_DATE),
+        YearNotHeld("stamp year 99", SQL_C_TYPE_TIMESTAMP, Stamp(99, 12, 31, 23, 59, 59, 0), SQL_TIMESTAMP),
+        YearNotHeld("stamp year 100", SQL_C_TIMESTAMP, Stamp(100, 1, 1, 0, 0, 0, 0), SQL_TIMESTAMP),
+        YearNotHeld("stamp year 1899", SQL_C_TIMESTAMP, Stamp(1899, 12, 31, 0, 0, 0, 0), SQL_TIMESTAMP),
+        Ok("stamp year 1900", SQL_C_TIMESTAMP, Stamp(1900, 1, 1, 0, 0, 0, 0), SQL_TIMESTAMP,
+           Stamp(1900, 1, 1, 0, 0, 0, 0)),
+        Ok("stamp last nanosecond", SQL_C_TYPE_TIMESTAMP, Stamp(2024, 3, 5, 23, 59, 59, 999999999),
+           SQL_TYPE_TIMESTAMP, Stamp(2024, 3, 5, 23, 59, 59, 999999999)),
+        Ok("stamp year 1 into time", SQL_C_TIMESTAMP, Stamp(1, 1, 1, 10, 20, 30, 0), SQL_TIME,
+           Time(10, 20, 30)),
+        Ok("stamp year 24 as text", SQL_C_TIMESTAMP, Stamp(24, 3, 5, 10, 20, 30, 0), SQL_CHAR,
+           WireText("0024-03-05 10:20:30")),
         Ok("date into timestamp", SQL_C_TYPE_DATE, Date(2024, 2, 29), SQL_TIMESTAMP,
            Stamp(2024, 2, 29, 0, 0, 0, 0)),
         Refused("date into time", SQL_C_DATE, Date(2024, 1, 5), SQL_TIME),

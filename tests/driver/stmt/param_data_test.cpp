@@ -255,7 +255,7 @@ TEST(ParamData, NativeLengthOtherThanTheLayoutIsRefused) {
         {SQL_C_DEFAULT, Of(1.0), SQL_FLOAT, NL_FLOAT},
         {SQL_C_CHAR, Chars("2024-01-05"), SQL_TYPE_DATE, NL_DATE},
         {SQL_C_TIME, Of(TimeValue{1, 2, 3}), SQL_TIME, NL_TIME},
-        {SQL_C_TIMESTAMP, Of(TimestampValue{}), SQL_TIMESTAMP, NL_TIMESTAMP},
+        {SQL_C_TIMESTAMP, Of(TimestampValue{2024, 1, 5, 10, 20, 30, 0}), SQL_TIMESTAMP, NL_TIMESTAMP},
     };
     for (const Row& r : rows) {
         for (int delta : {-1, 1}) {

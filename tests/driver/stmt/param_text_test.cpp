@@ -58,7 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"short day", "2024-03-5", false}, DateCase{"blank first", " 024-03-05", false},
         DateCase{"blanks and short", "  12-3-4", false}, DateCase{"negative year", "-001-02-03", false},
         DateCase{"letters", "abcd-ef-gh", false}, DateCase{"trailing characters", "2024-03-05xyz", false},
-        DateCase{"trailing blank", "2024-03-05 ", false}, DateCase{"with a time", "2024-03-05 10:20", false}),
+        DateCase{"with a time", "2024-03-05 10:20", false},
+        // The blanks around a text are not part of it.
+        DateCase{"trailing blank", "2024-03-05 ", true, 2024, 3, 5},
+        DateCase{"blank before", " 2024-03-05", true, 2024, 3, 5},
+        DateCase{"blanks around", "   2024-03-05  ", true, 2024, 3, 5}, DateCase{"blanks only", "   ", false},
+        DateCase{"blank inside", "2024-03- 5", false},
+        // Any year is read as written: whether the database holds it is the parameter's question.
+        DateCase{"year 0000", "0000-01-01", true, 0, 1, 1},
+        DateCase{"year 0099", "0099-12-31", true, 99, 12, 31}, DateCase{"year 0100", "0100-02-29", false},
+        DateCase{"year 1899", "1899-12-31", true, 1899, 12, 31},
+        DateCase{"year 1900", "1900-01-01", true, 1900, 1, 1}),
     vrex_test::ParamName());
 
 struct TimeCase {
@@ -102,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"midnight", "00:00:00", true, true, 0, 0, 0, 0},
         TimeCase{"last second", "23:59:59", true, true, 23, 59, 59, 0},
         TimeCase{"half second", "10:11:12.5", false, true, 10, 11, 12, 500000000},
-        TimeCase{"blank first", " 10:11:12", false, false},
+        TimeCase{"blank first", " 10:11:12", true, true, 10, 11, 12, 0},
+        TimeCase{"blanks around", "  10:11:12 ", true, true, 10, 11, 12, 0},
+        TimeCase{"blanks around a fraction", " 10:11:12.25 ", false, true, 10, 11, 12, 250000000},
+        TimeCase{"blank inside", "10: 1:12", false, false},
         TimeCase{"one digit fields", "1:2:3", false, false},
         TimeCase{"letter in the seconds", "10:11:1x", false, false},
         TimeCase{"letters", "ab:cd:ef", false, false}, TimeCase{"empty", "", false, false},
@@ -168,11 +181,14 @@ INSTANTIATE_TEST_SUITE_P(
         StampCase{"point alone", "2024-01-05 10:20:30.", false},
         StampCase{"fraction stops at a letter", "2024-01-05 10:20:30.25x9", false},
         StampCase{"trailing text", "2024-01-05 10:20:30.1 and more text", false},
-        StampCase{"date and a blank", "2024-03-05 ", false},
+        StampCase{"date and a blank", "2024-03-05 ", true, {2024, 3, 5, 0, 0, 0, 0}},
+        StampCase{"blank after", "2024-03-05 10:11:12 ", true, {2024, 3, 5, 10, 11, 12, 0}},
+        StampCase{"year 0001", "0001-01-01 00:00:00", true, {1, 1, 1, 0, 0, 0, 0}},
+        StampCase{"hour 24", "2024-03-05 24:30:00", false},
         StampCase{"no such time", "2024-03-05 24:00:00", false},
         StampCase{"no such day", "2024-02-30 10:00:00", false},
-        StampCase{"blank first", " 2024-03-05 10:11:12", false}, StampCase{"time only", "10:11:12", false},
-        StampCase{"empty", "", false}),
+        StampCase{"blank first", " 2024-03-05 10:11:12", true, {2024, 3, 5, 10, 11, 12, 0}},
+        StampCase{"time only", "10:11:12", false}, StampCase{"empty", "", false}),
     vrex_test::ParamName());
 
 TEST(DigitString, OnlyTheTenDigitsCount) {
