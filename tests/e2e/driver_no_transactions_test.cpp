@@ -33,14 +33,14 @@ const char kRefusal[] = "Database SHOP offers no transactions";
 
 // The application's ODBC version, the library it reaches (the ODBC 3 library by its registered
 // name, the ODBC 2 library by its path) and the state of an optional feature not implemented.
-struct Level {
+struct TxLevel {
     const char* name;
     SQLINTEGER odbc_version;
     std::string driver;
     const char* not_implemented;
 };
 
-const Level kLevels[] = {
+const TxLevel kTxLevels[] = {
     {"Odbc3", SQL_OV_ODBC3, vrex_test::kTestDriverName, "HYC00"},
     {"Odbc2", SQL_OV_ODBC2, VREX_DRIVER2_PATH, "S1C00"},
 };
@@ -97,10 +97,10 @@ std::string Insert(int id) {
     return "INSERT INTO ITEMS (ID, NAME, QTY) VALUES (" + std::to_string(id) + ", 'tx', 1)";
 }
 
-class DriverTransactions : public ::testing::TestWithParam<std::tuple<Level, bool>> {
+class DriverTransactions : public ::testing::TestWithParam<std::tuple<TxLevel, bool>> {
   protected:
     void SetUp() override {
-        const Level& level = std::get<0>(GetParam());
+        const TxLevel& level = std::get<0>(GetParam());
         ASSERT_TRUE(server_.start("", {}, "", Transactions() ? std::vector<std::string>{} : kNoTransactions));
         ASSERT_TRUE(dm_.Open(level.odbc_version));
         ASSERT_TRUE(vrex_test::driver_connect(dm_.dbc, server_.connect_string(level.driver)));
@@ -145,8 +145,8 @@ TEST_P(DriverTransactions, TheSessionSaysWhetherARollbackUndoesAChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, DriverTransactions,
-                         ::testing::Combine(::testing::ValuesIn(kLevels), ::testing::Bool()),
-                         [](const ::testing::TestParamInfo<std::tuple<Level, bool>>& info) {
+                         ::testing::Combine(::testing::ValuesIn(kTxLevels), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<TxLevel, bool>>& info) {
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "WithTransactions" : "WithoutTransactions");
                          });
