@@ -128,7 +128,7 @@ bool SignedShortIntegerVectorElement::GetElement(uint8_t*& cur, const uint8_t* e
     if (!Set(nullptr, count))
         return false;
     for (uint16_t i = 0; i < count; ++i) {
-        uint16_t n;
+        uint16_t n = 0;
         WireGet16(p, end, codec, n);
         value_[i] = static_cast<int16_t>(n);
     }

@@ -96,7 +96,7 @@ bool NativeLengthValuesElement::GetElement(uint8_t*& cur, const uint8_t* end, co
     if (WireRemaining(cur, end) < ElementSize())
         return false;
     for (int16_t& v : values) {
-        uint16_t w;
+        uint16_t w = 0;
         WireGet16(cur, end, codec, w);
         v = static_cast<int16_t>(w);
     }
