@@ -337,33 +337,52 @@ bool entry_kind(Ini::LineKind kind) {
            kind == Ini::LineKind::GluedComment || kind == Ini::LineKind::TextAfterQuote;
 }
 
-// Takes the next line apart into parsed, its text copied NUL-terminated into line: 0, 1 at the
-// end. A line too long is only TooLong (and not copied); one with a NUL byte is parsed up to it.
-int read_parsed(Slot& s, char (&line)[LINE_BUF], Parsed& parsed) {
-    RawLine raw;
-    int rc = read_line(s, raw);
-    if (rc != 0)
-        return rc;
+// Takes a line apart into parsed, its text copied NUL-terminated into line. A line too long is
+// only TooLong (and not copied); one with a NUL byte is parsed up to it.
+void parse_raw(const RawLine& raw, char (&line)[LINE_BUF], Parsed& parsed) {
     if (raw.too_long) {
         line[0] = '\0';
         parsed = Parsed{Ini::LineKind::TooLong};
-        return 0;
+        return;
     }
     std::memcpy(line, raw.start, raw.len);
     line[raw.len] = '\0';
     parsed = parse_line(line);
     parsed.nul = raw.nul;
-    return 0;
+}
+
+// The next line taken apart: 0, 1 at the end.
+int read_parsed(Slot& s, char (&line)[LINE_BUF], Parsed& parsed) {
+    RawLine raw;
+    int rc = read_line(s, raw);
+    if (rc == 0)
+        parse_raw(raw, line, parsed);
+    return rc;
+}
+
+// Whether a raw line can be a section header: its first character after blanks is '['. Lines
+// that cannot are passed over without being copied and parsed, so that finding a section costs a
+// scan of the lines before it and no more (large data-source and user files).
+bool may_be_header(const RawLine& raw) {
+    if (raw.too_long)
+        return false;
+    std::size_t i = 0;
+    while (i < raw.len && raw.start[i] != '\0' && is_blank(raw.start[i]))
+        ++i;
+    return i < raw.len && raw.start[i] == '[';
 }
 
 // Reads lines until the header of section: 0 positioned after it, 1 at the end.
 int seek_section(Slot& s, const char* section) {
     char line[LINE_BUF];
     for (;;) {
-        Parsed parsed;
-        int rc = read_parsed(s, line, parsed);
-        if (rc != 0)
+        RawLine raw;
+        if (int rc = read_line(s, raw); rc != 0)
             return rc;
+        if (!may_be_header(raw))
+            continue;
+        Parsed parsed;
+        parse_raw(raw, line, parsed);
         if (parsed.kind == Ini::LineKind::Header && same_nocase(parsed.name, parsed.name_len, section))
             return 0;
     }
