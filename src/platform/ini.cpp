@@ -392,6 +392,19 @@ int seek_section(Slot& s, const char* section) {
 
 namespace Ini {
 
+int OpenRegular(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = NOT_REGULAR;
+        return -1;
+    }
+    return fd;
+}
+
 int Open(const char* path, const char* section) {
     g_table.set_up = true;
     int handle = 0;
@@ -401,16 +414,9 @@ int Open(const char* path, const char* section) {
         return INI_FAIL(ENOSPC);
     if (path == nullptr)
         return INI_FAIL(EINVAL);
-    // Opened without waiting, so that a FIFO cannot hold the caller; only a regular file is read
-    // (a device such as /dev/zero would never end).
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = OpenRegular(path);
     if (fd < 0)
         return INI_FAIL(errno != 0 ? errno : EIO);
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return INI_FAIL(NOT_REGULAR);
-    }
     Slot s;
     s.fd = Fd(fd);
     if (rewind_slot(s) != 0)

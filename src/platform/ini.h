@@ -51,6 +51,11 @@ enum class LineKind {
 // file is never read, since a device may never end and a FIFO may never deliver.
 constexpr int NOT_REGULAR = EINVAL;
 
+// Opens path for reading without waiting (a FIFO cannot hold the caller) and only when it is a
+// regular file (a device such as /dev/zero would never end): the descriptor (close-on-exec), or -1
+// with errno set (NOT_REGULAR, or the system's errno).
+int OpenRegular(const char* path);
+
 // Opens path, reads it whole and positions it after the header of section (any case); an empty
 // section leaves the file at its start, a missing one at its end. Returns the handle
 // (0..MAX_OPEN-1) or -1 (ENOSPC when every slot is taken, NOT_REGULAR, EFBIG for a file larger

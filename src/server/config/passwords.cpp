@@ -1,7 +1,5 @@
 // The passwords file reader and the configuration's lookups in it.
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,14 +64,7 @@ int PasswordFile::Open(const char* path) {
     // Opened without waiting and read only when a regular file, as the other files are: a FIFO
     // would hold the login, a device such as /dev/zero never end.
     std::string open_path;
-    int fd =
-        cfg_open_path(path, &open_path) ? open(open_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        fd = -1;
-        errno = Ini::NOT_REGULAR;
-    }
+    int fd = cfg_open_path(path, &open_path) ? Ini::OpenRegular(open_path.c_str()) : -1;
     if (fd >= 0 && (file_ = fdopen(fd, "r")) == nullptr)
         close(fd);
     if (file_ == nullptr) {
