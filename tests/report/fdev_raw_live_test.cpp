@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "file_report.h"
 #include "report/format/fdev_raw.h"
@@ -209,6 +210,47 @@ TEST_F(RptRawLive, DifDatesNullsAndCounts) {
         EXPECT_EQ(tuples, c.rows);
         EXPECT_EQ(out.substr(out.size() - 10), "\n-1,0\nEOD\n");
     }
+}
+
+// Every string value of a DIF file in order, read by the format's rule: a line that opens with a
+// double quote holds one string, a doubled quote inside it stands for one quote, and the closing
+// quote ends the line. A string that breaks the rule fails the test.
+std::vector<std::string> dif_strings(const std::string& file) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < file.size()) {
+        size_t end = file.find('\n', at);
+        if (end == std::string::npos)
+            end = file.size();
+        if (file[at] == '"') {
+            std::string text;
+            size_t i = at + 1;
+            for (; i < end; ++i) {
+                if (file[i] != '"') {
+                    text += file[i];
+                } else if (i + 1 < end && file[i + 1] == '"') {
+                    text += '"';
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            EXPECT_EQ(i + 1, end) << "malformed string line: " << file.substr(at, end - at);
+            out.push_back(text);
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_F(RptRawLive, DifStringsReadBackAsWritten) {
+    // A title, labels and a text value that hold quotes, next to texts without.
+    const char* sql = "SELECT NAME AS 'say \"hi\"', CUSTNO AS '\"', NAME AS plain FROM CUSTOMERS "
+                      "WHERE CUSTNO = 2";
+    auto titled = [](DbStmt& st) { st.SetTitle("My \"T\""); };
+    const std::vector<std::string> want = {
+        "My \"T\"", "", "", "say \"hi\"", "\"", "PLAIN", "", "Say \"cheese\"", "Say \"cheese\""};
+    EXPECT_EQ(dif_strings(report<rpt::FDev_DIF>(sql, titled)), want);
 }
 
 // A DIF device whose count starts near the limit, as if the report had already written that many

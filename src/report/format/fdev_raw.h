@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "report/format/fdev.h"
 
@@ -104,6 +105,9 @@ class FDev_DIF : public FDev_RAW {
     void StartCountAt(int count) { tuple_count_ = count; }
 
   private:
+    // Appends one DIF string value and its line end: the text between double quotes, every
+    // double quote in it doubled.
+    static void AppendString(std::string& out, std::string_view text);
     // Status 12 with the system message of err_no (none for 0); -1.
     int Fail(int err_no, const char* extra = nullptr);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "report/format/fdev_raw.h"
 #include "report/format/format_core.h"
@@ -45,13 +46,18 @@ void FDev_DIF::AppendField(const Format& fmt, const char* text, int len) {
         row += "\nV\n";
         return;
     }
-    row += "1,0\n\"";
-    for (int i = 0; i < len; ++i) {
-        if (text[i] == '"')
-            row += '"';
-        row += text[i];
+    row += "1,0\n";
+    AppendString(row, std::string_view(text, static_cast<size_t>(len)));
+}
+
+void FDev_DIF::AppendString(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
     }
-    row += "\"\n";
+    out += "\"\n";
 }
 
 int FDev_DIF::Fail(int err_no, const char* extra) {
@@ -70,9 +76,11 @@ int FDev_DIF::WriteHeader(DbStmt& stmt, std::FILE* stream, char* /*buf*/, int /*
     errno = 0;
     if (std::ftell(stream) < 0)
         return Fail(errno);
-    std::string head = "TABLE\n0,1\n\"";
-    head += stmt.TitleCount() > 0 ? stmt.TitleLine(0) : "Vrex Results";
-    head += "\"\nVECTORS\n0,";
+    // The title and labels are strings like the data's: their quotes are doubled too, or no
+    // reader could tell where they end.
+    std::string head = "TABLE\n0,1\n";
+    AppendString(head, stmt.TitleCount() > 0 ? stmt.TitleLine(0) : "Vrex Results");
+    head += "VECTORS\n0,";
     head += std::to_string(stmt.ColCount());
     head += "\n\"\"\nTUPLES\n0, ";
     if (WriteBytes(stream, head.data(), static_cast<int>(head.size())) != 0)
@@ -84,10 +92,9 @@ int FDev_DIF::WriteHeader(DbStmt& stmt, std::FILE* stream, char* /*buf*/, int /*
     tuple_pos_ = pos;
     head = "DDDDDDD\n\"\"\n";
     for (int i = 0; i < stmt.ColCount(); ++i) {
-        const char* title = stmt.Column(i).Title();
-        head += "LABEL\n" + std::to_string(i) + ",0\n\"";
-        head += title != nullptr ? title : "";
-        head += "\"\n";
+        const char* label = stmt.Column(i).Title();
+        head += "LABEL\n" + std::to_string(i) + ",0\n";
+        AppendString(head, label != nullptr ? label : "");
     }
     head += "DATA\n0,0\n\"\"\n";
     return WriteBytes(stream, head.data(), static_cast<int>(head.size()));
