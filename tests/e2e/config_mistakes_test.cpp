@@ -321,7 +321,7 @@ TEST(ConfigMistakes, ABrokenDataSourceLogsItsReasonsOncePerInterval) {
     server.rewrite("etc/odbc.dsn", broken);
     const std::vector<std::string> spellings = {"Orders", "ORDERS", "orders", "oRDERS",
                                                 "OrDeRs", "orderS", "ORDers", "ordERS"};
-    const int kLogins = static_cast<int>(spellings.size());
+    const size_t kLogins = spellings.size();
     for (const std::string& name : spellings) {
         wire::Session session;
         ASSERT_TRUE(session.open(server.address(), {})) << session.error();
@@ -341,8 +341,7 @@ TEST(ConfigMistakes, ABrokenDataSourceLogsItsReasonsOncePerInterval) {
         "Bad configuration value: [Orders].LOGFLAGS='ZZZ' in " + server.file("etc/odbc.dsn") + " line 11";
     EXPECT_EQ(vrex_test::lines_with(log, reason).size(), 1u) << log;
     EXPECT_EQ(vrex_test::lines_with(log, "): the data source's configuration is invalid").size(), 1u) << log;
-    EXPECT_EQ(vrex_test::lines_with(log, "' refused for user 'fred'").size(), static_cast<size_t>(kLogins))
-        << log;
+    EXPECT_EQ(vrex_test::lines_with(log, "' refused for user 'fred'").size(), kLogins) << log;
     const std::vector<std::string> told =
         vrex_test::lines_with(log, "Login refused: the configuration of data source [");
     ASSERT_EQ(told.size(), 2u) << log;
