@@ -246,8 +246,16 @@ int platform_spawn(const char* path, const SpawnRequest& request, pid_t* pid) {
     pid_t child;
     {
         AllSignalsBlocked blocked;
+#ifdef VREX_TSAN
+        // The thread sanitizer cannot follow a child running on the parent's memory: a plain fork
+        // there, whose exec the pipe tells as for a copying emulator.
+        child = fork();
+        if (child == 0)
+            _exit(child_run(&plan));
+#else
         // Returns once the child has exec'd or ended.
         child = clone(child_run, stack.top(), CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+#endif
     }
     int clone_err = errno;
     close(null_fd);

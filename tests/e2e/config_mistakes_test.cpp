@@ -308,9 +308,9 @@ TEST(ConfigMistakes, ABrokenEditFailsClosedWhileTheServerRuns) {
 }
 
 // An edit that breaks a data source of a running server ([Orders] given trace flags it cannot
-// take): each login to it is refused, but its reasons are logged by the first only and the others
-// are counted in one line (told at the latest when the server stops); the other data sources serve
-// on.
+// take): each login to it is refused, whatever the case its name is spelt in, but its reasons are
+// logged by the first only and the others are counted in one line (told at the latest when the
+// server stops); the other data sources serve on.
 TEST(ConfigMistakes, ABrokenDataSourceLogsItsReasonsOncePerInterval) {
     OdbcServer server;
     const std::string orders = "[Orders]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = dbpass\n";
@@ -319,11 +319,13 @@ TEST(ConfigMistakes, ABrokenDataSourceLogsItsReasonsOncePerInterval) {
     for (std::size_t at; (at = broken.find("@DB@")) != std::string::npos;)
         broken.replace(at, 4, server.database().address());
     server.rewrite("etc/odbc.dsn", broken);
-    constexpr int kLogins = 5;
-    for (int i = 0; i < kLogins; ++i) {
+    const std::vector<std::string> spellings = {"Orders", "ORDERS", "orders", "oRDERS",
+                                                "OrDeRs", "orderS", "ORDers", "ordERS"};
+    const size_t kLogins = spellings.size();
+    for (const std::string& name : spellings) {
         wire::Session session;
         ASSERT_TRUE(session.open(server.address(), {})) << session.error();
-        EXPECT_NE(session.connect("Orders", "fred", "fredpw"), wire::RC_SUCCESS) << i;
+        EXPECT_NE(session.connect(name, "fred", "fredpw"), wire::RC_SUCCESS) << name;
     }
     {
         wire::Session shop;
@@ -338,15 +340,12 @@ TEST(ConfigMistakes, ABrokenDataSourceLogsItsReasonsOncePerInterval) {
     const std::string reason =
         "Bad configuration value: [Orders].LOGFLAGS='ZZZ' in " + server.file("etc/odbc.dsn") + " line 11";
     EXPECT_EQ(vrex_test::lines_with(log, reason).size(), 1u) << log;
-    EXPECT_EQ(vrex_test::lines_with(log, "GetDsn(Orders): the data source's configuration is invalid").size(),
-              1u)
-        << log;
-    EXPECT_EQ(vrex_test::lines_with(log, "Data source 'Orders' refused for user 'fred'").size(),
-              static_cast<size_t>(kLogins))
-        << log;
+    EXPECT_EQ(vrex_test::lines_with(log, "): the data source's configuration is invalid").size(), 1u) << log;
+    EXPECT_EQ(vrex_test::lines_with(log, "' refused for user 'fred'").size(), kLogins) << log;
     const std::vector<std::string> told =
-        vrex_test::lines_with(log, "Login refused: the configuration of data source [Orders] is invalid");
+        vrex_test::lines_with(log, "Login refused: the configuration of data source [");
     ASSERT_EQ(told.size(), 2u) << log;
+    EXPECT_TRUE(has(told[0], "[Orders] is invalid")) << told[0];
     EXPECT_TRUE(has(told[1], "(" + std::to_string(kLogins - 1) + " times in the last ")) << told[1];
 }
 

@@ -139,4 +139,45 @@ TEST(DataSourceLog, HangupsToTracingHandlersCutNoLine) {
     EXPECT_EQ(faults, 0) << "of " << lines << " lines";
 }
 
+// Several sessions tracing their protocol through their handlers' output into the server's own
+// log, which the listener shares among them: a handler's read may end inside a line, yet every
+// line of the log is one process's whole line.
+TEST(DataSourceLog, TracingHandlersWriteWholeLinesIntoTheServerLog) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("LogFlags = D3P2\n"));
+    constexpr int kSessions = 6;
+    constexpr int kStatements = 30;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kSessions; ++c)
+        clients.emplace_back([&] {
+            wire::Session session;
+            if (!login(session, server.address(), "fred", "fredpw")) {
+                ++wrong;
+                return;
+            }
+            for (int i = 0; i < kStatements; ++i)
+                if (column(session, "SELECT name FROM items ORDER BY id") !=
+                    "bolt,nut,washer <&>,hinge,bracket")
+                    ++wrong;
+        });
+    for (std::thread& client : clients)
+        client.join();
+    EXPECT_EQ(wrong.load(), 0);
+    for (pid_t pid : server.handlers())
+        EXPECT_TRUE(vrex_test::wait_process_end(pid, 20000)) << pid;
+    EXPECT_NE(server.process().stop(), -1);
+    std::istringstream in(server.log());
+    int lines = 0;
+    int handler_lines = 0;
+    int faults = 0;
+    for (std::string line; std::getline(in, line); ++lines) {
+        handler_lines += has(line, " P2: ");
+        if (const std::string fault = line_fault(line); !fault.empty() && ++faults <= 5)
+            ADD_FAILURE() << fault << ": " << line;
+    }
+    EXPECT_EQ(faults, 0) << "of " << lines << " lines";
+    EXPECT_GT(handler_lines, kSessions * kStatements) << "too few traced lines to tell";
+}
+
 } // namespace

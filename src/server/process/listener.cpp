@@ -141,7 +141,11 @@ int run_listener(const char* service, const char* http_service, const char* http
     // The configuration's guards and limits are the ones in force.
     listener_config_started(*config);
     ListenerState& state = listener_state();
-    state.stop_requested = false;
+    // A stop asked for while the server was starting holds: nothing is set up for it.
+    if (state.stop_requested.load())
+        return 0;
+    if (state.wake_event.load() < 0)
+        state.wake_event = platform_event_create();
     state.refusals.Reset();
     if (setup_segment(*config) != 0)
         return 1;
@@ -168,7 +172,8 @@ int run_listener(const char* service, const char* http_service, const char* http
             gdebug_printf(GDEBUG_PROCESS, 0, "Unable to write port file %s", port_file);
 
     // The status page is served on threads of its own: this thread waits on ODBC clients only.
-    int odbc[6] = {};
+    // The ODBC sockets, then the wake event when there is one.
+    int odbc[7] = {};
     int odbc_count = 0;
     std::vector<HttpListenSocket> status;
     for (int i = 0; i < sockets.count; ++i) {
@@ -184,12 +189,18 @@ int run_listener(const char* service, const char* http_service, const char* http
     }
     const int refresh_rounds = config->key_refresh_interval() * ROUNDS_PER_MINUTE;
     int countdown = refresh_rounds;
+    const int wake = state.wake_event.load();
+    if (wake >= 0)
+        odbc[odbc_count] = wake;
+    const int polled = odbc_count + (wake >= 0 ? 1 : 0);
     while (!state.stop_requested.load()) {
-        int revents[6] = {};
-        if (net_poll(odbc_count, odbc, POLL_MS, revents) > 0) {
+        int revents[7] = {};
+        if (net_poll(polled, odbc, POLL_MS, revents) > 0) {
             for (int i = 0; i < odbc_count; ++i)
-                if (revents[i] != 0)
+                if (revents[i] != 0 && !state.stop_requested.load())
                     spawn_client_handler(odbc[i], foreground, log, command, options);
+            if (polled > odbc_count && revents[odbc_count] != 0)
+                platform_event_reset(wake);
         }
         listener_config_poll();
         state.refusals.Flush(rate_limited_log_now_ms());
@@ -207,13 +218,14 @@ int run_listener(const char* service, const char* http_service, const char* http
 }
 
 void listener_request_stop() {
-    listener_state().stop_requested = true;
+    ListenerState& state = listener_state();
+    state.stop_requested = true;
+    if (int wake = state.wake_event.load(); wake >= 0)
+        platform_event_set(wake);
 }
 
 void listener_cleanup() {
     ListenerState& state = listener_state();
-    // The host may clean up while the poll thread still runs: it stops at its next round.
-    listener_request_stop();
     // Refusals counted and not yet logged are told before the process ends.
     state.refusals.Flush(rate_limited_log_now_ms(), true);
     stop_response_thread();
@@ -226,6 +238,8 @@ void listener_cleanup() {
     segment_release(&state.segment);
     listener_config_reset();
     vrex_enc__cleanup();
+    // A listener run again in this process (the in-process tests) starts without the stop.
+    state.stop_requested = false;
 }
 
 ListenerState& listener_state() {

@@ -18,7 +18,8 @@
 // Opens the listen sockets of the three services (empty: none) and polls them until a failure
 // (returns 1) or a stop request (returns 0 within one poll round).
 int run_listener(const char* service, const char* http_service, const char* https_service, int foreground);
-// Asks run_listener to close its sockets and return; any thread.
+// Asks run_listener to close its sockets and return, at once from its poll; a run_listener not yet
+// started returns at its start. Any thread.
 void listener_request_stop();
 
 // Accepts one connection on the listen socket and starts its client handler (the listener's
@@ -47,5 +48,7 @@ bool child_config_refused(int socket, int segment);
 struct PlatformExit;
 void child_exit_callback(int pidfd, const PlatformExit* exit);
 
-// Releases the segment, its events and mutex, the response thread and the crypto layer.
+// Releases the segment, its events and mutex, the response thread and the crypto layer. Only once
+// the thread that ran run_listener has left it (and with it the set-up before: the crypto layer's
+// start, say), since everything released is that thread's too; a stop asked for is then forgotten.
 void listener_cleanup();

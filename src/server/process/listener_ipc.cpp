@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "common/gdebug.h"
 #include "platform/ipc.h"
@@ -61,6 +62,16 @@ void login_ended(ChildRecord& child, int type, const unsigned char* payload) {
     login_throttle().End(peer, user, login_outcome(type));
 }
 
+// The key of a data source's refusals: its section, which is found whatever the case (ASCII) of
+// the name the client sent, so that no spelling of the name has an interval of its own.
+std::string section_key(const char* dsn) {
+    std::string key = dsn;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
 void answer(SegmentHeader* header) {
     header->result = -1;
     int type = header->type;
@@ -103,7 +114,7 @@ void answer(SegmentHeader* header) {
         char dsn[IPC_DSN_SIZE];
         copy_text(dsn, sizeof dsn, payload, IPC_DSN_OFFSET, IPC_DSN_SIZE);
         const bool told = listener_state().refusals.dsn_invalid.Event(
-            dsn, rate_limited_log_now_ms(),
+            section_key(dsn), rate_limited_log_now_ms(),
             std::string("Login refused: the configuration of data source [") + dsn +
                 "] is invalid (the client handler " + std::to_string(child->process_id) + " logs why)");
         header->result = told ? IPC_LOG_REASONS : 0;

@@ -1,5 +1,5 @@
-// Starting a client handler for each accepted ODBC connection, copying its output into the log,
-// and forgetting it when its process ends.
+// Starting a client handler for each accepted ODBC connection, copying its output into the log
+// (in whole lines: handler_output.h), and forgetting it when its process ends.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -23,6 +23,7 @@
 #include "server/http/http_state.h"
 #include "server/process/child_list.h"
 #include "server/process/handler_limit.h"
+#include "server/process/handler_output.h"
 #include "server/process/listener.h"
 #include "server/process/listener_config.h"
 #include "server/process/listener_state.h"
@@ -59,14 +60,14 @@ std::string hex(unsigned long long value) {
 }
 
 struct WatchedPipe {
-    FILE* log;
+    std::shared_ptr<HandlerOutput> output; // null without a log
     int fd;
 };
 
-// Copies a client handler's output into the log, carriage returns removed, until the pipe ends.
+// Copies a client handler's output into the log in whole lines until the pipe ends.
 void* pipe_watcher_thread(void* arg) {
     std::unique_ptr<WatchedPipe> pipe(static_cast<WatchedPipe*>(arg));
-    if (pipe->log != nullptr) {
+    if (pipe->output != nullptr) {
         char buffer[PIPE_CHUNK];
         for (;;) {
             ssize_t n = read(pipe->fd, buffer, sizeof buffer);
@@ -78,22 +79,21 @@ void* pipe_watcher_thread(void* arg) {
                 trace_errno("failure during pipe i/o, errno %u: %s", errno);
                 break;
             }
-            size_t kept = 0;
-            for (ssize_t i = 0; i < n; ++i)
-                if (buffer[i] != '\r')
-                    buffer[kept++] = buffer[i];
-            std::fwrite(buffer, 1, kept, pipe->log);
-            std::fflush(pipe->log);
+            pipe->output->Take(buffer, static_cast<size_t>(n));
         }
+        pipe->output->Finish();
     }
     close(pipe->fd);
     return nullptr;
 }
 
-// Starts the watcher of a pipe's read end, which it then owns. 0, or an errno value (the caller
+// Starts the watcher of a pipe's read end, which it then owns; *output is what it writes through
+// (null without a log), to be told the handler's process number. 0, or an errno value (the caller
 // still owns the descriptor).
-int start_pipe_watcher(FILE* log, int fd) {
-    auto* watched = new WatchedPipe{log, fd};
+int start_pipe_watcher(FILE* log, int fd, std::shared_ptr<HandlerOutput>* output) {
+    if (log != nullptr)
+        *output = std::make_shared<HandlerOutput>(log);
+    auto* watched = new WatchedPipe{*output, fd};
     pthread_t thread;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -149,7 +149,8 @@ void start_handler(int socket, const std::string& group, FILE* log, const std::v
         close(parent);
         return;
     }
-    int rc = start_pipe_watcher(log, output[0]);
+    std::shared_ptr<HandlerOutput> copied;
+    int rc = start_pipe_watcher(log, output[0], &copied);
     if (rc != 0) {
         start_failed("Unable to create watching thread, errno %u: %s", rc);
         close(output[0]);
@@ -186,6 +187,8 @@ void start_handler(int socket, const std::string& group, FILE* log, const std::v
         start_failed("Unable to start client handler, errno %u: %s", start_errno);
         return;
     }
+    if (copied != nullptr)
+        copied->set_process_id(pid);
     lock_child_list();
     if (ChildRecord* child = find_child(id)) {
         child->process_handle = pidfd;

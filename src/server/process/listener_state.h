@@ -21,6 +21,9 @@ struct ListenerState {
     std::atomic<bool> stopping{false};
     uint32_t last_child_id = 0;
     std::atomic<bool> stop_requested{false};
+    // Set with a stop request, so that the poll thread need not wait out its round; made by the
+    // poll thread at its first run and never closed (a stop may come from any thread at any time).
+    std::atomic<int> wake_event{-1};
     RefusalLogs refusals; // the poll thread's
 };
 

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,8 @@
 
 namespace {
 
-int g_exit_code = 0;
+// Stored by the thread that ends, read by the main thread after its wait.
+std::atomic<int> g_exit_code{0};
 ServerDoneHook g_done_hook = nullptr;
 
 const char* base_name(const char* path) {
@@ -58,7 +60,7 @@ void ExitServerThread(int code) {
 }
 
 int ServerExitCode() {
-    return g_exit_code;
+    return g_exit_code.load();
 }
 
 void SetServerDoneHook(ServerDoneHook hook) {

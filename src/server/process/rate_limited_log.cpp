@@ -43,6 +43,11 @@ void RateLimitedLog::Reset() {
     last_line_.clear();
 }
 
+bool RateLimitedLog::Idle(int64_t now_ms) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return held_ == 0 && (!written_ || now_ms - last_write_ms_ >= interval_ms_);
+}
+
 void RateLimitedLog::FlushLocked(int64_t now_ms, bool force) {
     if (held_ == 0 || (!force && now_ms - last_write_ms_ < interval_ms_))
         return;
@@ -57,6 +62,8 @@ void RateLimitedLog::FlushLocked(int64_t now_ms, bool force) {
 bool KeyedRateLimitedLog::Event(const std::string& key, int64_t now_ms, const std::string& line) {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = logs_.find(key);
+    if (found == logs_.end() && logs_.size() >= MAX_KEYS)
+        ForgetIdleLocked(now_ms);
     std::unique_ptr<RateLimitedLog>* log = found != logs_.end()      ? &found->second
                                            : logs_.size() < MAX_KEYS ? &logs_[key]
                                                                      : &others_;
@@ -71,6 +78,11 @@ void KeyedRateLimitedLog::Flush(int64_t now_ms, bool force) {
         log->Flush(now_ms, force);
     if (others_ != nullptr)
         others_->Flush(now_ms, force);
+    ForgetIdleLocked(now_ms);
+}
+
+void KeyedRateLimitedLog::ForgetIdleLocked(int64_t now_ms) {
+    std::erase_if(logs_, [now_ms](const auto& entry) { return entry.second->Idle(now_ms); });
 }
 
 void KeyedRateLimitedLog::Reset() {

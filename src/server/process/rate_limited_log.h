@@ -30,6 +30,9 @@ class RateLimitedLog {
 
     // Back to the state of a new object: nothing written, nothing counted.
     void Reset();
+    // Whether it is as good as a new object at now_ms: nothing counted, and the interval since
+    // its last line over (so that the next event is written at once either way).
+    bool Idle(int64_t now_ms);
 
   private:
     void Write(int64_t now_ms, const std::string& text);
@@ -45,9 +48,11 @@ class RateLimitedLog {
     std::string last_line_; // the line of the last of them
 };
 
-// One RateLimitedLog per key (such as a data source's name), made at the key's first event, so
+// One RateLimitedLog per key (such as a data source's section), made at the key's first event, so
 // that a flood of one kind of line hides none of another's. The keys are bounded: past MAX_KEYS
-// the events of further keys share one more log.
+// the events of further keys share one more log. A key whose log is idle (nothing counted, its
+// interval over) is let go at the next flush, or at an event that finds every key taken, so that
+// keys used once do not hold the places for good.
 class KeyedRateLimitedLog {
   public:
     static constexpr size_t MAX_KEYS = 64;
@@ -62,6 +67,8 @@ class KeyedRateLimitedLog {
     void Reset();
 
   private:
+    void ForgetIdleLocked(int64_t now_ms);
+
     std::mutex lock_;
     int letter_;
     int level_;

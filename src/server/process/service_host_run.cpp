@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -45,14 +47,21 @@ int g_done_event = -1;
 int g_last_error = 0;
 bool g_service_run = false;
 
-// The role's arguments, kept for its thread.
+// The role's arguments, kept for its thread, and the thread (a listener's is joined on a stop).
 struct RoleThread {
     std::vector<std::string> args;
     std::vector<char*> argv;
     int console = 0;
     bool child = false;
+    pthread_t thread{};
+    bool running = false; // started and not joined
 };
 RoleThread g_role;
+
+// How long a stop waits for the listener's role thread to leave run_listener: it leaves at once
+// from its poll, but a round may be busy (an edit waited for to stand still, a session served on
+// the thread from foreground level 2).
+constexpr int64_t ROLE_STOP_WAIT_MS = 5000;
 
 void done_hook(int /*code*/) {
     SignalServiceDone();
@@ -223,14 +232,49 @@ int start_role_thread(std::vector<std::string> args, int console, bool child) {
     g_role.argv.push_back(nullptr);
     g_role.console = console;
     g_role.child = child;
-    pthread_t thread;
-    int rc = pthread_create(&thread, nullptr, role_thread, nullptr);
+    int rc = pthread_create(&g_role.thread, nullptr, role_thread, nullptr);
     if (rc != 0) {
         g_last_error = rc;
         return -1;
     }
-    pthread_detach(thread);
+    // A client handler's role is never waited for: its process ends under it.
+    if (child)
+        pthread_detach(g_role.thread);
+    else
+        g_role.running = true;
     return 0;
+}
+
+// Stops the listener and waits for its role thread to end, at most ROLE_STOP_WAIT_MS: true when
+// it has (or never ran), so that what it uses may be released; false leaves it all alone, the
+// process ending anyway.
+bool stop_role_thread() {
+    if (!g_role.running)
+        return true;
+    listener_request_stop();
+    timespec until = {};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += ROLE_STOP_WAIT_MS / 1000;
+    const int rc = pthread_timedjoin_np(g_role.thread, nullptr, &until);
+    if (rc != 0) {
+        gdebug_printf(GDEBUG_PROCESS, 0,
+                      "The server thread did not end within %d s of the stop: its resources are left to the "
+                      "process's end",
+                      static_cast<int>(ROLE_STOP_WAIT_MS / 1000));
+        return false;
+    }
+    g_role.running = false;
+    return true;
+}
+
+// After the main wait of a listener: the stop line, the listener's thread ended, then the wait
+// lists and what the listener holds released (all left alone while that thread still runs).
+void stop_listener() {
+    log_stop_if_requested();
+    if (!stop_role_thread())
+        return;
+    CloseWaitLists();
+    listener_cleanup();
 }
 
 // The done event, made before any thread that may signal it starts (the signal thread, the role's
@@ -328,9 +372,7 @@ int ServiceMain(std::vector<std::string> args) {
     }
     if (ok)
         wait_main(list, -1);
-    log_stop_if_requested();
-    CloseWaitLists();
-    listener_cleanup();
+    stop_listener();
     int code = ok ? ServerExitCode() : 1;
     if (code != 0 && !start_report_listened())
         start_report_print(gdebug_get_output() == stderr);
@@ -363,9 +405,7 @@ int RunConsole(std::vector<std::string> args) {
         return 1;
     }
     wait_main(list, -1);
-    log_stop_if_requested();
-    CloseWaitLists();
-    listener_cleanup();
+    stop_listener();
     int code = ServerExitCode();
     if (code != 0 && !start_report_listened())
         start_report_print(gdebug_get_output() == stderr);

@@ -192,6 +192,22 @@ TEST(RateLimitedLog, KeyedLogsLimitEachKeyApart) {
     EXPECT_FALSE(trace.contains("shop 1 (")) << trace.text();
 }
 
+// Keys used once do not hold their places: once every key is taken, the ones idle for their
+// interval are let go at the next flush, and a new key has a log of its own again; a key whose
+// count was just told keeps its interval.
+TEST(RateLimitedLog, KeysIdleForTheirIntervalAreLetGo) {
+    TraceCapture trace("D0");
+    KeyedRateLimitedLog log('D', 0, 60000);
+    for (size_t i = 0; i < KeyedRateLimitedLog::MAX_KEYS; ++i)
+        EXPECT_TRUE(log.Event("k" + std::to_string(i), 0, "k"));
+    EXPECT_TRUE(log.Event("past", 10, "past"));
+    EXPECT_FALSE(log.Event("k0", 30000, "k0 again"));
+    log.Flush(60000);
+    EXPECT_EQ(trace.lines().back(), "D0: k0 again (1 time in the last 60 s)");
+    EXPECT_TRUE(log.Event("late", 60001, "late"));
+    EXPECT_FALSE(log.Event("k0", 60002, "k0 held"));
+}
+
 TEST(RateLimitedLog, LinesAboveTheLevelInForceAreNotWritten) {
     TraceCapture trace("D0");
     RateLimitedLog log('D', 1, 60000);
