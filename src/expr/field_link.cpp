@@ -137,9 +137,9 @@ bool FIELD_LINK::IsConstExpr() {
 
 bool FIELD_LINK::IsResultConst() {
     FIELD_VALUE& col = To();
-    // A shared expression (a FROM subquery's column, which every reference to it carries) may have
-    // been evaluated for the current row through another reference: its marks then say nothing of
-    // what this link's tree last saw, so every use evaluates it again.
+    // A shared expression (one that other columns carry too) may have been evaluated for the
+    // current row through another reference: its marks then say nothing of what this link's tree
+    // last saw, so every use evaluates it again.
     if (col.expr != nullptr)
         return !col.expr_shared && col.IsResultConst();
     if (!link_evaluated)

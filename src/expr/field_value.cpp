@@ -102,6 +102,28 @@ void FIELD_VALUE::SetExpr(EXPR* node, bool shared) {
     expr_shared = shared;
 }
 
+void FIELD_VALUE::ReadFrom(EXPR* column, FieldHdl hdl, IdxHdl occ) {
+    source = column;
+    fld_hdl = hdl;
+    occ_idx = occ;
+}
+
+int FIELD_VALUE::LoadFromSource() {
+    if (source == nullptr || !IsStored())
+        PANIC("source");
+    // The subquery has evaluated (or loaded from its temporary table) the value for its row:
+    // reading it is all, its tree is never evaluated again here.
+    VAL_ENTRY* value = source->Result();
+    ClearLinkMarks();
+    if (int rc = value->AssignTo(&result, static_cast<FieldType>(meta.info_type)))
+        return rc;
+    if (result == nullptr)
+        PANIC("result");
+    result->evaluated = false;
+    value_loaded = true;
+    return 0;
+}
+
 FIELD_VALUE* FIELD_VALUE::Stored() {
     FIELD_VALUE* col = this;
     for (;;) {
@@ -182,6 +204,7 @@ int FIELD_VALUE::Copy(ExprPtr* out, uint32_t mode) {
         col->fld_info = fld_info;
         col->fld_hdl = fld_hdl;
         col->occ_idx = occ_idx;
+        col->source = source;
         copy = col;
     }
     // The column belongs to the links that reach it, not to the output.
@@ -238,6 +261,10 @@ VAL_ENTRY* FIELD_VALUE::Result() {
 int FIELD_VALUE::DeriveInfo(FieldInfo* info) {
     if (expr != nullptr)
         return expr->DeriveInfo(info);
+    // A FROM subquery's column is described as its result column, once that is prepared.
+    if (source != nullptr && fld_info.type == FldType_Invalid)
+        if (int rc = source->Info(&fld_info))
+            return rc;
     *info = fld_info;
     return 0;
 }

@@ -62,6 +62,13 @@ class FIELD_VALUE : public EXPR {
     // Attaches a computed expression (the column becomes Expr_REF) or an alias link / nothing
     // (Expr_FIELD); the links follow. A shared expression is not owned.
     void SetExpr(EXPR* node, bool shared);
+    // Makes this stored column one of a FROM subquery's: it takes the value column (the
+    // subquery's result expression, not owned) holds for each row the subquery fetches, and hdl
+    // and occ tell it apart from the subquery's other columns.
+    void ReadFrom(EXPR* column, FieldHdl hdl, IdxHdl occ);
+    // A column of a FROM subquery (ReadFrom): the value its source holds now, as a record's
+    // field is loaded. Status.
+    int LoadFromSource();
 
     // Through the alias chain, at the stored column (inline for a stored column itself: the
     // access paths ask them for every column of every row).
@@ -96,10 +103,13 @@ class FIELD_VALUE : public EXPR {
     int32_t link_max = 0;           // room in links
     int32_t ref_unlinked = 0;       // holder references outside the links
     int32_t weak_count = 0;         // weak links that still point here
-    // The expression belongs to another holder and other columns carry it too (the references to
-    // one column of a FROM subquery): its links evaluate it again on every use.
+    // The expression belongs to another holder and other columns carry it too: its links
+    // evaluate it again on every use.
     bool expr_shared = false;
     EXPR* expr = nullptr; // the named expression or alias link; null for a stored column
+    // The FROM subquery's result expression a stored column takes its values from (ReadFrom);
+    // null for a database field.
+    EXPR* source = nullptr;
     FIELD_VALUE* copy = nullptr;
     FieldInfo fld_info;
     FieldHdl fld_hdl;

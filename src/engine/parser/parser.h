@@ -282,11 +282,11 @@ class Parser : public ParseActions {
     // A parameter placeholder n; raises max_param.
     ValPtr NewParam(int n);
 
-    // Makes fv read column c of a FROM subquery: fv carries c's tree, which every use evaluates
-    // and walks again, so each use after the column's first counts the tree's full size into the
-    // statement's nodes (as a copy of a view column does); refuses, before fv takes the tree, a
-    // use that passes SQL_MAX_NODES. Status.
-    int ReadDerivedColumn(const QueryColumn& c, FIELD_VALUE* fv);
+    // Makes fv column n of FROM subquery entry t: a stored column that takes the value the
+    // subquery delivers for each of its rows (FIELD_VALUE::ReadFrom). Each use after the column's
+    // first counts the column's tree into the statement's nodes (as a copy of a view column
+    // does); a use that passes SQL_MAX_NODES is refused. Status.
+    int ReadDerivedColumn(const TableRef& t, int n, FIELD_VALUE* fv);
     // Binds one column reference of q (a select-list node, or a GROUP BY / ORDER BY entry);
     // *bound tells whether some FROM entry took it. A reference in a subquery that names an
     // aliased entry by its table text alone stays unbound, with that entry in ref.aliased, for

@@ -155,6 +155,20 @@ template <class Item> int check_item(QuerySpec* q, Item& item, const char* claus
     return 0;
 }
 
+// A GROUP BY entry never stands for an aggregate: a select column titled as the name of a
+// table's column may be one, and a group keyed by the values the grouping itself computes has no
+// meaning.
+int check_group_key(QuerySpec* q, const GroupItem& g) {
+    EXPR* key = g.expr != nullptr ? g.expr.get() : q->columns[static_cast<size_t>(g.col_idx - 1)]->expr.get();
+    std::vector<EXPR_UNARY_CALC*> aggregates;
+    key->SetupCalcList(aggregates);
+    if (aggregates.empty())
+        return 0;
+    gdebug_printf('Y', 2, "Aggregate in GROUP BY clause [act:%d]", __LINE__);
+    std::snprintf(q_info, Q_INFO_SIZE, "Aggregate function in GROUP BY clause");
+    return q_status = QERR(Q_INVEXPR);
+}
+
 } // namespace
 
 int Parser::CheckQuery(QuerySpec* q) {
@@ -183,9 +197,12 @@ int Parser::CheckQuery(QuerySpec* q) {
     if (q->where != nullptr)
         if (int rc = prepare(q, &q->where, &scratch); rc != 0)
             return rc;
-    for (auto& g : q->groups)
+    for (auto& g : q->groups) {
         if (int rc = check_item(q, *g, "group by"); rc != 0)
             return rc;
+        if (int rc = check_group_key(q, *g); rc != 0)
+            return rc;
+    }
     if (q->having != nullptr) {
         if (int rc = prepare(q, &q->having, &scratch); rc != 0)
             return rc;

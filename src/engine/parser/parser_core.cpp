@@ -79,14 +79,17 @@ int Parser::TakeViewTree(const ExprSize& size, int level) {
     return CheckDepth();
 }
 
-int Parser::ReadDerivedColumn(const QueryColumn& c, FIELD_VALUE* fv) {
-    // The statement holds the column's tree once: its first reader reads it in place.
+int Parser::ReadDerivedColumn(const TableRef& t, int n, FIELD_VALUE* fv) {
+    const QueryColumn& c = *t.subquery->columns.at(static_cast<size_t>(n));
+    // Each reader after a column's first counts the column's tree, as a copy of a view column
+    // does: the bound on nesting stays where statements have met it.
     if (!derived_read_.insert(c.expr.get()).second) {
         node_count_ += expr_copy_size(c.expr.get()).nodes;
         if (int rc = CheckNodes(); rc != 0)
             return rc;
     }
-    fv->SetExpr(c.expr.get(), true);
+    // The field number is the column's: the entry's columns are told apart as a table's fields.
+    fv->ReadFrom(c.expr.get(), FieldHdl{-1, -1, n, -1}, IdxHdl{t.from_idx});
     return 0;
 }
 

@@ -92,27 +92,29 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
                               __LINE__);
                 continue;
             }
-            QueryColumn* found = nullptr;
-            for (auto& c : t->subquery->columns)
-                if (same_title(c->title, name.column)) {
-                    found = c.get();
-                    break;
-                }
-            if (found == nullptr)
+            int found = -1;
+            for (size_t k = 0; found < 0 && k < t->subquery->columns.size(); k++)
+                if (same_title(t->subquery->columns[k]->title, name.column))
+                    found = static_cast<int>(k);
+            if (found < 0)
                 continue;
-            if (!item) {
-                if (int rc = ReadDerivedColumn(*found, ref.node); rc != 0)
-                    return rc;
-            } else if (int n = column_by_title(q, name.column, false); n != 0) {
-                refer_to_column(item_slot(q, ref), n);
-            } else {
-                auto* fv = new FIELD_VALUE();
-                // The link owns the column from here, also when the read is refused.
-                *item_slot(q, ref).expr = std::make_unique<FIELD_LINK>(fv, Expr_REF_LINK);
-                if (int rc = ReadDerivedColumn(*found, fv); rc != 0)
-                    return rc;
-            }
             *bound = true;
+            if (!item)
+                return ReadDerivedColumn(*t, found, ref.node);
+            // A select item's title counts for an unqualified name only: t.d is t's column d,
+            // whatever item is titled d.
+            if (int n = name.table.empty() ? column_by_title(q, name.column, false) : 0; n != 0) {
+                refer_to_column(item_slot(q, ref), n);
+                return 0;
+            }
+            auto fv = std::make_unique<FIELD_VALUE>();
+            if (int rc = ReadDerivedColumn(*t, found, fv.get()); rc != 0)
+                return rc;
+            if (int n = column_by_field(q, fv.get()); n != 0) {
+                refer_to_column(item_slot(q, ref), n);
+                return 0;
+            }
+            *item_slot(q, ref).expr = std::make_unique<FIELD_LINK>(fv.release(), Expr_FIELD_LINK);
             return 0;
         }
         if (!names_table_entry(name, *t))

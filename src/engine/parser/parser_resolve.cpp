@@ -103,10 +103,10 @@ int Parser::ExpandSelList(QuerySpec* q, int star_mode) {
                 if (!title.empty() && !t->alias.empty() && title != t->alias)
                     continue;
                 matched = true;
-                for (auto& c : t->subquery->columns) {
+                for (size_t n = 0; n < t->subquery->columns.size(); n++) {
                     auto* fv = new FIELD_VALUE();
-                    q->InsertColumn(at++, linked_column(c->title, fv, Expr_REF_LINK));
-                    if (int rc = ReadDerivedColumn(*c, fv); rc != 0)
+                    q->InsertColumn(at++, linked_column(t->subquery->columns[n]->title, fv, Expr_FIELD_LINK));
+                    if (int rc = ReadDerivedColumn(*t, static_cast<int>(n), fv); rc != 0)
                         return rc;
                 }
                 continue;

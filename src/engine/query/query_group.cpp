@@ -58,7 +58,7 @@ int QuerySpec::SetupGrouping() {
         if (arg == nullptr)
             PANIC("distinct_calc_expr");
         if ((rc = arg->Eval()) == 0 && (rc = t.AddKeyPart(arg, 0)) == 0)
-            t.calcdist_sz = t.key_parts.back().size;
+            t.calcdist_sz = t.key_parts.back().size + 1;
     }
     if (rc == 0)
         rc = t.GroupInit(group_cnt > 0 && !Has(kUnionSel) && !Has(kCalcDist) && !Has(kDistinct) &&

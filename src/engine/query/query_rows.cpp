@@ -23,16 +23,15 @@ int QuerySpec::GetVRow() {
         Clear(kSingleRowPending);
         int cc = sub->Fetch();
         if (cc == 0) {
-            // The outer trees read the subquery's columns through references: the marks that the
-            // subquery's own evaluation left would make the new row look like the last one. The
-            // column still holds the fetched row's value, so it stays loaded: an outer condition
-            // would otherwise take its NULL for one not read yet (IS NULL never true).
-            for (FIELD_VALUE* f : sub->field_list) {
-                if (f->result == nullptr || !f->value_loaded)
-                    continue;
-                f->PrepareResult()->evaluated = false;
-                f->value_loaded = true;
-            }
+            // The subquery's columns are this query's fields: each takes the value the subquery
+            // delivered for the row (computed, or read back from its DISTINCT, sorted or grouped
+            // table), as a table's path loads a record.
+            for (FIELD_VALUE* f : field_list)
+                if (f->source != nullptr && f->LoadFromSource() != 0) {
+                    if (q_status == 0)
+                        q_status = QERR(Q_FAILED);
+                    return -1;
+                }
             return 0;
         }
         gdebug_printf('K', 2, " subquery fetch, cc=%d st=%d eof=%d [%d]", cc, q_status,

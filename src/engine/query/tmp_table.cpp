@@ -139,7 +139,10 @@ int TmpTable::BuildRecord(uint8_t fill) {
             uint64_t storage = static_cast<uint64_t>(slot.info.storage_length);
             if (off + storage + 1 + static_cast<uint64_t>(slot.state_size) > limit)
                 return TMPTBL_FAIL(Q_TOOBIG);
-            VAL_ENTRY::PutValue(agg->Result(), rec, &off, storage);
+            VAL_ENTRY* v = agg->Result();
+            if (int rc = tmp_check_size(v, storage))
+                return rc;
+            VAL_ENTRY::PutValue(v, rec, &off, storage);
             if (int rc = agg->PutData(rec, &off))
                 return rc;
         }

@@ -193,6 +193,8 @@ class TmpTable {
     int group_agg_offset = 0;
     std::vector<DataField> data_fields;
     std::vector<KeyPart> key_parts;
+    // Bytes of the DISTINCT aggregate's key part, its flag byte included (0: none), so that a
+    // part of an empty text's width still counts.
     int calcdist_sz = 0;
     uint64_t count = 0;
     SortCtxPtr s_ctx;

@@ -5,6 +5,7 @@
 // Threads: as TmpTable.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/query/tmp_table.h"
@@ -47,11 +48,31 @@ inline void tmp_put_field(const VAL_ENTRY* val, uint8_t* buf, uint64_t* offset, 
     *offset += 1 + sizeof(int32_t);
 }
 
+// Whether a non-NULL value of val's type is stored in size bytes. A value may come in another
+// type than the one its field was laid out for: a placeholder takes its description from its
+// partner (INTEGER) and is bound as a DOUBLE, which makes its expression's value a DOUBLE. Such a
+// row is refused (Q_OVERFLOW), never written past its field.
+inline int tmp_check_size(VAL_ENTRY* val, uint64_t size) {
+    if (val == nullptr)
+        return 0;
+    FieldType t = val->ValType();
+    bool fits = t == FldType_String || (t == FldType_Int ? size == sizeof(int32_t) : size == sizeof(double));
+    if (fits || val->Null())
+        return 0;
+    std::snprintf(q_info, Q_INFO_SIZE,
+                  "a value of %d bytes does not fit the field of %d bytes it was prepared as",
+                  t == FldType_Int ? 4 : 8, static_cast<int>(size));
+    return TMPTBL_FAIL(Q_OVERFLOW);
+}
+
 inline int TmpTable::BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset) {
     for (const KeyPart& k : key_parts) {
         if (*offset + static_cast<uint64_t>(k.size) + 1 > limit)
             return TMPTBL_FAIL(Q_TOOBIG);
-        tmp_put_field(k.expr->Result(), buf, offset, static_cast<uint64_t>(k.size));
+        VAL_ENTRY* v = k.expr->Result();
+        if (int rc = tmp_check_size(v, static_cast<uint64_t>(k.size)))
+            return rc;
+        tmp_put_field(v, buf, offset, static_cast<uint64_t>(k.size));
     }
     return 0;
 }
@@ -61,7 +82,10 @@ inline int TmpTable::BuildData(uint8_t* rec, uint64_t* offset) {
     for (const DataField& f : data_fields) {
         if (*offset + static_cast<uint64_t>(f.size) + 1 > limit)
             return TMPTBL_FAIL(Q_TOOBIG);
-        tmp_put_field(f.expr->Result(), rec, offset, static_cast<uint64_t>(f.size));
+        VAL_ENTRY* v = f.expr->Result();
+        if (int rc = tmp_check_size(v, static_cast<uint64_t>(f.size)))
+            return rc;
+        tmp_put_field(v, rec, offset, static_cast<uint64_t>(f.size));
     }
     return 0;
 }

@@ -303,7 +303,7 @@ int TmpTable::NextRecord(int* changed) {
     if (changed != nullptr) {
         if (!key_seen_)
             gdebug_printf('V', 3, "TmpTable::NextRecord() idxlen=%d, calcdist_sz=%d", idxlen, calcdist_sz);
-        size_t l = static_cast<size_t>(calcdist_sz != 0 ? idxlen - calcdist_sz - 1 : idxlen);
+        size_t l = static_cast<size_t>(idxlen - calcdist_sz);
         if (!key_seen_ || std::memcmp(entry, idxtmp.data(), l) != 0)
             *changed = 1;
         std::memcpy(idxtmp.data(), entry, l);

@@ -47,11 +47,19 @@ FIELD_VALUE* QueryBuilder::Column(int entry, const char* column, int element) {
     TableRef& t = *q_->tables[static_cast<size_t>(entry)];
     auto* fv = new FIELD_VALUE();
     if (t.subquery != nullptr) {
-        // A column of a FROM subquery names the subquery's result column of that title.
-        for (auto& c : t.subquery->columns)
-            if (c->title == column)
-                fv->SetExpr(c->expr.get(), true);
-        EXPECT_NE(fv->expr, nullptr) << column;
+        // A column of a FROM subquery names the subquery's result column of that title, whose
+        // values it takes row by row.
+        for (size_t n = 0; n < t.subquery->columns.size(); n++) {
+            QueryColumn& c = *t.subquery->columns[n];
+            if (c.title != column)
+                continue;
+            FieldInfo info;
+            EXPECT_EQ(c.expr->Info(&info), 0) << column;
+            fv->ReadFrom(c.expr.get(), FieldHdl{-1, -1, static_cast<int>(n), -1}, IdxHdl{entry});
+            fv->SetInfo(info);
+        }
+        EXPECT_NE(fv->source, nullptr) << column;
+        q_->field_list.push_back(fv);
     } else {
         int field = t.db->FindField(t.hdl.table_idx, column, element < 0 ? 0 : 1);
         EXPECT_GE(field, 0) << column;
@@ -69,7 +77,7 @@ FIELD_VALUE* QueryBuilder::Column(int entry, const char* column, int element) {
 
 ExprPtr QueryBuilder::Col(int entry, const char* column, int element) {
     FIELD_VALUE* fv = Column(entry, column, element);
-    return std::make_unique<FIELD_LINK>(fv, fv->expr != nullptr ? Expr_REF_LINK : Expr_FIELD_LINK);
+    return std::make_unique<FIELD_LINK>(fv, Expr_FIELD_LINK);
 }
 
 ExprPtr QueryBuilder::OuterCol(int entry, const char* column) {

@@ -161,7 +161,7 @@ TEST_F(GroupTableTest, NewGroupMarkIgnoresTheTrailingDistinctArgument) {
     t.SetupExprList(&none);
     ASSERT_EQ(t.AddKeyPart(&k, 0), 0);
     ASSERT_EQ(t.AddKeyPart(&x, 0), 0);
-    t.calcdist_sz = 4;
+    t.calcdist_sz = 5; // the Int part and its flag byte
     ASSERT_EQ(t.GroupInit(0), 0);
     EXPECT_EQ(t.g_ctx->sort_f, 1);
     for (auto [g, val] : {std::pair{2, 7}, {1, 5}, {2, 3}, {1, 5}, {2, 7}, {1, 6}}) {

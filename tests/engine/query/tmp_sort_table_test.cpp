@@ -360,3 +360,22 @@ TEST_F(SortTableTest, SortOfTenTimesTheBoundStaysWithinIt) {
 }
 
 } // namespace
+
+TEST_F(SortTableTest, AValueOfAnotherTypeThanItsFieldIsRefused) {
+    // A placeholder described by an INTEGER partner and bound as a DOUBLE makes a DOUBLE where the
+    // table laid out four bytes: the row is refused, never written past its field.
+    Column n(FldType_Int), k(FldType_Int);
+    n.SetInt(1);
+    k.SetInt(1);
+    TmpTable t;
+    ASSERT_EQ(t.AddDataField(&n), 0);
+    ASSERT_EQ(t.AddKeyPart(&k, 0), 0);
+    ASSERT_EQ(t.SortInit(0), 0);
+    ASSERT_EQ(t.SortRecord(), 0);
+    VAL_ENTRY::SetResult(&n.result, FldType_Double, 2.5);
+    EXPECT_EQ(t.SortRecord(), Q_OVERFLOW);
+    EXPECT_EQ(q_status, Q_OVERFLOW);
+    VAL_ENTRY::SetResult(&n.result, FldType_Int, 3);
+    VAL_ENTRY::SetResult(&k.result, FldType_Double, 0.5);
+    EXPECT_EQ(t.SortRecord(), Q_OVERFLOW);
+}

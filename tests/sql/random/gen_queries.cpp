@@ -427,7 +427,11 @@ Statement Generator::make(unsigned seed, int index) {
     aliases_ = 0;
     distinct_column_.clear();
     int r = pick(100);
-    Statement s = r < 50 ? plain() : r < 70 ? grouped(true) : r < 80 ? grouped(false) : union_query();
+    Statement s = derived_only_ ? derived()
+                  : r < 50      ? plain()
+                  : r < 70      ? grouped(true)
+                  : r < 80      ? grouped(false)
+                                : union_query();
     s.literals = literals_;
     return s;
 }

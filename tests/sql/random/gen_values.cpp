@@ -181,7 +181,7 @@ Generator::Expr Generator::column_of(Kind kind, int level) {
         // such a subquery NULL without running it while that table has no row.
         if (outer && r.nullable)
             continue;
-        for (const Column& c : table(r.table).columns)
+        for (const Column& c : columns_of(r))
             if (c.kind == kind || (kind == Kind::Dec && c.kind == Kind::Real))
                 found.push_back({&r, &c});
     }

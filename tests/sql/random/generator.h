@@ -37,6 +37,8 @@ class Generator {
     explicit Generator(const Samples& samples) : samples_(samples) {}
     // The statement of number index of a seed: the same pair always gives the same statement.
     Statement make(unsigned seed, int index);
+    // Only statements over FROM subqueries (gen_derived.cpp) from now on.
+    void set_derived_only(bool on) { derived_only_ = on; }
 
   private:
     // A table in scope: its alias, its name, and whether an outer join may extend it with NULLs.
@@ -118,13 +120,30 @@ class Generator {
     Statement grouped(bool group_by);
     Statement union_query();
 
+    // FROM subqueries (gen_derived.cpp): each one's title and columns, known as a table is.
+    struct Derived {
+        std::string name;
+        std::vector<Column> columns;
+    };
+    const std::vector<Column>& columns_of(const Ref& r);
+    Expr reread(Kind kind);
+    Expr reread_of(Expr a, bool others);
+    Expr choice(Kind kind);
+    Sql counted_lines(const Ref& r);
+    // A query with below levels of FROM subqueries under it (none: over base tables); its text
+    // in *text.
+    Derived derived_query(int below, bool top, Sql* text);
+    Statement derived();
+
     const Samples& samples_;
     std::mt19937 rng_;
     std::vector<Literal> literals_;
     std::vector<Level> levels_; // the query levels in scope, outermost first
     int aliases_ = 0;
-    bool inner_only_ = false;     // column references from the innermost level only
-    std::string distinct_column_; // the one column DISTINCT aggregates of a statement may use
+    bool inner_only_ = false;      // column references from the innermost level only
+    std::string distinct_column_;  // the one column DISTINCT aggregates of a statement may use
+    std::vector<Derived> derived_; // the FROM subqueries of the statement
+    bool derived_only_ = false;
 };
 
 } // namespace sql_random

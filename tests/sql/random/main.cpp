@@ -6,13 +6,14 @@
 // again.
 //
 // Usage: sql_random [--seed N] [--count N] [--from N] [--only N] [--no-odbc] [--report N]
-//                   [--writes]
+//                   [--derived] [--writes]
 //   --seed N    the seed (default 1); statement I of seed N is always the same statement
 //   --count N   how many statements (default 200), numbered from --from (default 0)
 //   --only N    statement N alone (as --from N --count 1)
 //   --no-odbc   the engine and the oracle only
 //   --report N  print at most N differences in full (default 20); all are counted
 //   --print     print each statement as it runs
+//   --derived   queries over FROM subqueries only
 //   --writes    write steps instead of queries: step I of a seed is one write or a transaction
 //               of a few, run one after the other from step 0 (the sets carry each step's
 //               changes to the next, so a step is made again by running the steps before it)
@@ -137,7 +138,7 @@ int run_writes(sql_runner::Road& engine, sql_random::Oracle& oracle, const sql_r
 
 int main(int argc, char** argv) {
     int count = 200, from = 0, report = 20;
-    bool odbc = true, print = false, writes = false;
+    bool odbc = true, print = false, writes = false, derived = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
@@ -157,11 +158,13 @@ int main(int argc, char** argv) {
             print = true;
         else if (a == "--writes")
             writes = true;
+        else if (a == "--derived")
+            derived = true;
         else {
             std::fprintf(
                 stderr,
                 "usage: %s [--seed N] [--count N] [--from N] [--only N] [--no-odbc] [--report N] [--print] "
-                "[--writes]\n",
+                "[--derived] [--writes]\n",
                 argv[0]);
             return 2;
         }
@@ -189,6 +192,7 @@ int main(int argc, char** argv) {
     if (writes)
         return run_writes(engine, oracle, samples, from, count, report, print);
     sql_random::Generator generator(samples);
+    generator.set_derived_only(derived);
     sql_random::Checks checks(g_seed, generator, engine, odbc ? &odbc_road : nullptr, oracle);
     checks.set_report_limit(report);
     checks.set_print(print);
