@@ -92,7 +92,8 @@ stack_vrexodbcd "$vrex_dsn" "$(cat "$fixtures/e2e/odbc.user")"
 vrex_pid="$odbc_pid" vrex_port="$odbc_port"
 against_pid="" against_port=""
 if [ -n "$against" ]; then
-  stack_vrexodbcd_binary="$against" stack_vrexodbcd_dir=against stack_vrexodbcd "$vrex_dsn" "$(cat "$fixtures/e2e/odbc.user")"
+  stack_vrexodbcd_binary="$against" stack_vrexodbcd_dir=against \
+    stack_vrexodbcd "${vrex_dsn/\[VrexBench\]/[VrexAgainst]}" "$(cat "$fixtures/e2e/odbc.user")"
   against_pid="$odbc_pid" against_port="$odbc_port"
 fi
 
@@ -113,7 +114,7 @@ Driver = $build/src/driver/libvrex3o64.so
 Driver = $psqlodbc" "[VrexBench]
 Driver = VREX Bench
 Server = 127.0.0.1
-Service = $odbc_port
+Service = $vrex_port
 [PgBench]
 Driver = PostgreSQL Bench
 Servername = 127.0.0.1
