@@ -14,7 +14,7 @@ namespace {
 
 #ifdef VREXODBCD_PATH
 // readelf's report with these options on the program (its errors included).
-std::string readelf(const std::string& options) {
+std::string readelf_of_program(const std::string& options) {
     std::string out;
     FILE* pipe = popen(("readelf " + options + " '" VREXODBCD_PATH "' 2>&1").c_str(), "r");
     if (pipe == nullptr)
@@ -26,24 +26,24 @@ std::string readelf(const std::string& options) {
     return out;
 }
 
-bool has(const std::string& text, const std::string& part) {
+bool linked_has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
 TEST(ServerProgram, CarriesItsCppRuntimeAndKeepsItsProtections) {
-    const std::string dynamic = readelf("-d -W");
-    ASSERT_TRUE(has(dynamic, "(NEEDED)")) << dynamic;
-    EXPECT_TRUE(has(dynamic, "libc.so")) << dynamic;
+    const std::string dynamic = readelf_of_program("-d -W");
+    ASSERT_TRUE(linked_has(dynamic, "(NEEDED)")) << dynamic;
+    EXPECT_TRUE(linked_has(dynamic, "libc.so")) << dynamic;
     for (const char* lib : {"libstdc++", "libgcc_s"})
-        EXPECT_FALSE(has(dynamic, lib)) << lib << " in\n" << dynamic;
-    EXPECT_TRUE(has(dynamic, "BIND_NOW")) << dynamic;
-    const std::string headers = readelf("-h -l -W");
-    EXPECT_TRUE(has(headers, "GNU_RELRO")) << headers;
+        EXPECT_FALSE(linked_has(dynamic, lib)) << lib << " in\n" << dynamic;
+    EXPECT_TRUE(linked_has(dynamic, "BIND_NOW")) << dynamic;
+    const std::string headers = readelf_of_program("-h -l -W");
+    EXPECT_TRUE(linked_has(headers, "GNU_RELRO")) << headers;
 #ifndef __SANITIZE_ADDRESS__
     // The sanitized test build links its programs at a fixed address; the one that ships is a PIE.
-    EXPECT_TRUE(has(headers, "DYN (Position-Independent Executable file)")) << headers;
+    EXPECT_TRUE(linked_has(headers, "DYN (Position-Independent Executable file)")) << headers;
 #endif
-    EXPECT_TRUE(has(readelf("--dyn-syms -W"), "__stack_chk_fail"));
+    EXPECT_TRUE(linked_has(readelf_of_program("--dyn-syms -W"), "__stack_chk_fail"));
 }
 
 // The role's thread (a client handler's session, or here the answer to -version) ends by
@@ -54,8 +54,8 @@ TEST(ServerProgram, EndsItsRoleThreadWithoutUnwinding) {
     env.set("LD_DEBUG", "bindings"); // the dynamic loader lists each symbol it binds
     vrex_test::RunResult run = vrex_test::run_vrexodbcd({"-version"});
     EXPECT_EQ(run.code, 0) << run.err;
-    EXPECT_TRUE(has(run.err, "binding file")) << run.err.substr(0, 2000);
-    EXPECT_FALSE(has(run.err, "_Unwind_ForcedUnwind"));
+    EXPECT_TRUE(linked_has(run.err, "binding file")) << run.err.substr(0, 2000);
+    EXPECT_FALSE(linked_has(run.err, "_Unwind_ForcedUnwind"));
 }
 #endif
 
