@@ -20,7 +20,14 @@
 #   stack_vrexodbcd DSN USERS [CFG]  starts vrexodbcd with these odbc.dsn and odbc.user texts and
 #                                    further [config] lines (each text without its last newline);
 #                                    sets odbc_pid, odbc_port (stack_vrexodbcd_binary: another
-#                                    build's program)
+#                                    build's program; stack_vrexodbcd_dir: a sub-folder of the work
+#                                    folder for its files, so that several run at once)
+#   stack_children_cpu PID           the CPU seconds (user and system) of PID's reaped children: of
+#                                    a vrexodbcd, its client handlers
+#   stack_rate PID ARG...            runs bench_connect_rate with ARG... and --seconds $seconds;
+#                                    prints its line and cpu_ms=, the CPU of vrexodbcd PID's client
+#                                    handlers per connection (none when PID is empty), or "failed
+#                                    MESSAGE"
 #   stack_odbc_ini INST INI          writes odbcinst.ini and odbc.ini with these texts and an empty
 #                                    settings file of the driver, and exports the variables that
 #                                    name them
@@ -33,6 +40,7 @@ work=""
 server_pid=""
 odbc_pid=""
 stack_more_cleanup=""
+stack_servers=""
 
 stack_positive() {
   case "$2" in '' | *[!0-9]* | 0)
@@ -64,6 +72,9 @@ stack_stop() {
 stack_cleanup() {
   [ -z "$stack_more_cleanup" ] || "$stack_more_cleanup"
   stack_stop "$odbc_pid"
+  for pid in $stack_servers; do
+    stack_stop "$pid"
+  done
   stack_stop "$server_pid"
   [ -z "$work" ] || rm -rf "$work"
 }
@@ -99,21 +110,48 @@ stack_zvdbsrv() {
 }
 
 stack_vrexodbcd() {
-  local etc="$work/etc"
-  mkdir -p "$etc" "$work/lib"
-  printf '[config]\nService = 0/4\nNoDns = 1\nLogFile = %s\n' "$work/vrexodbcd.log" >"$etc/odbc.cfg"
+  local dir="$work${stack_vrexodbcd_dir:+/$stack_vrexodbcd_dir}"
+  local etc="$dir/etc"
+  mkdir -p "$etc" "$dir/lib"
+  printf '[config]\nService = 0/4\nNoDns = 1\nLogFile = %s\n' "$dir/vrexodbcd.log" >"$etc/odbc.cfg"
   [ -z "${3:-}" ] || printf '%s\n' "$3" >>"$etc/odbc.cfg"
   printf '%s\n' "$1" >"$etc/odbc.dsn"
   printf '%s\n' "$2" >"$etc/odbc.user"
   : >"$etc/odbc.pswd"
   chmod 0600 "$etc/odbc.cfg" "$etc/odbc.dsn" "$etc/odbc.user" "$etc/odbc.pswd"
-  printf '[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = %s\nlib = %s\n' "$etc" "$work/lib" >"$work/registry"
-  VREX_REGISTRY_USER="$work/registry" VREX_REGISTRY_MACHINE="$work/no-machine-registry" \
-    VREXODBCD_PORT_FILE="$work/odbc-ports" "${stack_vrexodbcd_binary:-$build/src/server/vrexodbcd}" -c "$etc/odbc.cfg" \
-    >"$work/vrexodbcd.out" 2>&1 &
+  printf '[SOFTWARE\\Brannholt\\VREX\\4.2\\Directories]\netc = %s\nlib = %s\n' "$etc" "$dir/lib" >"$dir/registry"
+  rm -f "$dir/odbc-ports"
+  VREX_REGISTRY_USER="$dir/registry" VREX_REGISTRY_MACHINE="$dir/no-machine-registry" \
+    VREXODBCD_PORT_FILE="$dir/odbc-ports" "${stack_vrexodbcd_binary:-$build/src/server/vrexodbcd}" -c "$etc/odbc.cfg" \
+    >"$dir/vrexodbcd.out" 2>&1 &
   odbc_pid=$!
-  stack_wait_port vrexodbcd "$odbc_pid" "$work/odbc-ports" "$work/vrexodbcd.out"
-  odbc_port="$(head -n 1 "$work/odbc-ports" | cut -d ' ' -f 1)"
+  stack_servers="$stack_servers $odbc_pid"
+  stack_wait_port vrexodbcd "$odbc_pid" "$dir/odbc-ports" "$dir/vrexodbcd.out"
+  odbc_port="$(head -n 1 "$dir/odbc-ports" | cut -d ' ' -f 1)"
+}
+
+stack_children_cpu() {
+  awk -v hz="$(getconf CLK_TCK)" '{ print ($16 + $17) / hz }' "/proc/$1/stat"
+}
+
+stack_rate() {
+  local pid="$1" before="" after
+  shift
+  [ -z "$pid" ] || before="$(stack_children_cpu "$pid")"
+  if ! timeout $((seconds * 4 + 60)) "$build/bench/bench_connect_rate" "$@" --seconds "$seconds" \
+    >"$work/out" 2>"$work/err"; then
+    echo "failed $(head -n 1 "$work/err")"
+    return 0
+  fi
+  if [ -z "$pid" ]; then
+    cat "$work/out"
+    return 0
+  fi
+  # The last handlers are reaped a moment after their clients have gone.
+  sleep 0.5
+  after="$(stack_children_cpu "$pid")"
+  echo "$(cat "$work/out") cpu_ms=$(awk -v a="$after" -v b="$before" \
+    -v c="$(sed -e 's/.*connects=\([0-9]*\).*/\1/' "$work/out")" 'BEGIN { printf "%.3f", (a - b) * 1000 / c }')"
 }
 
 stack_odbc_ini() {

@@ -2,12 +2,14 @@
 #include "platform/ini.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -58,18 +60,53 @@ Stamp stamp_of(const struct stat& st) {
     return Stamp{st.st_size, st.st_mtim, st.st_ctim};
 }
 
-// An open file: its descriptor, its whole text as last read with the stamp it had then, the
-// offset its next line starts at, the number of that line and of the last line read. The text is
-// read again at a rewind when the file was written since (an edit counts from the next walk, as
-// the file as it stands); a walk that puts a line back only resets the offset.
+// A read-only mapping it owns.
+struct Mapping {
+    void* addr = MAP_FAILED;
+    std::size_t len = 0;
+    Mapping() = default;
+    Mapping(Mapping&& o) noexcept : addr(o.addr), len(o.len) { o.addr = MAP_FAILED; }
+    Mapping& operator=(Mapping&& o) noexcept {
+        if (this != &o) {
+            release();
+            addr = o.addr;
+            len = o.len;
+            o.addr = MAP_FAILED;
+        }
+        return *this;
+    }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+    ~Mapping() { release(); }
+    void release() {
+        if (addr != MAP_FAILED)
+            munmap(addr, len);
+        addr = MAP_FAILED;
+    }
+};
+
+// An open file: its descriptor, its whole text (view) with the stamp it had when read, the offset
+// its next line starts at, the number of that line and of the last line read. A file sealed
+// against every change (the server's checked copies) is mapped read-only once and never read
+// again: it cannot change, and mapping it spares the copy onto the heap that every connection
+// would otherwise pay. Any other file is read into owned, and read again at a rewind when it was
+// written since (an edit counts from the next walk, as the file as it stands); a walk that puts a
+// line back only resets the offset.
 struct Slot {
     bool open = false;
     Fd fd;
     Stamp stamp;
-    std::string text;
+    bool sealed = false;
+    Mapping map;
+    std::string owned;
     std::size_t pos = 0;
     int next_line = 1;
     int last_line = 0;
+    std::string_view text() const {
+        if (map.addr != MAP_FAILED)
+            return std::string_view(static_cast<const char*>(map.addr), map.len);
+        return owned;
+    }
 };
 
 struct HandleTable {
@@ -153,22 +190,25 @@ int read_whole(int fd, off_t size_hint, std::string& text) {
 // Back to the start of the file, past a byte-order mark, with the line count afresh; the text
 // read again first when the file's stamp changed: 0, or -1 (recorded) when it cannot be read.
 int rewind_slot(Slot& s) {
-    struct stat st;
-    if (fstat(s.fd.fd, &st) != 0)
-        return INI_FAIL(errno != 0 ? errno : EIO);
-    Stamp now = stamp_of(st);
-    if (!(now == s.stamp)) {
-        int err = read_whole(s.fd.fd, st.st_size, s.text);
-        if (err != 0) {
-            s.text.clear();
-            s.stamp = Stamp();
-            s.pos = 0;
-            return INI_FAIL(err);
+    if (!s.sealed) {
+        struct stat st;
+        if (fstat(s.fd.fd, &st) != 0)
+            return INI_FAIL(errno != 0 ? errno : EIO);
+        Stamp now = stamp_of(st);
+        if (!(now == s.stamp)) {
+            int err = read_whole(s.fd.fd, st.st_size, s.owned);
+            if (err != 0) {
+                s.owned.clear();
+                s.stamp = Stamp();
+                s.pos = 0;
+                return INI_FAIL(err);
+            }
+            s.stamp = now;
         }
-        s.stamp = now;
     }
-    s.pos =
-        s.text.compare(0, sizeof BOM, reinterpret_cast<const char*>(BOM), sizeof BOM) == 0 ? sizeof BOM : 0;
+    s.pos = s.text().starts_with(std::string_view(reinterpret_cast<const char*>(BOM), sizeof BOM))
+                ? sizeof BOM
+                : 0;
     s.next_line = 1;
     s.last_line = 0;
     return 0;
@@ -187,10 +227,11 @@ struct RawLine {
 // Takes the next line: 0, or 1 at the end of the text. Its length is where the line feed
 // stands, so a NUL byte in it is seen, never taken for its end.
 int read_line(Slot& s, RawLine& out) {
-    if (s.pos >= s.text.size())
+    const std::string_view text = s.text();
+    if (s.pos >= text.size())
         return 1;
-    const char* start = s.text.data() + s.pos;
-    std::size_t left = s.text.size() - s.pos;
+    const char* start = text.data() + s.pos;
+    std::size_t left = text.size() - s.pos;
     const char* feed = static_cast<const char*>(std::memchr(start, '\n', left));
     std::size_t len = feed != nullptr ? static_cast<std::size_t>(feed - start) : left;
     s.pos += feed != nullptr ? len + 1 : len;
@@ -388,6 +429,34 @@ int seek_section(Slot& s, const char* section) {
     }
 }
 
+// The seals that make a file's content final: it can be neither written nor cut short, so a
+// mapping of it stays whole and the same for as long as it lives.
+constexpr int FINAL_SEALS = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+
+// Maps an open file read-only when it is sealed against every change: 1 mapped (the slot's text
+// is the mapping, read never again), 0 not sealed (to be read), -1 (recorded) when it cannot be.
+int map_sealed(Slot& s) {
+    int seals = fcntl(s.fd.fd, F_GET_SEALS);
+    if (seals < 0 || (seals & FINAL_SEALS) != FINAL_SEALS)
+        return 0;
+    struct stat st;
+    if (fstat(s.fd.fd, &st) != 0)
+        return INI_FAIL(errno != 0 ? errno : EIO);
+    if (st.st_size > Ini::MAX_FILE)
+        return INI_FAIL(EFBIG);
+    s.sealed = true;
+    if (st.st_size == 0)
+        return 1;
+    // Populated at once: a handler walks the whole copy to find its sections, and taking its pages
+    // in one call costs less than a fault for each.
+    const std::size_t len = static_cast<std::size_t>(st.st_size);
+    s.map.addr = mmap(nullptr, len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, s.fd.fd, 0);
+    if (s.map.addr == MAP_FAILED)
+        return INI_FAIL(errno != 0 ? errno : EIO);
+    s.map.len = len;
+    return 1;
+}
+
 } // namespace
 
 namespace Ini {
@@ -419,7 +488,7 @@ int Open(const char* path, const char* section) {
         return INI_FAIL(errno != 0 ? errno : EIO);
     Slot s;
     s.fd = Fd(fd);
-    if (rewind_slot(s) != 0)
+    if (map_sealed(s) < 0 || rewind_slot(s) != 0)
         return -1;
     if (section != nullptr && section[0] != '\0')
         seek_section(s, section);

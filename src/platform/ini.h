@@ -7,7 +7,9 @@
 // reports a ';' or '#' glued to a value, text after a closing quote and a NUL byte, which the
 // walks take as they stand. A file is read whole at its open (at most MAX_FILE bytes) and again at
 // a rewind when its size or times changed since, so an edit counts from the next FindSection on
-// and the walks and their put-backs cost no system call. Files are addressed by small handles; at most
+// and the walks and their put-backs cost no system call; a file sealed against writing, shrinking
+// and growing (a memory file, such as the server's checked copies) is mapped read-only at its open
+// instead, never copied. Files are addressed by small handles; at most
 // eight are open at a time. Failures set errno and a process-wide last-error record (errno, this
 // module's name, the number of the failing check); the server turns that record into a trace line
 // with its own Ini::CheckError (server/config/ini_check.h), since this layer sits below the trace

@@ -1,10 +1,13 @@
 // Ini reader: the line syntax, section positioning, buffers, handle errors and a fuzz loop.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -345,6 +348,62 @@ TEST(IniHandles, AnEditCountsFromTheNextRewind) {
     ASSERT_EQ(Ini::FindSection(h, "t"), 0);
     EXPECT_EQ(read_entries(h), (Entries{{"M", "3"}}));
     EXPECT_EQ(Ini::Close(h), 0);
+}
+
+// A memory file of that name holding text, with those seals added: its descriptor.
+int memory_file(const std::string& name, const std::string& text, int seals) {
+    int fd = memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(fcntl(fd, F_ADD_SEALS, seals), 0);
+    return fd;
+}
+
+// Whether this process maps the memory file of that name.
+bool memory_file_mapped(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/memfd:" + name + " ") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST(IniHandles, ASealedFileIsMappedNotCopiedAndReadAsAnyOther) {
+    // Only a file that can neither be written nor cut short is mapped: a mapping of one that may
+    // shrink would fault past its new end.
+    struct Case {
+        int seals;
+        bool mapped;
+    };
+    const Case cases[] = {
+        {F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL, true},
+        {F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW, true},
+        {F_SEAL_WRITE | F_SEAL_GROW, false},
+        {0, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "ini-test-" + std::to_string(getpid()) + "-" + std::to_string(++n);
+        // The byte-order mark is passed over in a mapping as in a copy.
+        int fd = memory_file(name, "\xEF\xBB\xBF[a]\nx = 1\n[b]\ny = 2\n", c.seals);
+        const std::string path = "/proc/self/fd/" + std::to_string(fd);
+        int h = Ini::Open(path.c_str(), "a");
+        ASSERT_GE(h, 0) << c.seals;
+        EXPECT_EQ(memory_file_mapped(name), c.mapped) << c.seals;
+        EXPECT_EQ(read_entries(h), (Entries{{"X", "1"}})) << c.seals;
+        ASSERT_EQ(Ini::FindSection(h, "b"), 0) << c.seals;
+        EXPECT_EQ(read_entries(h), (Entries{{"Y", "2"}})) << c.seals;
+        EXPECT_EQ(Ini::Close(h), 0);
+        EXPECT_FALSE(memory_file_mapped(name)) << c.seals;
+        close(fd);
+    }
+    // An empty sealed file has nothing to map: no section, no entry.
+    int fd = memory_file("ini-test-empty", "", F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW);
+    int h = Ini::Open(("/proc/self/fd/" + std::to_string(fd)).c_str(), "");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(Ini::FindSection(h, "a"), 1);
+    EXPECT_EQ(Ini::Close(h), 0);
+    close(fd);
 }
 
 TEST(IniLines, TheLineOfTheLastEntryOrHeader) {

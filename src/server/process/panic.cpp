@@ -47,7 +47,7 @@ void srv_new_handler() {
     srv_engine_fatal("memory allocation failed", __FILE__, __LINE__);
 }
 
-void ExitServerThread(int code) {
+void EndServerThread(int code) {
     g_exit_code = code;
     if (g_done_hook == nullptr) {
         // The process ends here, in the middle of whatever it was doing: no destructors, no
@@ -56,6 +56,10 @@ void ExitServerThread(int code) {
         _exit(code);
     }
     g_done_hook(code);
+}
+
+void ExitServerThread(int code) {
+    EndServerThread(code);
     pthread_exit(nullptr);
 }
 

@@ -19,6 +19,10 @@ void srv_new_handler();
 // Stores the exit code; without a registered done hook ends the process with it, else calls the
 // hook (which tells the service host) and ends the calling thread.
 [[noreturn]] void ExitServerThread(int code);
+// As ExitServerThread, for a thread that then returns from its start routine instead of being
+// ended: a thread ended from within unwinds its stack, for which the C library loads the shared
+// unwinder, a cost every client handler would pay at its end.
+void EndServerThread(int code);
 // The code ExitServerThread stored (0 before any).
 int ServerExitCode();
 using ServerDoneHook = void (*)(int code);

@@ -217,8 +217,9 @@ void* role_thread(void* /*arg*/) {
     int argc = static_cast<int>(g_role.args.size());
     int code = g_role.child ? child_main(argc, g_role.argv.data())
                             : server_main(argc, g_role.argv.data(), g_role.console);
-    // ExitServerThread stores the code, signals the done event and ends this thread.
-    ExitServerThread(code);
+    // The code stored and the done event signalled, the thread ends by returning.
+    EndServerThread(code);
+    return nullptr;
 }
 
 // Starts the role's main (server_main, or child_main for a client handler) on its own thread.
