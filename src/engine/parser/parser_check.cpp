@@ -31,10 +31,13 @@ bool Parser::BindOutward(DelayedRef& d, bool strict) {
             }
         }
         // The views the query named: their names and the columns that show a field.
-        for (size_t v = 0; occ < 0 && v < spliced_views.size(); v++)
-            if (spliced_views[v].query == up &&
-                !view_field_named(*spliced_views[v].entry, d.name, &fh, &info, &occ))
+        for (size_t v = 0; occ < 0 && v < spliced_views.size(); v++) {
+            const TableRef& entry = *spliced_views[v].entry;
+            if (spliced_views[v].query != up || (strict && names_view_past_alias(d.name, entry)))
+                continue;
+            if (!view_field_named(entry, d.name, &fh, &info, &occ))
                 occ = -1;
+        }
         if (occ < 0)
             continue;
         bind_field(d.node, fh, info, occ);
