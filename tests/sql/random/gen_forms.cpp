@@ -20,6 +20,10 @@ void Generator::fixed_literals(const Sql& text) {
 }
 
 Generator::Expr Generator::if_expr(Kind kind, int depth) {
+    // Over the missing row of an outer join the engine's IF and IFNULL are NULL, whatever they
+    // would choose: they read no column of a table an outer join may extend.
+    bool was = no_nullable_;
+    no_nullable_ = true;
     Kind k = kind == Kind::Real ? Kind::Dec : kind;
     Expr out;
     out.kind = k;
@@ -29,15 +33,16 @@ Generator::Expr Generator::if_expr(Kind kind, int depth) {
     fixed_literals(a.sql);
     fixed_literals(b.sql);
     if (chance(60)) {
-        // The engine's IF is NULL when its condition is unknown, where SQLite's CASE takes ELSE.
+        // An unknown condition chooses the second value, as a false one does.
         Pred p = pred(1, false);
         fixed_literals(p.sql);
-        out.sql = Sql{"IF(" + p.sql.engine + ", " + a.sql.engine + ", " + b.sql.engine + ")",
-                      "(CASE WHEN " + p.sql.oracle + " THEN " + a.sql.oracle + " WHEN NOT " + p.sql.oracle +
-                          " THEN " + b.sql.oracle + " END)"};
+        out.sql =
+            Sql{"IF(" + p.sql.engine + ", " + a.sql.engine + ", " + b.sql.engine + ")",
+                "(CASE WHEN " + p.sql.oracle + " THEN " + a.sql.oracle + " ELSE " + b.sql.oracle + " END)"};
     } else {
         out.sql = Sql{"IFNULL(", "ifnull("} + a.sql + ", " + b.sql + ")";
     }
+    no_nullable_ = was;
     // Whether it is NULL depends on the choice: the whole expression stands for its NULLs.
     out.nulls.push_back(out.sql);
     return out;
@@ -50,7 +55,8 @@ Sql Generator::quantified(const Sql& tested, int op, bool all, const std::string
     std::string cmp = "(" + tested.oracle + " " + kOps[op] + " " + item.oracle + ")";
     std::string decided = all ? "NOT " + cmp : cmp;
     return Sql{"", std::string("(CASE WHEN EXISTS (") + rows + decided + ") THEN " + (all ? "0" : "1") +
-                       " WHEN EXISTS (" + rows + cmp + " IS NULL) THEN NULL ELSE " + (all ? "1" : "0") + " END)"};
+                       " WHEN EXISTS (" + rows + cmp + " IS NULL) THEN NULL ELSE " + (all ? "1" : "0") +
+                       " END)"};
 }
 
 Generator::Pred Generator::more_pred(int depth, bool subqueries) {
@@ -103,8 +109,12 @@ Generator::Segment Generator::segment(Kind family, bool grouped, bool correlated
     levels_.push_back(Level{});
     From f = from(false, 2);
     Expr c = column(family, false);
-    if (c.sql.engine.empty())
-        c = expr(family, 0);
+    // GROUP BY names a column of its own level: a set without one is not grouped, and holds a
+    // literal (an enclosing query's column as a set's value is left to the other subqueries).
+    if (c.sql.engine.empty()) {
+        grouped = false;
+        c.sql = literal(family, Context::Fixed);
+    }
     fixed_literals(c.sql);
     std::vector<Sql> parts = f.joins;
     if (correlated && levels_.size() >= 2) {
@@ -124,12 +134,13 @@ Generator::Segment Generator::segment(Kind family, bool grouped, bool correlated
     s.item = c.sql;
     Sql w = join(parts, " AND ");
     Sql where_part = parts.empty() ? Sql{} : " WHERE " + w;
-    s.rows = "SELECT 1 FROM " + f.sql.oracle + " WHERE " + (parts.empty() ? "1" : "(" + w.oracle + ")") + " AND ";
+    s.rows =
+        "SELECT 1 FROM " + f.sql.oracle + " WHERE " + (parts.empty() ? "1" : "(" + w.oracle + ")") + " AND ";
     int form = grouped ? pick(3) : 0;
     if (form == 0) {
         bool distinct = chance(30);
-        s.sql = Sql{distinct ? "SELECT DISTINCT " : "SELECT ", distinct ? "SELECT DISTINCT " : "SELECT "} + c.sql +
-                " FROM " + f.sql + where_part;
+        s.sql = Sql{distinct ? "SELECT DISTINCT " : "SELECT ", distinct ? "SELECT DISTINCT " : "SELECT "} +
+                c.sql + " FROM " + f.sql + where_part;
     } else {
         // Grouped by the selected column, with HAVING over the group's own rows.
         Sql having;
@@ -176,7 +187,8 @@ Generator::Pred Generator::set_subquery(int depth) {
     if (form == 0) {
         p.sql = "(" + tested.sql + (negated ? " NOT IN (" : " IN (") + set + "))";
     } else if (form == 1) {
-        p.sql = Sql{negated ? "(NOT EXISTS (" : "(EXISTS (", negated ? "(NOT EXISTS (" : "(EXISTS ("} + set + "))";
+        p.sql = Sql{negated ? "(NOT EXISTS (" : "(EXISTS (", negated ? "(NOT EXISTS (" : "(EXISTS ("} + set +
+                "))";
     } else {
         int op = pick(6);
         bool all = chance(50);
@@ -184,9 +196,12 @@ Generator::Pred Generator::set_subquery(int depth) {
         // answers joined by OR or AND, whose unknowns combine as the quantifier's do.
         std::string oracle;
         for (size_t i = 0; i < segs.size(); ++i)
-            oracle += (i == 0 ? "" : all ? " AND " : " OR ") +
+            oracle += (i == 0 ? ""
+                       : all  ? " AND "
+                              : " OR ") +
                       quantified(tested.sql, op, all, segs[i].rows, segs[i].item).oracle;
-        p.sql.engine = "(" + tested.sql.engine + " " + kOps[op] + (all ? " ALL (" : " ANY (") + set.engine + "))";
+        p.sql.engine =
+            "(" + tested.sql.engine + " " + kOps[op] + (all ? " ALL (" : " ANY (") + set.engine + "))";
         p.sql.oracle = "(" + oracle + ")";
     }
     return p;

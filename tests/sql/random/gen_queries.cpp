@@ -350,25 +350,35 @@ Statement Generator::grouped(bool group_by) {
     std::vector<Expr> grouped_by;
     static const Kind ks[] = {Kind::Int, Kind::Text, Kind::Date, Kind::Dec};
     if (group_by) {
+        std::vector<Sql> keys; // GROUP BY's entries: a column, or the number of a selected expression
+        auto reads_row = [&](const Sql& e) {
+            return std::any_of(f.refs.begin(), f.refs.end(), [&](const Ref& r) {
+                return e.engine.find(r.alias + ".") != std::string::npos;
+            });
+        };
         for (int i = 0, n = 1 + pick(2); i < n; ++i) {
             Kind k = ks[pick(4)];
             Expr c = column(k, false);
+            bool by_number = false;
             if (chance(20)) {
-                // An expression over the row, selected as it is grouped.
+                // An expression over the row, selected and grouped by its number.
                 Expr e = expr(k, 1);
-                if (e.sql.engine.find('.') != std::string::npos) {
+                if (reads_row(e.sql)) {
                     fixed_literals(e.sql);
                     c = e;
+                    by_number = true;
                 }
             }
             if (!c.sql.engine.empty() && std::none_of(groups.begin(), groups.end(), [&](const Sql& g) {
                     return g.engine == c.sql.engine;
                 })) {
+                keys.push_back(by_number ? same(std::to_string(groups.size() + 1)) : c.sql);
                 groups.push_back(c.sql);
                 grouped_by.push_back(c);
             }
         }
         items = groups;
+        groups = keys;
     }
     if (chance(15)) {
         Sql q = scalar_item(ks[pick(4)], grouped_by);

@@ -179,7 +179,7 @@ Generator::Expr Generator::column_of(Kind kind, int level) {
     for (const Ref& r : levels_[level].refs) {
         // A subquery refers to no table an outer join may extend with NULLs: the engine answers
         // such a subquery NULL without running it while that table has no row.
-        if (outer && r.nullable)
+        if ((outer || no_nullable_) && r.nullable)
             continue;
         for (const Column& c : table(r.table).columns)
             if (c.kind == kind || (kind == Kind::Dec && c.kind == Kind::Real))

@@ -31,6 +31,9 @@ Statement Generator::view_query() {
     Sql from_sql;
     std::vector<Sql> parts;
     int form = pick(4);
+    // The engine joins one outer join per query: a view over one is never joined to itself.
+    if (form == 0 && v.outer)
+        form = 1;
     if (form == 0) {
         Ref a{"t" + std::to_string(++aliases_), name, v.outer};
         Ref b{"t" + std::to_string(++aliases_), name, v.outer};
@@ -64,13 +67,14 @@ Statement Generator::view_query() {
                             name + " " + x + " WHERE " + corr + extra + "))");
         } else if (r == 1 && v.unique != nullptr) {
             bool negated = chance(30);
-            parts.push_back(Sql{negated ? "(NOT EXISTS " : "(EXISTS ", negated ? "(NOT EXISTS " : "(EXISTS "} +
-                            "(SELECT " + x + "." + v.key + " FROM " + name + " " + x + " WHERE " + corr + " AND " +
-                            x + "." + v.unique + " <> " + name + "." + v.unique + extra + "))");
+            parts.push_back(
+                Sql{negated ? "(NOT EXISTS " : "(EXISTS ", negated ? "(NOT EXISTS " : "(EXISTS "} +
+                "(SELECT " + x + "." + v.key + " FROM " + name + " " + x + " WHERE " + corr + " AND " + x +
+                "." + v.unique + " <> " + name + "." + v.unique + extra + "))");
         } else {
             const Column* t = view_column(v, {Kind::Int, Kind::Text, Kind::Date, Kind::Dec}, pick(8));
-            parts.push_back("(" + name + "." + t->name + (chance(30) ? " NOT IN " : " IN ") + "(SELECT " + x + "." +
-                            t->name + " FROM " + name + " " + x + " WHERE " + corr + extra + "))");
+            parts.push_back("(" + name + "." + t->name + (chance(30) ? " NOT IN " : " IN ") + "(SELECT " + x +
+                            "." + t->name + " FROM " + name + " " + x + " WHERE " + corr + extra + "))");
         }
     }
     if (chance(70))
@@ -86,7 +90,8 @@ Statement Generator::view_query() {
     }
     bool distinct = chance(20);
     s.text = Sql{distinct ? "SELECT DISTINCT " : "SELECT ", distinct ? "SELECT DISTINCT " : "SELECT "} +
-             join(items, ", ") + " FROM " + from_sql + (parts.empty() ? Sql{} : " WHERE " + join(parts, " AND "));
+             join(items, ", ") + " FROM " + from_sql +
+             (parts.empty() ? Sql{} : " WHERE " + join(parts, " AND "));
     levels_.pop_back();
     return s;
 }

@@ -143,6 +143,7 @@ class Generator {
     std::vector<Level> levels_; // the query levels in scope, outermost first
     int aliases_ = 0;
     bool inner_only_ = false;     // column references from the innermost level only
+    bool no_nullable_ = false;    // no column of a table an outer join may extend with NULLs
     std::string distinct_column_; // the one column DISTINCT aggregates of a statement may use
 };
 

@@ -18,7 +18,8 @@ const std::vector<ViewDef>& views() {
          "cust_no",
          "order_no",
          false,
-         "CREATE VIEW vco (order_no, cust_no, order_date, amount, status, city, rating) AS SELECT o.order_no, "
+         "CREATE VIEW vco (order_no, cust_no, order_date, amount, status, city, rating) AS SELECT "
+         "o.order_no, "
          "o.cust_no, o.order_date, o.amount, o.status, c.city, c.rating FROM orders o, customers c WHERE "
          "o.cust_no = c.cust_no"},
         {{"vol",
@@ -31,9 +32,11 @@ const std::vector<ViewDef>& views() {
          "cust_no",
          nullptr,
          true,
-         "CREATE VIEW vol (cust_no, name, since, order_no, amount, status) AS SELECT c.cust_no, c.name, c.since, "
+         "CREATE VIEW vol (cust_no, name, since, order_no, amount, status) AS SELECT c.cust_no, c.name, "
+         "c.since, "
          "o.order_no, o.amount, o.status FROM customers c LEFT OUTER JOIN orders o ON c.cust_no = o.cust_no"},
-        {{"vln", {{"order_no", Kind::Int}, {"line_no", Kind::Int}, {"prod_no", Kind::Text}, {"qty", Kind::Int}}},
+        {{"vln",
+          {{"order_no", Kind::Int}, {"line_no", Kind::Int}, {"prod_no", Kind::Text}, {"qty", Kind::Int}}},
          "order_no",
          nullptr,
          false,
