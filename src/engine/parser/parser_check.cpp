@@ -48,6 +48,12 @@ bool Parser::BindOutward(DelayedRef& d, bool strict) {
         for (QuerySpec* q = d.query; q != up; q = q->query_up) {
             d.node->WeakenLinks();
             q->link_list.push_back(d.node);
+            // A later segment of a UNION runs with its chain's first, which is the query asked
+            // whether it must run again: the whole chain depends on the row.
+            if (QuerySpec* first = q->u_sel_up; first != nullptr) {
+                d.node->WeakenLinks();
+                first->link_list.push_back(d.node);
+            }
         }
         up->corr_list.push_back(d.node);
         return true;
