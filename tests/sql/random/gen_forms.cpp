@@ -220,8 +220,13 @@ Sql Generator::scalar_item(Kind kind, const std::vector<Expr>& outer) {
         if (!inner.sql.engine.empty() && !o.sql.engine.empty())
             parts.push_back("(" + inner.sql + " = " + o.sql + ")");
     }
-    if (chance(40))
+    if (chance(40)) {
+        // Its condition reads its own level only: in a grouped query an enclosing column that
+        // is not grouped has the value of any of the group's rows.
+        inner_only_ = true;
         parts.push_back(pred(1, false).sql);
+        inner_only_ = false;
+    }
     Sql where_part = parts.empty() ? Sql{} : " WHERE " + join(parts, " AND ");
     Expr c = column(kind, false);
     Sql agg;

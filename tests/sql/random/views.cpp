@@ -1,8 +1,6 @@
 // The random query test's views (see views.h).
 #include "random/views.h"
 
-#include "random/checks.h"
-
 namespace sql_random {
 
 const std::vector<ViewDef>& views() {
@@ -54,9 +52,17 @@ const ViewDef* view_def(const std::string& name) {
 
 bool create_views(sql_runner::Road& road, std::string* error) {
     for (const ViewDef& v : views()) {
-        Outcome o = run_on(road, v.definition, false, "", {});
-        if (!o.ok) {
-            *error = std::string(v.columns.name) + ": " + o.failure;
+        // A statement without rows: executed, never fetched.
+        vrex_test::SqlRecord r;
+        r.kind = vrex_test::SqlRecordKind::StatementOk;
+        r.text = v.definition;
+        std::string failure;
+        bool ok = road.prepare(r, &failure) && road.execute(r, vrex_test::SqlRun{}, &failure);
+        if (ok)
+            road.close();
+        road.drop();
+        if (!ok) {
+            *error = std::string(v.columns.name) + ": " + failure;
             return false;
         }
     }
