@@ -31,10 +31,13 @@ bool Parser::BindOutward(DelayedRef& d, bool strict) {
             }
         }
         // The views the query named: their names and the columns that show a field.
-        for (size_t v = 0; occ < 0 && v < spliced_views.size(); v++)
-            if (spliced_views[v].query == up &&
-                !view_field_named(*spliced_views[v].entry, d.name, &fh, &info, &occ))
+        for (size_t v = 0; occ < 0 && v < spliced_views.size(); v++) {
+            const TableRef& entry = *spliced_views[v].entry;
+            if (spliced_views[v].query != up || (strict && names_view_past_alias(d.name, entry)))
+                continue;
+            if (!view_field_named(entry, d.name, &fh, &info, &occ))
                 occ = -1;
+        }
         if (occ < 0)
             continue;
         bind_field(d.node, fh, info, occ);
@@ -45,6 +48,12 @@ bool Parser::BindOutward(DelayedRef& d, bool strict) {
         for (QuerySpec* q = d.query; q != up; q = q->query_up) {
             d.node->WeakenLinks();
             q->link_list.push_back(d.node);
+            // A later segment of a UNION runs with its chain's first, which is the query asked
+            // whether it must run again: the whole chain depends on the row.
+            if (QuerySpec* first = q->u_sel_up; first != nullptr) {
+                d.node->WeakenLinks();
+                first->link_list.push_back(d.node);
+            }
         }
         up->corr_list.push_back(d.node);
         return true;

@@ -77,6 +77,19 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
     }
     for (auto& t : q->tables) {
         if (t->view != nullptr) {
+            if (!item && names_view_past_alias(name, *t)) {
+                // VQ.X where this query has VQ V: as for a table, another entry known as VQ is
+                // meant. A view column that shows no single field has no such fallback and is
+                // taken here.
+                FieldHdl fh;
+                FieldInfo info;
+                int occ = -1;
+                if (view_field_named(*t, name, &fh, &info, &occ)) {
+                    if (ref.aliased.occ < 0)
+                        ref.aliased = AliasedTableMatch{occ, fh, info};
+                    continue;
+                }
+            }
             if (int rc = ResolveViewRef(q, *t, ref, bound); rc != 0 || *bound)
                 return rc;
             continue;

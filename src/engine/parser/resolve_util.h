@@ -35,6 +35,13 @@ inline bool names_aliased_by_table(const NameParts& name, const TableRef& t) {
            name.table == t.table;
 }
 
+// The same for a view entry: a reference that names the view while the entry is known by its
+// alias yields to any entry that is known by the view's name.
+inline bool names_view_past_alias(const NameParts& name, const TableRef& t) {
+    return t.view != nullptr && name.owner.empty() && !name.table.empty() && !t.alias.empty() &&
+           name.table != t.alias && name.table == t.view->name;
+}
+
 // Column titles compare without regard to case.
 inline bool same_title(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;

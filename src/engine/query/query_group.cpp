@@ -79,7 +79,7 @@ int QuerySpec::EmptyAggregates() {
 int QuerySpec::SortCurrentRow(bool first) {
     if (first && SetupOrderBy() != 0)
         return -1;
-    return order_tmp->SortRecord() != 0 ? -1 : 0;
+    return (first_tmp != nullptr ? *first_tmp : *order_tmp).SortRecord() != 0 ? -1 : 0;
 }
 
 int QuerySpec::LoadGroupRecord() {
@@ -120,7 +120,7 @@ int QuerySpec::GroupPass() {
             return 0;
         }
         number_result_rows = 1;
-        return SortCurrentRow(true);
+        return SortCurrentRow(true) != 0 ? -1 : SortFirstRows();
     }
     int rows = 0;
     int rc = GroupRows(r, &rows);
@@ -156,7 +156,7 @@ int QuerySpec::GroupPass() {
         return 0;
     }
     number_result_rows = Has(kDistinct) ? -1 : n;
-    return 0;
+    return SortFirstRows();
 }
 
 int QuerySpec::GroupRows(int r, int* rows) {

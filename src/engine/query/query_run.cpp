@@ -127,7 +127,7 @@ int QuerySpec::InitiateAccess() {
 
 void QuerySpec::CloseOne() {
     number_result_rows = -1;
-    for (QueryTmpPtr* t : {&group_tmp, &order_tmp, &u_order_tmp})
+    for (QueryTmpPtr* t : {&group_tmp, &order_tmp, &first_tmp, &u_order_tmp})
         if (*t != nullptr)
             (*t)->Close();
     if (u_sel_next != nullptr)

@@ -4,8 +4,46 @@
 #include "engine/query/query_tmp.h"
 #include "engine/util/qfail.h"
 
+namespace {
+
+// Whether an ORDER BY item orders by a value that no result column shows.
+bool orders_unshown(const QuerySpec& q) {
+    for (const auto& o : q.orders)
+        if (o->col_idx <= 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int QuerySpec::SetupOrderBy() {
     gdebug_printf('K', 3, "QuerySpec::SetupOrderBy() [qrspec:%d]", __LINE__);
+    // DISTINCT rows that differ only in an ORDER BY value they do not show are one row: each row
+    // goes first into first_tmp, keyed by its columns and then by the ORDER BY, which keeps the
+    // first of each distinct row; order_tmp then sorts those by their ORDER BY values.
+    bool first_of = Has(kDistinct) && orders_unshown(*this);
+    if (first_of) {
+        first_tmp = query_tmp_new();
+        if (first_tmp == nullptr)
+            return q_status;
+        TmpTable& f = *first_tmp;
+        f.ClearDataFields();
+        int rc = 0;
+        for (size_t pass = 0; pass < 2; pass++)
+            for (size_t i = 0; rc == 0 && i < columns.size(); i++)
+                rc = pass == 0 ? f.AddDataField(columns[i]->expr.get())
+                               : f.AddKeyPart(columns[i]->expr.get(), 0);
+        for (size_t i = 0; rc == 0 && i < orders.size(); i++) {
+            EXPR* e = query_item_expr(*this, *orders[i], "order[i]->expr != NULL");
+            // The ORDER BY values travel with the row, to key it in order_tmp.
+            if ((rc = f.AddDataField(e)) == 0)
+                rc = f.AddKeyPart(e, orders[i]->desc);
+        }
+        if (rc == 0)
+            rc = f.SortInitFirstOf(col_cnt);
+        if (rc != 0)
+            return query_tmp_setup_failed(f, rc);
+    }
     order_tmp = query_tmp_new();
     if (order_tmp == nullptr)
         return q_status;
@@ -18,8 +56,25 @@ int QuerySpec::SetupOrderBy() {
     for (size_t i = 0; rc == 0 && i < orders.size(); i++)
         rc = t.AddKeyPart(query_item_expr(*this, *orders[i], "order[i]->expr != NULL"), orders[i]->desc);
     if (rc == 0)
-        rc = t.SortInit(Has(kDistinct) ? 1 : 0);
+        rc = t.SortInit(Has(kDistinct) && !first_of ? 1 : 0);
     return rc != 0 ? query_tmp_setup_failed(t, rc) : 0;
+}
+
+int QuerySpec::SortFirstRows() {
+    if (first_tmp == nullptr)
+        return 0;
+    TmpTable& f = *first_tmp;
+    for (;;) {
+        if (f.SortNext() != 0)
+            break;
+        if (query_tmp_load(f) != 0 || order_tmp->SortRecord() != 0)
+            return -1;
+    }
+    if (q_status != Q_NOTFOUND)
+        return -1;
+    q_status = 0;
+    first_tmp.reset();
+    return 0;
 }
 
 int QuerySpec::SortPass() {
@@ -57,7 +112,7 @@ int QuerySpec::SortPass() {
         Set(kEof);
     number_result_rows = n;
     q_status = 0;
-    return 0;
+    return n == 0 ? 0 : SortFirstRows();
 }
 
 int QuerySpec::FetchOrder() {

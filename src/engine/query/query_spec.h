@@ -71,6 +71,7 @@ class QuerySpec final : public QueryHooks {
         u_sel_next.reset();
         group_tmp.reset();
         order_tmp.reset();
+        first_tmp.reset();
         u_order_tmp.reset();
         u_row_no.reset();
         u_values.clear();
@@ -210,6 +211,9 @@ class QuerySpec final : public QueryHooks {
     uint32_t u_all_f = 0;
     QueryTmpPtr group_tmp{nullptr, nullptr};
     QueryTmpPtr order_tmp{nullptr, nullptr};
+    // DISTINCT ordered by values it does not show: each distinct row once, with the first of its
+    // ORDER BY values in that order, before order_tmp sorts the rows by them.
+    QueryTmpPtr first_tmp{nullptr, nullptr};
     QueryTmpPtr u_order_tmp{nullptr, nullptr};
     // The hidden row number that keeps the rows of segments after the chain's last UNION without
     // ALL apart in u_order_tmp (0 in the segments whose rows are made distinct together).
@@ -254,6 +258,8 @@ class QuerySpec final : public QueryHooks {
     // The evaluated result columns and ORDER BY expressions go into order_tmp, made on the first
     // row; 0 or -1.
     int SortCurrentRow(bool first);
+    // Once every row is in: first_tmp's rows, each distinct row once, into order_tmp; 0 or -1.
+    int SortFirstRows();
     // group_tmp's current record back into the columns and aggregates; 0 or -1.
     int LoadGroupRecord();
     // The last segment of the chain joined by UNION without ALL, or null.

@@ -263,6 +263,20 @@ int TmpTable::CompareIndex(const uint8_t* a, const uint8_t* b, int length, void*
     return 0;
 }
 
+bool TmpTable::SameRun(const uint8_t* a, const uint8_t* b) const {
+    if (first_of_ == 0)
+        return CompareIndex(a, b, idxlen, const_cast<TmpTable*>(this)) == 0;
+    // Only the shown parts: the rows they make equal may still differ in the ORDER BY's others.
+    for (int i = 0; i < first_of_; i++) {
+        const KeyPart& k = key_parts[static_cast<size_t>(i)];
+        if (compare_part(a, b, k.size, k.type) != 0)
+            return false;
+        a += k.size + 1;
+        b += k.size + 1;
+    }
+    return true;
+}
+
 bool TmpTable::IndexPrefixes(int type) {
     return type == FldType_Int || type == FldType_Date || type == FldType_Time || type == FldType_Timestamp;
 }
@@ -292,6 +306,7 @@ void TmpTable::Close() {
     scratch_.Free();
     run_recs_.clear();
     key_seen_ = false;
+    first_of_ = 0;
     idxlen = reclen = 0;
     data_fields.clear();
     key_parts.clear();

@@ -140,6 +140,10 @@ class TmpTable {
     // came first. Returns the status that stands.
     int GroupFlushBefore(int status);
     int SortInit(int distinct);
+    // A distinct sort whose rows are told apart by their first shown data fields alone, which are
+    // also its first shown key parts: of the rows equal in those, only the first in key order is
+    // delivered (the later key parts order the rows, they never part them).
+    int SortInitFirstOf(int shown);
     int SortRecord();
     // Next group record into recbuf; *changed (when given) tells whether it starts a new group.
     int NextRecord(int* changed = nullptr);
@@ -282,8 +286,12 @@ class TmpTable {
     // A new sort context over idxlen-byte keys compared by CompareIndex; 0 or a failure.
     int NewIndexSort();
     int BuildGroupSort();
-    // Whether recbuf repeats a record already delivered in the current run of equal keys.
+    // Whether recbuf repeats a record already delivered in the current run of equal keys (with
+    // SortInitFirstOf: of keys equal in their leading parts, records compared in their leading
+    // fields).
     int IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup);
+    // Whether keys a and b belong to one run of IsDuplicate.
+    bool SameRun(const uint8_t* a, const uint8_t* b) const;
 
     // Splits the data fields of folding rows into those that repeat a key part (GROUP BY g with
     // g selected), key_copies_, and the others, row_fields_.
@@ -348,6 +356,7 @@ class TmpTable {
     TmpBuf scratch_;
     std::vector<uint32_t> run_recs_;
     bool key_seen_ = false;
+    int first_of_ = 0; // SortInitFirstOf's shown count; 0 for a plain sort
 };
 
 // Reports a temporary-table failure: qerr under "tmptbl", q_status set; returns the status.

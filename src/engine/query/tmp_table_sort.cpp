@@ -45,6 +45,16 @@ int TmpTable::SortInit(int distinct) {
     return 0;
 }
 
+int TmpTable::SortInitFirstOf(int shown) {
+    if (shown < 1 || static_cast<size_t>(shown) > data_fields.size() ||
+        static_cast<size_t>(shown) > key_parts.size())
+        PANIC("shown fields are key parts");
+    if (int rc = SortInit(1))
+        return rc;
+    first_of_ = shown;
+    return 0;
+}
+
 int TmpTable::SortRecord() {
     if (agg_expr_list != nullptr)
         PANIC("!agg_expr_list");
@@ -96,15 +106,22 @@ int TmpTable::NextEntry(const uint8_t** entry) {
 int TmpTable::IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup) {
     *dup = false;
     size_t rlen = static_cast<size_t>(reclen);
+    // The bytes that tell two records apart: the whole record, or its shown fields.
+    size_t told = rlen;
+    if (first_of_ > 0) {
+        told = 0;
+        for (int i = 0; i < first_of_; i++)
+            told += static_cast<size_t>(data_fields[static_cast<size_t>(i)].size) + 1;
+    }
     TmpBuf& prev = s_ctx->prev_rec;
     if (prev.data() == nullptr &&
         (!prev.Resize(rlen == 0 ? 1 : rlen) || !prev_key_.Resize(static_cast<uint64_t>(idxlen) + 1))) {
         tmp_alloc_failed(rlen, __LINE__);
         return TMPTBL_FAIL(Q_FAILED);
     }
-    if (key_seen_ && CompareIndex(entry, prev_key_.data(), idxlen, this) == 0) {
+    if (key_seen_ && SameRun(entry, prev_key_.data())) {
         // Same run of equal keys: the record may repeat any record delivered in it.
-        if (std::memcmp(recbuf.data(), prev.data(), rlen) == 0) {
+        if (std::memcmp(recbuf.data(), prev.data(), told) == 0) {
             *dup = true;
             return 0;
         }
@@ -115,7 +132,7 @@ int TmpTable::IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup) {
         for (uint32_t r : run_recs_) {
             if (bf_read(data_file.get(), r, scratch_.data(), __LINE__) != 0)
                 return TMPTBL_FAIL(Q_FAILED);
-            if (std::memcmp(recbuf.data(), scratch_.data(), rlen) == 0) {
+            if (std::memcmp(recbuf.data(), scratch_.data(), told) == 0) {
                 *dup = true;
                 return 0;
             }

@@ -21,6 +21,8 @@ Sql not_true(const Sql& p, const Sql& u) {
 } // namespace
 
 Generator::Pred Generator::pred(int depth, bool subqueries) {
+    if (depth > 0 && chance(12))
+        return more_pred(depth, subqueries && levels_.size() < 4);
     int r = pick(100);
     if (depth <= 0)
         r = pick(62);

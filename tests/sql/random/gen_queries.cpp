@@ -83,6 +83,13 @@ Generator::From Generator::from(bool outer_joins, int most, const std::string& f
                      literal(lk, Context::Compare);
             } else if (extra < 8) {
                 on = on + " AND " + literal(Kind::Int, Context::Compare) + " " + kOps[pick(6)] + " 0";
+            } else if (extra < 9) {
+                // The joined table's column in a set of its own (no enclosing column in it).
+                const Table& t = table(f.refs[i].table);
+                const Column& c = t.columns[pick(static_cast<int>(t.columns.size()))];
+                Segment seg = segment(c.kind == Kind::Real ? Kind::Dec : c.kind, chance(30), false, 1);
+                on = on + " AND (" + f.refs[i].alias + "." + c.name + (chance(30) ? " NOT IN (" : " IN (") +
+                     seg.sql + "))";
             }
             chain = chain + " LEFT OUTER JOIN " + entry(f.refs[i]) + " ON " + on;
         }
@@ -178,15 +185,9 @@ Generator::Pred Generator::subquery(int depth) {
         if (in) {
             p.sql = "(" + tested.sql + engine_op + sub + ")";
         } else {
-            // SQLite has no quantified comparison: ANY holds when the comparison holds for a row,
-            // ALL fails when it fails for one; else one unknown comparison leaves it unknown.
             p.sql.engine = "(" + tested.sql.engine + engine_op + sub.engine + ")";
-            std::string cmp = "(" + tested.sql.oracle + " " + kOps[op] + " " + c.sql.oracle + ")";
             std::string rows = "SELECT 1 FROM " + f.sql.oracle + " WHERE " + w_or_true.oracle + " AND ";
-            std::string decided = all ? "NOT " + cmp : cmp;
-            p.sql.oracle = std::string("(CASE WHEN EXISTS (") + rows + decided + ") THEN " +
-                           (all ? "0" : "1") + " WHEN EXISTS (" + rows + cmp + " IS NULL) THEN NULL ELSE " +
-                           (all ? "1" : "0") + " END)";
+            p.sql.oracle = quantified(tested.sql, op, all, rows, c.sql).oracle;
         }
     }
     levels_.pop_back();
@@ -321,6 +322,12 @@ Statement Generator::plain() {
     if (chance(40)) {
         s.text = s.text + order_by(static_cast<int>(items.size()), [&](int n) { return pick(n); });
         s.ordered = true;
+    } else if (distinct && chance(60)) {
+        // Ordered by a column it may not select: still each row once (the rows compare as a set).
+        static const Kind ks[] = {Kind::Int, Kind::Text, Kind::Date, Kind::Dec};
+        Expr o = column(ks[pick(4)], false);
+        if (!o.sql.engine.empty())
+            s.text = s.text + " ORDER BY " + o.sql + (chance(50) ? " DESC" : "");
     }
     if (!distinct) {
         s.splittable = true;
@@ -340,15 +347,43 @@ Statement Generator::grouped(bool group_by) {
     levels_.push_back(Level{});
     From f = from(true, 3);
     std::vector<Sql> items, groups;
+    std::vector<Expr> grouped_by;
+    static const Kind ks[] = {Kind::Int, Kind::Text, Kind::Date, Kind::Dec};
     if (group_by) {
+        std::vector<Sql> keys; // GROUP BY's entries: a column, or the number of a selected expression
+        auto reads_row = [&](const Sql& e) {
+            return std::any_of(f.refs.begin(), f.refs.end(), [&](const Ref& r) {
+                return e.engine.find(r.alias + ".") != std::string::npos;
+            });
+        };
         for (int i = 0, n = 1 + pick(2); i < n; ++i) {
-            static const Kind ks[] = {Kind::Int, Kind::Text, Kind::Date, Kind::Dec};
-            Expr c = column(ks[pick(4)], false);
-            if (!c.sql.engine.empty() && std::none_of(groups.begin(), groups.end(),
-                                                      [&](const Sql& g) { return g.engine == c.sql.engine; }))
+            Kind k = ks[pick(4)];
+            Expr c = column(k, false);
+            bool by_number = false;
+            if (chance(20)) {
+                // An expression over the row, selected and grouped by its number.
+                Expr e = expr(k, 1);
+                if (reads_row(e.sql)) {
+                    fixed_literals(e.sql);
+                    c = e;
+                    by_number = true;
+                }
+            }
+            if (!c.sql.engine.empty() && std::none_of(groups.begin(), groups.end(), [&](const Sql& g) {
+                    return g.engine == c.sql.engine;
+                })) {
+                keys.push_back(by_number ? same(std::to_string(groups.size() + 1)) : c.sql);
                 groups.push_back(c.sql);
+                grouped_by.push_back(c);
+            }
         }
         items = groups;
+        groups = keys;
+    }
+    if (chance(15)) {
+        Sql q = scalar_item(ks[pick(4)], grouped_by);
+        if (!q.engine.empty())
+            items.push_back(q);
     }
     for (int i = 0, n = 1 + pick(3); i < n; ++i) {
         Kind k;
@@ -371,6 +406,12 @@ Statement Generator::grouped(bool group_by) {
                 bool mn = chance(50);
                 h = Sql{mn ? "(MIN(" : "(MAX(", mn ? "(min(" : "(max("} + d.sql +
                     (chance(50) ? ") IS NULL)" : ") IS NOT NULL)");
+            }
+            if (chance(20)) {
+                // Against a subquery's aggregate, which may read the group's columns.
+                Sql q = scalar_item(k == Kind::Real ? Kind::Dec : k, grouped_by);
+                if (!q.engine.empty())
+                    h = "(" + a + " " + kOps[pick(6)] + " " + q + ")";
             }
             if (chance(30)) {
                 Kind k2;
@@ -403,7 +444,10 @@ Statement Generator::union_query() {
         std::vector<Sql> items;
         for (Kind k : kinds) {
             Expr c = column(k, false);
-            items.push_back(c.sql.engine.empty() ? literal(k, Context::Fixed) : c.sql);
+            Sql q = chance(10) ? scalar_item(k, {column(ks[pick(4)], false)}) : Sql{};
+            items.push_back(!q.engine.empty()      ? q
+                            : c.sql.engine.empty() ? literal(k, Context::Fixed)
+                                                   : c.sql);
         }
         Sql w = where(f, 2, true);
         segments.push_back("SELECT " + join(items, ", ") + " FROM " + f.sql +
@@ -428,10 +472,11 @@ Statement Generator::make(unsigned seed, int index) {
     distinct_column_.clear();
     int r = pick(100);
     Statement s = derived_only_ ? derived()
-                  : r < 50      ? plain()
-                  : r < 70      ? grouped(true)
-                  : r < 80      ? grouped(false)
-                                : union_query();
+                  : r < 46      ? plain()
+                  : r < 66      ? grouped(true)
+                  : r < 76      ? grouped(false)
+                  : r < 91      ? union_query()
+                                : view_query();
     s.literals = literals_;
     return s;
 }

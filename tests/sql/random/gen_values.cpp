@@ -179,7 +179,7 @@ Generator::Expr Generator::column_of(Kind kind, int level) {
     for (const Ref& r : levels_[level].refs) {
         // A subquery refers to no table an outer join may extend with NULLs: the engine answers
         // such a subquery NULL without running it while that table has no row.
-        if (outer && r.nullable)
+        if ((outer || no_nullable_) && r.nullable)
             continue;
         for (const Column& c : columns_of(r))
             if (c.kind == kind || (kind == Kind::Dec && c.kind == Kind::Real))
@@ -201,6 +201,8 @@ Generator::Expr Generator::expr(Kind kind, int depth) {
     if (kind == Kind::Text)
         return text_expr(depth);
     if (kind == Kind::Date) {
+        if (depth > 0 && chance(10))
+            return if_expr(kind, depth);
         Expr e = column(Kind::Date, true);
         if (e.sql.engine.empty())
             e.sql = literal(Kind::Date, Context::Fixed);
@@ -210,6 +212,8 @@ Generator::Expr Generator::expr(Kind kind, int depth) {
 }
 
 Generator::Expr Generator::text_expr(int depth) {
+    if (depth > 0 && chance(6))
+        return if_expr(Kind::Text, depth);
     int r = depth <= 0 ? 0 : pick(14);
     if (r < 7) {
         Expr e = column(Kind::Text, true);
@@ -265,6 +269,8 @@ Generator::Expr Generator::text_expr(int depth) {
 
 Generator::Expr Generator::number_expr(Kind kind, int depth) {
     bool dec = kind != Kind::Int;
+    if (depth > 0 && chance(6))
+        return if_expr(kind, depth);
     int r = depth <= 0 ? pick(6) : pick(13);
     if (r < 5) {
         Expr e = column(dec ? Kind::Dec : Kind::Int, true);

@@ -2,7 +2,8 @@
 // engine's SQL and in SQLite's, where the engine's meaning differs from SQLite's the oracle's side
 // is written to mean what the engine's does. Selections, joins along every path and outer joins,
 // predicates of every kind, subqueries nested and correlated to any enclosing level, grouping with
-// DISTINCT aggregates and HAVING, ORDER BY, UNION and UNION ALL.
+// DISTINCT aggregates and HAVING, ORDER BY, UNION and UNION ALL; IF, IFNULL, XOR, subqueries
+// holding UNION, GROUP BY or DISTINCT and standing in HAVING, ON and select lists, and views.
 //
 // Threads: one generator per thread.
 #pragma once
@@ -134,6 +135,23 @@ class Generator {
     // in *text.
     Derived derived_query(int below, bool top, Sql* text);
     Statement derived();
+    // The further forms (gen_forms.cpp). One SELECT of a subquery's set: its text, and (ungrouped)
+    // the oracle's "SELECT 1 FROM ... WHERE ... AND " over its rows with its compared item.
+    struct Segment {
+        Sql sql;
+        std::string rows;
+        Sql item;
+    };
+    // The literals of text stay literals: never bound as parameters.
+    void fixed_literals(const Sql& text);
+    Expr if_expr(Kind kind, int depth);
+    Sql quantified(const Sql& tested, int op, bool all, const std::string& rows, const Sql& item);
+    Pred more_pred(int depth, bool subqueries);
+    Segment segment(Kind family, bool grouped, bool correlated, int depth);
+    Pred set_subquery(int depth);
+    Sql scalar_item(Kind kind, const std::vector<Expr>& outer);
+    // The views (gen_views.cpp): a query over them, joined to themselves, in subqueries.
+    Statement view_query();
 
     const Samples& samples_;
     std::mt19937 rng_;
@@ -141,6 +159,7 @@ class Generator {
     std::vector<Level> levels_; // the query levels in scope, outermost first
     int aliases_ = 0;
     bool inner_only_ = false;      // column references from the innermost level only
+    bool no_nullable_ = false;     // no column of a table an outer join may extend with NULLs
     std::string distinct_column_;  // the one column DISTINCT aggregates of a statement may use
     std::vector<Derived> derived_; // the FROM subqueries of the statement
     bool derived_only_ = false;

@@ -28,6 +28,7 @@
 #include "random/checks.h"
 #include "random/generator.h"
 #include "random/oracle.h"
+#include "random/views.h"
 #include "random/writes.h"
 #include "runner/engine_road.h"
 #include "runner/odbc_road.h"
@@ -191,6 +192,12 @@ int main(int argc, char** argv) {
     vrex_hdlr(on_panic);
     if (writes)
         return run_writes(engine, oracle, samples, from, count, report, print);
+    // The queries' views, on every road and in the oracle.
+    if (!sql_random::create_views(engine, &error) || (odbc && !sql_random::create_views(odbc_road, &error)) ||
+        !sql_random::create_views(oracle, &error)) {
+        std::fprintf(stderr, "making the views: %s\n", error.c_str());
+        return 1;
+    }
     sql_random::Generator generator(samples);
     generator.set_derived_only(derived);
     sql_random::Checks checks(g_seed, generator, engine, odbc ? &odbc_road : nullptr, oracle);

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "random/views.h"
+
 namespace sql_random {
 
 bool numeric(Kind k) {
@@ -41,6 +43,8 @@ const Table& table(const std::string& name) {
     for (const Table& t : tables())
         if (name == t.name)
             return t;
+    if (const ViewDef* v = view_def(name))
+        return v->columns;
     std::abort(); // the generator names only these
 }
 

@@ -36,6 +36,7 @@ struct Edge {
 };
 
 const std::vector<Table>& tables();
+// A table or a view of the test (views.h) by its name.
 const Table& table(const std::string& name);
 const std::vector<Edge>& edges();
 
