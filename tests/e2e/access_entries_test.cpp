@@ -31,9 +31,9 @@ struct ServiceCase {
 };
 
 const ServiceCase kServices[] = {
-    {"IPv4 only (-s 0/4)", "Service = 0/6\n", {"-s", "0/4"}, false},
-    {"one IPv6 socket for both families", "Service = 0/6\n", {}, true},
     {"a socket of each family", "Service = 0/46\n", {}, true},
+    {"one IPv6 socket for both families", "Service = 0/6\n", {}, true},
+    {"IPv4 only (-s 0/4)", "Service = 0/6\n", {"-s", "0/4"}, false},
 };
 
 // The main file: the fixture's lines with the case's service, then the entries.
