@@ -1,4 +1,5 @@
-// vrexodbcd's files that others may write, or that are no regular file: each stops the start,
+// vrexodbcd's files that others may write (or whose folder, or a link's target folder, every user
+// may write), or that are no regular file: each stops the start,
 // naming the file and its mode; one made writable while the server runs refuses the next
 // connection with the reason in the log.
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,6 +48,16 @@ TEST(FileRights, AFileOthersMayWriteOrNoRegularFileStopsTheStart) {
          "'@etc/odbc.pswd' may be written by every user (mode 0666)"},
         {"the folder for every user", [](const OdbcServer& s) { return mode_of(s, "etc", 0777); },
          "The folder @etc of '@etc/odbc.cfg' may be written by every user (mode 0777, no sticky bit)"},
+        {"odbc.dsn a link into a folder for every user",
+         [](const OdbcServer& s) {
+             const std::string open = s.file("open");
+             return mkdir(open.c_str(), 0700) == 0 && chmod(open.c_str(), 0777) == 0 &&
+                    rename(s.file("etc/odbc.dsn").c_str(), s.file("open/odbc.dsn").c_str()) == 0 &&
+                    symlink(s.file("open/odbc.dsn").c_str(), s.file("etc/odbc.dsn").c_str()) == 0;
+         },
+         "The folder @open of '@open/odbc.dsn' (where the link '@etc/odbc.dsn' leads) may be written by "
+         "every "
+         "user (mode 0777, no sticky bit)"},
         {"a FIFO as odbc.pswd",
          [](const OdbcServer& s) {
              return replaced_by(s, "etc/odbc.pswd", [](const char* p) { return mkfifo(p, 0600); });
@@ -67,8 +79,9 @@ TEST(FileRights, AFileOthersMayWriteOrNoRegularFileStopsTheStart) {
         const int status = server.process().wait_exit();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
         std::string message = c.message;
-        for (size_t at; (at = message.find("@etc")) != std::string::npos;)
-            message.replace(at, 4, server.file("etc"));
+        for (const char* folder : {"etc", "open"})
+            for (size_t at; (at = message.find(std::string("@") + folder)) != std::string::npos;)
+                message.replace(at, std::strlen(folder) + 1, server.file(folder));
         EXPECT_TRUE(has(server.error_output(), message)) << message << "\n" << server.error_output();
         EXPECT_TRUE(has(server.error_output(), "Invalid configuration - terminating"))
             << server.error_output();

@@ -1,9 +1,9 @@
 // vrexodbcd as a real process whose files are edited while it runs: an emptied configuration, a
 // guard section deleted and a file rewritten in place over and over never let in a peer the
 // guards in force refuse, and SIGHUP takes the files as they are (an empty one never); SIGHUP
-// applies the limits the listener holds; a switched -c link is followed, with the other files
-// taken beside the link; users without a password are warned about, also in a data source's own
-// user file and when an edit adds one.
+// applies the limits the listener holds, and the status page the access rules in force; a
+// switched -c link is followed, with the other files taken beside the link; users without a
+// password are warned about, also in a data source's own user file and when an edit adds one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -181,6 +181,19 @@ TEST(RunningEdits, ASwitchedConfigurationLinkIsFollowed) {
     EXPECT_FALSE(let_in(server, "127.0.0.9"));
     EXPECT_EQ(fred_login(server, "newpw"), 0);
     EXPECT_EQ(fred_login(server, "fredpw"), -1);
+}
+
+// The status page judges its peers by the [Access] rules the sessions are served on: after an edit
+// and SIGHUP, those of the edited file, not the start's.
+TEST(RunningEdits, TheStatusPageFollowsTheAccessRulesInForce) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("[Access]\nAllow = ALL\n"));
+    ASSERT_EQ(server.http_get("/config").rfind("HTTP/1.0 200", 0), 0u);
+    server.rewrite("etc/odbc.cfg", server.base_config() + "[Access]\nAllow = ALL\nDeny = 127.0.0.1\n");
+    ASSERT_TRUE(hang_up(server)) << server.log();
+    EXPECT_FALSE(let_in(server, "127.0.0.1"));
+    for (const char* path : {"/config", "/", "/dsn", "/user"})
+        EXPECT_EQ(server.http_get(path).rfind("HTTP/1.0 403", 0), 0u) << path << "\n" << server.log();
 }
 
 // A user without a password logs in with the empty one: warned about at start also in a data

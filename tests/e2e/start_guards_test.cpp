@@ -1,10 +1,13 @@
 // vrexodbcd started once per administrator's slip that would leave a guard other than written: a
 // user file with a misspelt key or a user without password, a data-source list that names nobody,
-// a log that would write into the server's own files, trace flags the trace would partly skip
-// (of [config], a data source or an option), login delays the wrong way round, a signed port, and temporary
-// data sources left on. A refused start names the file and line (or the option) and changes none of the
-// server's files; one that starts warns with the place and behaves as the warning says.
+// a log that would write into the server's own files (the database key file and a data source's
+// own files among them), trace flags the trace would partly skip (of [config], a data source or an
+// option), login delays the wrong way round, a signed port or a service suffix not known, and
+// temporary data sources left on. A refused start names the file and line (or the option) and
+// changes none of the server's files; one that starts warns with the place and behaves as the
+// warning says.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <functional>
@@ -15,6 +18,7 @@
 #include "e2e/odbc_server.h"
 #include "e2e/session_helpers.h"
 #include "support/child_process.h"
+#include "support/env_guard.h"
 #include "support/temp_dir.h"
 #include "support/vrexodbcd_process.h"
 #include "support/zvdbsrv_process.h"
@@ -28,12 +32,12 @@ using vrex_test::read_file;
 constexpr const char* kBaseConfig = "[config]\nService = 0/4\nNoDns = 1\n";     // lines 1-3
 constexpr const char* kUsers = "[fred]\nPassword = fredpw\nGroupList = shop\n"; // lines 1-3
 
-// "@cfg", "@dsn", "@user" and "@pswd" stand for the server's files in the case's tree.
+// "@cfg", "@dsn", "@user" and "@pswd" stand for the server's files in the case's tree, "@key" for
+// the database key file ZV_DBKEYFILE names, "@own" for a passwords file of the Shop data source's own.
 std::string with_files(std::string text, const vrex_test::TempDir& dir) {
-    const std::pair<const char*, const char*> names[] = {{"@cfg", "etc/odbc.cfg"},
-                                                         {"@dsn", "etc/odbc.dsn"},
-                                                         {"@user", "etc/odbc.user"},
-                                                         {"@pswd", "etc/odbc.pswd"}};
+    const std::pair<const char*, const char*> names[] = {
+        {"@cfg", "etc/odbc.cfg"},   {"@dsn", "etc/odbc.dsn"}, {"@user", "etc/odbc.user"},
+        {"@pswd", "etc/odbc.pswd"}, {"@key", "etc/db.key"},   {"@own", "etc/own.pswd"}};
     for (const auto& [mark, file] : names)
         for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
             text.replace(at, std::string(mark).size(), dir.file(file));
@@ -169,6 +173,33 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
          bad + "[SHOP].LOGFILE='@user' in @dsn line 5 (it is the user file @user: refused)",
          "",
          {}},
+        {"a data source's LogFile its own passwords file, named after it",
+         "",
+         "LogFile = @own\nPswdFile = @own\n",
+         kUsers,
+         {},
+         false,
+         bad + "[SHOP].LOGFILE='@own' in @dsn line 5 (it is the data source's passwords file @own: refused)",
+         "",
+         {}},
+        {"LogFile the database key file",
+         "LogFile = @key\n",
+         "",
+         kUsers,
+         {},
+         false,
+         bad + "[config].LOGFILE='@key' in @cfg line 4 (it is the database key file @key: refused)",
+         "",
+         {}},
+        {"-l the database key file",
+         "",
+         "",
+         kUsers,
+         {"-l", "@key"},
+         false,
+         "Bad log file for -l: '@key' is the database key file @key",
+         "",
+         {}},
         {"-l the data-source file",
          "",
          "",
@@ -243,6 +274,15 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
          bad + "[config].SERVICE='-1' in @cfg line 4",
          "",
          {}},
+        {"-s with a bad family suffix",
+         "",
+         "",
+         kUsers,
+         {"-s", "0/5"},
+         false,
+         "Bad service for -s: '0/5' (the suffix that chooses the address families is /4, /6 or /46)",
+         "",
+         {}},
         {"-s with text after the port",
          "",
          "",
@@ -273,6 +313,13 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
     for (const GuardCase& c : cases) {
         SCOPED_TRACE(c.what);
         vrex_test::TempDir dir("guards");
+        // A database key file and a passwords file of the data source's own, as real trees have.
+        const std::string key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef\n";
+        ASSERT_EQ(mkdir(dir.file("etc").c_str(), 0700), 0);
+        chmod(dir.write("etc/db.key", key).c_str(), 0600);
+        chmod(dir.write("etc/own.pswd", "").c_str(), 0600);
+        vrex_test::EnvGuard env;
+        env.set("ZV_DBKEYFILE", dir.file("etc/db.key").c_str());
         vrex_test::VrexodbcdSetup setup;
         setup.binary = VREXODBCD_PATH;
         setup.config = with_files(kBaseConfig + c.config, dir);
@@ -298,10 +345,9 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
             EXPECT_FALSE(has(err, c.absent)) << err;
         }
         // Whatever was wrong, the server's own files are as they were written.
-        const std::pair<const char*, std::string> files[] = {{"etc/odbc.cfg", setup.config},
-                                                             {"etc/odbc.dsn", setup.dsn},
-                                                             {"etc/odbc.user", setup.users},
-                                                             {"etc/odbc.pswd", ""}};
+        const std::pair<const char*, std::string> files[] = {
+            {"etc/odbc.cfg", setup.config}, {"etc/odbc.dsn", setup.dsn}, {"etc/odbc.user", setup.users},
+            {"etc/odbc.pswd", ""},          {"etc/db.key", key},         {"etc/own.pswd", ""}};
         for (const auto& [name, text] : files)
             EXPECT_EQ(read_file(dir.file(name)), text) << name;
     }

@@ -2,6 +2,7 @@
 #include "server/config/access.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 #include <strings.h>
 #include <sys/socket.h>
 
@@ -69,6 +70,13 @@ bool other_ipv4_spelling(const char* text) {
     return inet_aton(text, &a4) != 0;
 }
 
+// ":<digits>" and nothing after: the port of an entry written as "address:port", which names a
+// service, never a set of hosts.
+bool port_after(const char* colon) {
+    return colon[0] == ':' && colon[1] != '\0' &&
+           std::strspn(colon + 1, "0123456789") == std::strlen(colon + 1);
+}
+
 int leading_ones(uint32_t mask) {
     int n = 0;
     while (n < 32 && (mask & (0x80000000u >> n)) != 0)
@@ -76,9 +84,58 @@ int leading_ones(uint32_t mask) {
     return n;
 }
 
-int malformed(const char* format, const char* text) {
-    gdebug_printf('C', 0, format, text);
+// Traces the message of a malformed entry (text, and what to write instead where it says): -1.
+int malformed(const char* format, const char* text, const char* instead = "") {
+    gdebug_printf('C', 0, format, text, instead);
     return -1;
+}
+
+std::string dotted(const unsigned char* bytes) {
+    char text[INET_ADDRSTRLEN];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return text;
+}
+
+// An IPv6 literal that stands for IPv4 hosts. A mapped one (::ffff:a.b.c.d) becomes the IPv4 rule
+// it names, so that it matches the same peers on an IPv4 socket as on an IPv6 one; a compatible
+// one (::a.b.c.d), which no peer ever has, and a mapped prefix that reaches beyond the mapped
+// addresses are refused with the IPv4 spelling to write. 0 when the literal is plain IPv6 or was
+// made IPv4, -1 when refused (traced).
+int ipv4_in_ipv6(const in6_addr& a6, const std::string& whole, CfgAccessRule& rule) {
+    const bool mapped = IN6_IS_ADDR_V4MAPPED(&a6);
+    // ::2 to ::ff:ffff lie in 0.0.0.0/8, which holds no IPv4 host: they stay plain IPv6.
+    const bool compatible = IN6_IS_ADDR_V4COMPAT(&a6) && a6.s6_addr[12] != 0;
+    if (!mapped && !(compatible && (rule.order == 0 || rule.order > 96)))
+        return 0;
+    const std::string host = dotted(a6.s6_addr + 12);
+    const std::string ipv4 =
+        rule.order > 96 && rule.order < 128 ? host + "/" + std::to_string(rule.order - 96) : host;
+    if (!mapped)
+        return malformed("Bad ipv6 address specification: %s (the IPv4-compatible form is obsolete and no "
+                         "peer has it: write %s)",
+                         whole.c_str(), ipv4.c_str());
+    if (rule.order != 0 && rule.order <= 96)
+        return malformed("Bad ipv6 subnet specification: %s (an IPv4-mapped address names IPv4 hosts: its "
+                         "prefix length is 97 to 128)",
+                         whole.c_str());
+    rule.af = 4;
+    rule.order = rule.order == 0 ? 0 : rule.order - 96;
+    rule.ipv4_mask = rule.order == 0 ? 0 : 0xFFFFFFFFu << (32 - rule.order);
+    rule.host = host;
+    return 0;
+}
+
+// The unspecified address (0.0.0.0, ::) as a single host: no peer ever has it, so an entry
+// naming it would guard nothing.
+bool unspecified_host(const CfgAccessRule& rule) {
+    if (rule.af == 4) {
+        in_addr a4;
+        return inet_pton(AF_INET, rule.host.c_str(), &a4) == 1 && a4.s_addr == 0 &&
+               (rule.order == 0 || rule.order == 32);
+    }
+    in6_addr a6;
+    return rule.af == 6 && inet_pton(AF_INET6, rule.host.c_str(), &a6) == 1 && IN6_IS_ADDR_UNSPECIFIED(&a6) &&
+           (rule.order == 0 || rule.order == 128);
 }
 
 } // namespace
@@ -103,12 +160,17 @@ int CfgAccess::Add(char* text, bool allow) {
         char* p = close + 1;
         while (*p == ' ' || *p == '\t')
             ++p;
+        if (port_after(p))
+            return malformed("Bad ipv6 address specification: %s (an address with a port: an entry names "
+                             "hosts only, write [%s])",
+                             whole.c_str(), host);
         if (*p != '\0' && (*p != '/' || !parse_number(p + 1, 1, 128, rule.order)))
             return malformed("Bad ipv6 subnet specification: %s", whole.c_str());
         rule.af = 6;
         rule.has_host = true;
         rule.host = host;
-        gai_flags = NET_GAI_IPV6 | NET_GAI_NUMERICHOST;
+        if (ipv4_in_ipv6(a6, whole, rule) != 0)
+            return -1;
     } else {
         char* slash = std::strchr(text, '/');
         const char* suffix = nullptr;
@@ -119,7 +181,6 @@ int CfgAccess::Add(char* text, bool allow) {
         in_addr a4;
         if (inet_pton(AF_INET, text, &a4) == 1) {
             rule.af = 4;
-            gai_flags = NET_GAI_IPV4 | NET_GAI_NUMERICHOST;
             if (suffix != nullptr) {
                 if (parse_dotted(suffix, rule.ipv4_mask)) {
                     if (!contiguous_mask(rule.ipv4_mask))
@@ -133,6 +194,12 @@ int CfgAccess::Add(char* text, bool allow) {
                     return malformed("Bad ipv4 subnet specification: %s", whole.c_str());
                 }
             }
+        } else if (const char* colon = std::strchr(text, ':');
+                   colon != nullptr && colon != text && port_after(colon)) {
+            const std::string host(text, static_cast<std::size_t>(colon - text));
+            return malformed("Bad address specification: %s (an address with a port: an entry names hosts "
+                             "only, write %s)",
+                             whole.c_str(), host.c_str());
         } else if (other_ipv4_spelling(text)) {
             return malformed("Bad ipv4 address specification: %s (an address is four decimal numbers 0 to "
                              "255 without leading zeros)",
@@ -145,7 +212,9 @@ int CfgAccess::Add(char* text, bool allow) {
             if (suffix != nullptr && !parse_number(suffix, 1, 128, rule.order))
                 return malformed("Bad ipv6 subnet specification: %s", whole.c_str());
             rule.af = 6;
-            gai_flags = NET_GAI_IPV6 | NET_GAI_NUMERICHOST;
+            rule.host = text;
+            if (ipv4_in_ipv6(a6, whole, rule) != 0)
+                return -1;
         } else {
             bool alnum = (text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z') ||
                          (text[0] >= '0' && text[0] <= '9');
@@ -157,8 +226,16 @@ int CfgAccess::Add(char* text, bool allow) {
             gai_flags = rule.order == 0 ? 0 : rule.order <= 32 ? NET_GAI_IPV4 : NET_GAI_IPV6;
         }
         rule.has_host = true;
-        rule.host = text;
+        if (rule.host.empty())
+            rule.host = text;
     }
+    // A literal is never looked up, and keeps its own family.
+    if (rule.af != 0)
+        gai_flags = (rule.af == 4 ? NET_GAI_IPV4 : NET_GAI_IPV6) | NET_GAI_NUMERICHOST;
+    if (rule.has_host && unspecified_host(rule))
+        return malformed("Bad address specification: %s (the unspecified address is no host: no peer has it, "
+                         "so the entry would match none)",
+                         whole.c_str());
     gdebug_printf('C', 2, "CfgAccess: type=%d, af=%d, order=%d, ipv4mask=%x, name=%s", rule.type, rule.af,
                   rule.order, rule.ipv4_mask, rule.has_host ? rule.host.c_str() : "<NULL>");
     if (rule.has_host) {
@@ -193,6 +270,11 @@ int CfgAccess::Allowed(int socket) const {
         gdebug_printf('D', 2, "%s", hex.c_str());
     }
     const sockaddr* addr = reinterpret_cast<const sockaddr*>(&peer);
+    // A peer on an IPv6 socket that takes IPv4 too is an IPv4 host all the same: a host rule
+    // weighs for it as for the same peer on an IPv4 socket.
+    const bool ipv4_peer =
+        family == AF_INET || (family == AF_INET6 &&
+                              IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr));
     int allow = -1, deny = -1;
     for (const CfgAccessRule& rule : rules_) {
         gdebug_printf('D', 2, "testing entry: type=%d, af=%d, order=%d", rule.type, rule.af, rule.order);
@@ -200,7 +282,7 @@ int CfgAccess::Allowed(int socket) const {
         if (rule.has_host) {
             if (!net_addr_allowed(rule.addresses.get(), addr, rule.order, rule.ipv4_mask))
                 continue;
-            weight = rule.order != 0 ? rule.order : (family == AF_INET ? 32 : 128);
+            weight = rule.order != 0 ? rule.order : (ipv4_peer ? 32 : 128);
         }
         gdebug_printf('D', 2, "matching entry: type=%d, af=%d, order=%d (%s)", rule.type, rule.af, rule.order,
                       rule.has_host ? rule.host.c_str() : "ALL");

@@ -1,7 +1,10 @@
 // CfgAccess: a list of address rules of the [Access] or [Encryption] section. Each rule allows
 // (Allow, On) or denies (Deny, Off) peers of one address, subnet or host, or ALL; the heaviest
 // matching rule decides, equal weights deny. Host names are resolved once, when the rule is added:
-// peers are judged by their address only, never by a name looked up for them.
+// peers are judged by their address only, never by a name looked up for them. An entry names one
+// set of hosts whatever the sockets: an IPv4 host or network written IPv4-mapped (::ffff:a.b.c.d)
+// is the IPv4 rule it names, and entries no peer can match (the IPv4-compatible form, the
+// unspecified address) or that name a port are malformed.
 //
 // Threads: built by one thread while the configuration is read; read-only afterwards, so any number
 // of threads may call Allowed and Item.

@@ -86,6 +86,23 @@ bool cfg_port_in_range(const std::string& name) {
     return name.size() <= 5 && std::stol(name) <= 65535;
 }
 
+bool cfg_service_family(const std::string& text, std::string* name, int* family) {
+    const std::size_t slash = text.find('/');
+    *name = text.substr(0, slash);
+    *family = CFG_FAMILY_ANY;
+    if (slash == std::string::npos)
+        return true;
+    const std::string suffix = text.substr(slash);
+    const int chosen = suffix == "/4"    ? CFG_FAMILY_IPV4
+                       : suffix == "/6"  ? CFG_FAMILY_IPV6
+                       : suffix == "/46" ? CFG_FAMILY_BOTH
+                                         : 0;
+    if (chosen == 0)
+        return false;
+    *family = chosen;
+    return true;
+}
+
 bool cfg_service_known(const std::string& name) {
     return name.empty() || net_service_known(name.c_str());
 }

@@ -44,6 +44,12 @@ inline constexpr int CFG_TMPDSN_YES = 0;   // any database host
 inline constexpr int CFG_TMPDSN_LOCAL = 1; // only this server's own host
 inline constexpr int CFG_TMPDSN_NO = 2;    // refused
 
+// A file of the server's own that no log may go into: what it is ("user file") and its path.
+struct CfgOwnFile {
+    const char* what;
+    std::string file;
+};
+
 // A TCP service as configured: the text as written (with its suffix) and its family selection.
 struct CfgService {
     std::string text;
@@ -78,14 +84,17 @@ class Config {
     // The configuration file to hand to a client handler: null for the default odbc.cfg of the
     // etc directory, else its path as given (made absolute).
     const char* ConfigFileArg() const;
-    // Which of the server's own files (configuration, data-source, user, passwords file) a log
-    // opened at path would write into, as "the data-source file /etc/vrex/odbc.dsn"; empty for
-    // none (config_log.cpp). " in <file> line <n>" of the LogFile line last read (empty: none).
-    std::string OwnFileNamed(const char* path) const;
+    // Which of the server's own files (configuration, data-source, user, passwords file, the
+    // database key file ZV_DBKEYFILE names, and more) a log opened at path would write into, as
+    // "the data-source file /etc/vrex/odbc.dsn"; empty for none (config_log.cpp). " in <file> line
+    // <n>" of the LogFile line last read (empty: none).
+    std::string OwnFileNamed(const char* path, const std::vector<CfgOwnFile>& more = {}) const;
     const std::string& log_file_place() const { return log_file_place_; }
     // A LogFile value of section (set at place, as Place() gives it) that is one of the server's
-    // own files: reported as a bad value that is refused, and true; else false. The caller refuses.
-    bool ReportOwnLogFile(const char* section, const char* value, const std::string& place) const;
+    // own files (or of more): reported as a bad value that is refused, and true; else false. The
+    // caller refuses.
+    bool ReportOwnLogFile(const char* section, const char* value, const std::string& place,
+                          const std::vector<CfgOwnFile>& more = {}) const;
     // LoginDelayMax below LoginDelay (each at its value or default): reported with the line that
     // set it, and 1 (config_limits.cpp); else 0.
     int CheckLoginDelays();
@@ -321,9 +330,16 @@ int cfg_boolean(const char* value);
 // A service text's port when it is written as a number: true when it is no number (a service
 // name) or a number from 0 (a port the system chooses) to 65535; a signed number is no port.
 bool cfg_port_in_range(const std::string& name);
+// A service text ("0/4", "odbc", "8470/46") split into its name (port or service) and the family
+// its suffix selects: "/4", "/6" or "/46", CFG_FAMILY_ANY without one. False for any other suffix
+// (name is then the text before it, family CFG_FAMILY_ANY). The one reading of the suffix for the
+// configuration's services and the command line's.
+bool cfg_service_family(const std::string& text, std::string* name, int* family);
 // True when name is empty, a port number or a service name that resolves: a listener can be set
 // up on it.
 bool cfg_service_known(const std::string& name);
+// The database key file of the PassKey passwords (ZV_DBKEYFILE), empty when none is named.
+std::string cfg_key_file();
 // Whether two paths reach one file: the same file when both exist (hard links too), else the same
 // path once links and relative parts of its folder are resolved (a file not made yet).
 bool cfg_same_file(const std::string& a, const std::string& b);

@@ -109,23 +109,12 @@ void Config::ReportUnknownSections(int handle) {
 }
 
 void Config::SetService(const char* key, const char* value, CfgService& service) {
-    std::string text = value;
+    std::string name;
     int family = CFG_FAMILY_ANY;
-    std::size_t slash = text.find('/');
-    if (slash != std::string::npos) {
-        std::string suffix = text.substr(slash);
-        family = suffix == "/4"    ? CFG_FAMILY_IPV4
-                 : suffix == "/6"  ? CFG_FAMILY_IPV6
-                 : suffix == "/46" ? CFG_FAMILY_BOTH
-                                   : 0;
-        if (family == 0) {
-            BadValue("config", key, value, "");
-            text.erase(slash);
-            family = CFG_FAMILY_ANY;
-            error_ = 1;
-        }
+    if (!cfg_service_family(value, &name, &family)) {
+        BadValue("config", key, value, "");
+        error_ = 1;
     }
-    const std::string name = text.substr(0, text.find('/'));
     if (!cfg_port_in_range(name)) {
         BadValue("config", key, value, " (a port is 1 to 65535, or 0 for one the system chooses)");
         error_ = 1;
@@ -134,7 +123,7 @@ void Config::SetService(const char* key, const char* value, CfgService& service)
                  " (neither a port number nor a service name the system knows: refused)");
         error_ = 1;
     }
-    service.text = text;
+    service.text = family == CFG_FAMILY_ANY ? name : value;
     service.family = family;
 }
 

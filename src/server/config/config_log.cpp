@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/gdebug.h"
 #include "common/log_file.h"
@@ -47,24 +48,29 @@ bool cfg_same_file(const std::string& a, const std::string& b) {
     return resolved_path(a) == resolved_path(b);
 }
 
-std::string Config::OwnFileNamed(const char* path) const {
+std::string cfg_key_file() {
+    const char* path = std::getenv("ZV_DBKEYFILE");
+    return path != nullptr ? path : "";
+}
+
+std::string Config::OwnFileNamed(const char* path, const std::vector<CfgOwnFile>& more) const {
     if (path == nullptr || path[0] == '\0')
         return "";
-    const struct {
-        const char* what;
-        std::string file;
-    } own[] = {{"configuration file", config_dir_ + "/" + config_file_},
-               {"data-source file", dsn_file_},
-               {"user file", user_file_},
-               {"passwords file", pswd_file_}};
-    for (const auto& o : own)
+    std::vector<CfgOwnFile> own = {{"configuration file", config_dir_ + "/" + config_file_},
+                                   {"data-source file", dsn_file_},
+                                   {"user file", user_file_},
+                                   {"passwords file", pswd_file_},
+                                   {"database key file", cfg_key_file()}};
+    own.insert(own.end(), more.begin(), more.end());
+    for (const CfgOwnFile& o : own)
         if (!o.file.empty() && cfg_same_file(path, o.file))
             return std::string("the ") + o.what + " " + o.file;
     return "";
 }
 
-bool Config::ReportOwnLogFile(const char* section, const char* value, const std::string& place) const {
-    std::string own = OwnFileNamed(value);
+bool Config::ReportOwnLogFile(const char* section, const char* value, const std::string& place,
+                              const std::vector<CfgOwnFile>& more) const {
+    std::string own = OwnFileNamed(value, more);
     if (own.empty())
         return false;
     gdebug_printf('C', 0, "Bad configuration value: [%s].LOGFILE='%s'%s (it is %s: refused)", section, value,

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@ constexpr int64_t kSnapNsPerMs = 1000000;
 constexpr int64_t kSnapClockSlackNs = 1000000000;
 constexpr int kSnapSettleDefaultMs = 1000;
 constexpr int kSnapSettleMaxMs = 60000;
+// Links followed from a file to the folders of their targets, as many as the system follows.
+constexpr int kSnapMaxLinks = 40;
 
 int64_t snap_ns_of(const timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -144,7 +147,23 @@ const CfgSnapshot::Entry* CfgSnapshot::Find(const std::string& path) const {
 }
 
 bool CfgSnapshot::WatchFolder(const std::string& path) {
-    const std::string folder = snap_folder_of(path);
+    // The file's own folder, and for a link the folder of what it leads to, link by link: whoever
+    // may write any of them could put another file in the place the server reads.
+    bool safe = true;
+    std::string at = path;
+    for (int hop = 0; hop < kSnapMaxLinks; ++hop) {
+        safe = FolderSafe(snap_folder_of(at), at, path) && safe;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+        if (n <= 0)
+            break;
+        target[n] = '\0';
+        at = target[0] == '/' ? std::string(target) : snap_folder_of(at) + "/" + target;
+    }
+    return safe;
+}
+
+bool CfgSnapshot::FolderSafe(const std::string& folder, const std::string& file, const std::string& path) {
     for (const auto& [name, id] : folders_)
         if (name == folder)
             return (id.mode & S_IWOTH) == 0 || (id.mode & S_ISVTX) != 0;
@@ -152,10 +171,11 @@ bool CfgSnapshot::WatchFolder(const std::string& path) {
     folders_.emplace_back(folder, id);
     if ((id.mode & S_IWOTH) == 0 || (id.mode & S_ISVTX) != 0)
         return true;
+    const std::string via = file == path ? "" : " (where the link '" + path + "' leads)";
     gdebug_printf('C', 0,
-                  "The folder %s of '%s' may be written by every user (mode %04o, no sticky bit): anyone "
+                  "The folder %s of '%s'%s may be written by every user (mode %04o, no sticky bit): anyone "
                   "could put another file in its place (refused; chmod o-w %s)",
-                  folder.c_str(), path.c_str(), snap_mode_bits(id.mode), folder.c_str());
+                  folder.c_str(), file.c_str(), via.c_str(), snap_mode_bits(id.mode), folder.c_str());
     return false;
 }
 

@@ -6,7 +6,8 @@
 //
 // While a snapshot is installed (cfg_set_snapshot), Config opens its files through cfg_open_path:
 // a taking snapshot reads each file it is asked for into a copy (refusing one that others may
-// write, one in a folder every user may write without the sticky bit, one that is no regular file,
+// write, one in a folder every user may write without the sticky bit, or reached through a link in
+// or to such a folder, one that is no regular file,
 // and one that changed within the settle time or while it was read); a reading snapshot (a
 // handler's, from the listener's manifest) only hands out the copies it holds.
 //
@@ -78,7 +79,10 @@ class CfgSnapshot {
     const Entry* Find(const std::string& path) const;
     // The rights of a file and its folder: true when others cannot write them (else logged).
     bool RightsSafe(const std::string& path, const CfgFileId& id);
+    // The folder of path and, for a link, those of its targets: true when others cannot write them.
     bool WatchFolder(const std::string& path);
+    // One folder of file (reached from path): true when others cannot write it (else logged).
+    bool FolderSafe(const std::string& folder, const std::string& file, const std::string& path);
 
     bool taking_ = false;
     int settle_ms_ = 0;

@@ -135,6 +135,10 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
     reading_file_ = dsn_file_;
     char key[kNameSize], value[kValueSize];
     auto is = [&key](const char* name) { return strcasecmp(key, name) == 0; };
+    // The section's LogFile is judged once its UserFile and PswdFile are known, whatever their order:
+    // a log must never go into them (a connection's read takes them as the user and passwords files).
+    std::string log_file, log_place;
+    std::vector<CfgOwnFile> section_files;
     while (Ini::CheckError(Ini::NextEntry(dsn_handle_, key, sizeof key, value, sizeof value),
                            "Ini::NextEntry()") == 0) {
         // A key not understood may be a misspelt Password line: its value is not traced either.
@@ -184,18 +188,30 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
                 DsnFlagItem(dsn, key, value);
         } else if (!listing) {
             SetItem(dsn.name.c_str(), key, value);
+            if (is("LOGFILE")) {
+                log_file = value;
+                log_place = Place();
+            }
         } else if (is("USERFILE") || is("PSWDFILE")) {
-            if (const char* path = ResolvePath(value); path != nullptr && value[0] != '\0')
-                (is("USERFILE") ? dsn_user_files_ : dsn_pswd_files_).emplace_back(path);
+            if (const char* path = ResolvePath(value); path != nullptr && value[0] != '\0') {
+                const bool users = is("USERFILE");
+                (users ? dsn_user_files_ : dsn_pswd_files_).emplace_back(path);
+                section_files.push_back(
+                    {users ? "data source's user file" : "data source's passwords file", path});
+            }
         } else if (!cfg_second_group_key(key)) {
             Unsupported(dsn.name.c_str(), key);
         } else if (!keys_only && is("LOGFLAGS")) {
             // What a connection would refuse later is refused at start, with its place.
             RefuseLogFlags(dsn.name.c_str(), key, value);
-        } else if (!keys_only && is("LOGFILE") && ReportOwnLogFile(dsn.name.c_str(), value, Place())) {
-            error_ = 1;
-            ++refusals_;
+        } else if (!keys_only && is("LOGFILE")) {
+            log_file = value;
+            log_place = Place();
         }
+    }
+    if (!log_file.empty() && ReportOwnLogFile(dsn.name.c_str(), log_file.c_str(), log_place, section_files)) {
+        error_ = 1;
+        ++refusals_;
     }
     reading_handle_ = -1;
 }

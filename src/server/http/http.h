@@ -30,6 +30,12 @@ void http_set_limits(const HttpLimits& limits);
 // (empty: no files). Call before the first http_accept.
 void http_set_server(Config* config, const char* lib_dir);
 
+// The configuration whose [Access] rules judge the status page's peers: the one in force now,
+// which the listener changes when it takes an edit or SIGHUP, so that a peer the sessions refuse
+// reads no page either (null: the one http_set_server gave). It must stay alive until another is
+// set; once this returns, no connection judges by the one before. Any thread.
+void http_set_access_config(const Config* config);
+
 // Creates the HTTPS context from TLSCertChainFile and TLSCertKeyFile (failures traced: HTTPS off).
 void http_tls_setup();
 bool http_tls_ready();

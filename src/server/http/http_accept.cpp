@@ -97,8 +97,14 @@ RateLimitedLog& refusal_log() {
     return log;
 }
 
+// The configuration in force (http_set_access_config), guarded so that the listener can swap it
+// while connections are judged.
+std::mutex g_access_lock;
+const Config* g_access_config = nullptr;
+
 bool peer_allowed(int socket) {
-    const Config* config = http_settings().config;
+    std::lock_guard<std::mutex> hold(g_access_lock);
+    const Config* config = g_access_config != nullptr ? g_access_config : http_settings().config;
     const CfgAccess* access = config != nullptr ? config->access() : nullptr;
     return access == nullptr || access->Allowed(socket) == 1;
 }
@@ -183,6 +189,11 @@ bool serve_connection(int socket, bool https, const char* peer) {
 }
 
 } // namespace
+
+void http_set_access_config(const Config* config) {
+    std::lock_guard<std::mutex> hold(g_access_lock);
+    g_access_config = config;
+}
 
 void http_refusals_flush(int64_t now_ms, bool force) {
     refusal_log().Flush(now_ms, force);

@@ -34,6 +34,9 @@ struct Held {
     // The guards in force since the start or the last SIGHUP.
     bool has_access = false;
     bool has_encryption = false;
+    // While the current Config is invalid, the last valid one taken since the start: its [Access]
+    // rules still judge the status page's peers (null: the start's configuration's do).
+    std::unique_ptr<Config> in_force_config;
 };
 Held g_held;
 
@@ -111,7 +114,11 @@ bool guards_kept(const Config& config) {
 }
 
 void install(Taken&& t, bool reload) {
-    bool valid = t.rc == 0;
+    bool valid = t.rc == 0 && (reload || guards_kept(*t.config));
+    // The status page judges its peers by the [Access] rules the sessions are served on, from
+    // before the edit is said to be taken.
+    if (valid)
+        http_set_access_config(t.config.get());
     if (valid && reload) {
         g_held.has_access = t.config->access() != nullptr;
         g_held.has_encryption = t.config->encryption() != nullptr;
@@ -128,8 +135,6 @@ void install(Taken&& t, bool reload) {
                       "LoginFailuresFree, LoginDelay (%d ms), LoginDelayMax, LoginFailureForget and the "
                       "[Access] and [Encryption] sections now hold as written",
                       t.config->max_clients(), t.config->login_delay());
-    } else if (valid) {
-        valid = guards_kept(*t.config);
     }
     if (!valid)
         gdebug_printf('C', 0, "Invalid configuration - connection refused until the files are put right%s",
@@ -138,9 +143,15 @@ void install(Taken&& t, bool reload) {
         gdebug_printf('C', 1, "The configuration files were edited: new connections are served on them");
     // The old Config goes after the new one has set the environment it keeps (TMP).
     std::unique_ptr<Config> old = std::move(g_held.current_config);
+    const bool old_valid = g_held.current_valid;
     g_held.current = std::move(t.snapshot);
     g_held.current_config = std::move(t.config);
     g_held.current_valid = valid;
+    // The status page's rules stay those of the last valid Config while this one is not.
+    if (valid)
+        g_held.in_force_config.reset();
+    else if (old && old_valid)
+        g_held.in_force_config = std::move(old);
 }
 
 void refresh(int max_wait_ms) {
@@ -165,6 +176,7 @@ ListenerLimits listener_limits() {
 }
 
 int listener_config_start(const char* path, std::unique_ptr<Config>* config) {
+    http_set_access_config(nullptr);
     g_held = Held();
     if (path != nullptr)
         g_held.path = path;
@@ -229,6 +241,7 @@ void listener_config_request_reload() {
 }
 
 void listener_config_reset() {
+    http_set_access_config(nullptr);
     g_held = Held();
     g_reload = false;
     std::lock_guard<std::mutex> guard(g_limits_lock);

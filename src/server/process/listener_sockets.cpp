@@ -28,21 +28,14 @@ constexpr FailureTexts FAILURES[] = {
      "Failed to create https listen socket"},
 };
 
-// The family a service text asks for, and its name without the suffix.
+// The family a service text asks for, and its name without the suffix. A text without a suffix
+// (an option's) that names the configured service keeps the configuration's family.
 int family_of(const char* text, const CfgService& configured, std::string* name) {
-    const char* slash = std::strchr(text, '/');
-    if (slash == nullptr) {
-        *name = text;
-        return *name == configured.name() ? configured.family : CFG_FAMILY_ANY;
-    }
-    name->assign(text, static_cast<size_t>(slash - text));
-    if (std::strcmp(slash, "/4") == 0)
-        return CFG_FAMILY_IPV4;
-    if (std::strcmp(slash, "/6") == 0)
-        return CFG_FAMILY_IPV6;
-    if (std::strcmp(slash, "/46") == 0)
-        return CFG_FAMILY_BOTH;
-    return CFG_FAMILY_ANY;
+    int family = CFG_FAMILY_ANY;
+    cfg_service_family(text, name, &family);
+    if (std::strchr(text, '/') == nullptr && *name == configured.name())
+        return configured.family;
+    return family;
 }
 
 constexpr const char* SERVICE_NAMES[] = {"ODBC", "HTTP", "HTTPS"};

@@ -106,22 +106,27 @@ const char* config_option(int argc, char** argv) {
     return config;
 }
 
-// Whether a log of -l would write into the configuration file or a file of the default names
-// beside it (odbc.dsn, odbc.user, odbc.pswd), as far as that is known before the configuration is
-// read; the configuration's own names are checked once it is (check_log_file).
+// Whether a log of -l would write into the database key file, the configuration file or a file of
+// the default names beside it (odbc.dsn, odbc.user, odbc.pswd), as far as that is known before the
+// configuration is read; the configuration's own names are checked once it is (check_log_file).
 bool early_own_file(int argc, char** argv, const char* log) {
+    std::vector<std::string> own;
+    if (std::string key_file = cfg_key_file(); !key_file.empty())
+        own.push_back(key_file);
     const char* config = config_option(argc, argv);
     std::string dir;
+    bool known = true;
     if (config != nullptr) {
         const char* slash = std::strrchr(config, '/');
         dir = slash == nullptr ? "." : std::string(config, static_cast<size_t>(slash - config));
     } else if (const char* etc = product_dir_lookup("etc")) {
         dir = etc;
     } else {
-        return false;
+        known = false;
     }
-    std::vector<std::string> own = {dir + "/odbc.cfg", dir + "/odbc.dsn", dir + "/odbc.user",
-                                    dir + "/odbc.pswd"};
+    if (known)
+        for (const char* name : {"/odbc.cfg", "/odbc.dsn", "/odbc.user", "/odbc.pswd"})
+            own.push_back(dir + name);
     if (config != nullptr)
         own.push_back(config);
     for (const std::string& file : own)
@@ -169,15 +174,25 @@ int usage_error(int console) {
     return 2;
 }
 
-// A service of -s, -h or -H: a port written as a number must be one a socket can have.
+// A service of -s, -h or -H, read as the configuration's services are: a port written as a number
+// must be one a socket can have, and a suffix chooses the address families.
 bool service_option_valid(int option, const char* value) {
-    if (!cfg_port_in_range(value)) {
+    std::string name;
+    int family = CFG_FAMILY_ANY;
+    if (!cfg_service_family(value, &name, &family)) {
+        gdebug_printf(GDEBUG_PROCESS, 0,
+                      "Bad service for -%c: '%s' (the suffix that chooses the address families is /4, /6 or "
+                      "/46)",
+                      option, value);
+        return false;
+    }
+    if (!cfg_port_in_range(name)) {
         gdebug_printf(GDEBUG_PROCESS, 0,
                       "Bad service for -%c: '%s' (a port is 1 to 65535, or 0 for one the system chooses)",
                       option, value);
         return false;
     }
-    if (cfg_service_known(value))
+    if (cfg_service_known(name))
         return true;
     gdebug_printf(GDEBUG_PROCESS, 0,
                   "Bad service for -%c: '%s' (neither a port number nor a service name the system knows)",

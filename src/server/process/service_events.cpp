@@ -17,8 +17,8 @@ const char* const SRV_READ_AT_START =
     "LoginFailuresFree, LoginDelay, LoginDelayMax, LoginFailureForget and a removed [Access] or "
     "[Encryption] section count from now on; read only at start (restart to change): the command "
     "line, Service, HttpService, HttpsService, UseKeepAlive, RsaExchangeKeySize, KeyRefreshInterval, "
-    "LogFile, LogFlags, Panic, TLSCertChainFile, TLSCertKeyFile and what the status page shows and "
-    "admits";
+    "LogFile, LogFlags, Panic, TLSCertChainFile, TLSCertKeyFile and what the status page shows (the "
+    "peers it admits are judged by the [Access] rules in force)";
 
 namespace {
 

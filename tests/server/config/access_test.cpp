@@ -209,6 +209,13 @@ TEST(CfgAccessAdd, MalformedEntries) {
     // Each message shows the entry as written, its subnet part included.
     const std::string kDecimal = " (an address is four decimal numbers 0 to 255 without leading zeros)";
     const std::string kMask = " (a mask is 1 to 32 one bits from the top, as a prefix length is 1 to 32)";
+    const std::string kCompatible = " (the IPv4-compatible form is obsolete and no peer has it: write ";
+    const std::string kMappedPrefix =
+        " (an IPv4-mapped address names IPv4 hosts: its prefix length is 97 to 128)";
+    const std::string kUnspecified =
+        " (the unspecified address is no host: no peer has it, so the entry would "
+        "match none)";
+    const std::string kPort = " (an address with a port: an entry names hosts only, write ";
     const Case cases[] = {
         {"10.0.0.0/33", "Bad ipv4 subnet specification: 10.0.0.0/33"},
         {"10.0.0.0/0", "Bad ipv4 subnet specification: 10.0.0.0/0"},
@@ -249,6 +256,20 @@ TEST(CfgAccessAdd, MalformedEntries) {
         {"fe80::1%lo", "Bad ipv6 address specification: fe80::1%lo"},
         {"::1/129", "Bad ipv6 subnet specification: ::1/129"},
         {"::1/0", "Bad ipv6 subnet specification: ::1/0"},
+        // Entries no peer can match, and a port where a host belongs.
+        {"::127.0.0.1", "Bad ipv6 address specification: ::127.0.0.1" + kCompatible + "127.0.0.1)"},
+        {"[::127.0.0.0]/104",
+         "Bad ipv6 address specification: [::127.0.0.0]/104" + kCompatible + "127.0.0.0/8)"},
+        {"[::ffff:127.0.0.0]/96", "Bad ipv6 subnet specification: [::ffff:127.0.0.0]/96" + kMappedPrefix},
+        {"::", "Bad address specification: ::" + kUnspecified},
+        {"::0", "Bad address specification: ::0" + kUnspecified},
+        {"[::]/128", "Bad address specification: [::]/128" + kUnspecified},
+        {"0.0.0.0", "Bad address specification: 0.0.0.0" + kUnspecified},
+        {"0.0.0.0/32", "Bad address specification: 0.0.0.0/32" + kUnspecified},
+        {"::ffff:0.0.0.0", "Bad address specification: ::ffff:0.0.0.0" + kUnspecified},
+        {"127.0.0.1:8471", "Bad address specification: 127.0.0.1:8471" + kPort + "127.0.0.1)"},
+        {"localhost:8471", "Bad address specification: localhost:8471" + kPort + "localhost)"},
+        {"[::1]:8471", "Bad ipv6 address specification: [::1]:8471" + kPort + "[::1])"},
     };
     for (const Case& c : cases) {
         TraceCapture trace("C0");
@@ -257,6 +278,53 @@ TEST(CfgAccessAdd, MalformedEntries) {
         EXPECT_EQ(list.Add(text.data(), true), -1) << c.entry;
         EXPECT_EQ(trace.text(), std::string("C0: ") + c.message + "\n") << c.entry;
         EXPECT_EQ(list.Count(), 0);
+    }
+}
+
+// An IPv4 host or network written IPv4-mapped is the IPv4 rule it names: it judges a peer on an
+// IPv4 socket as the same peer on an IPv6 socket that takes IPv4 too.
+TEST(CfgAccessAdd, Ipv4MappedEntriesAreIpv4Rules) {
+    struct Case {
+        const char* entry;
+        const char* host;
+        int order;
+        uint32_t mask;
+        const char* inside;  // a peer the entry names
+        const char* outside; // one it does not
+    };
+    const Case cases[] = {
+        {"::ffff:127.1.2.3", "127.1.2.3", 0, 0, "127.1.2.3", "127.1.2.4"},
+        {"::FFFF:7F01:203", "127.1.2.3", 0, 0, "127.1.2.3", "127.1.2.4"},
+        {"[::ffff:127.1.2.3]/128", "127.1.2.3", 32, 0xFFFFFFFFu, "127.1.2.3", "127.1.2.4"},
+        {"[::ffff:127.0.0.0]/104", "127.0.0.0", 8, 0xFF000000u, "127.5.6.7", nullptr},
+        {"::ffff:127.1.0.0/112", "127.1.0.0", 16, 0xFFFF0000u, "127.1.9.9", "127.2.0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Rules rules({"Allow ALL", std::string("Deny ") + c.entry});
+        ASSERT_EQ(rules.list.Count(), 2);
+        const CfgAccessRule* rule = rules.list.Item(1);
+        EXPECT_EQ(rule->af, 4);
+        EXPECT_EQ(rule->host, c.host);
+        EXPECT_EQ(rule->order, c.order);
+        EXPECT_EQ(rule->ipv4_mask, c.mask);
+        for (bool mapped : {false, true}) {
+            SCOPED_TRACE(mapped ? "IPv6 socket" : "IPv4 socket");
+            Peer in;
+            ASSERT_TRUE(connect_v4(in, c.inside, mapped));
+            EXPECT_EQ(rules.list.Allowed(in.server), 0);
+            if (c.outside != nullptr) {
+                Peer out;
+                ASSERT_TRUE(connect_v4(out, c.outside, mapped));
+                EXPECT_EQ(rules.list.Allowed(out.server), 1);
+            }
+        }
+    }
+    // A host rule weighs the same for an IPv4 peer on either socket: a tie with the /32 denies.
+    for (bool mapped : {false, true}) {
+        Peer p;
+        ASSERT_TRUE(connect_v4(p, "127.1.2.3", mapped));
+        EXPECT_EQ(Rules({"Allow 127.1.2.3", "Deny 127.1.2.3/32"}).list.Allowed(p.server), 0) << mapped;
     }
 }
 

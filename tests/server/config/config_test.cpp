@@ -495,6 +495,23 @@ TEST_F(ConfigSetup, DataSourceSectionSettings) {
     EXPECT_GE(cfg.user_handle(), 0);
 }
 
+// A data source's LogFile naming its own user file, as an edit may bring it while the server runs:
+// its connections are refused with the reason, wherever the UserFile line stands.
+TEST_F(ConfigSetup, DataSourceLogFileIntoItsOwnUserFileRefusesTheDataSource) {
+    const std::string own = dir_.write("etc/own.user", "[fred]\nPassword = x\n");
+    const std::string dsn =
+        dir_.write("etc/odbc.dsn", "[Sales]\nDatabase = db\nLogFile = " + own + "\nUserFile = own.user\n");
+    for (const std::string& path : {own, dsn})
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    Config cfg;
+    ASSERT_EQ(cfg.Setup(main_file("[config]\n").c_str()), 0);
+    TraceCapture trace("C0");
+    EXPECT_EQ(cfg.GetDsn("Sales"), 2);
+    EXPECT_TRUE(trace.contains("C0: Bad configuration value: [Sales].LOGFILE='" + own + "' in " + dsn +
+                               " line 3 (it is the user file " + own + ": refused)"))
+        << trace.text();
+}
+
 TEST_F(ConfigSetup, ResolvePathForms) {
     Config cfg;
     ASSERT_EQ(cfg.Setup(main_file("[config]\n").c_str()), 0);
