@@ -58,12 +58,12 @@ using Served = std::function<bool(const OdbcServer&)>;
 
 struct HeldEdit {
     const char* what;
-    std::string file;                                        // edited in place
-    std::string start_main, start_dsn;                       // the start's main lines and data sources
-    std::function<std::string(const OdbcServer&)> written;   // the edit, whole
-    std::string cut;                                         // the edit stops before this, held open
-    Served old_kept;                                         // served as the files before the edit
-    Served new_kept;                                         // served as the edit says
+    std::string file;                                      // edited in place
+    std::string start_main, start_dsn;                     // the start's main lines and data sources
+    std::function<std::string(const OdbcServer&)> written; // the edit, whole
+    std::string cut;                                       // the edit stops before this, held open
+    Served old_kept;                                       // served as the files before the edit
+    Served new_kept;                                       // served as the edit says
 };
 
 // A writer that stops half-way (before the line that shuts a client out) and pauses: no settle
@@ -84,11 +84,11 @@ TEST(LiveEdits, AFileItsWriterHoldsOpenIsNeverServed) {
         {"data source cut before UserList", "etc/odbc.dsn", "", "UserList = fred\n",
          [](const OdbcServer& s) {
              std::string dsn = vrex_test::read_file(s.file("etc/odbc.dsn"));
-             return dsn.replace(dsn.find("UserList = fred"), 15, "UserList = bob");
+             return dsn.replace(dsn.find("UserList = fred"), 15, "UserList = anne");
          },
-         "UserList = bob",
+         "UserList = anne",
          [](const OdbcServer& s) { return fred_login(s) == 0 && login_as(s, "anne", "annepw") == -1; },
-         [](const OdbcServer& s) { return fred_login(s) == -1 && login_as(s, "anne", "annepw") == -1; }},
+         [](const OdbcServer& s) { return fred_login(s) == -1 && login_as(s, "anne", "annepw") == 0; }},
     };
     for (const HeldEdit& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,14 +103,15 @@ TEST(LiveEdits, AFileItsWriterHoldsOpenIsNeverServed) {
         for (int round = 0; round < 3; ++round)
             EXPECT_TRUE(c.old_kept(server)) << round << "\n" << server.log();
         // Said once, naming the file, however many connections came.
-        EXPECT_EQ(lines_with(server.log(), "The configuration file '" + server.file(c.file) + "' is being written")
-                      .size(),
-                  1u)
+        EXPECT_EQ(
+            lines_with(server.log(), "The configuration file '" + server.file(c.file) + "' is being written")
+                .size(),
+            1u)
             << server.log();
         ASSERT_TRUE(writer.Write(text.substr(cut)));
         EXPECT_TRUE(c.old_kept(server)) << server.log();
         writer.Close();
-        EXPECT_TRUE(c.new_kept(server)) << server.log();
+        EXPECT_TRUE(c.new_kept(server)) << vrex_test::read_file(server.file(c.file)) << server.log();
     }
 }
 
@@ -121,19 +122,20 @@ TEST(LiveEdits, ANewlyNamedFileStillBeingWrittenIsToldOnce) {
     ASSERT_TRUE(server.start());
     const std::string users = server.file("etc/orders.user");
     HeldWriter writer(users, O_CREAT | O_EXCL);
-    ASSERT_TRUE(writer.Write("[fred]\n"));
+    ASSERT_TRUE(writer.Write("[olga]\n"));
     server.rewrite("etc/odbc.dsn", vrex_test::read_file(server.file("etc/odbc.dsn")) +
                                        "[Orders]\nDatabase = " + server.database().address() +
                                        "/SHOP\nLogin = dbuser\nPassword = dbpass\nUserFile = orders.user\n");
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(fred_login(server), 0);
-    EXPECT_EQ(fred_login(server, "orderpw", "Orders"), -1);
-    EXPECT_TRUE(lines_with(server.log(), "Failed to open configuration file '" + users).empty()) << server.log();
+    EXPECT_EQ(login_as(server, "olga", "olgapw", "Orders"), -1);
+    EXPECT_TRUE(lines_with(server.log(), "Failed to open configuration file '" + users).empty())
+        << server.log();
     EXPECT_EQ(lines_with(server.log(), "The configuration file '" + users + "' is being written").size(), 1u)
         << server.log();
-    ASSERT_TRUE(writer.Write("Password = orderpw\nGroupList = shop\n"));
+    ASSERT_TRUE(writer.Write("Password = olgapw\n"));
     writer.Close();
-    EXPECT_EQ(fred_login(server, "orderpw", "Orders"), 0) << server.log();
+    EXPECT_EQ(login_as(server, "olga", "olgapw", "Orders"), 0) << server.log();
 }
 
 // TmpDsn = no is a guard as [Access] is: an edit that drops it refuses every connection until
@@ -157,7 +159,8 @@ TEST(LiveEdits, TemporaryDataSourcesTurnedOnByAnEditCountOnlyAtSighup) {
 
     server.rewrite("etc/odbc.user", OdbcServer::fixture_users() + "[zed]\nName = Zed\n");
     EXPECT_EQ(fred_login(server), 0);
-    EXPECT_TRUE(has(server.log(), "The configuration files were edited (" + server.file("etc/odbc.user") + ")"))
+    EXPECT_TRUE(
+        has(server.log(), "The configuration files were edited (" + server.file("etc/odbc.user") + ")"))
         << server.log();
     EXPECT_EQ(lines_with(server.log(), warning).size(), 2u) << server.log();
 }

@@ -306,13 +306,13 @@ bool CfgSnapshot::OpenPath(const std::string& path, std::string* open_path) {
     err = errno;
     snap_release(fd, writer);
     // The file must be as it was when the copy began: a write meanwhile makes it unsettled.
-    if (e.fd >= 0 && (fstat(fd, &st) != 0 || !(snap_id_of(st) == e.id))) {
+    const bool changed = e.fd >= 0 && (fstat(fd, &st) != 0 || !(snap_id_of(st) == e.id));
+    if (changed) {
         close(e.fd);
         e.fd = -1;
-        err = EAGAIN;
     }
     close(fd);
-    if (!complete || err == EAGAIN) {
+    if (!complete || changed) {
         unsettled_ = true;
         unsettled_path_ = path;
         err = EAGAIN;

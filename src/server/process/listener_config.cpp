@@ -139,7 +139,7 @@ void edit_taken(Config& config, const CfgSnapshot& taken) {
     std::string files;
     for (const std::string& path : taken.ChangedFrom(g_held.current.get()))
         files += (files.empty() ? "" : ", ") + path;
-    gdebug_printf('C', 1, "The configuration files were edited (%s): new connections are served on them",
+    gdebug_printf('C', 9, "The configuration files were edited (%s): new connections are served on them",
                   files.empty() ? "their rights or folders" : files.c_str());
     warn_as_start(config);
 }
