@@ -110,6 +110,10 @@ inline constexpr int IDB_KEY_FROM_FILE = 1;
 inline constexpr int IDB_KEY_BUILT_IN = 0;
 inline constexpr int IDB_KEY_UNUSABLE = -1;
 int idb_password_key_origin(char* why = nullptr, int why_size = 0);
+// A process that holds a checked copy of the key file (a server's client handler) has it read
+// there: open_path is opened in the place of the file ZV_DBKEYFILE names, which messages still
+// name (null: the file itself again). Set before other threads read the key.
+void idb_set_password_key_copy(const char* open_path);
 // 1 when the server of the open database dbid announced the capability with this number (1..13),
 // 0 when not, -1 for an unknown dbid or number.
 int idb_capabilities(uint32_t dbid, int number);

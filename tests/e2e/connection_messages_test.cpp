@@ -81,6 +81,9 @@ TEST(ConnectionMessages, EachDataSourceAndKeyFileProblemIsLoggedOncePerConnectio
         server.rewrite("etc/odbc.user",
                        vrex_test::read_file(VREX_SOURCE_DIR "/tests/fixtures/e2e/odbc.user") +
                            "[kate]\nPassKey = kate_pw\nGroupList = shop\n");
+        // The edit is taken at the next connection, which logs what a start warns about: the
+        // connections counted come after it.
+        one_connection(server, "Nodb", "fred", "fredpw");
         const Connection connections[] = {
             {"Keyed", "fred", "fredpw", {key.problem}},
             {"Shop", "kate", "katepw", {key.problem}},

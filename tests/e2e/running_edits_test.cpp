@@ -17,42 +17,19 @@
 #include <vector>
 
 #include "e2e/odbc_server.h"
+#include "e2e/running_edit_helpers.h"
 #include "e2e/session_helpers.h"
 #include "wireclient/wire_session.h"
 
 namespace {
 
-using vrex_test::connect_from;
+using vrex_test::fred_login;
+using vrex_test::hang_up;
 using vrex_test::has;
+using vrex_test::let_in;
 using vrex_test::OdbcServer;
 
 const std::string kGuards = "[Access]\nAllow = ALL\nDeny = 127.0.0.9\n[Encryption]\nOn = ALL\n";
-
-// fred's login from 127.0.0.1: -1 refused (no connection or no login), 0 in plain, 1 encrypted.
-int fred_login(const OdbcServer& server, const std::string& password = "fredpw") {
-    wire::Session session;
-    if (!session.open(server.address(), {}) || session.connect("Shop", "fred", password) != wire::RC_SUCCESS)
-        return -1;
-    return session.secure() ? 1 : 0;
-}
-
-// Whether a connection from local gets through the handshake (a refused one is closed at once).
-bool let_in(const OdbcServer& server, const char* local) {
-    wire::Session session;
-    return session.open_socket(connect_from(local, server.port()), {});
-}
-
-// SIGHUP, and the listener's line once it has read the files.
-bool hang_up(OdbcServer& server) {
-    const size_t before = vrex_test::lines_with(server.log(), "SIGHUP: the configuration files").size();
-    if (kill(server.process().pid(), SIGHUP) != 0)
-        return false;
-    return vrex_test::eventually([&] {
-        return vrex_test::lines_with(server.log(), "SIGHUP: the configuration files").size() > before ||
-               vrex_test::lines_with(server.log(), "(SIGHUP: the limits and guards in force are kept)")
-                       .size() > 0;
-    });
-}
 
 struct DroppedGuard {
     const char* what;

@@ -10,7 +10,8 @@ namespace vrex_test {
 
 namespace {
 
-// An edit counts once it has stood still this long: a short time keeps the tests quick.
+// Where no lease tells whether a writer holds a file, an edit counts once it has stood still this
+// long: a short time keeps the tests quick.
 constexpr int kTestSettleMs = 50;
 
 } // namespace

@@ -1,10 +1,15 @@
 // The two AES-256 password keys: built-in constants, and the key file setting for key 1.
 #include "dbclient/logon/passwd_keys.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "cipher/passwd_hex.h"
@@ -28,19 +33,40 @@ constexpr unsigned char kKeyParts[2][ZV__AES_KEYSIZE] = {
     {0x6b, 0x3e, 0x10, 0x9a, 0x44, 0xc2, 0x7d, 0x01, 0xe8, 0x5f, 0x93, 0x2a, 0xb7, 0x66, 0x0c, 0xd4,
      0x21, 0x8e, 0xf5, 0x3b, 0x90, 0x47, 0xaa, 0x1d, 0x62, 0xcb, 0x05, 0x7e, 0x39, 0xf0, 0x84, 0x5c}};
 
+std::string& key_copy_path() {
+    static std::string path;
+    return path;
+}
+
 // Reads the key file: 64 hexadecimal digits, white space around them allowed. 0, or -1 with why
 // (size bytes) saying what is wrong, the file named.
 int read_key_file(const char* path, unsigned char out[ZV__AES_KEYSIZE], char* why, int size) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
+    // Opened without waiting and read only when a regular file: a FIFO in its place would hold
+    // the process that reads it. A checked copy, where the process holds one, is read instead.
+    const std::string& copy = key_copy_path();
+    int fd = open(copy.empty() ? path : copy.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        std::snprintf(why, static_cast<std::size_t>(size), "%s is no regular file", path);
+        return -1;
+    }
+    if (fd < 0) {
         std::snprintf(why, static_cast<std::size_t>(size), "unable to open %s: %s", path,
                       std::strerror(errno));
         return -1;
     }
-    char text[256];
-    std::size_t n = std::fread(text, 1, sizeof text, f);
-    bool longer = n == sizeof text && std::fgetc(f) != EOF;
-    std::fclose(f);
+    char text[257];
+    std::size_t n = 0;
+    for (ssize_t got; n < sizeof text && (got = read(fd, text + n, sizeof text - n)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        n += static_cast<std::size_t>(got);
+    }
+    close(fd);
+    bool longer = n == sizeof text;
     std::string_view digits(text, n);
     auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!digits.empty() && is_space(digits.front()))
@@ -86,6 +112,10 @@ int zv__aes_key_bytes(int index, unsigned char out[ZV__AES_KEYSIZE]) {
     else
         gdebug_printf('P', 0, "%s: %s", ZV_DBKEYFILE, why);
     return -1;
+}
+
+void idb_set_password_key_copy(const char* open_path) {
+    key_copy_path() = open_path != nullptr ? open_path : "";
 }
 
 int idb_password_key(unsigned char out[IDB_PASSWORD_KEY_SIZE], char* why, int why_size) {

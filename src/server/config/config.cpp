@@ -13,6 +13,7 @@
 
 #include "common/gdebug.h"
 #include "common/tcputil.h"
+#include "dbclient/idb.h"
 #include "server/config/config_file_check.h"
 #include "server/config/config_snapshot.h"
 #include "server/config/ini_check.h"
@@ -116,8 +117,16 @@ std::string Config::Place() const {
 namespace {
 
 void open_failed(const char* path, int err) {
+    // A file still being written is told once by the listener, which serves on the files it
+    // checked before until the writer has closed it.
+    if (err == EAGAIN && cfg_snapshot() != nullptr)
+        return;
     if (err == Ini::NOT_REGULAR)
         gdebug_printf('C', 0, "Failed to open configuration file '%s': not a regular file", path);
+    else if (err == EFBIG)
+        gdebug_printf('C', 0,
+                      "Failed to open configuration file '%s': larger than %ld MB, not read (refused)", path,
+                      Ini::MAX_FILE / (1024 * 1024));
     else
         gdebug_printf('C', 0, "Failed to open configuration file '%s': %s, errno=%d", path,
                       gdebug_syserr_text(static_cast<unsigned>(err)), err);
@@ -133,6 +142,20 @@ bool Config::OpenFile(const std::string& path, int& handle) {
         return true;
     open_failed(path.c_str(), errno);
     return false;
+}
+
+void Config::TakeKeyFile() {
+    const char* key_file = std::getenv("ZV_DBKEYFILE");
+    CfgSnapshot* snapshot = cfg_snapshot();
+    if (key_file == nullptr || *key_file == '\0' || snapshot == nullptr)
+        return;
+    // Copied and checked with the others (a missing one is warned about: the PassKey logins
+    // fail); a handler reads the copy.
+    std::string open_path;
+    if (snapshot->taking())
+        TakePasswordFile(key_file);
+    else if (snapshot->OpenPath(key_file, &open_path))
+        idb_set_password_key_copy(open_path.c_str());
 }
 
 void Config::CloseFile(int& handle) {
@@ -253,11 +276,7 @@ int Config::Setup(const char* path) {
     if (Finish() != 0)
         error_ = 1;
     TakePasswordFile(pswd_file_);
-    if (CfgSnapshot* snapshot = cfg_snapshot(); snapshot != nullptr && snapshot->taking()) {
-        const char* key_file = std::getenv("ZV_DBKEYFILE");
-        if (key_file != nullptr && !snapshot->Watch(key_file))
-            error_ = 1;
-    }
+    TakeKeyFile();
     if (!cfg_snapshot_checked())
         CheckKeys();
     log_file_mark_ = false;

@@ -252,8 +252,12 @@ class Config {
     bool OpenFile(const std::string& path, int& handle);
     void CloseFile(int& handle);
     void WarnReadableByAll(const std::string& path);
-    // A snapshot being taken (config_snapshot.h) copies the passwords file at path too; one that
-    // is no regular file or that others may write makes the configuration invalid.
+    // The database key file (ZV_DBKEYFILE) taken into the snapshot with the other files; a
+    // handler's environment then names its copy.
+    void TakeKeyFile();
+    // A snapshot being taken (config_snapshot.h) copies the passwords file (or the key file) at
+    // path too; one that is no regular file or that others may write makes the configuration
+    // invalid.
     void TakePasswordFile(const std::string& path);
     // The users of the open user file read through: keys not understood are refused, users
     // without a password warned about.

@@ -2,6 +2,7 @@
 #include "server/config/config_snapshot.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -66,23 +67,55 @@ unsigned snap_mode_bits(mode_t mode) {
     return static_cast<unsigned>(mode & 07777);
 }
 
-// Copies the open file fd into a new memory file: its descriptor, or -1.
-int snap_copy_to_memory(int fd) {
+// Copies the open file fd (size bytes when it was looked at) into a new memory file: its
+// descriptor, or -1 with errno set. Never reads more than a configuration file may hold (EFBIG).
+int snap_copy_to_memory(int fd, off_t size) {
+    if (size > Ini::MAX_FILE) {
+        errno = EFBIG;
+        return -1;
+    }
     int copy = memfd_create("vrex-config", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (copy < 0)
         return -1;
     char buffer[65536];
+    long total = 0;
     for (;;) {
         ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)
             return copy;
-        if (n < 0 || write(copy, buffer, static_cast<size_t>(n)) != n)
-            break;
+        if (n > 0 && (total += n) > Ini::MAX_FILE)
+            errno = EFBIG;
+        else if (n > 0 && write(copy, buffer, static_cast<size_t>(n)) == n)
+            continue;
+        break;
     }
+    const int err = errno;
     close(copy);
+    errno = err;
     return -1;
+}
+
+// Whether a writer holds the file open. A read lease is granted only while no process has the
+// file open for writing, and while it is held, a writer's open waits for its release: so a file
+// copied under it is one no writer had open. The lease's break notice is turned to SIGURG, whose
+// default is to be ignored, as the lease is released as soon as the copy is made.
+enum class SnapWriter { None, Open, Unknown };
+
+SnapWriter snap_lease(int fd) {
+    if (fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return SnapWriter::Unknown;
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        return SnapWriter::None;
+    // EAGAIN: a writer has it open; else (a file of another owner, leases off, a file system
+    // without them) it cannot tell, and the settle time decides.
+    return errno == EAGAIN ? SnapWriter::Open : SnapWriter::Unknown;
+}
+
+void snap_release(int fd, SnapWriter writer) {
+    if (writer == SnapWriter::None)
+        fcntl(fd, F_SETLEASE, F_UNLCK);
 }
 
 } // namespace
@@ -202,16 +235,6 @@ bool CfgSnapshot::RightsSafe(const std::string& path, const CfgFileId& id) {
     return safe;
 }
 
-bool CfgSnapshot::Watch(const std::string& path) {
-    if (path.empty() || Find(path) != nullptr)
-        return true;
-    Entry e;
-    e.path = path;
-    e.id = cfg_file_id(path);
-    entries_.push_back(e);
-    return !e.id.exists || RightsSafe(path, e.id);
-}
-
 namespace {
 
 bool snap_settled(int64_t ctime_ns, int settle_ms) {
@@ -219,15 +242,46 @@ bool snap_settled(int64_t ctime_ns, int settle_ms) {
     return ctime_ns <= now - int64_t{settle_ms} * kSnapNsPerMs || ctime_ns > now + kSnapClockSlackNs;
 }
 
+// Whether the file open as fd (looked at as id) is complete: no writer holds it open, or, where
+// that cannot be told, it has not changed for settle_ms. With writer None the lease is held.
+bool snap_complete(int fd, const CfgFileId& id, int settle_ms, SnapWriter* writer) {
+    *writer = snap_lease(fd);
+    return *writer == SnapWriter::None ||
+           (*writer == SnapWriter::Unknown && snap_settled(id.ctime_ns, settle_ms));
+}
+
 } // namespace
 
-bool CfgSnapshot::StoodStill(int settle_ms) const {
+bool CfgSnapshot::Settled(int settle_ms, std::string* writing) const {
     for (const Entry& e : entries_) {
-        const CfgFileId id = cfg_file_id(e.path);
-        if (id.exists && !snap_settled(id.ctime_ns, settle_ms))
+        int fd = open(e.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0)
+            continue;
+        // One that is no regular file is refused when the files are read: it is no writer's.
+        bool complete = true;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            SnapWriter writer = SnapWriter::Unknown;
+            complete = snap_complete(fd, snap_id_of(st), settle_ms, &writer);
+            snap_release(fd, writer);
+        }
+        close(fd);
+        if (!complete) {
+            *writing = e.path;
             return false;
+        }
     }
     return true;
+}
+
+std::vector<std::string> CfgSnapshot::ChangedFrom(const CfgSnapshot* before) const {
+    std::vector<std::string> changed;
+    for (const Entry& e : entries_) {
+        const Entry* was = before != nullptr ? before->Find(e.path) : nullptr;
+        if (was == nullptr || !(was->id == e.id))
+            changed.push_back(e.path);
+    }
+    return changed;
 }
 
 bool CfgSnapshot::OpenPath(const std::string& path, std::string* open_path) {
@@ -265,20 +319,22 @@ bool CfgSnapshot::OpenPath(const std::string& path, std::string* open_path) {
         return false;
     }
     const bool safe = RightsSafe(path, e.id);
-    const bool settled = snap_settled(e.id.ctime_ns, settle_ms_);
-    if (safe && settled)
-        e.fd = snap_copy_to_memory(fd);
+    SnapWriter writer = SnapWriter::Unknown;
+    const bool complete = snap_complete(fd, e.id, settle_ms_, &writer);
+    if (safe && complete)
+        e.fd = snap_copy_to_memory(fd, e.id.size);
     err = errno;
+    snap_release(fd, writer);
     // The file must be as it was when the copy began: a write meanwhile makes it unsettled.
-    if (e.fd >= 0 && (fstat(fd, &st) != 0 || !(snap_id_of(st) == e.id))) {
+    const bool changed = e.fd >= 0 && (fstat(fd, &st) != 0 || !(snap_id_of(st) == e.id));
+    if (changed) {
         close(e.fd);
         e.fd = -1;
-        unsettled_ = true;
-        err = EAGAIN;
     }
     close(fd);
-    if (!settled) {
+    if (!complete || changed) {
         unsettled_ = true;
+        unsettled_path_ = path;
         err = EAGAIN;
     }
     if (!safe)
@@ -356,8 +412,12 @@ bool cfg_open_path(const std::string& path, std::string* open_path) {
 
 int cfg_settle_ms() {
     const char* text = std::getenv("VREXODBCD_SETTLE_MS");
+    if (text == nullptr)
+        return kSnapSettleDefaultMs;
     long long n = 0;
-    if (text != nullptr && cfg_number(text, &n) && n >= 0 && n <= kSnapSettleMaxMs)
+    if (cfg_number(text, &n) && n >= 0 && n <= kSnapSettleMaxMs)
         return static_cast<int>(n);
-    return kSnapSettleDefaultMs;
+    gdebug_printf('C', 0, "Bad VREXODBCD_SETTLE_MS in the environment: '%s' (0 to %d ms; refused)", text,
+                  kSnapSettleMaxMs);
+    return -1;
 }

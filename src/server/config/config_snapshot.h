@@ -1,15 +1,18 @@
 // The configuration files as one checked whole: the listener reads each file once into a sealed
-// memory file (memfd) when it has stood still for a moment, checks the copies once, and hands them
-// to the client handlers it starts, which read the copies instead of the files. So a handler never
-// reads a file as it stands half-written, a broken or guard-dropping edit is judged once (not at
-// every connection), and a connection costs the same whatever the files' size.
+// memory file (memfd) when no writer holds it open, checks the copies once, and hands them to the
+// client handlers it starts, which read the copies instead of the files. So a handler never reads
+// a file as it stands half-written, and a broken or guard-dropping edit is judged once (not at
+// every connection).
 //
 // While a snapshot is installed (cfg_set_snapshot), Config opens its files through cfg_open_path:
 // a taking snapshot reads each file it is asked for into a copy (refusing one that others may
 // write, one in a folder every user may write without the sticky bit, or reached through a link in
-// or to such a folder, one that is no regular file,
-// and one that changed within the settle time or while it was read); a reading snapshot (a
-// handler's, from the listener's manifest) only hands out the copies it holds.
+// or to such a folder, one that is no regular file, one larger than a configuration file may be,
+// and one that a writer still holds open or that changed while it was read); a reading snapshot (a
+// handler's, from the listener's manifest) only hands out the copies it holds. Whether a writer
+// holds a file open is told by a read lease, which the kernel grants only to a file nobody has open
+// for writing; where no lease can be had (a file of another owner, a file system without them), a
+// file counts once it has not changed for the settle time.
 //
 // Threads: the listener's poll thread takes snapshots (the status pages' lock held while Config
 // reads); a handler installs its own on its role thread before it reads the configuration.
@@ -40,7 +43,8 @@ CfgFileId cfg_file_id(const std::string& path);
 
 class CfgSnapshot {
   public:
-    // A taking snapshot accepts files whose last change is at least settle_ms old.
+    // A taking snapshot accepts a file no writer holds open; where that cannot be told, one whose
+    // last change is at least settle_ms old.
     static std::unique_ptr<CfgSnapshot> Taking(int settle_ms);
     // A reading snapshot from a manifest descriptor (the listener's): null when it does not parse.
     static std::unique_ptr<CfgSnapshot> FromManifest(int fd);
@@ -50,19 +54,22 @@ class CfgSnapshot {
 
     // The path Config opens for path: its copy ("/proc/self/fd/N"), taken now when taking. False
     // with errno set when there is none (ENOENT, Ini::NOT_REGULAR, EACCES for a file others may
-    // write, which is logged, EAGAIN for a file that has not stood still).
+    // write, which is logged, EFBIG for one larger than Ini::MAX_FILE, never read, EAGAIN for a
+    // file still being written).
     bool OpenPath(const std::string& path, std::string* open_path);
-    // Watches a file that is not copied (the database key file): its rights are checked (EACCES
-    // as above) and a change of it counts as an edit.
-    bool Watch(const std::string& path);
 
     bool taking() const { return taking_; }
-    // True when a file had not stood still (the snapshot is not to be used).
+    // True when a file was still being written (the snapshot is not to be used), and its path.
     bool unsettled() const { return unsettled_; }
+    const std::string& unsettled_path() const { return unsettled_path_; }
     // Whether a file or folder watched has changed since this snapshot was taken.
     bool Changed() const;
-    // Whether every file watched, as it is now, has stood still for settle_ms.
-    bool StoodStill(int settle_ms) const;
+    // Whether every file watched, as it is now, is complete: no writer holds it open (where that
+    // cannot be told: it has not changed for settle_ms).
+    // *writing names the first that is not.
+    bool Settled(int settle_ms, std::string* writing) const;
+    // The files of this snapshot that are new or changed since before (null: all of them).
+    std::vector<std::string> ChangedFrom(const CfgSnapshot* before) const;
     // Seals the copies and writes the manifest that a handler gets: 0, or an errno value.
     int Seal();
     int manifest_fd() const { return manifest_fd_; }
@@ -87,6 +94,7 @@ class CfgSnapshot {
     bool taking_ = false;
     int settle_ms_ = 0;
     bool unsettled_ = false;
+    std::string unsettled_path_;
     std::vector<Entry> entries_;
     std::vector<std::pair<std::string, CfgFileId>> folders_;
     int manifest_fd_ = -1;
@@ -101,5 +109,6 @@ bool cfg_snapshot_checked();
 // The path to open for path (itself without a snapshot): false with errno set when none.
 bool cfg_open_path(const std::string& path, std::string* open_path);
 
-// The settle time: VREXODBCD_SETTLE_MS in the environment (0-60000), else 1000 ms.
+// The settle time: VREXODBCD_SETTLE_MS in the environment (0-60000), else 1000 ms; -1 (logged,
+// naming the value) when it is set to anything else.
 int cfg_settle_ms();

@@ -54,7 +54,7 @@ struct RefusalLogs {
     RateLimitedLog config_invalid{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     // The same for a data source whose section an edit broke, one line per data source.
     KeyedRateLimitedLog dsn_invalid{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
-    // A connection served on the files checked before, since an edit has not stood still yet.
+    // A connection served on the files checked before, since a file is still being written.
     RateLimitedLog config_unsettled{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     // The counts held back, once their interval has passed (with force: at once).
     void Flush(int64_t now_ms, bool force = false);

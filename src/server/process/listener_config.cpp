@@ -19,8 +19,7 @@
 
 namespace {
 
-// A connection waits at most this many settle times for an edit to stand still; a start longer.
-constexpr int kConnectionWaits = 2;
+// A start waits this long for a file still being written; a connection never waits.
 constexpr int kStartWaitMs = 10000;
 constexpr useconds_t kWaitStepUs = 10000;
 
@@ -37,6 +36,7 @@ struct Held {
     // While the current Config is invalid, the last valid one taken since the start: its [Access]
     // rules still judge the status page's peers (null: the start's configuration's do).
     std::unique_ptr<Config> in_force_config;
+    int tmp_dsn = CFG_TMPDSN_YES;
 };
 Held g_held;
 
@@ -77,20 +77,27 @@ Taken take_once() {
     return t;
 }
 
-// Takes the files once they have stood still, waiting for that at most max_wait_ms: false when
-// they did not.
+// Takes the files once no writer holds one open, waiting for that at most max_wait_ms: false
+// when one still does (told once a minute).
 bool take(int max_wait_ms, Taken* out) {
     const int64_t deadline = rate_limited_log_now_ms() + max_wait_ms;
     for (;;) {
         // The files known from the last reading are looked at first: most often the edit is seen
         // there, and no reading is made of a file half-written.
-        if (!g_held.current || g_held.current->StoodStill(g_held.settle_ms)) {
+        std::string writing;
+        if (!g_held.current || g_held.current->Settled(g_held.settle_ms, &writing)) {
             *out = take_once();
             if (!out->snapshot->unsettled())
                 return true;
+            writing = out->snapshot->unsettled_path();
         }
-        if (rate_limited_log_now_ms() >= deadline)
+        if (rate_limited_log_now_ms() >= deadline) {
+            listener_state().refusals.config_unsettled.Event(
+                rate_limited_log_now_ms(), "The configuration file '" + writing +
+                                               "' is being written: new connections are served on the "
+                                               "files checked before until its writer has closed it");
             return false;
+        }
         usleep(kWaitStepUs);
     }
 }
@@ -110,7 +117,34 @@ bool guards_kept(const Config& config) {
         gone("Access");
     if (g_held.has_encryption && config.encryption() == nullptr)
         gone("Encryption");
+    // Temporary data sources let a client that has not logged in name the host the server
+    // connects to: turning them on is a guard dropped too.
+    if (config.tmp_dsn() < g_held.tmp_dsn) {
+        gdebug_printf('C', 0,
+                      "TmpDsn = %s in force since the start (or the last SIGHUP) is gone from %s/%s: "
+                      "connections are refused until SIGHUP takes the files as they are or the server "
+                      "restarts (refused)",
+                      g_held.tmp_dsn == CFG_TMPDSN_NO ? "no" : "local", config.config_dir().c_str(),
+                      config.config_file().c_str());
+        kept = false;
+    }
     return kept;
+}
+
+// What a start warns about (temporary data sources on, users without a password, ...); a data
+// source refused for its values stays refused at its connections.
+void warn_as_start(Config& config) {
+    std::lock_guard<std::mutex> pages(http_page_lock());
+    cfg_check_start(config);
+}
+
+void edit_taken(Config& config, const CfgSnapshot& taken) {
+    std::string files;
+    for (const std::string& path : taken.ChangedFrom(g_held.current.get()))
+        files += (files.empty() ? "" : ", ") + path;
+    gdebug_printf('C', 9, "The configuration files were edited (%s): new connections are served on them",
+                  files.empty() ? "their rights or folders" : files.c_str());
+    warn_as_start(config);
 }
 
 void install(Taken&& t, bool reload) {
@@ -122,13 +156,9 @@ void install(Taken&& t, bool reload) {
     if (valid && reload) {
         g_held.has_access = t.config->access() != nullptr;
         g_held.has_encryption = t.config->encryption() != nullptr;
+        g_held.tmp_dsn = t.config->tmp_dsn();
         set_limits(*t.config);
-        {
-            // What a start warns about; a data source refused for its values stays refused at
-            // its connections.
-            std::lock_guard<std::mutex> pages(http_page_lock());
-            cfg_check_start(*t.config);
-        }
+        warn_as_start(*t.config);
         log_handler_limit(t.config->max_clients());
         gdebug_printf(GDEBUG_PROCESS, 9,
                       "SIGHUP: the configuration files were read afresh; MaxClients (%d), MaxLoginsPerPeer, "
@@ -140,7 +170,7 @@ void install(Taken&& t, bool reload) {
         gdebug_printf('C', 0, "Invalid configuration - connection refused until the files are put right%s",
                       reload ? " (SIGHUP: the limits and guards in force are kept)" : "");
     else if (!reload)
-        gdebug_printf('C', 1, "The configuration files were edited: new connections are served on them");
+        edit_taken(*t.config, *t.snapshot);
     // The old Config goes after the new one has set the environment it keeps (TMP).
     std::unique_ptr<Config> old = std::move(g_held.current_config);
     const bool old_valid = g_held.current_valid;
@@ -158,14 +188,8 @@ void refresh(int max_wait_ms) {
     if (g_held.current && !g_held.current->Changed())
         return;
     Taken t;
-    if (!take(max_wait_ms, &t)) {
-        if (max_wait_ms > 0)
-            listener_state().refusals.config_unsettled.Event(
-                rate_limited_log_now_ms(),
-                "The configuration files are being written: connection served on the ones checked before");
-        return;
-    }
-    install(std::move(t), false);
+    if (take(max_wait_ms, &t))
+        install(std::move(t), false);
 }
 
 } // namespace
@@ -180,12 +204,15 @@ int listener_config_start(const char* path, std::unique_ptr<Config>* config) {
     g_held = Held();
     if (path != nullptr)
         g_held.path = path;
-    // A start reads the files as they are (whoever starts the server has just written them);
-    // only a file written while it is read is read again.
+    // A start reads the files without a settle time (whoever starts the server has just written
+    // them); only a file a writer holds open, or one written while it is read, is waited for.
+    const int settle_ms = cfg_settle_ms();
+    if (settle_ms < 0)
+        return 1;
     g_held.settle_ms = 0;
     Taken t;
     const bool taken = take(kStartWaitMs, &t);
-    g_held.settle_ms = cfg_settle_ms();
+    g_held.settle_ms = settle_ms;
     if (!taken) {
         gdebug_printf('C', 0, "The configuration files kept changing while they were read for %d s",
                       kStartWaitMs / 1000);
@@ -208,11 +235,13 @@ void listener_config_started(const Config& config) {
     }
     g_held.has_access = config.access() != nullptr;
     g_held.has_encryption = config.encryption() != nullptr;
+    g_held.tmp_dsn = config.tmp_dsn();
     set_limits(config);
 }
 
 const CfgSnapshot* listener_config_for_connection() {
-    refresh(kConnectionWaits * g_held.settle_ms);
+    // Served at once on the last complete files: a file being written holds no connection.
+    refresh(0);
     if (g_held.current_valid)
         return g_held.current.get();
     listener_state().refusals.config_invalid.Event(rate_limited_log_now_ms(),
@@ -227,10 +256,10 @@ void listener_config_poll() {
         return;
     }
     Taken t;
-    if (!take(kConnectionWaits * g_held.settle_ms, &t)) {
+    if (!take(0, &t)) {
         gdebug_printf(GDEBUG_PROCESS, 9,
                       "SIGHUP: the configuration files are being written; they are read at the next "
-                      "connection once they stand still, and their limits at the next SIGHUP");
+                      "connection once their writer has closed them, and their limits at the next SIGHUP");
         return;
     }
     install(std::move(t), true);

@@ -12,13 +12,13 @@
 
 const char* const SRV_READ_AT_START =
     "every new connection is served on the configuration, data-source, user and passwords files and "
-    "the [Access] and [Encryption] rules as they stand once an edit has stood still, read and "
+    "the [Access] and [Encryption] rules as they stand once an edit's writer has closed them, read and "
     "checked once; the files are read afresh now, and MaxClients, MaxLoginsPerPeer, "
     "LoginFailuresFree, LoginDelay, LoginDelayMax, LoginFailureForget and a removed [Access] or "
-    "[Encryption] section count from now on; read only at start (restart to change): the command "
-    "line, Service, HttpService, HttpsService, UseKeepAlive, RsaExchangeKeySize, KeyRefreshInterval, "
-    "LogFile, LogFlags, Panic, TLSCertChainFile, TLSCertKeyFile and what the status page shows (the "
-    "peers it admits are judged by the [Access] rules in force)";
+    "[Encryption] section or TmpDsn = no count from now on; read only at start (restart to change): "
+    "the command line, Service, HttpService, HttpsService, UseKeepAlive, RsaExchangeKeySize, "
+    "KeyRefreshInterval, LogFile, LogFlags, Panic, TLSCertChainFile, TLSCertKeyFile and what the "
+    "status page shows (the peers it admits are judged by the [Access] rules in force)";
 
 namespace {
 

@@ -1,0 +1,55 @@
+// Steps of the tests that edit a running vrexodbcd's files: fred's login and its outcome, a
+// connection from a loopback address of choice, and SIGHUP with the listener's answer to it.
+//
+// Threads: the test's.
+#pragma once
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <string>
+
+#include "e2e/odbc_server.h"
+#include "e2e/session_helpers.h"
+#include "wireclient/wire_session.h"
+
+namespace vrex_test {
+
+// A user's login from 127.0.0.1: -1 refused (no connection or no login), 0 in plain, 1 encrypted.
+inline int login_as(const OdbcServer& server, const std::string& user, const std::string& password,
+                    const std::string& dsn = "Shop") {
+    wire::Session session;
+    if (!session.open(server.address(), {}) || session.connect(dsn, user, password) != wire::RC_SUCCESS)
+        return -1;
+    return session.secure() ? 1 : 0;
+}
+
+inline int fred_login(const OdbcServer& server, const std::string& password = "fredpw",
+                      const std::string& dsn = "Shop") {
+    return login_as(server, "fred", password, dsn);
+}
+
+// Whether a connection from local gets through the handshake (a refused one is closed at once).
+// The answer is awaited at most guard_s seconds: a listener held up elsewhere counts as refusing.
+inline bool let_in(const OdbcServer& server, const char* local, int guard_s = 20) {
+    wire::Session session;
+    const int socket = connect_from(local, server.port());
+    timeval bound{guard_s, 0};
+    if (socket >= 0)
+        setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    return session.open_socket(socket, {});
+}
+
+// SIGHUP, and the listener's line once it has read the files.
+inline bool hang_up(OdbcServer& server) {
+    const size_t before = lines_with(server.log(), "SIGHUP: the configuration files").size();
+    if (kill(server.process().pid(), SIGHUP) != 0)
+        return false;
+    return eventually([&] {
+        return lines_with(server.log(), "SIGHUP: the configuration files").size() > before ||
+               lines_with(server.log(), "(SIGHUP: the limits and guards in force are kept)").size() > 0;
+    });
+}
+
+} // namespace vrex_test
