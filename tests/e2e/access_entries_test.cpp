@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/odbc_server.h"
+#include "e2e/running_edit_helpers.h"
 #include "e2e/session_helpers.h"
 #include "wireclient/wire_session.h"
 
@@ -71,7 +72,7 @@ int connect_ipv6_loopback(int port) {
 
 // Whether a connection from local (an IPv4 loopback address, or "::1") gets through the handshake:
 // 1 yes, 0 refused, -1 no socket reached.
-int let_in(const OdbcServer& server, const std::string& local) {
+int handshake_from(const OdbcServer& server, const std::string& local) {
     const int fd = local == "::1" ? connect_ipv6_loopback(ipv6_port(server))
                                   : connect_from(local.c_str(), server.port());
     if (fd < 0)
@@ -80,17 +81,9 @@ int let_in(const OdbcServer& server, const std::string& local) {
     return session.open_socket(fd, {}) ? 1 : 0;
 }
 
-// fred's login from 127.0.0.1: -1 refused, 0 in plain, 1 encrypted.
-int fred_login(const OdbcServer& server) {
-    wire::Session session;
-    if (!session.open(server.address(), {}) || session.connect("Shop", "fred", "fredpw") != wire::RC_SUCCESS)
-        return -1;
-    return session.secure() ? 1 : 0;
-}
-
 struct Judged {
     const char* entries;
-    std::vector<std::pair<std::string, int>> peers; // peer, let_in
+    std::vector<std::pair<std::string, int>> peers; // peer, handshake_from
     int fred;                                       // fred_login
 };
 
@@ -115,7 +108,7 @@ TEST(AccessEntries, AnIpv4HostWrittenIpv4MappedIsTheSameHostOnEverySocket) {
             for (const auto& [peer, expected] : c.peers) {
                 if (peer == "::1" && !service.ipv6_peers)
                     continue;
-                EXPECT_EQ(let_in(server, peer), expected) << peer << "\n" << server.log();
+                EXPECT_EQ(handshake_from(server, peer), expected) << peer << "\n" << server.log();
             }
             EXPECT_EQ(fred_login(server), c.fred) << server.log();
         }
