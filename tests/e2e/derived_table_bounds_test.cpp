@@ -1,9 +1,8 @@
-// FROM subqueries nested in each other, sent to a real vrexodbcd. A column of a FROM subquery is
-// read through its own tree, once per reference: a column read k times at each of n levels costs
-// k^n evaluations of every row. Each reference after a column's first counts the column's whole
-// tree into the statement's nodes, so such nesting past the node bound is refused (37000) before it
-// runs and the same client handler answers the next statement; nesting under the bound answers
-// with the right rows, whichever reference reads a column first on a row.
+// FROM subqueries nested in each other, sent to a real vrexodbcd. A column of a FROM subquery is a
+// value loaded once with each row the subquery delivers, however often the levels above read it:
+// a column read k times at each of n levels costs k evaluations per level, never k^n, so nesting
+// that once ran for days answers its rows at once, and the same client handler answers the next
+// statement; the rows are right whichever reference reads a column first on a row.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,13 +18,9 @@
 namespace {
 
 using vrex_test::column;
-using vrex_test::cpu_ms;
-using vrex_test::expect_refused;
 using vrex_test::login;
 using vrex_test::OdbcServer;
 using vrex_test::repeated;
-
-const char kNodes[] = "Statement has more than 50000 expression nodes";
 
 // The answer to a statement is awaited this long at most: a statement that ran unbounded would
 // otherwise hold the test for hours.
@@ -71,30 +66,26 @@ class DerivedTableBounds : public ::testing::Test {
     std::vector<pid_t> handlers_;
 };
 
-// Nine levels of eight references took 39 s of one processor per row; ten levels of sixteen would
-// take days. Both are refused while they are parsed.
-TEST_F(DerivedTableBounds, MultipliedReferencesPastTheNodeBoundAreRefused) {
-    const long cpu_start = cpu_ms(handlers_[0]);
+// Nine levels of eight once took 39 s of one processor per row, ten levels of sixteen days.
+TEST_F(DerivedTableBounds, MultipliedReferencesAnswerAtOnce) {
     const std::string zero = "SELECT ID AS K, QTY - QTY AS Y FROM ITEMS";
-    expect_refused(session_, nested(9, 8, zero, "WHERE K = 1"), kNodes, false, "37000");
+    EXPECT_EQ(column(session_, nested(9, 8, zero, "WHERE K = 1")), "0");
     ExpectSameHandlerAnswers();
-    expect_refused(session_, nested(10, 16, zero, "WHERE K = 1"), kNodes, true, "37000");
+    EXPECT_EQ(column(session_, nested(10, 16, zero, "WHERE K = 1")), "0");
     ExpectSameHandlerAnswers();
-    RecordProperty("handler_cpu_ms", static_cast<int>(cpu_ms(handlers_[0]) - cpu_start));
 }
 
-TEST_F(DerivedTableBounds, NestingUnderTheBoundAnswersItsRows) {
+TEST_F(DerivedTableBounds, NestingAnswersItsRows) {
     const std::string qty = "SELECT ID AS K, QTY AS Y FROM ITEMS";
-    // Four levels of eight: 4096 times the quantity.
+    // Four levels of eight: 4096 times the quantity; five: 32768 times.
     EXPECT_EQ(column(session_, nested(4, 8, qty, "WHERE K = 1")), "409600");
+    EXPECT_EQ(column(session_, nested(5, 8, qty, "WHERE K = 1")), "3276800");
     // The WHERE reads each row's Y (nine times the quantity) before the select list does, which
     // must not take the row before's value for its own.
     EXPECT_EQ(column(session_, nested(3, 3, qty, "WHERE Y > 500 ORDER BY K")), "2700,6750,2025");
     EXPECT_EQ(column(session_, "SELECT " + repeated("QTY", "+", 27) + " FROM ITEMS WHERE " +
                                    repeated("QTY", "+", 9) + " > 500 ORDER BY ID"),
               "2700,6750,2025");
-    // Five levels of eight pass the bound.
-    expect_refused(session_, nested(5, 8, qty, "WHERE K = 1"), kNodes, false, "37000");
     ExpectSameHandlerAnswers();
 }
 
