@@ -48,8 +48,8 @@ constexpr DiagRecord kDiags[] = {
     {Diag::FractionalDigitsLost, "01004", 1027, "fractional digits lost"},
     {Diag::ValueOutOfRangeLoss, "01004", 1027, "value out of range"},
     {Diag::FractionalBitValue, "01004", 1027, "fractional value for BIT column"},
-    {Diag::TimeInformationLost, "01004", 1027, "time information lost"},
-    {Diag::FractionInformationLost, "01004", 1027, "fraction information lost"},
+    {Diag::TimeInformationLost, "22008", 1027, "time information lost"},
+    {Diag::FractionInformationLost, "22008", 1027, "fraction information lost"},
     {Diag::DatetimeFieldOverflow, "22008", 1027, "datetime field overflow"},
     {Diag::NonNumericText, "22018", 1027, "character data is non-numeric"},
     {Diag::ProceduresNotSupported, "HYC00", 1071, "SQL procedures not supported"},
@@ -94,6 +94,7 @@ constexpr DiagRecord kDiags[] = {
     {Diag::TranslationDllNotSupported, "HYC00", 1057, "translation DLL not supported"},
     {Diag::PacketSizeFixed, "HYC00", 1056, "can't change network packet size"},
     {Diag::StatementOptionNotImplemented, "HYC00", 3028, "statement option not implemented"},
+    {Diag::NoTransactions, "HYC00", 1054, "data source offers no transactions"},
 };
 
 constexpr bool ids_in_order() {
