@@ -90,9 +90,6 @@ class DmSession {
         EXPECT_EQ(SQLGetInfo(dbc_, SQL_MULTIPLE_ACTIVE_TXN, text, sizeof text, nullptr), SQL_SUCCESS);
         return text;
     }
-    SQLRETURN Isolation(SQLULEN level) {
-        return SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(level), 0);
-    }
     SQLRETURN Autocommit(SQLULEN mode) {
         return SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
     }
@@ -134,14 +131,6 @@ TEST_P(DriverTransactions, TheSessionSaysWhetherARollbackUndoesAChange) {
     EXPECT_EQ(s.InfoMask(SQL_DEFAULT_TXN_ISOLATION), level);
     EXPECT_EQ(s.InfoMask(SQL_TXN_ISOLATION_OPTION), level);
     EXPECT_EQ(s.MultipleActiveTxn(), Transactions() ? "Y" : "N");
-    const SQLRETURN isolation = s.Isolation(SQL_TXN_READ_COMMITTED);
-    if (Transactions()) {
-        EXPECT_EQ(isolation, SQL_SUCCESS) << vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).message;
-    } else {
-        EXPECT_EQ(isolation, SQL_ERROR);
-        EXPECT_EQ(vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).sqlstate,
-                  std::get<0>(GetParam()).not_implemented);
-    }
     // Work in autocommit runs either way, each change committed on its own.
     ASSERT_EQ(s.Run(Insert(90)), SQL_SUCCESS) << s.last().message;
     EXPECT_EQ(s.Items(90), 1);

@@ -94,7 +94,6 @@ constexpr DiagRecord kDiags[] = {
     {Diag::TranslationDllNotSupported, "HYC00", 1057, "translation DLL not supported"},
     {Diag::PacketSizeFixed, "HYC00", 1056, "can't change network packet size"},
     {Diag::StatementOptionNotImplemented, "HYC00", 3028, "statement option not implemented"},
-    {Diag::NoTransactions, "HYC00", 1054, "data source offers no transactions"},
 };
 
 constexpr bool ids_in_order() {

@@ -99,7 +99,6 @@ enum class Diag : int {
     TranslationDllNotSupported,    // the translation library and its option
     PacketSizeFixed,               // the network packet size
     StatementOptionNotImplemented, // a statement option the driver does not set
-    NoTransactions,                // an isolation level where the data source has no transactions
     Count
 };
 

@@ -96,14 +96,6 @@ SQLRETURN Connection::SetConnectAttr(SQLINTEGER attribute, SQLULEN value) {
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ConnectOptionNotSupported);
     switch (r->use) {
     case ConnectUse::Sent: {
-        if (attribute == SQL_ATTR_TXN_ISOLATION) {
-            // No isolation level is kept where no database of the session has transactions.
-            bool none = false;
-            if (OffersNoTransactions(&none) != 0)
-                return SQL_ERROR;
-            if (none)
-                return VREX_POST_DIAG(*this, SQL_ERROR, Diag::NoTransactions);
-        }
         const uint32_t kept = TakeValue(TakeAs::Low32, value);
         trace_autocommit(attribute, kept);
         return SendAndKeep(*this, session, 0, this->*r->field, kept, r->send);
