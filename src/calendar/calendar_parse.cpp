@@ -7,6 +7,7 @@
 
 #include "calendar/c_number.h"
 #include "calendar/calendar.h"
+#include "common/calendar_day.h"
 
 namespace {
 
@@ -152,8 +153,14 @@ bool parse_date(const char* text, int* year, int* month, int* day, const char** 
     // calendar, never 1924.
     if (*year < 100 && year_digits > 2)
         return false;
-    if (*year < 1900)
+    // A year written in full is that year: one the database cannot hold is refused, never read
+    // as another (1066 is not 2966). Shorter years count from 1900.
+    if (year_digits >= 4) {
+        if (*year < kFirstDatabaseYear || *year > kLastDatabaseYear)
+            return false;
+    } else if (*year < 1900) {
         *year += 1900;
+    }
     return *day <= days_in_month(*year, *month);
 }
 

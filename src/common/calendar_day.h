@@ -18,11 +18,11 @@ inline constexpr bool calendar_day_exists(int year, int month, int day) {
     return month != 2 || day <= 28 || gregorian_leap_year(year);
 }
 
-// The database counts its dates from 1900-01-01 to the first hours of 3001. A date value on the
-// wire with a year of 0-99 is read as a year of the 1900s, so a client sends no year outside
-// this range: it would be refused, or stored in another century.
+// The database holds the days from 1900-01-01 to 3000-12-31. A date value on the wire with a year
+// of 0-99 is read as a year of the 1900s, so a client sends no year outside this range: it would
+// be refused, or stored in another century.
 inline constexpr int kFirstDatabaseYear = 1900;
-inline constexpr int kLastDatabaseYear = 3001;
+inline constexpr int kLastDatabaseYear = 3000;
 
 inline constexpr bool database_year(int year) {
     return year >= kFirstDatabaseYear && year <= kLastDatabaseYear;

@@ -3,13 +3,16 @@
 // database cannot hold is refused with 22008 before anything goes out, never stored as a year of
 // another century; a structure whose fields name no moment (hour 24, a day the month lacks, a
 // fraction of a second or more) is refused as a text naming none is; the blanks around a text are
-// not part of its value; and a literal with a year of four digits below 100 is refused.
+// not part of its value; a time part a date or a time parameter would lose is an error (22008);
+// and a literal with a year of four digits below 100 is refused. A date text's year of four
+// digits is that year, refused outside the years the database holds.
 #include <gtest/gtest.h>
 
 #if defined(VREX_DRIVER_PATH)
 
 #include <sqlext.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,12 +46,13 @@ Bytes Stamp(SQLSMALLINT y, SQLUSMALLINT mo, SQLUSMALLINT d, SQLUSMALLINT h, SQLU
 }
 
 // The form of a parameter's value, which picks the C and SQL types of the level.
-enum class Form { CharDate, CharTime, CharStamp, Date, Time, Stamp };
+// StampAsDate and StampAsTime: a timestamp structure into a date or a time parameter.
+enum class Form { CharDate, CharTime, CharStamp, Date, Time, Stamp, StampAsDate, StampAsTime };
 
 // What becomes of a value: stored (the NAME column keeps a date or a timestamp as yyyymmdd and a
 // time as hhmm), or refused with the level's state for no such moment, or with 22008 for a year
-// the database cannot hold.
-enum class Outcome { Stored, NoSuchMoment, YearNotHeld };
+// the database cannot hold or a time part the parameter would lose.
+enum class Outcome { Stored, NoSuchMoment, YearNotHeld, PartLost };
 
 struct Case {
     const char* label;
@@ -71,6 +75,10 @@ const Case kCases[] = {
     {"date year 99", Form::Date, Date(99, 12, 31), Outcome::YearNotHeld},
     {"timestamp year 1", Form::Stamp, Stamp(1, 1, 1, 0, 0, 0, 0), Outcome::YearNotHeld},
     {"date year 1901", Form::Date, Date(1901, 1, 1), Outcome::Stored, "19010101"},
+    {"date year 3001", Form::Date, Date(3001, 1, 1), Outcome::YearNotHeld},
+    {"text year 3001", Form::CharDate, Text("3001-01-01"), Outcome::YearNotHeld},
+    {"timestamp year 3001", Form::Stamp, Stamp(3001, 1, 1, 0, 0, 0, 0), Outcome::YearNotHeld},
+    {"date last day held", Form::Date, Date(3000, 12, 31), Outcome::Stored, "30001231"},
     // Structures whose fields name no moment.
     {"time hour 24", Form::Time, Time(24, 30, 0), Outcome::NoSuchMoment},
     {"timestamp hour 24", Form::Stamp, Stamp(2024, 3, 5, 24, 30, 0, 0), Outcome::NoSuchMoment},
@@ -96,10 +104,37 @@ const Case kCases[] = {
     {"text date with a time", Form::CharDate, Text("2024-01-05 10:20"), Outcome::NoSuchMoment},
     {"text time with a fraction", Form::CharTime, Text("10:20:30.5"), Outcome::NoSuchMoment},
     {"text date blanks only", Form::CharDate, Text("   "), Outcome::NoSuchMoment},
+    // Timestamp structures into a date or a time: a part the parameter cannot take is an error.
+    {"timestamp with a time into date", Form::StampAsDate, Stamp(2024, 3, 5, 10, 0, 0, 0), Outcome::PartLost},
+    {"timestamp with a fraction into date", Form::StampAsDate, Stamp(2024, 3, 5, 0, 0, 0, 1),
+     Outcome::PartLost},
+    {"timestamp with a fraction into time", Form::StampAsTime, Stamp(2024, 3, 5, 10, 11, 0, 5),
+     Outcome::PartLost},
+    {"timestamp at midnight into date", Form::StampAsDate, Stamp(2024, 3, 5, 0, 0, 0, 0), Outcome::Stored,
+     "20240305"},
+    {"timestamp without a fraction into time", Form::StampAsTime, Stamp(2024, 3, 5, 10, 11, 0, 0),
+     Outcome::Stored, "1011"},
 };
 
 class DriverDateTimes : public DriverValues {
   protected:
+    // The DAY of the DAYS row with this key as text; SQL_NO_DATA when there is none.
+    SQLRETURN StoredDay(SQLHDBC dbc, SQLINTEGER id, std::string& day) {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+        const std::string select = "SELECT DAY FROM DAYS WHERE ID = " + std::to_string(id);
+        EXPECT_EQ(SQLExecDirect(stmt, vrex_e2e::Sql(select.c_str()), SQL_NTS), SQL_SUCCESS)
+            << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
+        SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_SUCCESS) {
+            char text[32] = {};
+            SQLLEN indicator = 0;
+            rc = SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
+            day = indicator == SQL_NULL_DATA ? "NULL" : text;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return rc;
+    }
     // The C and SQL types of a form at the level.
     void TypesOf(Form form, SQLSMALLINT& c_type, SQLSMALLINT& sql_type) const {
         const Level& level = GetParam();
@@ -113,6 +148,11 @@ class DriverDateTimes : public DriverValues {
         case Form::Time:
             sql_type = level.time_sql;
             c_type = form == Form::Time ? level.time_type : SQL_C_CHAR;
+            break;
+        case Form::StampAsDate:
+        case Form::StampAsTime:
+            sql_type = form == Form::StampAsDate ? level.date_sql : level.time_sql;
+            c_type = level.timestamp_type;
             break;
         default:
             sql_type = level.timestamp_sql;
@@ -145,7 +185,7 @@ TEST_P(DriverDateTimes, ValuesAreStoredAsTheMomentTheyNameOrRefused) {
         const SQLRETURN stored = StoredName(dbc, id, name);
         if (c.outcome != Outcome::Stored) {
             EXPECT_EQ(rc, SQL_ERROR);
-            EXPECT_EQ(diag.sqlstate, c.outcome == Outcome::YearNotHeld ? "22008" : level.bad_datetime_state)
+            EXPECT_EQ(diag.sqlstate, c.outcome == Outcome::NoSuchMoment ? level.bad_datetime_state : "22008")
                 << diag.message;
             EXPECT_EQ(stored, SQL_NO_DATA) << "stored as '" << name << "'";
             continue;
@@ -227,6 +267,59 @@ TEST_P(DriverDateTimes, DateTextsWithAYearOfFourDigitsBelow100NameNoDay) {
             EXPECT_EQ(count, 1);
         } else {
             EXPECT_EQ(count, 0) << "taken for " << c.day;
+        }
+    }
+}
+
+// A date text bound as CHAR or VARCHAR, or written as a string literal, into the DAY date item
+// of a new DAYS row: a year of four digits is that year, stored as written from 1900-01-01 to
+// 3000-12-31 and refused outside with nothing stored; a year of two digits is one of the 1900s.
+TEST_P(DriverDateTimes, DateTextsAreTheYearWrittenOrRefused) {
+    struct Day {
+        const char* text;
+        const char* stored; // null: refused
+    };
+    const Day days[] = {
+        {"1066-10-14", nullptr},    {"1899-12-31", nullptr},      {"0100-01-01", nullptr},
+        {"3001-01-01", nullptr},    {"1900-01-01", "1900-01-01"}, {"3000-12-31", "3000-12-31"},
+        {"99-12-31", "1999-12-31"},
+    };
+    enum class Way { Char, Varchar, Literal };
+    const SQLHDBC dbc = Connect();
+    SQLINTEGER id = 900;
+    for (const Way way : {Way::Char, Way::Varchar, Way::Literal}) {
+        for (const Day& d : days) {
+            SCOPED_TRACE(std::string(d.text) + (way == Way::Char      ? " CHAR"
+                                                : way == Way::Varchar ? " VARCHAR"
+                                                                      : " literal"));
+            ++id;
+            SQLHSTMT stmt = SQL_NULL_HSTMT;
+            ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+            char text[32];
+            std::snprintf(text, sizeof text, "%s", d.text);
+            SQLLEN length = SQL_NTS;
+            std::string insert = "INSERT INTO DAYS (ID, DAY) VALUES (" + std::to_string(id) + ", ?)";
+            if (way == Way::Literal) {
+                insert = "INSERT INTO DAYS (ID, DAY) VALUES (" + std::to_string(id) + ", '" + d.text + "')";
+            } else {
+                ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR,
+                                           way == Way::Char ? SQL_CHAR : SQL_VARCHAR, 20, 0, text,
+                                           sizeof text, &length),
+                          SQL_SUCCESS);
+            }
+            const SQLRETURN rc = SQLExecDirect(stmt, vrex_e2e::Sql(insert.c_str()), SQL_NTS);
+            const vrex_test::DiagText diag = vrex_test::first_diag(SQL_HANDLE_STMT, stmt);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            std::string day;
+            const SQLRETURN stored = StoredDay(dbc, id, day);
+            if (d.stored == nullptr) {
+                EXPECT_EQ(rc, SQL_ERROR);
+                EXPECT_EQ(stored, SQL_NO_DATA) << "stored as '" << day << "'";
+                continue;
+            }
+            EXPECT_EQ(rc, SQL_SUCCESS) << diag.message;
+            ASSERT_EQ(stored, SQL_SUCCESS);
+            EXPECT_EQ(day, d.stored);
         }
     }
 }

@@ -78,6 +78,18 @@ class DmSession {
             << vrex_test::first_diag(SQL_HANDLE_DBC, dbc_).message;
         return capable;
     }
+    // The transaction answers beside SQL_TXN_CAPABLE: the default isolation level, the levels
+    // offered, and whether transactions may be active on several connections.
+    SQLUINTEGER InfoMask(SQLUSMALLINT type) {
+        SQLUINTEGER mask = 99;
+        EXPECT_EQ(SQLGetInfo(dbc_, type, &mask, sizeof mask, nullptr), SQL_SUCCESS);
+        return mask;
+    }
+    std::string MultipleActiveTxn() {
+        char text[8] = {};
+        EXPECT_EQ(SQLGetInfo(dbc_, SQL_MULTIPLE_ACTIVE_TXN, text, sizeof text, nullptr), SQL_SUCCESS);
+        return text;
+    }
     SQLRETURN Autocommit(SQLULEN mode) {
         return SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
     }
@@ -115,6 +127,10 @@ class DriverTransactions : public ::testing::TestWithParam<std::tuple<TxLevel, b
 TEST_P(DriverTransactions, TheSessionSaysWhetherARollbackUndoesAChange) {
     DmSession s(dm_.dbc);
     EXPECT_EQ(s.TxnCapable(), Transactions() ? SQL_TC_DML : SQL_TC_NONE);
+    const SQLUINTEGER level = Transactions() ? SQL_TXN_READ_COMMITTED : 0;
+    EXPECT_EQ(s.InfoMask(SQL_DEFAULT_TXN_ISOLATION), level);
+    EXPECT_EQ(s.InfoMask(SQL_TXN_ISOLATION_OPTION), level);
+    EXPECT_EQ(s.MultipleActiveTxn(), Transactions() ? "Y" : "N");
     // Work in autocommit runs either way, each change committed on its own.
     ASSERT_EQ(s.Run(Insert(90)), SQL_SUCCESS) << s.last().message;
     EXPECT_EQ(s.Items(90), 1);
@@ -125,6 +141,7 @@ TEST_P(DriverTransactions, TheSessionSaysWhetherARollbackUndoesAChange) {
         const vrex_test::DiagText d = vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc);
         EXPECT_EQ(d.sqlstate, std::get<0>(GetParam()).not_implemented) << d.message;
         EXPECT_NE(d.message.find(kRefusal), std::string::npos) << d.message;
+        EXPECT_NE(d.message.find("connect with autocommit on"), std::string::npos) << d.message;
         EXPECT_EQ(s.AutocommitMode(), static_cast<SQLUINTEGER>(SQL_AUTOCOMMIT_ON));
         EXPECT_EQ(s.Run("BEGIN WORK"), SQL_ERROR);
         EXPECT_NE(s.last().message.find(kRefusal), std::string::npos) << s.last().message;

@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Database SALES offers no transactions"},
                       NoTxCase{"begin work, the second offers", false, true, -1, 1, 0, 0, ""},
                       NoTxCase{"autocommit off, neither offers", false, false, -2, 1, 0, Q_NOTRANS,
-                               "Database SALES offers no transactions"},
+                               "Database SALES offers no transactions: connect with autocommit on"},
                       NoTxCase{"autocommit off, the first offers", true, false, -2, 1, 0, 0, ""},
                       NoTxCase{"change outside a transaction", true, false, 1, 1, 0, 0, ""},
                       NoTxCase{"change outside, neither offers", false, false, 0, 1, 0, 0, ""},

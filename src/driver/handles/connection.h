@@ -65,6 +65,10 @@ class Connection : public ListElement, public DiagQueue {
     // Commits (0) or rolls back (1) the session's transaction (transact/); any other type goes to
     // the server as it is. "08003" without an exchange when not logged in. The call lock is held.
     int32_t Transact(uint16_t type);
+    // Asks the server whether none of the session's databases offers transactions: *none true
+    // then. Before login, and from a server that knows no such question, *none stays false. 0, or
+    // the failure's code with its diagnostic. The call lock is held.
+    int32_t OffersNoTransactions(bool* none);
 
     // Turns the outcome of an exchange on the session (the return code and failure kind that
     // SqlAbstractMessage::Execute gave) into diagnostics on this connection; returns 0 for

@@ -8,13 +8,11 @@
 
 #include "driver/base/odbc_level.h"
 
-#include "common/alloc_seam.h"
 #include "driver/base/trace.h"
 #include "driver/handles/connection.h"
 #include "driver/handles/registry.h"
 #include "driver/info/info_entry.h"
 #include "driver/info/info_table.h"
-#include "driver/proto/messages.h"
 
 namespace vrexdrv {
 namespace {
@@ -58,35 +56,10 @@ const char* SourceText(const Connection& c, InfoSource source, char (&quote)[2])
     case InfoSource::EnvironmentHandle:
     case InfoSource::LibraryHandle:
     case InfoSource::TxnCapable:
+    case InfoSource::TxnFollows:
         break;
     }
     return nullptr;
-}
-
-// SQL_TXN_CAPABLE as the server answers for the session's databases into *n: SQL_TC_NONE where
-// none of them offers transactions. Before login, and from a server that knows no such property,
-// *n stays as the table has it. 0, or the failure's code with its diagnostic.
-int32_t ServerTxnCapable(Connection& c, uint16_t* n) {
-    if (!c.IsLoggedIn())
-        return 0;
-    auto message = alloc_new<GetPropMessage>();
-    if (!message || message->constructionFailed ||
-        !SqlAbstractMessage::At<PropName>(message->requestBody, 0)->SetValue("TxnCapable"))
-        return c.PostMemoryError(__FILE__, __LINE__);
-    message->SetStatementId(0);
-    int32_t kind = FK_COMMUNICATION;
-    const int32_t rc = message->Execute(kind, c.session);
-    if (rc != 0 && kind == FK_REPLY) {
-        // The server's refusal is fetched, so that it does not wait for a later request, and dropped.
-        c.HandleMessageError(rc, kind);
-        c.ClearErrors();
-        return 0;
-    }
-    if (rc != 0)
-        return c.HandleMessageError(rc, kind);
-    const String& answer = SqlAbstractMessage::At<PropValue>(message->replyBody, 0)->value;
-    *n = answer.Length() == 1 && answer.Text()[0] == '0' ? SQL_TC_NONE : SQL_TC_DML;
-    return 0;
 }
 
 // The trace line of a Named row for number, or false when the row names no such number.
@@ -170,26 +143,33 @@ int32_t Connection::GetInfo(uint16_t type, InfoValue& value, int32_t& kind, cons
     const InfoRecord* r = FindInfoRecord(type, level);
     if (r == nullptr)
         return VREX_POST_DIAG(*this, -1, Diag::InfoNotSupported);
+    // A data source without transactions says so in every transaction answer: no transactions,
+    // no isolation level, none active at once.
+    bool no_transactions = false;
+    if (r->source == InfoSource::TxnCapable || r->source == InfoSource::TxnFollows) {
+        if (const int32_t rc = OffersNoTransactions(&no_transactions); rc != 0)
+            return rc;
+    }
     int ok = 0;
     if (r->kind == InfoKind::Text || r->kind == InfoKind::Source) {
         char quote[2] = {};
         const char* text = r->kind == InfoKind::Text ? r->text : SourceText(*this, r->source, quote);
+        if (no_transactions)
+            text = "N";
         if (text == nullptr)
             return VREX_POST_DIAG(*this, -1, Diag::InfoNotSupported);
         TraceAnswer(level, *r, text, 0);
         kind = kTextKind;
         ok = value.Set(text, static_cast<uint32_t>(std::strlen(text) + 1));
     } else if (r->kind == InfoKind::Count16) {
-        uint16_t n = static_cast<uint16_t>(r->number);
-        if (r->source == InfoSource::TxnCapable) {
-            if (const int32_t rc = ServerTxnCapable(*this, &n); rc != 0)
-                return rc;
-        }
+        const uint16_t n = no_transactions ? SQL_TC_NONE : static_cast<uint16_t>(r->number);
         TraceAnswer(level, *r, nullptr, n);
         kind = sizeof n;
         ok = value.Set(&n, sizeof n);
     } else {
-        const uint32_t n = r->kind == InfoKind::Handle32 ? HandleNumber(*this, r->source) : r->number;
+        const uint32_t n = r->kind == InfoKind::Handle32 ? HandleNumber(*this, r->source)
+                           : no_transactions             ? 0
+                                                         : r->number;
         TraceAnswer(level, *r, nullptr, n);
         kind = sizeof n;
         ok = value.Set(&n, sizeof n);

@@ -36,6 +36,8 @@ enum class InfoSource : uint8_t {
     EnvironmentHandle,
     LibraryHandle, // where the driver library is loaded
     TxnCapable,    // a Count16 the server answers for the session's databases (the number: without one)
+    TxnFollows,    // the table's answer, or 0 ("N" for a text) where the session's databases offer no
+                   // transactions
 };
 
 struct InfoRecord {

@@ -1,6 +1,6 @@
-// Commit and rollback. The driver keeps no transaction state: it hands the completion type to the
-// server, which refuses the ones it does not know, and reports each connection's failure on that
-// connection's own queue.
+// Commit and rollback, and the server's answer whether the session has transactions at all. The
+// driver keeps no transaction state: it hands the completion type to the server, which refuses the
+// ones it does not know, and reports each connection's failure on that connection's own queue.
 #include "driver/transact/transact.h"
 
 #include <cstdint>
@@ -52,6 +52,30 @@ int32_t Connection::Transact(uint16_t type) {
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::ConnectionNotOpen);
     }
     return exchange_transact(*this, type);
+}
+
+int32_t Connection::OffersNoTransactions(bool* none) {
+    *none = false;
+    if (!IsLoggedIn())
+        return 0;
+    auto message = alloc_new<GetPropMessage>();
+    if (!message || message->constructionFailed ||
+        !SqlAbstractMessage::At<PropName>(message->requestBody, 0)->SetValue("TxnCapable"))
+        return PostMemoryError(__FILE__, __LINE__);
+    message->SetStatementId(0);
+    int32_t kind = FK_COMMUNICATION;
+    const int32_t rc = message->Execute(kind, session);
+    if (rc != 0 && kind == FK_REPLY) {
+        // The server's refusal is fetched, so that it does not wait for a later request, and dropped.
+        HandleMessageError(rc, kind);
+        ClearErrors();
+        return 0;
+    }
+    if (rc != 0)
+        return HandleMessageError(rc, kind);
+    const String& answer = SqlAbstractMessage::At<PropValue>(message->replyBody, 0)->value;
+    *none = answer.Length() == 1 && answer.Text()[0] == '0';
+    return 0;
 }
 
 // Every logged-in connection that is not being freed, in list order; a failure does not stop the

@@ -21,8 +21,9 @@ int refuse(const char* text) {
     return Q_READONLY;
 }
 
-int refuse_without_transactions(VDb* db) {
-    std::snprintf(q_info, Q_INFO_SIZE, "Database %s offers no transactions", db->GetName());
+// hint, when not empty, tells the client what to do instead.
+int refuse_without_transactions(VDb* db, const char* hint = "") {
+    std::snprintf(q_info, Q_INFO_SIZE, "Database %s offers no transactions%s", db->GetName(), hint);
     q_status = qerr(Q_NOTRANS, "Q_NOTRANS", "dblist", __LINE__);
     return Q_NOTRANS;
 }
@@ -133,8 +134,9 @@ int DbList::TxLevel() const {
 
 int DbList::TxAutocommit(int mode) {
     gdebug_printf('S', 2, "DbList::TxAutocommit() TX mode %d", mode);
+    // Many applications (pyodbc among them) switch autocommit off unless told otherwise.
     if (mode == 0 && !list_.empty() && !OffersTransactions())
-        return refuse_without_transactions(At(0));
+        return refuse_without_transactions(At(0), ": connect with autocommit on");
     autocommit_ = mode;
     return 0;
 }

@@ -207,7 +207,7 @@ TEST_F(LiveParams, RefusedValuesFailTheStatementAndWriteNothing) {
         {"too big", SQL_C_SLONG, SQL_SMALLINT, Of<int32_t>(70000), 0, "22003", 1027, "whole digits lost"},
         {"half bit", SQL_C_DOUBLE, SQL_BIT, Of(0.5), 0, "01004", 1027, "value out of range"},
         {"not a number", SQL_C_DOUBLE, SQL_DOUBLE, Of(std::nan("")), 0, "22003", 1027, "value out of range"},
-        {"time lost", SQL_C_TIMESTAMP, SQL_DATE, Of(TenOClock()), 0, "01004", 1027, "time information lost"},
+        {"time lost", SQL_C_TIMESTAMP, SQL_DATE, Of(TenOClock()), 0, "22008", 1027, "time information lost"},
         {"binary length", SQL_C_BINARY, SQL_INTEGER, Chars("ab"), 3, "22003", 1063,
          "binary length doesn't match size of object on data source"},
         {"number into date", SQL_C_SLONG, SQL_TYPE_DATE, Of<int32_t>(1), 0, "07006", 1027,
