@@ -82,7 +82,7 @@ class Catalog(unittest.TestCase):
 
     def test_tables(self):
         names = [r.table_name for r in self.cur.tables(tableType="TABLE")]
-        self.assertEqual(names, ["ITEMS"])
+        self.assertEqual(names, ["ITEMS", "DAYS"])
         self.assertEqual([r.table_name for r in self.cur.tables(table="NONE")], [])
 
     def test_catalog_and_schema_enumerations(self):
