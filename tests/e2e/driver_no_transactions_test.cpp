@@ -131,6 +131,14 @@ TEST_P(DriverTransactions, TheSessionSaysWhetherARollbackUndoesAChange) {
     EXPECT_EQ(s.InfoMask(SQL_DEFAULT_TXN_ISOLATION), level);
     EXPECT_EQ(s.InfoMask(SQL_TXN_ISOLATION_OPTION), level);
     EXPECT_EQ(s.MultipleActiveTxn(), Transactions() ? "Y" : "N");
+    // An isolation level is taken only where there are transactions to isolate.
+    const SQLRETURN isolation = SQLSetConnectAttr(dm_.dbc, SQL_ATTR_TXN_ISOLATION,
+                                                  reinterpret_cast<SQLPOINTER>(SQL_TXN_READ_COMMITTED), 0);
+    EXPECT_EQ(isolation, Transactions() ? SQL_SUCCESS : SQL_ERROR);
+    if (!Transactions()) {
+        EXPECT_EQ(vrex_test::first_diag(SQL_HANDLE_DBC, dm_.dbc).sqlstate,
+                  std::get<0>(GetParam()).not_implemented);
+    }
     // Work in autocommit runs either way, each change committed on its own.
     ASSERT_EQ(s.Run(Insert(90)), SQL_SUCCESS) << s.last().message;
     EXPECT_EQ(s.Items(90), 1);

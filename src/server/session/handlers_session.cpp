@@ -148,6 +148,14 @@ bool ServerExecute(SetAutocommitMessage& m, SqlServer& server) {
 }
 
 bool ServerExecute(SetTransactionIsolationMessage& m, SqlServer& server) {
+    // Where no open database offers transactions each change is kept at once: there is no
+    // isolation to choose, and the drivers answer a default level of 0.
+    if ((server.flags & SqlServer::FLAG_LOGGED_IN) != 0 && vrex_tx_capable() == 0) {
+        QUEUE_OWN_ERROR(server.errors, 1073, "S1C00",
+                        "The data source offers no transactions: it has no isolation level to set");
+        m.SetReturnCode(SqlServerIdentifiers::RETURN_ERROR);
+        return true;
+    }
     server.isolationLevel = m.level->value;
     return true;
 }
