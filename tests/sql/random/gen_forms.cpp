@@ -117,14 +117,8 @@ Generator::Segment Generator::segment(Kind family, bool grouped, bool correlated
     }
     fixed_literals(c.sql);
     std::vector<Sql> parts = f.joins;
-    if (correlated && levels_.size() >= 2) {
-        static const Kind ck[] = {Kind::Int, Kind::Text, Kind::Date, Kind::Dec};
-        Kind k = ck[pick(4)];
-        Expr inner = column(k, false);
-        Expr outer = column_of(k, pick(static_cast<int>(levels_.size()) - 1));
-        if (!inner.sql.engine.empty() && !outer.sql.engine.empty())
-            parts.push_back("(" + inner.sql + " " + kOps[chance(60) ? 0 : pick(6)] + " " + outer.sql + ")");
-    }
+    if (correlated && levels_.size() >= 2)
+        correlate(&parts);
     if (chance(60))
         parts.push_back(pred(depth - 1, false).sql);
     // Now and then a set that is empty whatever the rows: NULL logic over no rows.

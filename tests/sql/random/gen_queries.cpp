@@ -20,6 +20,16 @@ template <typename Pick> std::string order_by(int columns, Pick pick) {
 
 } // namespace
 
+// Correlated: a column of this level against one of any enclosing level, when both kinds have one.
+void Generator::correlate(std::vector<Sql>* parts) {
+    static const Kind ck[] = {Kind::Int, Kind::Text, Kind::Date, Kind::Dec};
+    Kind k = ck[pick(4)];
+    Expr inner = column(k, false);
+    Expr outer = column_of(k, pick(static_cast<int>(levels_.size()) - 1));
+    if (!inner.sql.engine.empty() && !outer.sql.engine.empty())
+        parts->push_back("(" + inner.sql + " " + kOps[chance(60) ? 0 : pick(6)] + " " + outer.sql + ")");
+}
+
 Generator::From Generator::from(bool outer_joins, int most, const std::string& first) {
     From f;
     int n = 1 + pick(most);
@@ -138,15 +148,8 @@ Generator::Pred Generator::subquery(int depth) {
     levels_.push_back(Level{});
     From f = from(false, 2, first);
     std::vector<Sql> parts = f.joins;
-    if (chance(65)) {
-        // Correlated: a column of this level against one of any enclosing level.
-        static const Kind ck[] = {Kind::Int, Kind::Text, Kind::Date, Kind::Dec};
-        Kind k = ck[pick(4)];
-        Expr inner = column(k, false);
-        Expr outer = column_of(k, pick(static_cast<int>(levels_.size()) - 1));
-        if (!inner.sql.engine.empty() && !outer.sql.engine.empty())
-            parts.push_back("(" + inner.sql + " " + kOps[chance(60) ? 0 : pick(6)] + " " + outer.sql + ")");
-    }
+    if (chance(65))
+        correlate(&parts);
     if (chance(70))
         parts.push_back(pred(depth - 1, depth - 1 > 0).sql);
     std::shuffle(parts.begin(), parts.end(), rng_);

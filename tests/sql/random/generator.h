@@ -85,6 +85,8 @@ class Generator {
     // empty text when that level has none.
     Expr column(Kind kind, bool outer_levels);
     Expr column_of(Kind kind, int level);
+    // Appends a condition of a column of this level against one of an enclosing level.
+    void correlate(std::vector<Sql>* parts);
     Expr expr(Kind kind, int depth);
     Expr text_expr(int depth);
     Expr number_expr(Kind kind, int depth);
