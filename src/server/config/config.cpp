@@ -145,9 +145,9 @@ bool Config::OpenFile(const std::string& path, int& handle) {
 }
 
 void Config::TakeKeyFile() {
-    const char* key_file = std::getenv("ZV_DBKEYFILE");
+    const std::string key_file = cfg_key_file();
     CfgSnapshot* snapshot = cfg_snapshot();
-    if (key_file == nullptr || *key_file == '\0' || snapshot == nullptr)
+    if (key_file.empty() || snapshot == nullptr)
         return;
     // Copied and checked with the others (a missing one is warned about: the PassKey logins
     // fail); a handler reads the copy.

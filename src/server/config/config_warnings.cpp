@@ -1,7 +1,6 @@
 // Warnings about the configuration at start, and the note of a PassKey that cannot be read.
 #include "server/config/config_warnings.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -29,11 +28,6 @@ bool file_names_pass_key(int handle) {
             found = std::strcmp(key, "PASSKEY") == 0 && value[0] != '\0';
     passwd_wipe(value, sizeof value, 0x55); // a value read on the way may have been a password
     return found;
-}
-
-const char* key_file_path() {
-    const char* path = std::getenv("ZV_DBKEYFILE");
-    return path != nullptr ? path : "";
 }
 
 } // namespace
@@ -104,7 +98,7 @@ int cfg_check_start(Config& config) {
         gdebug_printf('C', 9,
                       "Warning: the configuration names PassKey passwords, but the database key file "
                       "ZV_DBKEYFILE names (%s) cannot be used (%s): logins that need them fail",
-                      key_file_path(), why);
+                      cfg_key_file().c_str(), why);
         break;
     default:
         break;
@@ -122,7 +116,7 @@ std::string cfg_passkey_problem(Config& config, const char* id) {
     case IDB_KEY_BUILT_IN:
         return "the database key is missing: ZV_DBKEYFILE is not set (" + passkey + ")";
     case IDB_KEY_UNUSABLE:
-        return "the database key is missing: ZV_DBKEYFILE names " + std::string(key_file_path()) +
+        return "the database key is missing: ZV_DBKEYFILE names " + cfg_key_file() +
                ", which cannot be used: " + why + " (" + passkey + ")";
     default:
         return passkey + " with the database key";
