@@ -120,20 +120,7 @@ class DriverDateTimes : public DriverValues {
   protected:
     // The DAY of the DAYS row with this key as text; SQL_NO_DATA when there is none.
     SQLRETURN StoredDay(SQLHDBC dbc, SQLINTEGER id, std::string& day) {
-        SQLHSTMT stmt = SQL_NULL_HSTMT;
-        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-        const std::string select = "SELECT DAY FROM DAYS WHERE ID = " + std::to_string(id);
-        EXPECT_EQ(SQLExecDirect(stmt, vrex_e2e::Sql(select.c_str()), SQL_NTS), SQL_SUCCESS)
-            << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
-        SQLRETURN rc = SQLFetch(stmt);
-        if (rc == SQL_SUCCESS) {
-            char text[32] = {};
-            SQLLEN indicator = 0;
-            rc = SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
-            day = indicator == SQL_NULL_DATA ? "NULL" : text;
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        return rc;
+        return StoredText(dbc, "SELECT DAY FROM DAYS WHERE ID = " + std::to_string(id), day, "NULL");
     }
     // The C and SQL types of a form at the level.
     void TypesOf(Form form, SQLSMALLINT& c_type, SQLSMALLINT& sql_type) const {

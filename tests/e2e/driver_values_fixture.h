@@ -107,11 +107,12 @@ class DriverValues : public ::testing::TestWithParam<Level> {
         return rc;
     }
 
-    // The NAME of the ITEMS row with this key as dbc reads it; SQL_NO_DATA when there is none.
-    SQLRETURN StoredName(SQLHDBC dbc, int id, std::string& name) {
+    // The first column of select's first row as dbc reads it, as text (null_text for NULL);
+    // SQL_NO_DATA when there is no row.
+    SQLRETURN StoredText(SQLHDBC dbc, const std::string& select, std::string& value,
+                         const char* null_text = "") {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-        const std::string select = "SELECT NAME FROM ITEMS WHERE ID = " + std::to_string(id);
         EXPECT_EQ(SQLExecDirect(stmt, Sql(select.c_str()), SQL_NTS), SQL_SUCCESS)
             << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
         SQLRETURN rc = SQLFetch(stmt);
@@ -119,10 +120,15 @@ class DriverValues : public ::testing::TestWithParam<Level> {
             char text[64] = {};
             SQLLEN indicator = 0;
             rc = SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &indicator);
-            name = text;
+            value = indicator == SQL_NULL_DATA ? null_text : text;
         }
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return rc;
+    }
+
+    // The NAME of the ITEMS row with this key as dbc reads it; SQL_NO_DATA when there is none.
+    SQLRETURN StoredName(SQLHDBC dbc, int id, std::string& name) {
+        return StoredText(dbc, "SELECT NAME FROM ITEMS WHERE ID = " + std::to_string(id), name);
     }
 
     // A statement of dbc that inserts an ITEMS row with the key *id (bound as parameter 1) and the
