@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <string>
 #include <vector>
+
+#include "platform/text_file.h"
 
 namespace {
 
@@ -69,16 +71,14 @@ bool load(const std::string& path, std::vector<Line>& lines) {
         errno = EINVAL;
         return false;
     }
-    std::ifstream in(path);
-    if (!in) {
-        if (errno == 0)
-            errno = ENOENT;
-        return false;
-    }
-    std::string text;
-    while (std::getline(in, text))
+    errno = 0;
+    const bool opened = platform_read_lines(path.c_str(), [&lines](const std::string& text) {
         lines.push_back(classify(text));
-    return true;
+        return true;
+    });
+    if (!opened && errno == 0)
+        errno = ENOENT;
+    return opened;
 }
 
 // Index of the entry name under key, or -1; header receives the key's header index (-1: none).

@@ -126,7 +126,7 @@ TEST(LogonClient, PasswordTextDoesNotStayInTheMessageArea) {
     EXPECT_EQ(status[0], -4);
     const idb_client* c = idb__get_client(false);
     ASSERT_NE(c, nullptr);
-    std::string area(c->shared_area.begin(), c->shared_area.end());
+    const std::string area(reinterpret_cast<const char*>(c->shared_area.get()), IDB_SHARED_AREA_SIZE);
     EXPECT_EQ(area.find(std::string(text.get()).substr(100, 32)), std::string::npos);
 }
 

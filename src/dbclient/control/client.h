@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@ inline constexpr uint32_t IDB_SHARED_AREA_SIZE = 32768;
 inline constexpr int IDB_MAX_TX_LEVELS = 20;
 
 struct idb_client {
-    BufferPtr buffer;                 // the one message buffer of the library
-    std::vector<uint8_t> shared_area; // preset send and receive area of the buffer, not fixed
-    std::string user;                 // logon user
-    std::string password;             // logon password
-    uint32_t last_tx_id = 9;          // so the first transaction id is 10
+    BufferPtr buffer; // the one message buffer of the library
+    // Preset send and receive area of the buffer (IDB_SHARED_AREA_SIZE bytes, not fixed), left
+    // uncleared: only what a message writes is read, and untouched pages cost nothing.
+    std::unique_ptr<uint8_t[]> shared_area;
+    std::string user;        // logon user
+    std::string password;    // logon password
+    uint32_t last_tx_id = 9; // so the first transaction id is 10
     uint32_t tx_ids[IDB_MAX_TX_LEVELS] = {};
     int32_t tx_level = 0;                         // open transaction levels, 0 = none
     std::vector<std::vector<uint8_t>> audit_list; // audit records to replay on new connections

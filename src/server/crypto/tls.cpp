@@ -6,11 +6,11 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <fstream>
 #include <new>
 #include <string>
 
 #include "common/gdebug.h"
+#include "platform/text_file.h"
 #include "server/crypto/enc_table.h"
 
 struct TlsCtx {
@@ -62,12 +62,12 @@ int io_failure(TlsConn* conn, int rc, const char* op, const char* call, int site
 
 // Whether the file has a PEM block of a private key ("-----BEGIN ... PRIVATE KEY-----").
 bool has_key_block(const char* file) {
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("-----BEGIN ", 0) == 0 && line.find("PRIVATE KEY-----") != std::string::npos)
-            return true;
-    return false;
+    bool found = false;
+    platform_read_lines(file, [&found](const std::string& line) {
+        found = line.rfind("-----BEGIN ", 0) == 0 && line.find("PRIVATE KEY-----") != std::string::npos;
+        return !found;
+    });
+    return found;
 }
 
 // Whether a failed key load means the file holds no PEM private key: the PEM reader's "no start

@@ -1,6 +1,7 @@
 // The roles of the service host: service run, console run and client-handler run, each with its
 // done event, its thread and its main wait (see service_host.h).
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -18,6 +19,7 @@
 #include "common/gdebug.h"
 #include "platform/ipc.h"
 #include "platform/service_unit.h"
+#include "platform/threads.h"
 #include "server/config/config.h"
 #include "server/crypto/vrex_enc.h"
 #include "server/process/listener.h"
@@ -167,7 +169,7 @@ int start_signal_thread_of(sigset_t* set, void* (*body)(void*)) {
     if (pthread_sigmask(SIG_BLOCK, set, nullptr) != 0)
         return -1;
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, body, set) != 0)
+    if (platform_thread_start_here(&thread, body, set) != 0)
         return -1;
     pthread_detach(thread);
     return 0;
@@ -214,6 +216,12 @@ void ServerThread(std::vector<std::string>* args) {
 }
 
 void* role_thread(void* /*arg*/) {
+    // Started beside the main thread, which then only waits. A listener's work may run anywhere
+    // at once; a client handler's session keeps to this CPU until its client has logged in (the
+    // session releases it then), so that the short start of a connection, which maps and unmaps
+    // memory as it goes, interrupts no other CPU.
+    if (!g_role.child)
+        platform_thread_unpin();
     int argc = static_cast<int>(g_role.args.size());
     int code = g_role.child ? child_main(argc, g_role.argv.data())
                             : server_main(argc, g_role.argv.data(), g_role.console);
@@ -233,7 +241,7 @@ int start_role_thread(std::vector<std::string> args, int console, bool child) {
     g_role.argv.push_back(nullptr);
     g_role.console = console;
     g_role.child = child;
-    int rc = pthread_create(&g_role.thread, nullptr, role_thread, nullptr);
+    int rc = platform_thread_start_here(&g_role.thread, role_thread, nullptr);
     if (rc != 0) {
         g_last_error = rc;
         return -1;
@@ -346,6 +354,8 @@ int ServiceMain(std::vector<std::string> args) {
         name.erase(dot);
     SetServiceName(name.c_str());
 
+    // The main thread only waits: it and the threads that wake it stay on one CPU.
+    platform_thread_pin_here();
     // Without the event the start fails below (make_main_list), after the manager has heard of it.
     make_done_event();
     if (start_signal_thread() != 0) {
@@ -390,6 +400,8 @@ void ServiceListening() {
 }
 
 int RunConsole(std::vector<std::string> args) {
+    // The main thread only waits: it and the threads that wake it stay on one CPU.
+    platform_thread_pin_here();
     // Without the event the run fails at make_main_list.
     make_done_event();
     if (start_signal_thread() != 0) {
@@ -418,6 +430,9 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
     // session to serve.
     if (fcntl(parent_pidfd, F_GETFD) < 0)
         return 0;
+    // One heap for the process: besides the session's thread only watchers run, which hardly
+    // allocate, so a heap of the session's own would only add the mapping of one per connection.
+    mallopt(M_ARENA_MAX, 1);
     // A hangup (a terminal closing, a reload, the listener's rotation passed on) must not end a
     // session, nor must the signals the server does not use; a hangup reopens the data source's
     // log, taken by the main thread, which waits anyway (so no thread of its own is needed), and
@@ -429,6 +444,8 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
     if (hangup < 0)
         signal(SIGHUP, SIG_IGN);
     const int watched[2] = {parent_pidfd, hangup};
+    // The main thread only waits: it and the threads that wake it stay on one CPU.
+    platform_thread_pin_here();
     make_done_event();
     WaitList* list =
         make_main_list(watched, hangup >= 0 ? 2 : 1, 3, "setting up service failed on CreateEvent()");

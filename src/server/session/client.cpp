@@ -11,6 +11,7 @@
 #include "common/tcputil.h"
 #include "dbclient/idb.h"
 #include "engine/vrex.h"
+#include "platform/threads.h"
 #include "server/config/config.h"
 #include "server/process/child_link.h"
 #include "server/process/panic.h"
@@ -98,6 +99,8 @@ void Client::StartLoginLimits() {
 
 void Client::EndLoginLimits() {
     loginDeadline_.reset();
+    // A client handler's session kept to the CPU it started on until now: it may run anywhere.
+    platform_thread_unpin();
     idb_ctl(IDBCTL_SET_TIMEOUT, 0);
     loginLimits_ = false;
 }

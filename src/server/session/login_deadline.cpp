@@ -10,8 +10,11 @@
 
 LoginDeadline::LoginDeadline(int socket, int seconds, std::string peer, Ends ends)
     : socket_(socket), peer_(std::move(peer)), ends_(ends) {
-    if (seconds > 0 && socket >= 0)
-        watcher_ = std::thread([this, seconds] { Watch(seconds); });
+    if (seconds <= 0 || socket < 0)
+        return;
+    if (const int rc = watcher_.Start([this, seconds] { Watch(seconds); }))
+        gdebug_printf(GDEBUG_PROCESS, 0, "Cannot watch the login deadline of %s, %d: %s", peer_.c_str(), rc,
+                      gdebug_syserr_text(static_cast<unsigned>(rc)));
 }
 
 LoginDeadline::~LoginDeadline() {
@@ -24,8 +27,7 @@ void LoginDeadline::Disarm() {
         disarmed_ = true;
     }
     wake_.notify_all();
-    if (watcher_.joinable())
-        watcher_.join();
+    watcher_.Join();
 }
 
 bool LoginDeadline::Expired() {

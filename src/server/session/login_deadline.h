@@ -13,7 +13,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "platform/threads.h"
 
 class LoginDeadline {
   public:
@@ -46,5 +47,5 @@ class LoginDeadline {
     std::condition_variable wake_;
     bool disarmed_ = false;
     bool expired_ = false;
-    std::thread watcher_;
+    HereThread watcher_;
 };

@@ -13,9 +13,11 @@
 
 RequestWatch::RequestWatch(int socket, std::string peer, std::string user, Ends ends)
     : socket_(socket), peer_(std::move(peer)), user_(std::move(user)), ends_(ends) {
-    if (socket_ < 0 || (wake_ = platform_event_create()) >= 0)
-        return;
-    const int err = errno;
+    if (socket_ >= 0 && (wake_ = platform_event_create()) < 0)
+        CannotWatch(errno);
+}
+
+void RequestWatch::CannotWatch(int err) {
     gdebug_printf(GDEBUG_PROCESS, 0, "Cannot watch client %s (user %s) for a hang-up, %d: %s", peer_.c_str(),
                   user_.c_str(), err, gdebug_syserr_text(static_cast<unsigned>(err)));
 }
@@ -25,14 +27,18 @@ RequestWatch::~RequestWatch() {
     if (wake_ < 0)
         return;
     platform_event_set(wake_);
-    if (watcher_.joinable())
-        watcher_.join();
+    watcher_.Join();
     close(wake_);
 }
 
 void RequestWatch::Begin() {
-    if (wake_ >= 0 && !watcher_.joinable())
-        watcher_ = std::thread([this] { Watch(); });
+    if (wake_ >= 0 && !watcher_.Joinable()) {
+        if (const int rc = watcher_.Start([this] { Watch(); })) {
+            CannotWatch(rc);
+            close(wake_);
+            wake_ = -1;
+        }
+    }
     busy_.store(true);
     // Both sides store before they load: either the watcher sees the request, or this sees the
     // hang-up and wakes it.

@@ -18,7 +18,8 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
+
+#include "platform/threads.h"
 
 class RequestWatch {
   public:
@@ -40,6 +41,8 @@ class RequestWatch {
     bool Abandoned() const { return abandoned_.load(); }
 
   private:
+    // The watch cannot be kept (err: why): logged, the session then runs unwatched.
+    void CannotWatch(int err);
     void Watch();
     // Waits until the client hangs up (true) or the watch ends (false).
     bool AwaitHangUp();
@@ -59,5 +62,5 @@ class RequestWatch {
     std::atomic<bool> hungUp_{false};
     std::atomic<bool> stop_{false};
     std::atomic<bool> abandoned_{false};
-    std::thread watcher_;
+    HereThread watcher_;
 };
