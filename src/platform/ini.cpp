@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/ini_index.h"
 
 namespace {
 
@@ -100,8 +104,12 @@ struct Slot {
     Mapping map;
     std::string owned;
     std::size_t pos = 0;
+    std::size_t start = 0; // where a rewind puts pos (after a byte-order mark)
     int next_line = 1;
     int last_line = 0;
+    // The index of the sections of a sealed text (Ini::UseIndex), null for none.
+    const void* index = nullptr;
+    std::size_t index_len = 0;
     std::string_view text() const {
         if (map.addr != MAP_FAILED)
             return std::string_view(static_cast<const char*>(map.addr), map.len);
@@ -147,6 +155,14 @@ bool same_nocase(const char* a, std::size_t an, const char* b) {
         if (upper(a[i]) != upper(b[i]))
             return false;
     return true;
+}
+
+// n characters upper-cased, as a string.
+std::string upper_copy(const char* p, std::size_t n) {
+    std::string out(p, n);
+    for (char& c : out)
+        c = upper(c);
+    return out;
 }
 
 // Copies n characters upper-cased (or as they are), cut to size - 1, NUL-terminated.
@@ -209,6 +225,7 @@ int rewind_slot(Slot& s) {
     s.pos = s.text().starts_with(std::string_view(reinterpret_cast<const char*>(BOM), sizeof BOM))
                 ? sizeof BOM
                 : 0;
+    s.start = s.pos;
     s.next_line = 1;
     s.last_line = 0;
     return 0;
@@ -401,9 +418,7 @@ int read_parsed(Slot& s, char (&line)[LINE_BUF], Parsed& parsed) {
     return rc;
 }
 
-// Whether a raw line can be a section header: its first character after blanks is '['. Lines
-// that cannot are passed over without being copied and parsed, so that finding a section costs a
-// scan of the lines before it and no more (large data-source and user files).
+// Whether a raw line can be a section header: its first character after blanks is '['.
 bool may_be_header(const RawLine& raw) {
     if (raw.too_long)
         return false;
@@ -413,18 +428,110 @@ bool may_be_header(const RawLine& raw) {
     return i < raw.len && raw.start[i] == '[';
 }
 
-// Reads lines until the header of section: 0 positioned after it, 1 at the end.
+// Whether the text from a '[' names section: after the '[' and blanks come the section's
+// characters (any case), then blanks and a ']', all before the end of its line. Only the line of
+// such a '[' is worth reading and taking apart; the parse still decides.
+bool names_section(const char* bracket, const char* end, const char* section, std::size_t n) {
+    const char* p = bracket + 1;
+    while (p < end && *p != '\n' && *p != '\0' && is_blank(*p))
+        ++p;
+    if (static_cast<std::size_t>(end - p) < n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] == '\n' || upper(p[i]) != upper(section[i]))
+            return false;
+    p += n;
+    while (p < end && *p != '\n' && *p != '\0' && is_blank(*p))
+        ++p;
+    return p < end && *p == ']';
+}
+
+// Passes over the lines from the slot's position up to the one starting at line (or to the end of
+// the text when line is null), counting them as read_line counts the lines it reads.
+void pass_lines(Slot& s, const char* line) {
+    const std::string_view text = s.text();
+    const char* const from = text.data() + std::min(s.pos, text.size());
+    const char* const to = line != nullptr ? line : text.data() + text.size();
+    if (from >= to)
+        return;
+    const int feeds = static_cast<int>(std::count(from, to, '\n'));
+    // Each line passed was read; the last one without its feed only at the end of the text.
+    const int lines = feeds + (to[-1] != '\n' ? 1 : 0);
+    s.last_line = s.next_line + lines - 1;
+    s.next_line += feeds;
+    s.pos = static_cast<std::size_t>(to - text.data());
+}
+
+// The start of the next line, from the slot's position on, whose first character after blanks
+// is a '[' followed by section's name (names_section; any header when section is null), or null.
+// Only the '[' characters of the text are looked at one by one.
+const char* next_candidate(const Slot& s, const char* section, std::size_t n) {
+    const std::string_view text = s.text();
+    const char* const from = text.data() + std::min(s.pos, text.size());
+    const char* const end = text.data() + text.size();
+    for (const char* look = from; look < end;) {
+        const char* bracket =
+            static_cast<const char*>(std::memchr(look, '[', static_cast<std::size_t>(end - look)));
+        if (bracket == nullptr)
+            return nullptr;
+        look = bracket + 1;
+        const char* start = bracket;
+        while (start > from && start[-1] != '\n' && start[-1] != '\0' && is_blank(start[-1]))
+            --start;
+        if ((start == from || start[-1] == '\n') &&
+            (section == nullptr || names_section(bracket, end, section, n)))
+            return start;
+    }
+    return nullptr;
+}
+
+// Reads the line at the slot's position when it is a header: true with its name in parsed.
+bool read_header(Slot& s, char (&line)[LINE_BUF], Parsed& parsed) {
+    RawLine raw;
+    if (read_line(s, raw) != 0 || !may_be_header(raw))
+        return false;
+    parse_raw(raw, line, parsed);
+    return parsed.kind == Ini::LineKind::Header;
+}
+
+// Positions a slot at its start by its index: after the header of section (0), at the end when
+// the index has no such header (1), or -1 (nothing changed) when the index does not serve.
+int seek_by_index(Slot& s, const char* section, char (&line)[LINE_BUF]) {
+    if (s.index == nullptr || s.pos != s.start)
+        return -1;
+    const std::string name = upper_copy(section, std::strlen(section));
+    ini_index::Place place;
+    const int found = ini_index::Find(s.index, s.index_len, s.text().size(), name, &place);
+    if (found < 0 || place.offset < s.start)
+        return -1;
+    s.pos = place.offset;
+    s.last_line = found == 0 ? place.line - 1 : place.line;
+    s.next_line = found == 0 ? place.line : place.next_line;
+    Parsed parsed;
+    if (found == 1 || (read_header(s, line, parsed) && same_nocase(parsed.name, parsed.name_len, section)))
+        return found;
+    // An index that does not fit the text is not trusted again: the walk decides.
+    s.index = nullptr;
+    rewind_slot(s);
+    return -1;
+}
+
+// Reads lines until the header of section: 0 positioned after it, 1 at the end. Only a line
+// whose first character after blanks is a '[' followed by the section's name is read and taken
+// apart, so that finding a section in a large data-source or user file costs little more than a
+// search for one character through it; a sealed text with an index is not walked at all.
 int seek_section(Slot& s, const char* section) {
     char line[LINE_BUF];
+    if (int rc = seek_by_index(s, section, line); rc >= 0)
+        return rc;
+    const std::size_t n = std::strlen(section);
     for (;;) {
-        RawLine raw;
-        if (int rc = read_line(s, raw); rc != 0)
-            return rc;
-        if (!may_be_header(raw))
-            continue;
+        const char* candidate = next_candidate(s, section, n);
+        pass_lines(s, candidate);
+        if (candidate == nullptr)
+            return 1;
         Parsed parsed;
-        parse_raw(raw, line, parsed);
-        if (parsed.kind == Ini::LineKind::Header && same_nocase(parsed.name, parsed.name_len, section))
+        if (read_header(s, line, parsed) && same_nocase(parsed.name, parsed.name_len, section))
             return 0;
     }
 }
@@ -435,7 +542,7 @@ constexpr int FINAL_SEALS = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
 
 // Maps an open file read-only when it is sealed against every change: 1 mapped (the slot's text
 // is the mapping, read never again), 0 not sealed (to be read), -1 (recorded) when it cannot be.
-int map_sealed(Slot& s) {
+int map_sealed(Slot& s, bool populate) {
     int seals = fcntl(s.fd.fd, F_GET_SEALS);
     if (seals < 0 || (seals & FINAL_SEALS) != FINAL_SEALS)
         return 0;
@@ -447,15 +554,23 @@ int map_sealed(Slot& s) {
     s.sealed = true;
     if (st.st_size == 0)
         return 1;
-    // Populated at once: a handler walks the whole copy to find its sections, and taking its pages
-    // in one call costs less than a fault for each.
+    // Populated at once unless an index finds the sections: a walk to a section passes the whole
+    // copy, and taking its pages in one call costs less than a fault for each.
     const std::size_t len = static_cast<std::size_t>(st.st_size);
-    s.map.addr = mmap(nullptr, len, PROT_READ, MAP_PRIVATE | MAP_POPULATE, s.fd.fd, 0);
+    s.map.addr = mmap(nullptr, len, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), s.fd.fd, 0);
     if (s.map.addr == MAP_FAILED)
         return INI_FAIL(errno != 0 ? errno : EIO);
     s.map.len = len;
     return 1;
 }
+
+// The indexes Ini::UseIndex was given, by path.
+struct KnownIndex {
+    std::string path;
+    const void* bytes = nullptr;
+    std::size_t len = 0;
+};
+std::vector<KnownIndex> g_indexes;
 
 } // namespace
 
@@ -488,8 +603,16 @@ int Open(const char* path, const char* section) {
         return INI_FAIL(errno != 0 ? errno : EIO);
     Slot s;
     s.fd = Fd(fd);
-    if (map_sealed(s) < 0 || rewind_slot(s) != 0)
+    for (const KnownIndex& known : g_indexes)
+        if (known.path == path) {
+            s.index = known.bytes;
+            s.index_len = known.len;
+        }
+    if (map_sealed(s, s.index == nullptr) < 0 || rewind_slot(s) != 0)
         return -1;
+    // Only a sealed text is the one its index was made from.
+    if (!s.sealed)
+        s.index = nullptr;
     if (section != nullptr && section[0] != '\0')
         seek_section(s, section);
     s.open = true;
@@ -559,6 +682,40 @@ int NextLine(int handle, LineKind* kind, char* name, int name_size) {
     *kind = parsed.nul ? LineKind::NulByte : parsed.kind;
     copy_cut(name, name_size, parsed.name != nullptr ? parsed.name : "", parsed.name_len, true);
     return 0;
+}
+
+std::string Index(int handle) {
+    Slot* s = slot_of(handle);
+    if (s == nullptr || rewind_slot(*s) != 0)
+        return std::string();
+    ini_index::Writer index;
+    char line[LINE_BUF];
+    for (;;) {
+        const char* candidate = next_candidate(*s, nullptr, 0);
+        pass_lines(*s, candidate);
+        if (candidate == nullptr)
+            break;
+        const auto offset = static_cast<uint32_t>(s->pos);
+        const int number = s->next_line;
+        Parsed parsed;
+        if (!read_header(*s, line, parsed))
+            continue;
+        index.Add(upper_copy(parsed.name, parsed.name_len), offset, number);
+    }
+    ini_index::Place end{static_cast<uint32_t>(s->text().size()), s->last_line, s->next_line};
+    std::string bytes = index.Finish(static_cast<uint32_t>(s->text().size()), end);
+    rewind_slot(*s);
+    return bytes;
+}
+
+void UseIndex(const char* path, const void* index, std::size_t len) {
+    for (KnownIndex& known : g_indexes)
+        if (known.path == path) {
+            known.bytes = index;
+            known.len = len;
+            return;
+        }
+    g_indexes.push_back(KnownIndex{path, index, len});
 }
 
 int Close(int handle) {

@@ -22,6 +22,8 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
+#include <string>
 
 namespace Ini {
 
@@ -82,6 +84,16 @@ int NextEntry(int handle, char* name, int name_size, char* value, int value_size
 // then gives its number. For checks that look at every line; the walks above skip what is no
 // header or entry.
 int NextLine(int handle, LineKind* kind, char* name, int name_size);
+
+// The index of the sections of the open file (platform/ini_index.h), made by a walk through it:
+// its bytes, or empty for a handle that is not open. The file is left at its start.
+std::string Index(int handle);
+
+// From now on an open of path that finds it sealed finds its sections through index (len bytes,
+// made by Index from the same text and valid for as long as the process runs) instead of walking
+// the text; an index that turns out not to fit the text is dropped and the text walked. A path
+// given again takes the new index.
+void UseIndex(const char* path, const void* index, std::size_t len);
 
 // Closes the handle's file and frees its slot (0).
 int Close(int handle);

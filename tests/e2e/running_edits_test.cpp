@@ -198,4 +198,36 @@ TEST(RunningEdits, UsersWithoutAPasswordAreWarnedAbout) {
     EXPECT_TRUE(has(server.log(), "Warning: user [ZED] in " + server.file("etc/odbc.user"))) << server.log();
 }
 
+// Large data-source and user files (past the size from which a handler finds their sections by an
+// index the listener made): users and data sources first, in the middle and last log in, a user
+// or data source that is not there does not, and an edit that adds a user at the end counts.
+TEST(RunningEdits, LargeFilesFindEveryUserAndDataSourceBeforeAndAfterAnEdit) {
+    std::string many_users, many_dsn;
+    for (int i = 1; i <= 1500; ++i) {
+        many_users += "[user" + std::to_string(i) + "]\nPassword = pw" + std::to_string(i) +
+                      "\nName = User number " + std::to_string(i) + "\nGroupList = staff\n\n";
+        many_dsn += "[Source" + std::to_string(i) +
+                    "]\nDatabase = @DB@/SHOP\nLogin = dbuser\n"
+                    "Password = dbpass\nUserList = user" +
+                    std::to_string(i) + ", fred\n\n";
+    }
+    const std::string users = many_users + OdbcServer::fixture_users();
+    OdbcServer server;
+    ASSERT_TRUE(server.start_files(server.base_config(), many_dsn + OdbcServer::fixture_dsn(), users));
+    EXPECT_EQ(fred_login(server), 0) << server.log();
+    EXPECT_EQ(vrex_test::login_as(server, "user1", "pw1", "Source1"), 0);
+    EXPECT_EQ(vrex_test::login_as(server, "USER750", "pw750", "source750"), 0);
+    EXPECT_EQ(vrex_test::login_as(server, "user1500", "pw1500", "Source1500"), 0);
+    EXPECT_EQ(vrex_test::login_as(server, "user750", "pw750", "Source751"), -1);
+    EXPECT_EQ(vrex_test::login_as(server, "user1501", "pw1501", "Source1"), -1);
+    EXPECT_EQ(fred_login(server, "fredpw", "Source1501"), -1);
+
+    server.rewrite("etc/odbc.user", users + "[zed]\nPassword = zedpw\n");
+    EXPECT_EQ(vrex_test::login_as(server, "zed", "zedpw", "Source1"), -1) << "zed is on no user list";
+    server.rewrite("etc/odbc.user", users + "[zed]\nPassword = zedpw\n[user1501]\nPassword = pw1501\n");
+    EXPECT_TRUE(vrex_test::eventually([&] { return fred_login(server) == 0; }));
+    EXPECT_EQ(vrex_test::login_as(server, "user1501", "pw1501", "Shop"), 0) << server.log();
+    EXPECT_EQ(vrex_test::login_as(server, "user1500", "pw1500", "Source1500"), 0);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Ini reader: the line syntax, section positioning, buffers, handle errors and a fuzz loop.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 
 #include "fuzz/platform/ini_fuzz.h"
 #include "platform/ini.h"
+#include "platform/ini_index.h"
 #include "support/fuzz_loop.h"
 #include "support/temp_dir.h"
 
@@ -442,6 +444,139 @@ TEST(IniLines, TheLineOfTheLastEntryOrHeader) {
     EXPECT_EQ(Ini::Line(h), 7);
     EXPECT_EQ(Ini::Close(h), 0);
     EXPECT_EQ(Ini::Line(h), 0);
+}
+
+// The texts the section search is checked on: brackets inside values, NUL bytes, long lines,
+// carriage returns, a last line without its feed, and random texts over the characters that
+// matter to the search (no NUL byte there: the walk reports a line holding one by that alone,
+// header or not).
+std::vector<std::string> section_texts() {
+    std::vector<std::string> texts = {
+        "k = [a]\n x[a]\n[a]\nv = 1\n",
+        std::string("\0[a]\n[a]\n", 10),
+        std::string(1100, ' ') + "[a]\n\t [a]\r\n",
+        "[b]\n[ a ]\n",
+        "[a] = 1\n[a] x\n;[a]\n",
+        "k = 1\nk = 2",
+        "k = 1\n\n[a\n",
+        "\xEF\xBB\xBF[b]\n[A]\n[a]\n",
+        "",
+    };
+    const char alphabet[] = {'[', ']', 'a', 'b', '\n', '\n', ' ', '\t', '\r', '=', ';'};
+    unsigned seed = 7;
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const int n = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 120;
+        for (int j = 0; j < n; ++j)
+            text += alphabet[((seed = seed * 1103515245u + 12345u) >> 16) % sizeof alphabet];
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// Finding a section stops where a walk through every line stops, at the same header with the same
+// line count, and to the end when none matches: in a file, and in a sealed copy that has an index.
+void expect_search_as_walk(int h) {
+    for (const char* section : {"a", "B", "missing"}) {
+        SCOPED_TRACE(section);
+        // The walk: every line in turn until the header of section.
+        ASSERT_EQ(Ini::FindSection(h, ""), 0);
+        int walk_found = 1;
+        Ini::LineKind kind;
+        char name[64];
+        while (Ini::NextLine(h, &kind, name, sizeof name) == 0)
+            if (kind == Ini::LineKind::Header && strcasecmp(name, section) == 0) {
+                walk_found = 0;
+                break;
+            }
+        const int walk_line = Ini::Line(h);
+        char walk_next[64] = "";
+        const int walk_next_rc = Ini::NextLine(h, &kind, walk_next, sizeof walk_next);
+        const int walk_next_line = Ini::Line(h);
+
+        EXPECT_EQ(Ini::FindSection(h, section), walk_found);
+        EXPECT_EQ(Ini::Line(h), walk_line);
+        char next[64] = "";
+        EXPECT_EQ(Ini::NextLine(h, &kind, next, sizeof next), walk_next_rc);
+        EXPECT_STREQ(next, walk_next);
+        EXPECT_EQ(Ini::Line(h), walk_next_line);
+    }
+}
+
+TEST(IniSections, FindingASectionStopsWhereAWalkOfEveryLineStops) {
+    const std::vector<std::string> texts = section_texts();
+    vrex_test::TempDir dir("ini");
+    for (size_t t = 0; t < texts.size(); ++t) {
+        SCOPED_TRACE("text " + std::to_string(t));
+        const int h = Ini::Open(dir.write("a.ini", texts[t]).c_str(), "");
+        ASSERT_GE(h, 0);
+        expect_search_as_walk(h);
+        EXPECT_EQ(Ini::Close(h), 0);
+    }
+}
+
+TEST(IniSections, ASealedCopyWithAnIndexIsSearchedAsItsWalk) {
+    const std::vector<std::string> texts = section_texts();
+    // Indexes stay valid for as long as the process runs.
+    static std::vector<std::string> indexes;
+    indexes.reserve(texts.size() + 1);
+    const int seals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+    for (size_t t = 0; t < texts.size(); ++t) {
+        SCOPED_TRACE("text " + std::to_string(t));
+        const int fd = memory_file("ini-index-" + std::to_string(getpid()), texts[t], seals);
+        const std::string path = "/proc/self/fd/" + std::to_string(fd);
+        int h = Ini::Open(path.c_str(), "");
+        ASSERT_GE(h, 0);
+        indexes.push_back(Ini::Index(h));
+        EXPECT_EQ(Ini::Close(h), 0);
+        Ini::UseIndex(path.c_str(), indexes.back().data(), indexes.back().size());
+        h = Ini::Open(path.c_str(), "");
+        ASSERT_GE(h, 0);
+        expect_search_as_walk(h);
+        EXPECT_EQ(Ini::Close(h), 0);
+        close(fd);
+    }
+}
+
+TEST(IniSections, AnIndexOfAnotherTextOrADamagedOneIsNotTrusted) {
+    const int seals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+    // Two texts of one size: the index of the first does not fit the second.
+    const int first = memory_file("ini-index-first", "[a]\nx = 1\n[b]\ny = 2\n", seals);
+    const int second = memory_file("ini-index-second", "[b]\ny = 2\n[a]\nx = 1\n", seals);
+    const std::string first_path = "/proc/self/fd/" + std::to_string(first);
+    const std::string second_path = "/proc/self/fd/" + std::to_string(second);
+    int h = Ini::Open(first_path.c_str(), "");
+    ASSERT_GE(h, 0);
+    static const std::string index = Ini::Index(h);
+    EXPECT_EQ(Ini::Close(h), 0);
+    Ini::UseIndex(second_path.c_str(), index.data(), index.size());
+    h = Ini::Open(second_path.c_str(), "a");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(read_entries(h), (Entries{{"X", "1"}}));
+    EXPECT_EQ(Ini::Line(h), 4);
+    EXPECT_EQ(Ini::FindSection(h, "b"), 0);
+    EXPECT_EQ(read_entries(h), (Entries{{"Y", "2"}}));
+    EXPECT_EQ(Ini::Close(h), 0);
+
+    // Every cut of the index, and every byte of it changed, is refused or answers within it.
+    const size_t size = std::strlen("[a]\nx = 1\n[b]\ny = 2\n");
+    ini_index::Place place;
+    EXPECT_EQ(ini_index::Find(index.data(), index.size(), size, "B", &place), 0);
+    EXPECT_EQ(place.line, 3);
+    EXPECT_EQ(ini_index::Find(index.data(), index.size(), size + 1, "B", &place), -1);
+    for (size_t cut = 0; cut < index.size(); ++cut)
+        EXPECT_EQ(ini_index::Find(index.data(), cut, size, "B", &place), -1) << cut;
+    for (size_t at = 0; at < index.size(); ++at) {
+        std::string damaged = index;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
+        const int rc = ini_index::Find(damaged.data(), damaged.size(), size, "B", &place);
+        EXPECT_GE(rc, -1);
+        if (rc == 0) {
+            EXPECT_LE(place.offset, size);
+        }
+    }
+    close(first);
+    close(second);
 }
 
 TEST(IniFuzz, RandomFiles) {

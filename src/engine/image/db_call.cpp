@@ -1,8 +1,11 @@
 // db_call: the replaceable DBINFO call and the report of failed client calls.
 #include "engine/image/db_call.h"
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/gdebug.h"
 #include "dbclient/idb.h"
@@ -30,6 +33,17 @@ bool db_status_text(const int32_t* status, char (&text)[IDB_STATUS_TEXT_AREA]) {
 }
 
 } // namespace
+
+DbInfoList::DbInfoList(size_t words) : bytes_(words * sizeof(int32_t)) {
+    void* area = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    words_ = static_cast<int32_t*>(area);
+}
+
+DbInfoList::~DbInfoList() {
+    munmap(words_, bytes_);
+}
 
 int image_dbinfo(uint32_t dbid, const void* qualifier, int32_t mode, int32_t* status, void* buffer) {
     return dbinfo_fn(dbid, qualifier, mode, status, buffer);

@@ -22,18 +22,24 @@ inline int32_t answer_int(const void* buffer, int offset) {
 }
 
 // The answer area of a DBINFO list mode: a number of 32-bit words, zeroed. The library writes a
-// list without a length, so an area is sized for the largest count its caller accepts; one memset
-// zeroes it, where a vector's fill word by word made up most of a schema load in the sanitized
-// and fuzzing builds.
+// list without a length, so an area is sized for the largest count its caller accepts (a few
+// hundred kilobytes) while an answer fills a few words of it: the area is a mapping of its own,
+// whose pages the system zeroes when they are first written, so only what the answer writes is
+// touched, where clearing it took a page fault and a fill for every page of it at each database
+// open.
 class DbInfoList {
   public:
-    explicit DbInfoList(size_t words) : words_(new int32_t[words]()) {}
-    int32_t* data() { return words_.get(); }
+    explicit DbInfoList(size_t words);
+    ~DbInfoList();
+    DbInfoList(const DbInfoList&) = delete;
+    DbInfoList& operator=(const DbInfoList&) = delete;
+    int32_t* data() { return words_; }
     int32_t& operator[](size_t i) { return words_[i]; }
     int32_t operator[](size_t i) const { return words_[i]; }
 
   private:
-    std::unique_ptr<int32_t[]> words_;
+    int32_t* words_;
+    size_t bytes_;
 };
 
 // The signature of idb_info.

@@ -63,6 +63,47 @@ std::string snap_proc_path(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
+// The seals that make a copy final: it can be neither written, nor cut short, nor grown.
+constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+
+// A copy at least this large gets an index of its sections: finding a section near the end of a
+// smaller one costs less than mapping an index.
+constexpr off_t kIndexFrom = 64 * 1024;
+
+// A sealed memory file holding text: its descriptor (close-on-exec), or -1 with errno set.
+int snap_sealed_file(const char* name, const std::string& text) {
+    int fd = memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        fcntl(fd, F_ADD_SEALS, kSeals) != 0) {
+        const int err = errno != 0 ? errno : EIO;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// The index of the sections of the sealed copy fd, as a sealed memory file, into *index_fd (-1
+// for a copy too small to need one, or one that cannot be read as an ini file): 0, or an errno
+// value.
+int snap_index(int fd, int* index_fd) {
+    *index_fd = -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size < kIndexFrom)
+        return 0;
+    const int handle = Ini::Open(snap_proc_path(fd).c_str(), "");
+    if (handle < 0)
+        return 0;
+    const std::string index = Ini::Index(handle);
+    Ini::Close(handle);
+    if (index.empty())
+        return 0;
+    *index_fd = snap_sealed_file("vrex-config-index", index);
+    return *index_fd >= 0 ? 0 : errno;
+}
+
 unsigned snap_mode_bits(mode_t mode) {
     return static_cast<unsigned>(mode & 07777);
 }
@@ -134,6 +175,30 @@ std::unique_ptr<CfgSnapshot> CfgSnapshot::Taking(int settle_ms) {
     return s;
 }
 
+namespace {
+
+// An inherited descriptor's number from a manifest: false when it is none.
+bool snap_inherited(const std::string& word, int* fd) {
+    long long n = 0;
+    if (!cfg_number(word.c_str(), &n) || n < 3 || n > 65535 || fcntl(static_cast<int>(n), F_GETFD) < 0)
+        return false;
+    *fd = static_cast<int>(n);
+    return true;
+}
+
+// Opens of the copy fd find their sections through the index in index_fd, mapped for as long as
+// the process runs; without the mapping they walk the copy.
+void snap_use_index(int fd, int index_fd) {
+    struct stat st;
+    if (fstat(index_fd, &st) != 0 || st.st_size <= 0)
+        return;
+    void* bytes = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, index_fd, 0);
+    if (bytes != MAP_FAILED)
+        Ini::UseIndex(snap_proc_path(fd).c_str(), bytes, static_cast<std::size_t>(st.st_size));
+}
+
+} // namespace
+
 std::unique_ptr<CfgSnapshot> CfgSnapshot::FromManifest(int fd) {
     std::string text;
     char buffer[4096];
@@ -149,11 +214,14 @@ std::unique_ptr<CfgSnapshot> CfgSnapshot::FromManifest(int fd) {
             return nullptr;
         Entry e;
         e.path = text.substr(tab + 1, end - tab - 1);
-        long long n = 0;
-        if (!cfg_number(text.substr(from, tab - from).c_str(), &n) || n < 3 || n > 65535 ||
-            fcntl(static_cast<int>(n), F_GETFD) < 0)
+        // "copy" or "copy/index": descriptors the handler inherited.
+        const std::string numbers = text.substr(from, tab - from);
+        const std::size_t slash = numbers.find('/');
+        if (!snap_inherited(numbers.substr(0, slash), &e.fd) ||
+            (slash != std::string::npos && !snap_inherited(numbers.substr(slash + 1), &e.index_fd)))
             return nullptr;
-        e.fd = static_cast<int>(n);
+        if (e.index_fd >= 0)
+            snap_use_index(e.fd, e.index_fd);
         s->entries_.push_back(std::move(e));
         from = end + 1;
     }
@@ -165,9 +233,12 @@ CfgSnapshot::~CfgSnapshot() {
     // are closed here.
     if (!taking_)
         return;
-    for (Entry& e : entries_)
+    for (Entry& e : entries_) {
         if (e.fd >= 0)
             close(e.fd);
+        if (e.index_fd >= 0)
+            close(e.index_fd);
+    }
     if (manifest_fd_ >= 0)
         close(manifest_fd_);
 }
@@ -362,31 +433,33 @@ bool CfgSnapshot::Changed() const {
 }
 
 int CfgSnapshot::Seal() {
-    constexpr int seals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
     std::string manifest;
-    for (const Entry& e : entries_) {
+    for (Entry& e : entries_) {
         if (e.fd < 0)
             continue;
-        if (fcntl(e.fd, F_ADD_SEALS, seals) != 0)
+        if (fcntl(e.fd, F_ADD_SEALS, kSeals) != 0)
             return errno;
-        manifest += std::to_string(e.fd) + "\t" + e.path + "\n";
+        manifest += std::to_string(e.fd);
+        if (int err = snap_index(e.fd, &e.index_fd))
+            return err;
+        if (e.index_fd >= 0)
+            manifest += "/" + std::to_string(e.index_fd);
+        manifest += "\t" + e.path + "\n";
     }
-    manifest_fd_ = memfd_create("vrex-config-manifest", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (manifest_fd_ < 0)
-        return errno;
-    if (write(manifest_fd_, manifest.data(), manifest.size()) != static_cast<ssize_t>(manifest.size()) ||
-        fcntl(manifest_fd_, F_ADD_SEALS, seals) != 0)
-        return errno != 0 ? errno : EIO;
-    return 0;
+    manifest_fd_ = snap_sealed_file("vrex-config-manifest", manifest);
+    return manifest_fd_ >= 0 ? 0 : (errno != 0 ? errno : EIO);
 }
 
 std::vector<int> CfgSnapshot::descriptors() const {
     std::vector<int> fds;
     if (manifest_fd_ >= 0)
         fds.push_back(manifest_fd_);
-    for (const Entry& e : entries_)
+    for (const Entry& e : entries_) {
         if (e.fd >= 0)
             fds.push_back(e.fd);
+        if (e.index_fd >= 0)
+            fds.push_back(e.index_fd);
+    }
     return fds;
 }
 

@@ -73,14 +73,15 @@ class CfgSnapshot {
     // Seals the copies and writes the manifest that a handler gets: 0, or an errno value.
     int Seal();
     int manifest_fd() const { return manifest_fd_; }
-    // The descriptors a handler inherits: the manifest and the copies.
+    // The descriptors a handler inherits: the manifest, the copies and their indexes.
     std::vector<int> descriptors() const;
 
   private:
     CfgSnapshot() = default;
     struct Entry {
         std::string path;
-        int fd = -1; // -1: watched only
+        int fd = -1;       // -1: watched only
+        int index_fd = -1; // the index of a large copy's sections (Ini::Index), -1 for none
         CfgFileId id;
     };
     const Entry* Find(const std::string& path) const;
