@@ -418,16 +418,6 @@ int read_parsed(Slot& s, char (&line)[LINE_BUF], Parsed& parsed) {
     return rc;
 }
 
-// Whether a raw line can be a section header: its first character after blanks is '['.
-bool may_be_header(const RawLine& raw) {
-    if (raw.too_long)
-        return false;
-    std::size_t i = 0;
-    while (i < raw.len && raw.start[i] != '\0' && is_blank(raw.start[i]))
-        ++i;
-    return i < raw.len && raw.start[i] == '[';
-}
-
 // Whether the text from a '[' names section: after the '[' and blanks come the section's
 // characters (any case), then blanks and a ']', all before the end of its line. Only the line of
 // such a '[' is worth reading and taking apart; the parse still decides.
@@ -488,10 +478,27 @@ const char* next_candidate(const Slot& s, const char* section, std::size_t n) {
 // Reads the line at the slot's position when it is a header: true with its name in parsed.
 bool read_header(Slot& s, char (&line)[LINE_BUF], Parsed& parsed) {
     RawLine raw;
-    if (read_line(s, raw) != 0 || !may_be_header(raw))
+    if (read_line(s, raw) != 0)
         return false;
     parse_raw(raw, line, parsed);
     return parsed.kind == Ini::LineKind::Header;
+}
+
+// Reads on to the next header of section (of any name when section, of n characters, is null),
+// counting the lines passed: true with its name in parsed and the offset its line starts at in
+// *at, false at the end of the text.
+bool next_header(Slot& s, const char* section, std::size_t n, char (&line)[LINE_BUF], Parsed& parsed,
+                 std::size_t* at) {
+    for (;;) {
+        const char* candidate = next_candidate(s, section, n);
+        pass_lines(s, candidate);
+        if (candidate == nullptr)
+            return false;
+        *at = s.pos;
+        if (read_header(s, line, parsed) &&
+            (section == nullptr || same_nocase(parsed.name, parsed.name_len, section)))
+            return true;
+    }
 }
 
 // Positions a slot at its start by its index: after the header of section (0), at the end when
@@ -524,16 +531,9 @@ int seek_section(Slot& s, const char* section) {
     char line[LINE_BUF];
     if (int rc = seek_by_index(s, section, line); rc >= 0)
         return rc;
-    const std::size_t n = std::strlen(section);
-    for (;;) {
-        const char* candidate = next_candidate(s, section, n);
-        pass_lines(s, candidate);
-        if (candidate == nullptr)
-            return 1;
-        Parsed parsed;
-        if (read_header(s, line, parsed) && same_nocase(parsed.name, parsed.name_len, section))
-            return 0;
-    }
+    Parsed parsed;
+    std::size_t at = 0;
+    return next_header(s, section, std::strlen(section), line, parsed, &at) ? 0 : 1;
 }
 
 // The seals that make a file's content final: it can be neither written nor cut short, so a
@@ -690,18 +690,10 @@ std::string Index(int handle) {
         return std::string();
     ini_index::Writer index;
     char line[LINE_BUF];
-    for (;;) {
-        const char* candidate = next_candidate(*s, nullptr, 0);
-        pass_lines(*s, candidate);
-        if (candidate == nullptr)
-            break;
-        const auto offset = static_cast<uint32_t>(s->pos);
-        const int number = s->next_line;
-        Parsed parsed;
-        if (!read_header(*s, line, parsed))
-            continue;
-        index.Add(upper_copy(parsed.name, parsed.name_len), offset, number);
-    }
+    Parsed parsed;
+    std::size_t at = 0;
+    while (next_header(*s, nullptr, 0, line, parsed, &at))
+        index.Add(upper_copy(parsed.name, parsed.name_len), static_cast<uint32_t>(at), s->last_line);
     ini_index::Place end{static_cast<uint32_t>(s->text().size()), s->last_line, s->next_line};
     std::string bytes = index.Finish(static_cast<uint32_t>(s->text().size()), end);
     rewind_slot(*s);

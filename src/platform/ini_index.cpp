@@ -2,6 +2,7 @@
 #include "platform/ini_index.h"
 
 #include <cstring>
+#include <vector>
 
 namespace ini_index {
 namespace {
@@ -44,29 +45,27 @@ template <class T> bool read_at(const unsigned char* base, std::size_t len, std:
 } // namespace
 
 void Writer::Add(std::string_view name, uint32_t offset, int32_t line) {
-    if (!names_.insert(std::string(name)).second)
-        return;
-    entries_.push_back(Entry{std::string(name), offset, line});
+    headers_.try_emplace(std::string(name), offset, line);
 }
 
 std::string Writer::Finish(uint32_t text_size, const Place& end) const {
     Head head{};
     std::memcpy(head.magic, kMagic, sizeof kMagic);
     head.text_size = text_size;
-    head.buckets = static_cast<uint32_t>(entries_.size() < 8 ? 8 : entries_.size() * 2);
-    head.entries = static_cast<uint32_t>(entries_.size());
+    head.buckets = static_cast<uint32_t>(headers_.size() < 8 ? 8 : headers_.size() * 2);
+    head.entries = static_cast<uint32_t>(headers_.size());
     head.end_last_line = end.line;
     head.end_next_line = end.next_line;
     std::vector<uint32_t> buckets(head.buckets, 0);
-    std::vector<Slot> slots(entries_.size());
+    std::vector<Slot> slots;
+    slots.reserve(headers_.size());
     std::string names;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const Entry& e = entries_[i];
-        uint32_t& bucket = buckets[hash_of(e.name) % head.buckets];
-        slots[i] = Slot{bucket, e.offset, e.line, static_cast<uint32_t>(names.size()),
-                        static_cast<uint32_t>(e.name.size())};
-        bucket = static_cast<uint32_t>(i + 1);
-        names += e.name;
+    for (const auto& [name, place] : headers_) {
+        uint32_t& bucket = buckets[hash_of(name) % head.buckets];
+        slots.push_back(Slot{bucket, place.first, place.second, static_cast<uint32_t>(names.size()),
+                             static_cast<uint32_t>(name.size())});
+        bucket = static_cast<uint32_t>(slots.size());
+        names += name;
     }
     head.names_size = static_cast<uint32_t>(names.size());
     std::string out(reinterpret_cast<const char*>(&head), sizeof head);

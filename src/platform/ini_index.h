@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
-#include <vector>
+#include <unordered_map>
+#include <utility>
 
 namespace ini_index {
 
@@ -33,13 +33,8 @@ class Writer {
     std::string Finish(uint32_t text_size, const Place& end) const;
 
   private:
-    struct Entry {
-        std::string name;
-        uint32_t offset;
-        int32_t line;
-    };
-    std::vector<Entry> entries_;
-    std::unordered_set<std::string> names_;
+    // Each name's first header: its offset and line.
+    std::unordered_map<std::string, std::pair<uint32_t, int32_t>> headers_;
 };
 
 // Searches an index of a text of text_size bytes for name (upper-cased): 0 found (*place), 1 no

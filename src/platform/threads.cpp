@@ -38,10 +38,11 @@ int platform_thread_start_here(pthread_t* thread, void* (*body)(void*), void* ar
     // A new thread takes its creator's CPUs from its first moment, so the creator narrows its own
     // for the start: set on the new thread afterwards, the pin would come after the scheduler had
     // already placed (and woken) it elsewhere.
+    // A creator pinned already (a main thread) starts it as it is.
     cpu_set_t here;
     cpu_set_t before;
     const bool pinned = this_cpu(&here) && sched_getaffinity(0, sizeof before, &before) == 0 &&
-                        sched_setaffinity(0, sizeof here, &here) == 0;
+                        !CPU_EQUAL(&before, &here) && sched_setaffinity(0, sizeof here, &here) == 0;
     const int rc = pthread_create(thread, nullptr, body, arg);
     if (pinned)
         sched_setaffinity(0, sizeof before, &before);

@@ -447,7 +447,7 @@ int CfgSnapshot::Seal() {
         manifest += "\t" + e.path + "\n";
     }
     manifest_fd_ = snap_sealed_file("vrex-config-manifest", manifest);
-    return manifest_fd_ >= 0 ? 0 : (errno != 0 ? errno : EIO);
+    return manifest_fd_ >= 0 ? 0 : errno;
 }
 
 std::vector<int> CfgSnapshot::descriptors() const {

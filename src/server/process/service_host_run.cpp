@@ -286,18 +286,21 @@ void stop_listener() {
     listener_cleanup();
 }
 
-// The done event, made before any thread that may signal it starts (the signal thread, the role's
-// thread): a stop taken from a thread's first moment on finds it, and the event's number is
-// written before those threads exist and only read after. When it cannot be made the last error
-// keeps why, and make_main_list fails.
-void make_done_event() {
+// The main thread, before any other starts: pinned to its CPU, since it only waits from then on
+// (it and the threads started beside it by platform_thread_start_here are woken where the threads
+// that wake them run), and the done event made, before any thread that may signal it starts (the
+// signal thread, the role's thread): a stop taken from a thread's first moment on finds it, and
+// the event's number is written before those threads exist and only read after. When the event
+// cannot be made the last error keeps why, and make_main_list fails.
+void prepare_main_thread() {
+    platform_thread_pin_here();
     if (g_done_event < 0)
         g_done_event = platform_event_create();
     if (g_done_event < 0)
         g_last_error = errno;
 }
 
-// The main list holding the done event (make_done_event) and the role's other descriptors; null
+// The main list holding the done event (made by prepare_main_thread) and the role's other descriptors; null
 // (traced with event_text) on failure.
 WaitList* make_main_list(const int* extra, int nextra, int capacity, const char* event_text) {
     WaitList* list = nullptr;
@@ -354,10 +357,8 @@ int ServiceMain(std::vector<std::string> args) {
         name.erase(dot);
     SetServiceName(name.c_str());
 
-    // The main thread only waits: it and the threads that wake it stay on one CPU.
-    platform_thread_pin_here();
     // Without the event the start fails below (make_main_list), after the manager has heard of it.
-    make_done_event();
+    prepare_main_thread();
     if (start_signal_thread() != 0) {
         g_last_error = errno;
         fatal("setting up service failed on RegisterServiceCtrlHandler()");
@@ -400,10 +401,8 @@ void ServiceListening() {
 }
 
 int RunConsole(std::vector<std::string> args) {
-    // The main thread only waits: it and the threads that wake it stay on one CPU.
-    platform_thread_pin_here();
     // Without the event the run fails at make_main_list.
-    make_done_event();
+    prepare_main_thread();
     if (start_signal_thread() != 0) {
         g_last_error = errno;
         ServiceFatal("setting up service failed on starting server thread");
@@ -444,9 +443,7 @@ int RunChildProcess(int parent_pidfd, std::vector<std::string> args) {
     if (hangup < 0)
         signal(SIGHUP, SIG_IGN);
     const int watched[2] = {parent_pidfd, hangup};
-    // The main thread only waits: it and the threads that wake it stay on one CPU.
-    platform_thread_pin_here();
-    make_done_event();
+    prepare_main_thread();
     WaitList* list =
         make_main_list(watched, hangup >= 0 ? 2 : 1, 3, "setting up service failed on CreateEvent()");
     if (list == nullptr)
