@@ -311,16 +311,7 @@ TEST_P(DriverDateTimes, DateTextsAreTheYearWrittenOrRefused) {
     }
 }
 
-// The two libraries, and an ODBC 2 application on the ODBC 3 library: the driver manager gives it
-// the ODBC 2 states.
-const Level kRoads[] = {
-    vrex_e2e::kLevels[0],
-    vrex_e2e::kLevels[1],
-    {"Odbc2AppOnOdbc3", SQL_OV_ODBC2, vrex_test::kTestDriverName, SQL_C_TIME, "22008", SQL_DATE, SQL_TIME,
-     SQL_TIMESTAMP, SQL_C_DATE, SQL_C_TIMESTAMP},
-};
-
-INSTANTIATE_TEST_SUITE_P(Roads, DriverDateTimes, ::testing::ValuesIn(kRoads), vrex_e2e::LevelName);
+INSTANTIATE_TEST_SUITE_P(Roads, DriverDateTimes, ::testing::ValuesIn(vrex_e2e::kRoads), vrex_e2e::LevelName);
 
 } // namespace
 

@@ -40,6 +40,15 @@ inline const Level kLevels[] = {
      SQL_C_DATE, SQL_C_TIMESTAMP},
 };
 
+// The two libraries, and an ODBC 2 application on the ODBC 3 library: the driver manager gives it
+// the ODBC 2 states.
+inline const Level kRoads[] = {
+    kLevels[0],
+    kLevels[1],
+    {"Odbc2AppOnOdbc3", SQL_OV_ODBC2, vrex_test::kTestDriverName, SQL_C_TIME, "22008", SQL_DATE, SQL_TIME,
+     SQL_TIMESTAMP, SQL_C_DATE, SQL_C_TIMESTAMP},
+};
+
 class DriverValues : public ::testing::TestWithParam<Level> {
   protected:
     void SetUp() override {

@@ -45,6 +45,7 @@ constexpr DiagRecord kDiags[] = {
     {Diag::DataOutOfRange, "22003", 1027, "data out of range"},
     {Diag::BitOutOfRange, "22003", 1027, "out of range for BIT column"},
     {Diag::BinaryLengthMismatch, "22003", 1063, "binary length doesn't match size of object on data source"},
+    {Diag::LongDataExceedsLength, "22001", 1041, "string data right truncated"},
     {Diag::FractionalDigitsLost, "01004", 1027, "fractional digits lost"},
     {Diag::ValueOutOfRangeLoss, "01004", 1027, "value out of range"},
     {Diag::FractionalBitValue, "01004", 1027, "fractional value for BIT column"},

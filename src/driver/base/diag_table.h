@@ -48,6 +48,7 @@ enum class Diag : int {
     DataOutOfRange,          // a text's number outside the SQL type
     BitOutOfRange,           // a text's number below 0 or from 2 up into BIT
     BinaryLengthMismatch,    // binary bytes of another length than the SQL type's
+    LongDataExceedsLength,   // more bytes sent for a long parameter than its bind announced
     FractionalDigitsLost,    // a number that is not a number into an integer type
     ValueOutOfRangeLoss,     // a number between 0 and 2 other than 0 and 1 into BIT
     FractionalBitValue,      // a text's number between 0 and 2 other than 0 and 1 into BIT

@@ -74,7 +74,24 @@ SQLRETURN Statement::PutData(const void* data, SQLLEN length) {
         return VREX_POST_DIAG(*this, SQL_ERROR, Diag::InvalidArgumentValue);
     // A fixed-size value is copied: the application may reuse its buffer once the call returns.
     const int ok = p.AppendsData() ? p.AppendData(data, length) : p.CopyFixedData(data);
-    return ok == 1 ? SQL_SUCCESS : PostMemoryError(__FILE__, __LINE__);
+    if (ok != 1)
+        return PostMemoryError(__FILE__, __LINE__);
+    // More than a long parameter announced is refused rather than cut; the execution ends here, as
+    // the application's driver manager ends it on the error, so nothing of it is stored.
+    if (p.ExceedsAnnouncedLength()) {
+        DropPendingExecution();
+        return VREX_POST_DIAG(*this, SQL_ERROR, Diag::LongDataExceedsLength);
+    }
+    return SQL_SUCCESS;
+}
+
+void Statement::DropPendingExecution() {
+    if (current_parameter)
+        current_parameter->ResetData(nullptr);
+    pending_message.reset();
+    parameter_set = nullptr;
+    current_parameter = nullptr;
+    data_at_exec_state = kNoExecution;
 }
 
 SQLRETURN Statement::BeginExecution(std::unique_ptr<SqlAbstractMessage> request, ParameterDataSet* set) {

@@ -38,15 +38,13 @@ bool ReadIndicator(const Parameter& p, DiagQueue& diag, ValueLength& out) {
         out.from = LengthFrom::Null;
     } else if (ind == SQL_NTS) {
         out.from = LengthFrom::Terminator;
-    } else if (ind == SQL_DATA_AT_EXEC) {
+    } else if (p.NeedsDataAtExec()) {
+        // The value is the bytes SQLPutData collected, whatever length SQL_LEN_DATA_AT_EXEC(n)
+        // announced: cutting it to n would store less than was sent and report success.
         if (p.buffer_length == -1)
             out.from = LengthFrom::Terminator;
         else
             out = {LengthFrom::Count, static_cast<uint32_t>(std::max(p.buffer_length, 0))};
-    } else if (ind <= SQL_LEN_DATA_AT_EXEC_OFFSET) {
-        const int64_t clamped = std::max<int64_t>(ind, INT32_MIN);
-        const int64_t n = SQL_LEN_DATA_AT_EXEC_OFFSET - clamped;
-        out = {LengthFrom::Count, static_cast<uint32_t>(std::min<int64_t>(n, std::max(p.buffer_length, 0)))};
     } else if (ind == SQL_DEFAULT_PARAM) {
         param::Fail(diag, Diag::ProceduresNotSupported);
         return false;
@@ -229,6 +227,19 @@ bool Parameter::AppendsData() const {
            (c_type == SQL_C_DEFAULT && IsTextSqlType(sql_type));
 }
 
+int64_t Parameter::AnnouncedLongLength() const {
+    if (!indicator || *indicator > SQL_LEN_DATA_AT_EXEC_OFFSET || sql_type != SQL_LONGVARCHAR ||
+        !AppendsData())
+        return -1;
+    const int64_t clamped = std::max<int64_t>(*indicator, INT32_MIN);
+    return SQL_LEN_DATA_AT_EXEC_OFFSET - clamped;
+}
+
+bool Parameter::ExceedsAnnouncedLength() const {
+    const int64_t announced = AnnouncedLongLength();
+    return announced >= 0 && (flags & kOwnsBuffer) && buffer_length > announced;
+}
+
 uint32_t Parameter::FixedDataSize() const {
     switch (c_type) {
     case SQL_C_CHAR:
@@ -262,6 +273,8 @@ SQLRETURN Parameter::Convert(DiagQueue& diag, const NativeLengths& native_length
         return SQL_ERROR;
     if (length.from == LengthFrom::Null || !value)
         return SQL_SUCCESS;
+    if (ExceedsAnnouncedLength())
+        return param::Fail(diag, Diag::LongDataExceedsLength);
     const param::SqlTypeInfo& target = param::SqlTypeOf(sql_type);
     if (target.kind == param::SqlKind::None || IsRefused(c_type, target.kind))
         return param::Fail(diag, Diag::ConversionNotSupported);

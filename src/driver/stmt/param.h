@@ -85,6 +85,13 @@ class Parameter : public ListElement {
     // True when data supplied at execution is collected piece by piece (character and binary C
     // types, and the default C type with a character SQL type); false for fixed-size values.
     bool AppendsData() const;
+    // The length a long parameter (LONGVARCHAR, collected piece by piece) announced with
+    // SQL_LEN_DATA_AT_EXEC(n): the most bytes it may be sent, as the driver's "Y" for
+    // SQL_NEED_LONG_DATA_LEN asks. -1 for every other parameter: there the announced length is
+    // ignored and the value is the bytes sent.
+    int64_t AnnouncedLongLength() const;
+    // True when more bytes were collected than AnnouncedLongLength allows.
+    bool ExceedsAnnouncedLength() const;
     // The size in bytes of a fixed-size value of this parameter's C type (for the default C type,
     // the width of the SQL type's layout); 0 for the types whose length comes from the indicator.
     uint32_t FixedDataSize() const;

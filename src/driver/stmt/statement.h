@@ -142,6 +142,9 @@ class Statement : public ListElement, public DiagQueue {
     void NameCurrentParameter(SQLPOINTER* token);
     // Exchanges the pending message and ends the execution.
     SQLRETURN SendPending();
+    // Ends an execution waiting for data without sending anything: the pending message and the
+    // data collected for the current parameter go.
+    void DropPendingExecution();
     SQLRETURN FetchBulk();
     SQLRETURN FetchRow();
     // Row n of the last batch into the bound buffers and the columns' kept values.

@@ -32,10 +32,7 @@ int32_t Statement::Allocate() {
 }
 
 int32_t Statement::FreeStmt(uint16_t option, int32_t* failure_kind) {
-    pending_message.reset();
-    parameter_set = nullptr;
-    current_parameter = nullptr;
-    data_at_exec_state = kNoExecution;
+    DropPendingExecution();
     if (option == SQL_DROP || option == SQL_UNBIND) {
         for (ResultColumn* column = result_columns.First(); column; column = result_columns.Next())
             column->bound_column = nullptr;

@@ -47,15 +47,49 @@ TEST(ParamData, PiecesAreCollectedInOrder) {
     EXPECT_EQ(p.buffer_length, 6);
 }
 
-TEST(ParamData, LenDataAtExecNeverReadsMoreThanCollected) {
-    SQLLEN ind = SQL_LEN_DATA_AT_EXEC(2);
-    Parameter p = Bound(SQL_C_BINARY, nullptr, &ind, SQL_VARCHAR);
-    ASSERT_EQ(p.AppendData("abcd", 4), 1);
-    EXPECT_EQ(ConvertNow(p).wire, WireText("ab"));
-    ind = SQL_LEN_DATA_AT_EXEC(10);
-    EXPECT_EQ(ConvertNow(p).wire, WireText("abcd"));
-    ind = std::numeric_limits<SQLLEN>::min(); // clamped to 32 bits: n = 2147483548
-    EXPECT_EQ(ConvertNow(p).wire, WireText("abcd"));
+// The value is the bytes collected, whatever length SQL_LEN_DATA_AT_EXEC(n) announced; for a long
+// parameter the length bounds what may be sent: more is refused with 22001, never cut.
+TEST(ParamData, LenDataAtExecSendsTheBytesCollected) {
+    struct Row {
+        int32_t sql_type;
+        SQLLEN indicator;
+        bool refused;
+    };
+    const Row rows[] = {
+        {SQL_VARCHAR, SQL_LEN_DATA_AT_EXEC(0), false},
+        {SQL_VARCHAR, SQL_LEN_DATA_AT_EXEC(2), false},
+        {SQL_CHAR, SQL_LEN_DATA_AT_EXEC(1), false},
+        {SQL_LONGVARCHAR, SQL_LEN_DATA_AT_EXEC(0), true},
+        {SQL_LONGVARCHAR, SQL_LEN_DATA_AT_EXEC(3), true},
+        {SQL_LONGVARCHAR, SQL_LEN_DATA_AT_EXEC(4), false},
+        {SQL_LONGVARCHAR, SQL_LEN_DATA_AT_EXEC(10), false},
+        // Clamped to 32 bits: n = 2147483548.
+        {SQL_LONGVARCHAR, std::numeric_limits<SQLLEN>::min(), false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.sql_type) + " " + std::to_string(r.indicator));
+        SQLLEN ind = r.indicator;
+        Parameter p = Bound(SQL_C_BINARY, nullptr, &ind, r.sql_type);
+        ASSERT_EQ(p.AppendData("ab", 2), 1);
+        ASSERT_EQ(p.AppendData("cd", 2), 1);
+        EXPECT_EQ(p.ExceedsAnnouncedLength(), r.refused);
+        const Outcome out = ConvertNow(p);
+        if (r.refused) {
+            EXPECT_EQ(out.rc, SQL_ERROR);
+            EXPECT_EQ(out.sqlstate, "22001");
+            EXPECT_TRUE(out.is_null);
+        } else {
+            EXPECT_EQ(out.rc, SQL_SUCCESS) << out.text;
+            EXPECT_EQ(out.wire, WireText("abcd"));
+        }
+    }
+    // A value of fixed size into a long parameter has no length of its own to exceed.
+    SQLLEN ind = SQL_LEN_DATA_AT_EXEC(0);
+    int32_t number = 7;
+    Parameter fixed = Bound(SQL_C_SLONG, nullptr, &ind, SQL_LONGVARCHAR);
+    EXPECT_EQ(fixed.AnnouncedLongLength(), -1);
+    ASSERT_EQ(fixed.CopyFixedData(&number), 1);
+    EXPECT_FALSE(fixed.ExceedsAnnouncedLength());
 }
 
 TEST(ParamData, DataAtExecCountOfMinusOneReadsUpToTheTerminator) {

@@ -404,6 +404,39 @@ TEST_F(Statements, BinaryDataAtExecutionInPieces) {
     Done();
 }
 
+// A long parameter sent more bytes than its SQL_LEN_DATA_AT_EXEC(n) announced: the piece past n
+// fails with 22001 and ends the execution in the driver itself, so nothing goes out and the next
+// SQLParamData is out of sequence; the next execution starts afresh.
+TEST_F(Statements, LongDataPastItsAnnouncedLengthEndsTheExecution) {
+    ScriptLogin();
+    ScriptAlloc(6);
+    peer_
+        .Expect(
+            PlainRequest(kExecDirect, DirectBody(6, "LONG", {ParamValue(1, SQL_LONGVARCHAR, Text0("abc"))})),
+            "only the execution whose data fits")
+        .Reply(PlainReply(0, NoColumns()));
+    Go();
+    SQLHSTMT stmt = Alloc();
+    char slot[1];
+    SQLLEN announced = SQL_LEN_DATA_AT_EXEC(3);
+    ASSERT_EQ(Bind(stmt, 1, SQL_C_CHAR, SQL_LONGVARCHAR, slot, &announced), SQL_SUCCESS);
+    SQLPOINTER token = nullptr;
+    EXPECT_EQ(Exec(stmt, "LONG"), SQL_NEED_DATA);
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
+    EXPECT_EQ(ApiPutData(stmt, const_cast<char*>("ab"), 2), SQL_SUCCESS);
+    EXPECT_EQ(ApiPutData(stmt, const_cast<char*>("cd"), 2), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "22001 1041 string data right truncated");
+    EXPECT_EQ(Of(stmt).data_at_exec_state, Statement::kNoExecution);
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_ERROR);
+    EXPECT_EQ(Newest(Of(stmt)), "HY010 1064 function sequence error");
+
+    EXPECT_EQ(Exec(stmt, "LONG"), SQL_NEED_DATA);
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_NEED_DATA);
+    EXPECT_EQ(ApiPutData(stmt, const_cast<char*>("abc"), SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(ApiParamData(stmt, &token), SQL_SUCCESS);
+    Done();
+}
+
 // A later parameter that fails to convert leaves the execution waiting; once mended, every value
 // goes out exactly once.
 TEST_F(Statements, FailedConversionAfterDataCanBeMended) {
