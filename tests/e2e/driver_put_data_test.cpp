@@ -70,16 +70,17 @@ TEST_P(DriverPutData, TheBytesSentAreStoredOrNothingIs) {
         for (const int pieces : {1, 2}) {
             ++id;
             const Fate fate = pieces == 1 ? c.one_piece : c.two_pieces;
-            SCOPED_TRACE(std::string(NameOf(c.target)) + " SQL_LEN_DATA_AT_EXEC(" + std::to_string(c.announced) +
-                         ") in " + std::to_string(pieces) + " piece(s)");
+            SCOPED_TRACE(std::string(NameOf(c.target)) + " SQL_LEN_DATA_AT_EXEC(" +
+                         std::to_string(c.announced) + ") in " + std::to_string(pieces) + " piece(s)");
             const bool date = c.target == Target::Date;
             const std::string sent = date ? "2024-03-05" : "need";
-            const std::vector<std::string> parts =
-                pieces == 1 ? std::vector<std::string>{sent}
-                            : (date ? std::vector<std::string>{"2024-", "03-05"} : std::vector<std::string>{"ne", "ed"});
-            const SQLSMALLINT sql_type = date                              ? level.date_sql
+            const std::vector<std::string> parts = pieces == 1
+                                                       ? std::vector<std::string>{sent}
+                                                       : (date ? std::vector<std::string>{"2024-", "03-05"}
+                                                               : std::vector<std::string>{"ne", "ed"});
+            const SQLSMALLINT sql_type = date                          ? level.date_sql
                                          : c.target == Target::Varchar ? SQL_VARCHAR
-                                                                          : SQL_LONGVARCHAR;
+                                                                       : SQL_LONGVARCHAR;
             const std::string insert = date ? "INSERT INTO DAYS (ID, DAY) VALUES (?, ?)"
                                             : "INSERT INTO ITEMS (ID, NAME, QTY) VALUES (?, ?, 1)";
 
@@ -87,27 +88,32 @@ TEST_P(DriverPutData, TheBytesSentAreStoredOrNothingIs) {
             ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
             char slot[4] = {};
             SQLLEN announced = SQL_LEN_DATA_AT_EXEC(c.announced);
-            ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
-                      SQL_SUCCESS);
-            ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, sql_type, 20, 0, slot, 0, &announced),
-                      SQL_SUCCESS);
+            ASSERT_EQ(
+                SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, nullptr),
+                SQL_SUCCESS);
+            ASSERT_EQ(
+                SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, sql_type, 20, 0, slot, 0, &announced),
+                SQL_SUCCESS);
             ASSERT_EQ(SQLExecDirect(stmt, vrex_e2e::Sql(insert.c_str()), SQL_NTS), SQL_NEED_DATA)
                 << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
             SQLPOINTER token = nullptr;
             ASSERT_EQ(SQLParamData(stmt, &token), SQL_NEED_DATA);
             EXPECT_EQ(token, slot);
 
-            const size_t refused_at = fate == Fate::RefusedAtPiece1 ? 1 : fate == Fate::RefusedAtPiece2 ? 2 : 0;
+            const size_t refused_at = fate == Fate::RefusedAtPiece1   ? 1
+                                      : fate == Fate::RefusedAtPiece2 ? 2
+                                                                      : 0;
             for (size_t k = 1; k <= parts.size(); ++k) {
                 const std::string& part = parts[k - 1];
-                const SQLRETURN rc = SQLPutData(stmt, vrex_e2e::Sql(part.c_str()), static_cast<SQLLEN>(part.size()));
+                const SQLRETURN rc =
+                    SQLPutData(stmt, vrex_e2e::Sql(part.c_str()), static_cast<SQLLEN>(part.size()));
                 if (k == refused_at) {
                     EXPECT_EQ(rc, SQL_ERROR) << "piece " << k;
                     EXPECT_EQ(vrex_test::first_diag(SQL_HANDLE_STMT, stmt).sqlstate, "22001");
                     break;
                 }
-                EXPECT_EQ(rc, SQL_SUCCESS) << "piece " << k << ": "
-                                           << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
+                EXPECT_EQ(rc, SQL_SUCCESS)
+                    << "piece " << k << ": " << vrex_test::first_diag(SQL_HANDLE_STMT, stmt).message;
             }
             // A refusal ended the execution: there is nothing left to send.
             const SQLRETURN done = SQLParamData(stmt, &token);
@@ -116,11 +122,11 @@ TEST_P(DriverPutData, TheBytesSentAreStoredOrNothingIs) {
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 
             std::string stored;
-            const SQLRETURN found =
-                StoredText(dbc,
-                           (date ? "SELECT DAY FROM DAYS WHERE ID = " : "SELECT NAME FROM ITEMS WHERE ID = ") +
-                               std::to_string(id),
-                           stored, "NULL");
+            const SQLRETURN found = StoredText(
+                dbc,
+                (date ? "SELECT DAY FROM DAYS WHERE ID = " : "SELECT NAME FROM ITEMS WHERE ID = ") +
+                    std::to_string(id),
+                stored, "NULL");
             if (refused_at) {
                 EXPECT_EQ(found, SQL_NO_DATA) << "stored as '" << stored << "'";
                 continue;
