@@ -149,6 +149,10 @@ bool parse_date(const char* text, int* year, int* month, int* day, const char** 
         return false;
     if (*month < 1 || *month > 12 || *day < 1 || *day > 31)
         return false;
+    // A text without its year ("5-MAR-", "3/5/", "5.3.", "0305" with no digits before the month)
+    // names no day: its year is never taken as 1900.
+    if (year_digits <= 0)
+        return false;
     // A year written with more than two digits is not a two-digit year: 0024 is no year of the
     // calendar, never 1924.
     if (*year < 100 && year_digits > 2)

@@ -74,6 +74,15 @@ inline constexpr const char* kRefusedDates[] = {
     "05.03.0024",
     "03/05/0024",
     "5-mar-0024",
+    // A text without its year names no day (never one of 1900).
+    "5-MAR-",
+    "5-mar- ",
+    "3/5/",
+    "3/5/ ",
+    "5.3.",
+    "2024-03-",
+    "0305",
+    "305",
     // A year of four digits is that year, refused outside the years the database holds.
     "1066-10-14",
     "1899-12-31",

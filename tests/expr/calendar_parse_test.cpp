@@ -50,6 +50,8 @@ const EndCase kDatesWithEnd[] = {
     {"20240115 ", false, 0, 0, 0, 8}, // YYYYMMDD only when the text ends there
     {"15-XYZ-2024", false, 0, 0, 0, 3},
     {"15-JAN", false, 0, 0, 0, 6},
+    {"3/5/", false, 0, 0, 0, 4}, // no year: no day, whatever follows
+    {"5-MAR-", false, 0, 0, 0, 6},
     {"2024-01+15", false, 0, 0, 0, 7},
     {"2024x01", false, 0, 0, 0, 4},
     {"2023-02-29 12:00", false, 0, 0, 0, 11},

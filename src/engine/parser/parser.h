@@ -46,6 +46,11 @@ struct AliasedTableMatch {
     int occ = -1; // the entry's FROM position; -1: none
     FieldHdl fh;
     FieldInfo info;
+    // Or a view column that shows no single field: the view entry's FROM position and the
+    // column's number in the view; -1: none.
+    int view_at = -1;
+    int view_column = -1;
+    bool Any() const { return occ >= 0 || view_column >= 0; }
 };
 
 // A column reference of the current query, kept for resolution.
@@ -259,8 +264,11 @@ class Parser : public ParseActions {
     // Binds the references that no query resolved to the enclosing queries.
     int ResolveCorrList();
     // Binds delayed reference d to the nearest enclosing query's field it names (strict: an
-    // aliased entry only by its alias); whether one did.
-    bool BindOutward(DelayedRef& d, bool strict);
+    // aliased entry only by its alias), or to a copy of a view column that shows no single field
+    // of a view entry it names; *bound tells whether one did. Status.
+    int BindOutward(DelayedRef& d, bool strict, bool* bound);
+    // Makes node, a column of query up, one that query from (inside up) reads from up's row.
+    static void LinkOutward(FIELD_VALUE* node, QuerySpec* from, QuerySpec* up);
     // Finishes q's subqueries and UNION segments, checks it and its chain.
     int FinishQuery(QuerySpec* q);
     int CheckQuery(QuerySpec* q);
@@ -294,8 +302,9 @@ class Parser : public ParseActions {
     int ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound);
     // Appends the record-number column as the query's last select column (DELETE, UPDATE).
     int AddRowidColumn();
-    // The query of DELETE or UPDATE into *slot: resolved, finished, and over exactly one table.
-    int FinishOneTableQuery(std::unique_ptr<QuerySpec>* slot);
+    // The query of DELETE or UPDATE (verb) into *slot: resolved, finished, and over exactly one
+    // table.
+    int FinishOneTableQuery(std::unique_ptr<QuerySpec>* slot, const char* verb);
     // Fails with "Unable to resolve " and the reference's table text and name.
     int Unresolved(const NameParts& name);
     // Binds ref to a stored field of FROM position occ: a select-list node directly, a GROUP BY
@@ -311,6 +320,8 @@ class Parser : public ParseActions {
     int ExpandView(QuerySpec* q, const TableRef& t, int* at);
     // Binds ref to a column of view entry t when it names one; *bound as ResolveRef. Status.
     int ResolveViewRef(QuerySpec* q, const TableRef& t, ColumnRef& ref, bool* bound);
+    // node becomes a copy of view column i of view entry t, its fields at t's positions. Status.
+    static int ReadViewColumn(const TableRef& t, int i, FIELD_VALUE* node);
     // Replaces every view entry of q by the view's tables and adds the view's conditions. Status.
     int SpliceViews(QuerySpec* q);
 

@@ -10,10 +10,29 @@
 #include "engine/parser/parser.h"
 #include "engine/parser/resolve_util.h"
 #include "engine/query/optimize_where.h"
+#include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 #include "expr/field_value.h"
 
-bool Parser::BindOutward(DelayedRef& d, bool strict) {
+void Parser::LinkOutward(FIELD_VALUE* node, QuerySpec* from, QuerySpec* up) {
+    // The subquery holds the outer column from now on; the enclosing query loads it. Every query
+    // between them depends on it too: a query whose subquery reads an outer row must be run again
+    // for each of those rows, never served from the rows of its first run.
+    for (QuerySpec* q = from; q != up; q = q->query_up) {
+        node->WeakenLinks();
+        q->link_list.push_back(node);
+        // A later segment of a UNION runs with its chain's first, which is the query asked
+        // whether it must run again: the whole chain depends on the row.
+        if (QuerySpec* first = q->u_sel_up; first != nullptr) {
+            node->WeakenLinks();
+            first->link_list.push_back(node);
+        }
+    }
+    up->corr_list.push_back(node);
+}
+
+int Parser::BindOutward(DelayedRef& d, bool strict, bool* bound) {
+    *bound = false;
     for (QuerySpec* up = d.query->query_up; up != nullptr; up = up->query_up) {
         if (up->table_cnt == 0 || (up->table_cnt == 1 && up->tables[0]->subquery != nullptr))
             continue;
@@ -35,30 +54,30 @@ bool Parser::BindOutward(DelayedRef& d, bool strict) {
             const TableRef& entry = *spliced_views[v].entry;
             if (spliced_views[v].query != up || (strict && names_view_past_alias(d.name, entry)))
                 continue;
-            if (!view_field_named(entry, d.name, &fh, &info, &occ))
-                occ = -1;
+            if (view_field_named(entry, d.name, &fh, &info, &occ))
+                break;
+            occ = -1;
+            // A column computed from the view's fields: the reference reads a copy of it whose
+            // fields are those of the enclosing row.
+            if (int i = view_computed_column(entry, d.name); i >= 0) {
+                if (int rc = ReadViewColumn(entry, i, d.node); rc != 0)
+                    return rc;
+                std::vector<FIELD_VALUE*> fields;
+                d.node->expr->SetupFieldList(fields);
+                for (FIELD_VALUE* fv : fields)
+                    LinkOutward(fv, d.query, up);
+                *bound = true;
+                return 0;
+            }
         }
         if (occ < 0)
             continue;
         bind_field(d.node, fh, info, occ);
-        // The subquery holds the outer column from now on; the enclosing query loads it.
-        // Every query between them depends on it too: a query whose subquery reads an outer
-        // row must be run again for each of those rows, never served from the rows of its
-        // first run.
-        for (QuerySpec* q = d.query; q != up; q = q->query_up) {
-            d.node->WeakenLinks();
-            q->link_list.push_back(d.node);
-            // A later segment of a UNION runs with its chain's first, which is the query asked
-            // whether it must run again: the whole chain depends on the row.
-            if (QuerySpec* first = q->u_sel_up; first != nullptr) {
-                d.node->WeakenLinks();
-                first->link_list.push_back(d.node);
-            }
-        }
-        up->corr_list.push_back(d.node);
-        return true;
+        LinkOutward(d.node, d.query, up);
+        *bound = true;
+        return 0;
     }
-    return false;
+    return 0;
 }
 
 int Parser::ResolveCorrList() {
@@ -70,14 +89,32 @@ int Parser::ResolveCorrList() {
                       d.name.table.c_str(), d.name.column.c_str());
         // An entry known by the reference's name wins, the nearest first; only where no query
         // knows one does the table text of an aliased entry count, its own query's first.
-        if (BindOutward(d, true))
+        bool bound = false;
+        if (int rc = BindOutward(d, true, &bound); rc != 0 || bound) {
+            if (rc != 0)
+                return rc;
             continue;
+        }
         if (d.aliased.occ >= 0) {
             bind_field(d.node, d.aliased.fh, d.aliased.info, d.aliased.occ);
             continue;
         }
-        if (BindOutward(d, false))
+        if (d.aliased.view_column >= 0) {
+            const TableRef* entry = nullptr;
+            for (const SplicedView& s : spliced_views)
+                if (s.query == d.query && s.entry->view_from_idx == d.aliased.view_at)
+                    entry = s.entry.get();
+            if (entry == nullptr)
+                PANIC("aliased view entry");
+            if (int rc = ReadViewColumn(*entry, d.aliased.view_column, d.node); rc != 0)
+                return rc;
             continue;
+        }
+        if (int rc = BindOutward(d, false, &bound); rc != 0 || bound) {
+            if (rc != 0)
+                return rc;
+            continue;
+        }
         gdebug_printf('Y', 2, "  --> Unable to resolve");
         return Unresolved(d.name);
     }

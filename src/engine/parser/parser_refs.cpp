@@ -8,6 +8,7 @@
 #include "engine/mgmt/settings.h"
 #include "engine/parser/parser.h"
 #include "engine/parser/resolve_util.h"
+#include "engine/util/panic.h"
 #include "engine/util/qstatus.h"
 #include "expr/field_value.h"
 
@@ -77,16 +78,29 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
     }
     for (auto& t : q->tables) {
         if (t->view != nullptr) {
-            if (!item && names_view_past_alias(name, *t)) {
-                // VQ.X where this query has VQ V: as for a table, another entry known as VQ is
-                // meant. A view column that shows no single field has no such fallback and is
-                // taken here.
+            bool past_alias = !item && names_view_past_alias(name, *t);
+            if (past_alias || (!item && names_view_table(*t, name))) {
+                // VQ.X where this query has VQ V, or ORDERS.X where its view VQ reads ORDERS: as
+                // for a table known by its alias, another entry known by that name (here or in an
+                // enclosing query) is meant, and this one only where none is.
                 FieldHdl fh;
                 FieldInfo info;
                 int occ = -1;
                 if (view_field_named(*t, name, &fh, &info, &occ)) {
-                    if (ref.aliased.occ < 0)
+                    if (!ref.aliased.Any())
                         ref.aliased = AliasedTableMatch{occ, fh, info};
+                    continue;
+                }
+                if (int i = past_alias ? view_computed_column(*t, name) : -1; i >= 0) {
+                    if (!ref.aliased.Any()) {
+                        // Whichever entry takes it, the reference holds a copy of this column.
+                        int level = ref.node->tree_level > 1 ? ref.node->tree_level : 0;
+                        if (int rc = TakeViewTree(t->view->column_sizes[static_cast<size_t>(i)], level);
+                            rc != 0)
+                            return rc;
+                        ref.aliased.view_at = t->view_from_idx;
+                        ref.aliased.view_column = i;
+                    }
                     continue;
                 }
             }
@@ -114,9 +128,11 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
             *bound = true;
             if (!item)
                 return ReadDerivedColumn(*t, found, ref.node);
-            // A select item's title counts for an unqualified name only: t.d is t's column d,
-            // whatever item is titled d.
-            if (int n = name.table.empty() ? column_by_title(q, name.column, false) : 0; n != 0) {
+            // GROUP BY k groups by the subquery's column k, whatever select item is titled k. An
+            // ORDER BY name orders by the item so titled, and by the column only where none is;
+            // t.d is t's column d in either.
+            bool by_title = name.table.empty() && ref.kind == COLREF_ORDER;
+            if (int n = by_title ? column_by_title(q, name.column, false) : 0; n != 0) {
                 refer_to_column(item_slot(q, ref), n);
                 return 0;
             }
@@ -155,10 +171,17 @@ int Parser::ResolveRef(QuerySpec* q, ColumnRef& ref, bool* bound) {
         BindRefToField(q, ref, fh, info, t->from_idx);
         return 0;
     }
-    if (ref.aliased.occ >= 0 && q->query_up == nullptr) {
+    if (ref.aliased.Any() && q->query_up == nullptr) {
         // No enclosing query: the table text names the aliased entry.
         *bound = true;
-        BindRefToField(q, ref, ref.aliased.fh, ref.aliased.info, ref.aliased.occ);
+        if (ref.aliased.occ >= 0) {
+            BindRefToField(q, ref, ref.aliased.fh, ref.aliased.info, ref.aliased.occ);
+            return 0;
+        }
+        for (auto& t : q->tables)
+            if (t->view != nullptr && t->view_from_idx == ref.aliased.view_at)
+                return ReadViewColumn(*t, ref.aliased.view_column, ref.node);
+        PANIC("aliased view entry");
     }
     return 0;
 }
@@ -237,6 +260,31 @@ bool view_rowid(const View& view, const std::string& column, int k, FieldHdl* fh
 }
 
 } // namespace
+
+int view_computed_column(const TableRef& t, const NameParts& name) {
+    int only = -1;
+    if (!view_scope(t, name, &only) || only >= 0)
+        return -1;
+    const View& view = *t.view;
+    int i = view_column_named(view, name.column, -1);
+    if (i < 0 || single_field(view.select->columns[static_cast<size_t>(i)]->expr.get()) != nullptr)
+        return -1;
+    return i;
+}
+
+bool names_view_table(const TableRef& t, const NameParts& name) {
+    int only = -1;
+    return view_scope(t, name, &only) && only >= 0;
+}
+
+int Parser::ReadViewColumn(const TableRef& t, int i, FIELD_VALUE* node) {
+    ExprPtr copy;
+    if (int rc = copy_view_tree(t.view->select->columns[static_cast<size_t>(i)]->expr.get(), t, &copy);
+        rc != 0)
+        return rc;
+    node->SetExpr(copy.release(), false);
+    return 0;
+}
 
 bool view_field_named(const TableRef& t, const NameParts& name, FieldHdl* fh, FieldInfo* info, int* occ) {
     int only = -1;

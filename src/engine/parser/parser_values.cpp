@@ -3,6 +3,7 @@
 // grammar passes before the action that uses them.
 #include <strings.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/mgmt/value_conv.h"
@@ -54,21 +55,32 @@ int Parser::AddUser() {
     PUSH_VALUE(SetupSTRING_VAL(&v_, "USER"));
 }
 
+namespace {
+
+// A {d}, {t} or {ts} escape whose text is no such value: the escape as written and the form
+// expected.
+int refuse_escape(int rc, const char* kind, const char* text, const char* form) {
+    std::snprintf(q_info, Q_INFO_SIZE, "{%s '%.60s'}: not a %s", kind, text, form);
+    return q_status = rc;
+}
+
+} // namespace
+
 int Parser::AddDateTimeLiteral(const char* kind, const char* text) {
     xtime_t secs = XTIME_NULL;
     if (strcasecmp(kind, "D") == 0) {
         if (int rc = conv_date(text, &secs); rc != 0)
-            return q_status = rc;
+            return refuse_escape(rc, "d", text, "date YYYY-MM-DD");
         PUSH_VALUE(SetupDATE_VAL(&v_, secs));
     }
     if (strcasecmp(kind, "T") == 0) {
         if (int rc = conv_time(text, &secs); rc != 0)
-            return q_status = rc;
+            return refuse_escape(rc, "t", text, "time HH:MM:SS");
         PUSH_VALUE(SetupTIME_VAL(&v_, secs));
     }
     if (strcasecmp(kind, "TS") == 0) {
         if (int rc = conv_timestamp(text, &secs); rc != 0)
-            return q_status = rc;
+            return refuse_escape(rc, "ts", text, "timestamp YYYY-MM-DD HH:MM:SS");
         PUSH_VALUE(SetupTIMESTAMP_VAL(&v_, secs));
     }
     return fail_bare(Q_INVVAL, "Q_INVVAL", __LINE__);

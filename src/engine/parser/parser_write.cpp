@@ -32,14 +32,16 @@ int Parser::AddRowidColumn() {
     return AddSelectColumn(rowid);
 }
 
-// DELETE and UPDATE read exactly one table; the statement then takes the query.
-int Parser::FinishOneTableQuery(std::unique_ptr<QuerySpec>* slot) {
+// DELETE and UPDATE read exactly one table; the statement then takes the query. Only a view
+// brings in more than one: its rows are not those of one table the statement could change.
+int Parser::FinishOneTableQuery(std::unique_ptr<QuerySpec>* slot, const char* verb) {
     if (int rc = AddRowidColumn(); rc != 0)
         return rc;
     if (int rc = FinishSelect(slot, 0); rc != 0)
         return rc;
     if ((*slot)->table_cnt != 1 || (*slot)->tables[0]->subquery != nullptr) {
-        q_info[0] = '\0';
+        std::snprintf(q_info, Q_INFO_SIZE, "%s through a view of %d tables not supported", verb,
+                      (*slot)->table_cnt);
         return q_status = QERR(Q_INVREL);
     }
     return 0;
@@ -47,7 +49,7 @@ int Parser::FinishOneTableQuery(std::unique_ptr<QuerySpec>* slot) {
 
 int Parser::Delete() {
     auto s = std::make_unique<DeleteStmt>();
-    if (int rc = FinishOneTableQuery(&s->select); rc != 0)
+    if (int rc = FinishOneTableQuery(&s->select, "DELETE"); rc != 0)
         return rc;
     s->param_count = max_param;
     s->held_views = std::move(used_views);
@@ -57,7 +59,7 @@ int Parser::Delete() {
 
 int Parser::Update() {
     auto s = std::make_unique<UpdateStmt>();
-    if (int rc = FinishOneTableQuery(&s->select); rc != 0)
+    if (int rc = FinishOneTableQuery(&s->select, "UPDATE"); rc != 0)
         return rc;
     s->param_count = max_param;
     const TableHdl& table = s->select->tables[0]->hdl;
@@ -87,7 +89,11 @@ int Parser::Insert() {
     if (mgmt().LookupTable(owner, s->table.c_str(), &s->hdl) != 0) {
         gdebug_printf('Y', 2, "Parser::Insert(): Unable to resolve table");
         gdebug_printf('Y', 2, " owner=%s, table=%s", s->owner.c_str(), s->table.c_str());
-        std::snprintf(q_info, Q_INFO_SIZE, "%.40s: Unable to resolve table", s->table.c_str());
+        // A view has no rows of its own to add to: say so rather than that no such name exists.
+        if (mgmt().FindViewRef(s->qualifier.c_str(), s->owner.c_str(), s->table.c_str()))
+            std::snprintf(q_info, Q_INFO_SIZE, "%.40s: INSERT into a view not supported", s->table.c_str());
+        else
+            std::snprintf(q_info, Q_INFO_SIZE, "%.40s: Unable to resolve table", s->table.c_str());
         return q_status = QERR(Q_INVREL);
     }
     for (const std::string& name : insert_spec->columns) {

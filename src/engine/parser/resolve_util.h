@@ -61,6 +61,14 @@ FIELD_VALUE* single_field(EXPR* e);
 // cannot be read).
 int copy_view_tree(EXPR* src, const TableRef& entry, ExprPtr* out);
 
+// The view column that name parts reach through view entry t as a whole (its name or alias, or
+// no table text) when it shows no single field, or -1.
+int view_computed_column(const TableRef& t, const NameParts& name);
+
+// Whether name parts reach view entry t through one of the view's own tables (its table text or
+// alias inside the view) rather than through the view's name or the entry's alias.
+bool names_view_table(const TableRef& t, const NameParts& name);
+
 // The stored field that name parts reach through view entry t, for a reference from a subquery
 // bound after the view is spliced: a view column that shows one field, or the record number of a
 // view table. True with the field's handle, description and FROM position in the query.

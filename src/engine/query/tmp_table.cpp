@@ -4,6 +4,8 @@
 #include "engine/query/tmp_table_fields.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "common/gdebug.h"
@@ -16,6 +18,14 @@
 int tmptbl_fail(int status, const char* name, int line) {
     q_status = qerr(status, name, "tmptbl", line);
     return status;
+}
+
+int tmptbl_too_big(int line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(q_info, Q_INFO_SIZE, format, args);
+    va_end(args);
+    return tmptbl_fail(Q_TOOBIG, "Q_TOOBIG", line);
 }
 
 TmpTable::~TmpTable() {
@@ -113,7 +123,8 @@ int TmpTable::SetupRecBuf() {
         }
     }
     if (len > 0x7fffffff)
-        return TMPTBL_FAIL(Q_TOOBIG);
+        return TMPTBL_TOO_BIG("Temporary record of %llu bytes is longer than 2147483647 bytes",
+                              static_cast<unsigned long long>(len));
     reclen = static_cast<int>(len);
     gdebug_printf('V', 3,
                   "TmpTable::SetupRecBuf() record buf size = %u, %d data fields, %d aggregate expressions",
@@ -138,7 +149,8 @@ int TmpTable::BuildRecord(uint8_t fill) {
             const AggSlot& slot = agg_slots_[i];
             uint64_t storage = static_cast<uint64_t>(slot.info.storage_length);
             if (off + storage + 1 + static_cast<uint64_t>(slot.state_size) > limit)
-                return TMPTBL_FAIL(Q_TOOBIG);
+                return TMPTBL_TOO_BIG("Aggregate %d does not fit the temporary record of %d bytes",
+                                      static_cast<int>(i) + 1, reclen);
             VAL_ENTRY* v = agg->Result();
             if (int rc = tmp_check_size(v, storage))
                 return rc;
@@ -190,7 +202,8 @@ int TmpTable::LoadFrom(const uint8_t* rec, int n) {
 
 int TmpTable::NewRecordNumber() {
     if (count >= tmp_limits().max_records)
-        return TMPTBL_FAIL(Q_TOOBIG);
+        return TMPTBL_TOO_BIG("Temporary table of more than %llu rows",
+                              static_cast<unsigned long long>(tmp_limits().max_records));
     count += 1;
     return 0;
 }

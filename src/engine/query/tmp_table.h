@@ -362,3 +362,6 @@ class TmpTable {
 // Reports a temporary-table failure: qerr under "tmptbl", q_status set; returns the status.
 int tmptbl_fail(int status, const char* name, int line);
 #define TMPTBL_FAIL(status) tmptbl_fail((status), #status, __LINE__)
+// Reports Q_TOOBIG with the info text saying what did not fit (printf format and arguments).
+int tmptbl_too_big(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#define TMPTBL_TOO_BIG(...) tmptbl_too_big(__LINE__, __VA_ARGS__)

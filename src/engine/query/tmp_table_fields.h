@@ -68,7 +68,7 @@ inline int tmp_check_size(VAL_ENTRY* val, uint64_t size) {
 inline int TmpTable::BuildKey(uint8_t* buf, uint64_t limit, uint64_t* offset) {
     for (const KeyPart& k : key_parts) {
         if (*offset + static_cast<uint64_t>(k.size) + 1 > limit)
-            return TMPTBL_FAIL(Q_TOOBIG);
+            return TMPTBL_TOO_BIG("A value of %d bytes does not fit the sort key", k.size);
         VAL_ENTRY* v = k.expr->Result();
         if (int rc = tmp_check_size(v, static_cast<uint64_t>(k.size)))
             return rc;
@@ -81,7 +81,7 @@ inline int TmpTable::BuildData(uint8_t* rec, uint64_t* offset) {
     uint64_t limit = static_cast<uint64_t>(reclen);
     for (const DataField& f : data_fields) {
         if (*offset + static_cast<uint64_t>(f.size) + 1 > limit)
-            return TMPTBL_FAIL(Q_TOOBIG);
+            return TMPTBL_TOO_BIG("A value of %d bytes does not fit the temporary record", f.size);
         VAL_ENTRY* v = f.expr->Result();
         if (int rc = tmp_check_size(v, static_cast<uint64_t>(f.size)))
             return rc;

@@ -23,7 +23,9 @@ int TmpTable::GroupInit(int sort) {
     gdebug_printf('V', 3, "TmpTable::GroupInit() index buf size = %u, %d key parts",
                   static_cast<unsigned>(len), static_cast<int>(key_parts.size()));
     if (len > TMP_MAX_KEY)
-        return TMPTBL_FAIL(Q_TOOBIG);
+        return TMPTBL_TOO_BIG(
+            "Group key of %u bytes is longer than %u bytes: group by fewer or shorter columns",
+            static_cast<unsigned>(len), TMP_MAX_KEY);
     idxlen = static_cast<int>(len);
     if (!idxbuf.Resize(len + 8) || !idxtmp.Resize(len + 8)) {
         tmp_alloc_failed(len + 8, __LINE__);

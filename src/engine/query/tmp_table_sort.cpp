@@ -21,7 +21,9 @@ int TmpTable::SortInit(int distinct) {
     gdebug_printf('V', 3, "TmpTable::SortInit() %p index buf size = %u, %d key parts",
                   static_cast<void*>(this), static_cast<unsigned>(len), static_cast<int>(key_parts.size()));
     if (len > TMP_MAX_KEY)
-        return TMPTBL_FAIL(Q_TOOBIG);
+        return TMPTBL_TOO_BIG(
+            "Sort key of %u bytes is longer than %u bytes: select fewer columns on which to sort",
+            static_cast<unsigned>(len), TMP_MAX_KEY);
     if (distinct)
         len += 4;
     idxlen = static_cast<int>(len);

@@ -45,6 +45,10 @@ int EXPR_REL_LIKE::DeriveInfo(FieldInfo* info) {
     return 0;
 }
 
+bool EXPR_REL_LIKE::IsConstExpr() {
+    return pattern != nullptr && pattern->ValType() != FldType_Param && EXPR_UNARY_STRING::IsConstExpr();
+}
+
 int EXPR_REL_LIKE::Apply(VAL_ENTRY* val) {
     const char* text = PatternText();
     if (text == nullptr)

@@ -19,6 +19,9 @@ class EXPR_REL_LIKE : public EXPR_UNARY_STRING {
     // Binds a parameter pattern to the statement's value, then resets the subject.
     void Reset(ParamSource* params) override;
     int DeriveInfo(FieldInfo* info) override;
+    // Constant only with a constant subject and a literal pattern: a parameter's pattern is known
+    // at each execution, never when the statement is prepared.
+    bool IsConstExpr() override;
     int Apply(VAL_ENTRY* val) override;
     // Pops the pattern (a value node), then the subject.
     EXPR* BuildExprItem(ExprStack& stack) override;

@@ -232,9 +232,19 @@ TEST_F(GroupAheadTest, AWaitingRowsFailureComesBeforeALaterRowsFailure) {
     };
     const Case cases[] = {
         {"later failure outside, waiting rows fit", {1, 2, 1}, false, Q_INVVAL, "later failure", 2},
-        {"later failure outside, a waiting row too big", {1, 2, 3}, false, Q_TOOBIG, "", 2},
+        {"later failure outside, a waiting row too big",
+         {1, 2, 3},
+         false,
+         Q_TOOBIG,
+         "Temporary table of more than 2 rows",
+         2},
         {"operand failure, waiting rows fit", {1, 2, 2}, true, Q_INVVAL, "operand failed", 2},
-        {"operand failure, a waiting row too big", {1, 3, 2, 4}, true, Q_TOOBIG, "", 2},
+        {"operand failure, a waiting row too big",
+         {1, 3, 2, 4},
+         true,
+         Q_TOOBIG,
+         "Temporary table of more than 2 rows",
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -124,7 +124,7 @@ TEST_F(ExecDirectLive, ViewsJoinAndRepeat) {
     // DELETE needs one table after the view's tables are in.
     EXPECT_NE(vrex_prepare("DELETE FROM cust_orders WHERE order_no = 5001", &hdl, &params), 0);
     EXPECT_EQ(q_status, Q_INVREL);
-    EXPECT_STREQ(q_info, "");
+    EXPECT_STREQ(q_info, "DELETE through a view of 2 tables not supported");
 }
 
 // A prepared statement keeps the view it expanded: DROP VIEW takes the name away, the statement

@@ -83,6 +83,12 @@ bool both_overflow(const Outcome& oracle, const Outcome& engine) {
            engine.failure.find("Q_OVERFLOW") != std::string::npos;
 }
 
+// The oracle and the engine both refused a date text without its year beside a date.
+bool both_no_year(const Outcome& oracle, const Outcome& engine) {
+    return !oracle.ok && oracle.failure.find(kNoYear) != std::string::npos && !engine.ok &&
+           engine.failure.find("type clash") != std::string::npos;
+}
+
 // The statement restricted further by a condition.
 std::string restricted(const Statement& s, const std::string& condition) {
     const std::string& w = s.where.engine;
@@ -165,6 +171,10 @@ void Checks::against_oracle(const Statement& s, const Outcome& e) {
     o.ok = oracle_.query(oracle_text, e.types, &o.rows, &o.failure);
     if (both_overflow(o, e)) {
         ++explained_["an integer result beyond 32 bits refused"];
+        return;
+    }
+    if (both_no_year(o, e)) {
+        ++explained_["a date text without its year beside a date refused"];
         return;
     }
     if (!o.ok) {

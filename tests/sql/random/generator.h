@@ -154,6 +154,13 @@ class Generator {
     Sql scalar_item(Kind kind, const std::vector<Expr>& outer);
     // The views (gen_views.cpp): a query over them, joined to themselves, in subqueries.
     Statement view_query();
+    // Names reached through a view inside subqueries over it: a table the view reads, by its
+    // name, meaning the enclosing query's table, at one level and two; the view's name two levels
+    // down, past a level that reads the view under an alias.
+    Statement view_names_query();
+    // A date text without its year beside a date of the innermost level: no day (a refusal
+    // compared, NULL through CAST or CONVERT).
+    Pred yearless_date();
 
     const Samples& samples_;
     std::mt19937 rng_;

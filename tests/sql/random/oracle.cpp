@@ -50,6 +50,11 @@ void int32_checked(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_int64(context, x);
 }
 
+// no_year(text): always the error "date text without a year".
+void no_year(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_error(context, kNoYear, -1);
+}
+
 } // namespace
 
 Oracle::Oracle() {
@@ -58,6 +63,8 @@ Oracle::Oracle() {
     sqlite3_exec(db_, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     sqlite3_create_function(db_, "i32", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, int32_checked,
                             nullptr, nullptr);
+    sqlite3_create_function(db_, "no_year", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, no_year, nullptr,
+                            nullptr);
 }
 
 Oracle::~Oracle() {

@@ -15,6 +15,9 @@ namespace sql_random {
 // The error of the oracle's function i32(x), which stands for the engine's integer arithmetic: an
 // integer result beyond 32 bits fails.
 inline constexpr const char* kIntegerOverflow = "integer overflow";
+// The error of the oracle's function no_year(text), which stands for a date text without its year
+// beside a date: the engine refuses it, as a text that is no date at all.
+inline constexpr const char* kNoYear = "date text without a year";
 
 class Oracle {
   public:

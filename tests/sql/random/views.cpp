@@ -19,7 +19,8 @@ const std::vector<ViewDef>& views() {
          "CREATE VIEW vco (order_no, cust_no, order_date, amount, status, city, rating) AS SELECT "
          "o.order_no, "
          "o.cust_no, o.order_date, o.amount, o.status, c.city, c.rating FROM orders o, customers c WHERE "
-         "o.cust_no = c.cust_no"},
+         "o.cust_no = c.cust_no",
+         {"orders", "customers"}},
         {{"vol",
           {{"cust_no", Kind::Text},
            {"name", Kind::Text},
@@ -32,13 +33,29 @@ const std::vector<ViewDef>& views() {
          true,
          "CREATE VIEW vol (cust_no, name, since, order_no, amount, status) AS SELECT c.cust_no, c.name, "
          "c.since, "
-         "o.order_no, o.amount, o.status FROM customers c LEFT OUTER JOIN orders o ON c.cust_no = o.cust_no"},
+         "o.order_no, o.amount, o.status FROM customers c LEFT OUTER JOIN orders o ON c.cust_no = o.cust_no",
+         {"customers", "orders"}},
         {{"vln",
           {{"order_no", Kind::Int}, {"line_no", Kind::Int}, {"prod_no", Kind::Text}, {"qty", Kind::Int}}},
          "order_no",
          nullptr,
          false,
-         "CREATE VIEW vln AS SELECT order_no, line_no, prod_no, qty FROM lines WHERE qty > 0"},
+         "CREATE VIEW vln AS SELECT order_no, line_no, prod_no, qty FROM lines WHERE qty > 0",
+         {"lines"}},
+        // Columns computed from the table's, which a subquery over the view reads by the view's
+        // name for the enclosing row.
+        {{"vam",
+          {{"order_no", Kind::Int},
+           {"cust_no", Kind::Text},
+           {"order_date", Kind::Date},
+           {"twice", Kind::Dec},
+           {"reach", Kind::Dec}}},
+         "cust_no",
+         "order_no",
+         false,
+         "CREATE VIEW vam (order_no, cust_no, order_date, twice, reach) AS SELECT order_no, cust_no, "
+         "order_date, amount * 2, amount + order_no FROM orders",
+         {"orders"}},
     };
     return all;
 }
