@@ -150,7 +150,8 @@ TEST(AccessEntries, AnIpv6PrefixOverTheMappedAddressesNamesEveryIpv4HostOnEveryS
                                         server.file("etc/odbc.cfg") +
                                         " line 8 covers IPv4-mapped addresses (::ffff:0:0/96): it names "
                                         "the IPv4 hosts 0.0.0.0/0, every IPv4 host, on every socket";
-            EXPECT_TRUE(has(server.log() + server.error_output(), warning)) << warning << "\n" << server.log();
+            EXPECT_TRUE(has(server.log() + server.error_output(), warning)) << warning << "\n"
+                                                                            << server.log();
         }
     }
 }

@@ -1,11 +1,11 @@
 // vrexodbcd started once per administrator's slip that would leave a guard other than written: a
 // user file with a misspelt key or a user without password, a data-source list that names nobody,
 // a log that would write into the server's own files (the database key file and any data source's
-// files among them, by path or through a link), trace flags the trace would partly skip (of [config], a data source or an
-// option), login delays the wrong way round, a signed port or a service suffix not known, and
-// temporary data sources left on. A refused start names the file and line (or the option) and
-// changes none of the server's files; one that starts warns with the place and behaves as the
-// warning says.
+// files among them, by path or through a link), trace flags the trace would partly skip (of
+// [config], a data source or an option), login delays the wrong way round, a signed port or a
+// service suffix not known, and temporary data sources left on. A refused start names the file and
+// line (or the option) and changes none of the server's files; one that starts warns with the place
+// and behaves as the warning says.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,8 +38,8 @@ constexpr const char* kUsers = "[fred]\nPassword = fredpw\nGroupList = shop\n"; 
 // own, "@shopusers" for a user file it may name and "@link" for a link to that one.
 std::string with_files(std::string text, const vrex_test::TempDir& dir) {
     const std::pair<const char*, const char*> names[] = {
-        {"@cfg", "etc/odbc.cfg"},          {"@dsn", "etc/odbc.dsn"}, {"@user", "etc/odbc.user"},
-        {"@pswd", "etc/odbc.pswd"},        {"@key", "etc/db.key"},   {"@own", "etc/own.pswd"},
+        {"@cfg", "etc/odbc.cfg"},         {"@dsn", "etc/odbc.dsn"}, {"@user", "etc/odbc.user"},
+        {"@pswd", "etc/odbc.pswd"},       {"@key", "etc/db.key"},   {"@own", "etc/own.pswd"},
         {"@shopusers", "etc/shop.users"}, {"@link", "etc/log.link"}};
     for (const auto& [mark, file] : names)
         for (std::size_t at; (at = text.find(mark)) != std::string::npos;)

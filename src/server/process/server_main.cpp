@@ -180,7 +180,8 @@ void release_held_log(const Config* config, int argc, char** argv, int console) 
     if (g_held_log.path.empty())
         return;
     const char* log = g_held_log.path.c_str();
-    const bool own = early_own_file(argc, argv, log) || (config != nullptr && !config->OwnFileNamed(log).empty());
+    const bool own =
+        early_own_file(argc, argv, log) || (config != nullptr && !config->OwnFileNamed(log).empty());
     FILE* file = own ? nullptr : open_log_file(log);
     const int err = errno;
     if (g_held_log.stream != nullptr && std::fflush(g_held_log.stream) == 0 && g_held_log.size > 0) {

@@ -345,14 +345,18 @@ TEST(CfgAccessAllowed, Ipv6PrefixesOverTheMappedAddressesJudgeIpv4PeersOnEitherS
         for (bool mapped : {false, true}) {
             Peer p;
             ASSERT_TRUE(connect_v4(p, c.peer, mapped));
-            EXPECT_EQ(rules.list.Allowed(p.server), c.expected) << c.rules[0] << (mapped ? " (IPv6 socket)" : "");
+            EXPECT_EQ(rules.list.Allowed(p.server), c.expected)
+                << c.rules[0] << (mapped ? " (IPv6 socket)" : "");
         }
     }
     // The IPv4 hosts each names, for the load's warning.
     const std::pair<const char*, const char*> named[] = {
-        {"[::]/64", "0.0.0.0/0, every IPv4 host"}, {"[::fffe:0:0]/95", "0.0.0.0/0, every IPv4 host"},
-        {"[::ffff:0:0]/97", ""},                  {"[::fffe:0:0]/96", ""},
-        {"[::1]/128", ""},                         {"127.0.0.0/8", ""},
+        {"[::]/64", "0.0.0.0/0, every IPv4 host"},
+        {"[::fffe:0:0]/95", "0.0.0.0/0, every IPv4 host"},
+        {"[::ffff:0:0]/97", ""},
+        {"[::fffe:0:0]/96", ""},
+        {"[::1]/128", ""},
+        {"127.0.0.0/8", ""},
         {"ALL", ""},
     };
     for (const auto& [entry, hosts] : named) {
