@@ -1,7 +1,8 @@
 // vrexodbcd as a real process with [Access] and [Encryption] entries that name IPv4 hosts in IPv6
 // spellings, on each kind of service: IPv4 only, one IPv6 socket that takes IPv4 too, and one
-// socket of each family. An entry names the same hosts on all of them; one that no peer can match,
-// or that names a port, stops the start with its file, line, key and value.
+// socket of each family. An entry names the same hosts on all of them (an IPv6 prefix over the
+// IPv4-mapped addresses too, with a warning); one that no peer can match, or that names a port,
+// stops the start with its file, line, key and value.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -111,6 +112,46 @@ TEST(AccessEntries, AnIpv4HostWrittenIpv4MappedIsTheSameHostOnEverySocket) {
                 EXPECT_EQ(handshake_from(server, peer), expected) << peer << "\n" << server.log();
             }
             EXPECT_EQ(fred_login(server), c.fred) << server.log();
+        }
+    }
+}
+
+// An IPv6 prefix that covers the IPv4-mapped addresses ::ffff:0:0/96 names every IPv4 host, on
+// every socket, and weighs less than any IPv4 entry (which weighs as its mapped form); the load
+// warns about it, naming the IPv4 hosts.
+TEST(AccessEntries, AnIpv6PrefixOverTheMappedAddressesNamesEveryIpv4HostOnEverySocket) {
+    struct Covering {
+        Judged judged;
+        const char* warned; // the entry as the warning quotes it, on the main file's line 8
+    };
+    const Covering cases[] = {
+        // The /8 is the more exact entry for 127.0.0.1, the /64 for ::1.
+        {{"[Access]\nAllow = [::]/64\nDeny = 127.0.0.0/8\n", {{"127.0.0.1", 0}, {"::1", 1}}, -1},
+         "[Access].ALLOW='[::]/64'"},
+        // Any such prefix weighs more than ALL.
+        {{"[Access]\nAllow = [::]/1\nDeny = ALL\n", {{"127.0.0.1", 1}, {"::1", 1}}, 0},
+         "[Access].ALLOW='[::]/1'"},
+        {{"[Encryption]\nOff = [::fffe:0:0]/95\nOn = ALL\n", {{"127.0.0.1", 1}}, 0},
+         "[Encryption].OFF='[::fffe:0:0]/95'"},
+    };
+    for (const ServiceCase& service : kServices) {
+        SCOPED_TRACE(service.what);
+        for (const Covering& c : cases) {
+            SCOPED_TRACE(c.judged.entries);
+            OdbcServer server;
+            ASSERT_TRUE(start(server, service, c.judged.entries)) << server.error_output();
+            for (const auto& [peer, expected] : c.judged.peers) {
+                if (peer == "::1" && !service.ipv6_peers)
+                    continue;
+                EXPECT_EQ(handshake_from(server, peer), expected) << peer << "\n" << server.log();
+            }
+            EXPECT_EQ(fred_login(server), c.judged.fred) << server.log();
+            const std::string warning = std::string("Warning: ") + c.warned + " in " +
+                                        server.file("etc/odbc.cfg") +
+                                        " line 8 covers IPv4-mapped addresses (::ffff:0:0/96): it names "
+                                        "the IPv4 hosts 0.0.0.0/0, every IPv4 host, on every socket";
+            EXPECT_TRUE(has(server.log() + server.error_output(), warning)) << warning << "\n"
+                                                                            << server.log();
         }
     }
 }

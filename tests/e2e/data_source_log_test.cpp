@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/odbc_server.h"
+#include "e2e/running_edit_helpers.h"
 #include "e2e/session_helpers.h"
 #include "support/file_wait.h"
 
@@ -178,6 +179,36 @@ TEST(DataSourceLog, TracingHandlersWriteWholeLinesIntoTheServerLog) {
     }
     EXPECT_EQ(faults, 0) << "of " << lines << " lines";
     EXPECT_GT(handler_lines, kSessions * kStatements) << "too few traced lines to tell";
+}
+
+// An edit that points one data source's LogFile at another's user file: logins to that data
+// source are refused, with the reason logged, before a line goes into the file; the data source
+// whose file it is goes on serving its users.
+TEST(DataSourceLog, AnEditThatLogsIntoAnotherDataSourcesUserFileRefusesItsLogins) {
+    OdbcServer server;
+    const std::string users = "[ann]\nPassword = annpw\n";
+    const std::string orders_users = server.file("etc/orders.user");
+    server.before_start([&] { server.rewrite("etc/orders.user", users); });
+    ASSERT_TRUE(server.start(
+        "", {},
+        "[Orders]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = dbpass\nUserFile = " + orders_users +
+            "\n[Other]\nDatabase = @DB@/SHOP\nLogin = dbuser\nPassword = dbpass\n"));
+    ASSERT_EQ(vrex_test::login_as(server, "fred", "fredpw", "Other"), 0);
+    ASSERT_EQ(vrex_test::login_as(server, "ann", "annpw", "Orders"), 0);
+
+    // Other's section ends the file.
+    server.rewrite("etc/odbc.dsn", read_file(server.file("etc/odbc.dsn")) + "LogFile = " + orders_users +
+                                       "\nLogFlags = S3\n");
+    EXPECT_EQ(vrex_test::login_as(server, "fred", "fredpw", "Other"), -1);
+    EXPECT_TRUE(eventually([&] {
+        return has(server.log(),
+                   "[OTHER].LOGFILE='" + orders_users + "' in " + server.file("etc/odbc.dsn") + " line ") &&
+               has(server.log(),
+                   "(it is the user file of data source [ORDERS] " + orders_users + ": refused)");
+    })) << server.log();
+    EXPECT_EQ(vrex_test::login_as(server, "ann", "annpw", "Orders"), 0) << server.log();
+    EXPECT_EQ(vrex_test::login_as(server, "fred", "fredpw", "Shop"), 0) << server.log();
+    EXPECT_EQ(read_file(orders_users), users);
 }
 
 } // namespace

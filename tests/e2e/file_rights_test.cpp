@@ -1,5 +1,5 @@
-// vrexodbcd's files that others may write (or whose folder, or a link's target folder, every user
-// may write), or that are no regular file: each stops the start,
+// vrexodbcd's files that others may write (or whose folder, or the target folder of any link the
+// system follows, every user may write), or that are no regular file: each stops the start,
 // naming the file and its mode; one made writable while the server runs refuses the next
 // connection with the reason in the log.
 #include <gtest/gtest.h>
@@ -58,6 +58,24 @@ TEST(FileRights, AFileOthersMayWriteOrNoRegularFileStopsTheStart) {
          "The folder @open of '@open/odbc.dsn' (where the link '@etc/odbc.dsn' leads) may be written by "
          "every "
          "user (mode 0777, no sticky bit)"},
+        // As many links as the system follows (40): the folder the last one leads into counts too.
+        {"odbc.dsn 40 links from a folder for every user",
+         [](const OdbcServer& s) {
+             const std::string open = s.file("open");
+             if (mkdir(open.c_str(), 0700) != 0 || chmod(open.c_str(), 0777) != 0 ||
+                 rename(s.file("etc/odbc.dsn").c_str(), s.file("open/odbc.dsn").c_str()) != 0)
+                 return false;
+             std::string target = s.file("open/odbc.dsn");
+             for (int link = 39; link >= 1; --link) {
+                 const std::string at = s.file("etc/link" + std::to_string(link));
+                 if (symlink(target.c_str(), at.c_str()) != 0)
+                     return false;
+                 target = at;
+             }
+             return symlink(target.c_str(), s.file("etc/odbc.dsn").c_str()) == 0;
+         },
+         "The folder @open of '@open/odbc.dsn' (where the link '@etc/odbc.dsn' leads) may be written by "
+         "every user (mode 0777, no sticky bit)"},
         {"a FIFO as odbc.pswd",
          [](const OdbcServer& s) {
              return replaced_by(s, "etc/odbc.pswd", [](const char* p) { return mkfifo(p, 0600); });

@@ -1,14 +1,15 @@
 // vrexodbcd started once per administrator's slip that would leave a guard other than written: a
 // user file with a misspelt key or a user without password, a data-source list that names nobody,
-// a log that would write into the server's own files (the database key file and a data source's
-// own files among them), trace flags the trace would partly skip (of [config], a data source or an
-// option), login delays the wrong way round, a signed port or a service suffix not known, and
-// temporary data sources left on. A refused start names the file and line (or the option) and
-// changes none of the server's files; one that starts warns with the place and behaves as the
-// warning says.
+// a log that would write into the server's own files (the database key file and any data source's
+// files among them, by path or through a link), trace flags the trace would partly skip (of
+// [config], a data source or an option), login delays the wrong way round, a signed port or a
+// service suffix not known, and temporary data sources left on. A refused start names the file and
+// line (or the option) and changes none of the server's files; one that starts warns with the place
+// and behaves as the warning says.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -33,11 +34,13 @@ constexpr const char* kBaseConfig = "[config]\nService = 0/4\nNoDns = 1\n";     
 constexpr const char* kUsers = "[fred]\nPassword = fredpw\nGroupList = shop\n"; // lines 1-3
 
 // "@cfg", "@dsn", "@user" and "@pswd" stand for the server's files in the case's tree, "@key" for
-// the database key file ZV_DBKEYFILE names, "@own" for a passwords file of the Shop data source's own.
+// the database key file ZV_DBKEYFILE names, "@own" for a passwords file of the Shop data source's
+// own, "@shopusers" for a user file it may name and "@link" for a link to that one.
 std::string with_files(std::string text, const vrex_test::TempDir& dir) {
     const std::pair<const char*, const char*> names[] = {
-        {"@cfg", "etc/odbc.cfg"},   {"@dsn", "etc/odbc.dsn"}, {"@user", "etc/odbc.user"},
-        {"@pswd", "etc/odbc.pswd"}, {"@key", "etc/db.key"},   {"@own", "etc/own.pswd"}};
+        {"@cfg", "etc/odbc.cfg"},         {"@dsn", "etc/odbc.dsn"}, {"@user", "etc/odbc.user"},
+        {"@pswd", "etc/odbc.pswd"},       {"@key", "etc/db.key"},   {"@own", "etc/own.pswd"},
+        {"@shopusers", "etc/shop.users"}, {"@link", "etc/log.link"}};
     for (const auto& [mark, file] : names)
         for (std::size_t at; (at = text.find(mark)) != std::string::npos;)
             text.replace(at, std::string(mark).size(), dir.file(file));
@@ -182,6 +185,37 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
          bad + "[SHOP].LOGFILE='@own' in @dsn line 5 (it is the data source's passwords file @own: refused)",
          "",
          {}},
+        // Every data source's files, whatever names they have, whichever log is written, through
+        // a link too: refused before a line is written into them.
+        {"LogFile a data source's own user file",
+         "LogFile = @shopusers\n",
+         "UserFile = @shopusers\n",
+         kUsers,
+         {},
+         false,
+         bad + "[config].LOGFILE='@shopusers' in @cfg line 4 (it is the user file of data source [SHOP] "
+               "@shopusers: refused)",
+         "",
+         {}},
+        {"another data source's LogFile that user file",
+         "",
+         "UserFile = @shopusers\n[Other]\nDatabase = " + database.address() + "/SHOP\nLogFile = @shopusers\n",
+         kUsers,
+         {},
+         false,
+         bad + "[OTHER].LOGFILE='@shopusers' in @dsn line 8 (it is the user file of data source [SHOP] "
+               "@shopusers: refused)",
+         "",
+         {}},
+        {"-l a link to that user file",
+         "",
+         "UserFile = @shopusers\n",
+         kUsers,
+         {"-l", "@link"},
+         false,
+         "Bad log file for -l: '@link' is the user file of data source [SHOP] @shopusers",
+         "",
+         {}},
         {"LogFile the database key file",
          "LogFile = @key\n",
          "",
@@ -318,6 +352,8 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
         ASSERT_EQ(mkdir(dir.file("etc").c_str(), 0700), 0);
         chmod(dir.write("etc/db.key", key).c_str(), 0600);
         chmod(dir.write("etc/own.pswd", "").c_str(), 0600);
+        chmod(dir.write("etc/shop.users", kUsers).c_str(), 0600);
+        ASSERT_EQ(symlink(dir.file("etc/shop.users").c_str(), dir.file("etc/log.link").c_str()), 0);
         vrex_test::EnvGuard env;
         env.set("ZV_DBKEYFILE", dir.file("etc/db.key").c_str());
         vrex_test::VrexodbcdSetup setup;
@@ -347,7 +383,8 @@ TEST(StartGuards, EachSlipIsNamedWhereItStandsAndNoGuardIsLeftOpen) {
         // Whatever was wrong, the server's own files are as they were written.
         const std::pair<const char*, std::string> files[] = {
             {"etc/odbc.cfg", setup.config}, {"etc/odbc.dsn", setup.dsn}, {"etc/odbc.user", setup.users},
-            {"etc/odbc.pswd", ""},          {"etc/db.key", key},         {"etc/own.pswd", ""}};
+            {"etc/odbc.pswd", ""},          {"etc/db.key", key},         {"etc/own.pswd", ""},
+            {"etc/shop.users", kUsers}};
         for (const auto& [name, text] : files)
             EXPECT_EQ(read_file(dir.file(name)), text) << name;
     }

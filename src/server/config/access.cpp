@@ -138,7 +138,46 @@ bool unspecified_host(const CfgAccessRule& rule) {
            (rule.order == 0 || rule.order == 128);
 }
 
+// The first bits bits of a and b equal.
+bool same_prefix(const unsigned char* a, const unsigned char* b, int bits) {
+    for (int i = 0; bits > 0; ++i, bits -= 8) {
+        const unsigned mask = bits >= 8 ? 0xFFu : (0xFFu << (8 - bits)) & 0xFFu;
+        if ((a[i] & mask) != (b[i] & mask))
+            return false;
+    }
+    return true;
+}
+
+// Whether a rule's addresses are IPv4 ones: a literal's own family, a name's by its prefix length
+// (1 to 32 asks for IPv4 addresses only); a name without one may have either.
+bool ipv4_rule(const CfgAccessRule& rule) {
+    return rule.af == 4 || (rule.af == 0 && rule.order >= 1 && rule.order <= 32);
+}
+
 } // namespace
+
+std::string cfg_access_ipv4_hosts(const CfgAccessRule& rule) {
+    // ::ffff:0:0, the start of the IPv4-mapped addresses ::ffff:0:0/96.
+    static const unsigned char kMapped[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0};
+    if (!rule.has_host || ipv4_rule(rule))
+        return "";
+    const int bits = rule.order == 0 ? 128 : rule.order;
+    for (const net_addrlist* e = rule.addresses.get(); e != nullptr; e = e->next) {
+        if (e->addr == nullptr || e->addr->sa_family != AF_INET6)
+            continue;
+        const unsigned char* a = reinterpret_cast<const sockaddr_in6*>(e->addr)->sin6_addr.s6_addr;
+        if (bits <= 96 && same_prefix(a, kMapped, bits))
+            return "0.0.0.0/0, every IPv4 host";
+        if (bits > 96 && same_prefix(a, kMapped, 96)) {
+            unsigned char net[4];
+            const uint32_t mask = bits == 128 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> (bits - 96));
+            for (int i = 0; i < 4; ++i)
+                net[i] = static_cast<unsigned char>(a[12 + i] & (mask >> (24 - 8 * i)));
+            return dotted(net) + "/" + std::to_string(bits - 96);
+        }
+    }
+    return "";
+}
 
 int CfgAccess::Add(char* text, bool allow) {
     if (text == nullptr || text[0] == '\0')
@@ -269,12 +308,25 @@ int CfgAccess::Allowed(int socket) const {
         gdebug_printf('D', 2, "CfgAccess::Allowed: af=%d, len=%d", family, len);
         gdebug_printf('D', 2, "%s", hex.c_str());
     }
+    // An IPv4 peer is judged by its IPv4-mapped form (::ffff:a.b.c.d) on every socket, as a peer
+    // on an IPv6 socket that takes IPv4 too has it: an IPv6 prefix that covers the mapped addresses
+    // then names it whatever the sockets, and an IPv4 rule weighs as its mapped form (127.0.0.0/8
+    // as ::ffff:127.0.0.0/104), so the more exact entry decides across the two families.
+    if (family == AF_INET) {
+        const sockaddr_in v4 = *reinterpret_cast<const sockaddr_in*>(&peer);
+        sockaddr_in6 mapped{};
+        mapped.sin6_family = AF_INET6;
+        mapped.sin6_port = v4.sin_port;
+        mapped.sin6_addr.s6_addr[10] = 0xFF;
+        mapped.sin6_addr.s6_addr[11] = 0xFF;
+        std::memcpy(mapped.sin6_addr.s6_addr + 12, &v4.sin_addr, 4);
+        peer = sockaddr_storage{};
+        std::memcpy(&peer, &mapped, sizeof mapped);
+        family = AF_INET6;
+    }
     const sockaddr* addr = reinterpret_cast<const sockaddr*>(&peer);
-    // A peer on an IPv6 socket that takes IPv4 too is an IPv4 host all the same: a host rule
-    // weighs for it as for the same peer on an IPv4 socket.
     const bool ipv4_peer =
-        family == AF_INET || (family == AF_INET6 &&
-                              IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr));
+        family == AF_INET6 && IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_addr);
     int allow = -1, deny = -1;
     for (const CfgAccessRule& rule : rules_) {
         gdebug_printf('D', 2, "testing entry: type=%d, af=%d, order=%d", rule.type, rule.af, rule.order);
@@ -282,7 +334,7 @@ int CfgAccess::Allowed(int socket) const {
         if (rule.has_host) {
             if (!net_addr_allowed(rule.addresses.get(), addr, rule.order, rule.ipv4_mask))
                 continue;
-            weight = rule.order != 0 ? rule.order : (ipv4_peer ? 32 : 128);
+            weight = rule.order == 0 ? 128 : ipv4_peer && ipv4_rule(rule) ? 96 + rule.order : rule.order;
         }
         gdebug_printf('D', 2, "matching entry: type=%d, af=%d, order=%d (%s)", rule.type, rule.af, rule.order,
                       rule.has_host ? rule.host.c_str() : "ALL");

@@ -4,7 +4,10 @@
 // peers are judged by their address only, never by a name looked up for them. An entry names one
 // set of hosts whatever the sockets: an IPv4 host or network written IPv4-mapped (::ffff:a.b.c.d)
 // is the IPv4 rule it names, and entries no peer can match (the IPv4-compatible form, the
-// unspecified address) or that name a port are malformed.
+// unspecified address) or that name a port are malformed. An IPv4 peer is judged by its mapped
+// form on every socket, an IPv4 rule weighing as its mapped form (a /8 as a /104): an IPv6 prefix
+// that covers the mapped addresses ::ffff:0:0/96 (such as [::]/64) names every IPv4 host on every
+// socket, and weighs less than any IPv4 rule.
 //
 // Threads: built by one thread while the configuration is read; read-only afterwards, so any number
 // of threads may call Allowed and Item.
@@ -52,3 +55,8 @@ class CfgAccess {
   private:
     std::vector<CfgAccessRule> rules_;
 };
+
+// The IPv4 hosts an IPv6 rule names through the IPv4-mapped addresses, as "0.0.0.0/0, every IPv4
+// host" for a prefix that covers them all; empty for an IPv4 rule, ALL, and a prefix that reaches
+// none of them.
+std::string cfg_access_ipv4_hosts(const CfgAccessRule& rule);

@@ -46,8 +46,9 @@ inline constexpr int CFG_TMPDSN_NO = 2;    // refused
 
 // A file of the server's own that no log may go into: what it is ("user file") and its path.
 struct CfgOwnFile {
-    const char* what;
+    std::string what;
     std::string file;
+    bool operator==(const CfgOwnFile&) const = default;
 };
 
 // A TCP service as configured: the text as written (with its suffix) and its family selection.
@@ -85,9 +86,11 @@ class Config {
     // etc directory, else its path as given (made absolute).
     const char* ConfigFileArg() const;
     // Which of the server's own files (configuration, data-source, user, passwords file, the
-    // database key file ZV_DBKEYFILE names, and more) a log opened at path would write into, as
-    // "the data-source file /etc/vrex/odbc.dsn"; empty for none (config_log.cpp). " in <file> line
-    // <n>" of the LogFile line last read (empty: none).
+    // database key file ZV_DBKEYFILE names, the TLS files, more, and the user and passwords files
+    // of every data source as the last check of the files found them) a log opened at path would
+    // write into, by path or by the file it reaches, as "the data-source file
+    // /etc/vrex/odbc.dsn"; empty for none (config_log.cpp). " in <file> line <n>" of the LogFile
+    // line last read (empty: none).
     std::string OwnFileNamed(const char* path, const std::vector<CfgOwnFile>& more = {}) const;
     const std::string& log_file_place() const { return log_file_place_; }
     // A LogFile value of section (set at place, as Place() gives it) that is one of the server's
@@ -237,6 +240,10 @@ class Config {
     // An [Access] or [Encryption] entry whose host does not resolve: refused when it is a guard
     // (Deny, On; true), else a warning (false).
     bool Unresolved(const char* section, const char* key, const char* value, bool guard);
+    // The rule an [Access] or [Encryption] entry added to list (at index before) when it is an
+    // IPv6 prefix that names IPv4 hosts through their mapped forms: warned about, naming them.
+    void WarnIpv4Hosts(const char* section, const char* key, const char* value, const CfgAccess* list,
+                       int before);
     // "Unsupported configuration item" with the file and line: the configuration is invalid.
     void Unsupported(const char* section, const char* key);
     // The shape of a whole file (config_file_check.h): each fault makes the configuration invalid.
@@ -267,6 +274,10 @@ class Config {
     // LogFlags are refused); keys_only (with listing) looks at no value but the lists'.
     void ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only = false);
     void ReadUserSection(UserEntry& user);
+    // The UserFile or PswdFile path of data source dsn, named for the log-file checks (once); and
+    // those of every section of the data-source file (dsn.cpp).
+    void NameDsnFile(const std::string& dsn, bool users, const std::string& path);
+    void NameDsnFiles();
     void DsnFlagItem(DsnEntry& dsn, const char* key, const char* value);
 
     int error_ = 1;
@@ -275,8 +286,10 @@ class Config {
     int reading_handle_ = -1;
     std::string reading_file_;
     std::string config_dir_, config_file_, main_path_;
-    // The UserFile and PswdFile values of the data sources (resolved), gathered by CheckKeys.
+    // The UserFile and PswdFile values of the data sources (resolved), gathered by CheckKeys, and
+    // the same named with their data sources, for the log-file checks.
     std::vector<std::string> dsn_user_files_, dsn_pswd_files_;
+    std::vector<CfgOwnFile> dsn_named_files_;
     bool default_file_ = false;
     char path_buf_[2048];
     std::string title_, dsn_file_, user_file_, pswd_file_;

@@ -5,6 +5,7 @@
 
 #include "common/gdebug.h"
 #include "server/config/config.h"
+#include "server/config/config_snapshot.h"
 #include "server/config/ini_check.h"
 
 namespace {
@@ -60,6 +61,23 @@ bool Config::Unresolved(const char* section, const char* key, const char* value,
     return true;
 }
 
+void Config::WarnIpv4Hosts(const char* section, const char* key, const char* value, const CfgAccess* list,
+                           int before) {
+    // Said where the files are checked (at start and at each edit the listener takes), not again
+    // by each connection that reads the checked copies.
+    if (cfg_snapshot_checked())
+        return;
+    const CfgAccessRule* rule = list != nullptr && list->Count() > before ? list->Item(before) : nullptr;
+    const std::string hosts = rule != nullptr ? cfg_access_ipv4_hosts(*rule) : "";
+    if (hosts.empty())
+        return;
+    gdebug_printf('C', 9,
+                  "Warning: [%s].%s='%s'%s covers IPv4-mapped addresses (::ffff:0:0/96): it names the IPv4 "
+                  "hosts %s, on every socket (an IPv4 entry weighs as its mapped form, 127.0.0.0/8 as "
+                  "[::ffff:127.0.0.0]/104)",
+                  section, key, value, Place().c_str(), hosts.c_str());
+}
+
 int Config::SetupAccess(int handle) {
     bool bad = false;
     for_each_entry(handle, "Access", "Config::SetupAccess", [&](const char* key, char* value) {
@@ -68,7 +86,9 @@ int Config::SetupAccess(int handle) {
             Unsupported("Access", key);
             return;
         }
+        const int before = access_ ? access_->Count() : 0;
         int rc = add_rule(access_, value, allow);
+        WarnIpv4Hosts("Access", key, value, access_.get(), before);
         if (rc < 0) {
             RefuseValue("Access", key, value);
             bad = true;
@@ -116,7 +136,9 @@ int Config::SetupEncryption(int handle) {
             Unsupported("Encryption", key);
             return;
         }
+        const int before = encryption_ ? encryption_->Count() : 0;
         int rc = add_rule(encryption_, value, on);
+        WarnIpv4Hosts("Encryption", key, value, encryption_.get(), before);
         if (rc < 0) {
             RefuseValue("Encryption", key, value);
             bad = true;

@@ -148,6 +148,7 @@ void Config::CheckFile(int handle, const std::string& path, CfgFileKind kind) {
 void Config::CheckKeys() {
     dsn_user_files_.clear();
     dsn_pswd_files_.clear();
+    dsn_named_files_.clear();
     if (dsn_handle_ >= 0 && Ini::CheckError(Ini::FindSection(dsn_handle_, ""), "Ini::FindSection()") == 0) {
         char name[kCheckNameSize];
         while (Ini::CheckError(Ini::NextSection(dsn_handle_, name, sizeof name), "Ini::NextSection()") == 0) {

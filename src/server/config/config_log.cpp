@@ -60,8 +60,13 @@ std::string Config::OwnFileNamed(const char* path, const std::vector<CfgOwnFile>
                                    {"data-source file", dsn_file_},
                                    {"user file", user_file_},
                                    {"passwords file", pswd_file_},
-                                   {"database key file", cfg_key_file()}};
+                                   {"database key file", cfg_key_file()},
+                                   {"TLS certificate chain file", tls_cert_chain_file_},
+                                   {"TLS key file", tls_cert_key_file_}};
     own.insert(own.end(), more.begin(), more.end());
+    // Any data source's files: a log of one data source, of [config] or of -l written into
+    // another's user file would make that file malformed for every connection.
+    own.insert(own.end(), dsn_named_files_.begin(), dsn_named_files_.end());
     for (const CfgOwnFile& o : own)
         if (!o.file.empty() && cfg_same_file(path, o.file))
             return std::string("the ") + o.what + " " + o.file;

@@ -253,16 +253,18 @@ const CfgSnapshot::Entry* CfgSnapshot::Find(const std::string& path) const {
 bool CfgSnapshot::WatchFolder(const std::string& path) {
     // The file's own folder, and for a link the folder of what it leads to, link by link: whoever
     // may write any of them could put another file in the place the server reads.
-    bool safe = true;
+    // The system follows as many as kSnapMaxLinks links: the folder of the file the last of them
+    // leads to is checked too, so each of those links is one more folder, never one less.
     std::string at = path;
+    bool safe = FolderSafe(snap_folder_of(at), at, path);
     for (int hop = 0; hop < kSnapMaxLinks; ++hop) {
-        safe = FolderSafe(snap_folder_of(at), at, path) && safe;
         char target[PATH_MAX];
         const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
         if (n <= 0)
             break;
         target[n] = '\0';
         at = target[0] == '/' ? std::string(target) : snap_folder_of(at) + "/" + target;
+        safe = FolderSafe(snap_folder_of(at), at, path) && safe;
     }
     return safe;
 }

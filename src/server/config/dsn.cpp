@@ -1,10 +1,12 @@
 // Config: the data-source file, its records and the current data source of a connection.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
 
+#include "cipher/passwd_secret.h"
 #include "common/gdebug.h"
 #include "common/gdebug_hold.h"
 #include "platform/ini.h"
@@ -198,6 +200,7 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
                 (users ? dsn_user_files_ : dsn_pswd_files_).emplace_back(path);
                 section_files.push_back(
                     {users ? "data source's user file" : "data source's passwords file", path});
+                NameDsnFile(dsn.name, users, path);
             }
         } else if (!cfg_second_group_key(key)) {
             Unsupported(dsn.name.c_str(), key);
@@ -209,11 +212,38 @@ void Config::ReadDsnSection(DsnEntry& dsn, bool listing, bool keys_only) {
             log_place = Place();
         }
     }
+    // A connection's read has not gathered the other data sources' files (the start and each
+    // edit the listener takes do): a log into one of them is refused there too.
+    if (!log_file.empty() && !listing)
+        NameDsnFiles();
     if (!log_file.empty() && ReportOwnLogFile(dsn.name.c_str(), log_file.c_str(), log_place, section_files)) {
         error_ = 1;
         ++refusals_;
     }
     reading_handle_ = -1;
+}
+
+void Config::NameDsnFile(const std::string& dsn, bool users, const std::string& path) {
+    CfgOwnFile named{std::string(users ? "user file" : "passwords file") + " of data source [" + dsn + "]",
+                     path};
+    if (std::find(dsn_named_files_.begin(), dsn_named_files_.end(), named) == dsn_named_files_.end())
+        dsn_named_files_.push_back(std::move(named));
+}
+
+void Config::NameDsnFiles() {
+    if (dsn_handle_ < 0 || Ini::CheckError(Ini::FindSection(dsn_handle_, ""), "Ini::FindSection()") != 0)
+        return;
+    char name[kNameSize], key[kNameSize], value[kValueSize];
+    while (Ini::CheckError(Ini::NextSection(dsn_handle_, name, sizeof name), "Ini::NextSection()") == 0)
+        while (Ini::CheckError(Ini::NextEntry(dsn_handle_, key, sizeof key, value, sizeof value),
+                               "Ini::NextEntry()") == 0) {
+            const bool users = strcasecmp(key, "USERFILE") == 0;
+            if (!users && strcasecmp(key, "PSWDFILE") != 0)
+                continue;
+            if (const char* path = ResolvePath(value); path != nullptr && value[0] != '\0')
+                NameDsnFile(name, users, path);
+        }
+    passwd_wipe(value, sizeof value, 0x55); // a value read on the way may have been a password
 }
 
 int Config::GetDsn(const char* name) {

@@ -135,6 +135,18 @@ bool early_own_file(int argc, char** argv, const char* log) {
     return false;
 }
 
+// The log -l names, held in memory from the early scan until the configuration is read: only then
+// is it known whether the file is one the configuration names (a user file of any name, say),
+// into which no line may go. Its text then goes to the file, or to standard error when the file
+// is refused or cannot be opened.
+struct HeldLog {
+    std::string path;
+    FILE* stream = nullptr;
+    char* text = nullptr;
+    size_t size = 0;
+};
+HeldLog g_held_log;
+
 // The options' values before the configuration is read, so its errors reach the chosen log.
 void early_scan(int argc, char** argv, int console) {
     const char* flags = nullptr;
@@ -152,19 +164,41 @@ void early_scan(int argc, char** argv, int console) {
             log = value;
     }
     FILE* out = console ? stderr : event_log_or_stderr();
-    if (log != nullptr && early_own_file(argc, argv, log)) {
-        // Named once the configuration is read (check_log_file); until then standard error.
-    } else if (log != nullptr && strcasecmp(log, "console") != 0 && !names_event_log(log)) {
-        FILE* f = open_log_file(log);
-        if (f == nullptr) {
-            int err = errno;
-            std::fprintf(stderr, "%s: Unable to open log file %s\n errno %d: %s\n", argv[0], log, err,
-                         gdebug_syserr_text(static_cast<unsigned>(err)));
-        } else {
-            out = f;
-        }
+    if (log != nullptr && strcasecmp(log, "console") != 0 && !names_event_log(log)) {
+        g_held_log.path = log;
+        g_held_log.stream = open_memstream(&g_held_log.text, &g_held_log.size);
+        if (g_held_log.stream != nullptr)
+            out = g_held_log.stream;
     }
     gdebug_set_output_flags(flags != nullptr ? flags : "*0", out);
+}
+
+// The configuration read (config: null when none could be), the log -l names gets what was held for
+// it, unless it is one of the files the configuration names (check_log_file then says so) or cannot
+// be opened: then standard error gets it, with the reason.
+void release_held_log(const Config* config, int argc, char** argv, int console) {
+    if (g_held_log.path.empty())
+        return;
+    const char* log = g_held_log.path.c_str();
+    const bool own =
+        early_own_file(argc, argv, log) || (config != nullptr && !config->OwnFileNamed(log).empty());
+    FILE* file = own ? nullptr : open_log_file(log);
+    const int err = errno;
+    if (g_held_log.stream != nullptr && std::fflush(g_held_log.stream) == 0 && g_held_log.size > 0) {
+        FILE* to = file != nullptr ? file : stderr;
+        std::fwrite(g_held_log.text, 1, g_held_log.size, to);
+        std::fflush(to);
+    }
+    if (!own && file == nullptr)
+        std::fprintf(stderr, "%s: Unable to open log file %s\n errno %d: %s\n", argv[0], log, err,
+                     gdebug_syserr_text(static_cast<unsigned>(err)));
+    // Closes the memory stream while it is the output.
+    const FILE* before = gdebug_get_output();
+    gdebug_set_output(file != nullptr ? file : console ? stderr : event_log_or_stderr());
+    if (g_held_log.stream != nullptr && before != g_held_log.stream)
+        std::fclose(g_held_log.stream);
+    std::free(g_held_log.text);
+    g_held_log = HeldLog();
 }
 
 // An option error: the usage in a console run (which ends the thread), else exit code 2.
@@ -269,16 +303,14 @@ void open_chosen_log(int console) {
 
 // A log that LogFile or -l names and that is one of the server's own files would be appended to
 // it, and its lines read back as entries: refused before it is opened. 0, or 1 (said why).
-int check_log_file(const Config& config, int console) {
+int check_log_file(const Config& config) {
     const char* log = g_server.log_file.c_str();
     if (*log == '\0' || strcasecmp(log, "console") == 0 || names_event_log(log))
         return 0;
     std::string own = config.OwnFileNamed(log);
     if (own.empty())
         return 0;
-    // The early scan may have opened it, not knowing the configuration's names yet.
-    if (FILE* out = gdebug_get_output(); out != nullptr && out != stderr)
-        gdebug_set_output(console ? stderr : event_log_or_stderr());
+    // Nothing was written to it: the early log was held until the configuration was read.
     if (g_log_from_option)
         gdebug_printf(GDEBUG_PROCESS, 0, "Bad log file for -l: '%s' is %s", log, own.c_str());
     else
@@ -372,7 +404,9 @@ int server_main(int argc, char** argv, int console) {
     // The configuration file comes from -c, read before the other options are looked at.
     const char* config_file = config_option(argc, argv);
     static std::unique_ptr<Config> config;
-    if (listener_config_start(config_file, &config) != 0) {
+    const int config_rc = listener_config_start(config_file, &config);
+    release_held_log(config.get(), argc, argv, console);
+    if (config_rc != 0) {
         gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
         return 1;
     }
@@ -386,7 +420,7 @@ int server_main(int argc, char** argv, int console) {
     g_server.foreground = console;
     if (int rc = apply_options(argc, argv, console))
         return rc;
-    if (check_log_file(*config, console) != 0) {
+    if (check_log_file(*config) != 0) {
         if (!g_log_from_option)
             gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
         return 1;

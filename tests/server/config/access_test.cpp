@@ -328,6 +328,44 @@ TEST(CfgAccessAdd, Ipv4MappedEntriesAreIpv4Rules) {
     }
 }
 
+// An IPv6 prefix that covers the IPv4-mapped addresses names every IPv4 host on either socket,
+// below any IPv4 rule (which weighs as its mapped form) and above ALL; one that does not names none.
+TEST(CfgAccessAllowed, Ipv6PrefixesOverTheMappedAddressesJudgeIpv4PeersOnEitherSocket) {
+    const WeightCase cases[] = {
+        {{"Allow [::]/64", "Deny 127.0.0.0/8"}, "127.0.0.1", 0},
+        {{"Allow [::]/96", "Deny 127.0.0.0/1"}, "127.0.0.1", 0},
+        {{"Deny [::]/64", "Allow 127.0.0.0/8"}, "127.0.0.1", 1},
+        {{"Allow [::]/1", "Deny ALL"}, "127.0.0.1", 1},
+        {{"Allow [::fffe:0:0]/95"}, "127.0.0.1", 1},
+        {{"Allow [::ffff:0:0]/97"}, "127.0.0.1", 1},
+        {{"Allow [::1]/128", "Allow [::fffe:0:0]/96", "Allow [1::]/16"}, "127.0.0.1", 0},
+    };
+    for (const WeightCase& c : cases) {
+        Rules rules(c.rules);
+        for (bool mapped : {false, true}) {
+            Peer p;
+            ASSERT_TRUE(connect_v4(p, c.peer, mapped));
+            EXPECT_EQ(rules.list.Allowed(p.server), c.expected)
+                << c.rules[0] << (mapped ? " (IPv6 socket)" : "");
+        }
+    }
+    // The IPv4 hosts each names, for the load's warning.
+    const std::pair<const char*, const char*> named[] = {
+        {"[::]/64", "0.0.0.0/0, every IPv4 host"},
+        {"[::fffe:0:0]/95", "0.0.0.0/0, every IPv4 host"},
+        {"[::ffff:0:0]/97", ""},
+        {"[::fffe:0:0]/96", ""},
+        {"[::1]/128", ""},
+        {"127.0.0.0/8", ""},
+        {"ALL", ""},
+    };
+    for (const auto& [entry, hosts] : named) {
+        Rules rules({std::string("Allow ") + entry});
+        ASSERT_EQ(rules.list.Count(), 1);
+        EXPECT_EQ(cfg_access_ipv4_hosts(*rules.list.Item(0)), hosts) << entry;
+    }
+}
+
 class AccessConfig : public vrex_test::ConfigTree {};
 
 TEST_F(AccessConfig, SectionsAndFallbacks) {
