@@ -3,6 +3,7 @@
 #include "common/gdebug.h"
 #include "engine/query/query_spec.h"
 #include "engine/util/qstatus.h"
+#include "expr/aggregates/expr_calc.h"
 
 namespace {
 
@@ -20,19 +21,33 @@ int QuerySpec::Fetch() {
     return Has(kUnionSel) ? FetchUnion() : Fetch2();
 }
 
-int QuerySpec::EvalColumns(bool clear_calc) {
+namespace {
+
+int eval_failed(int rc) {
+    if (q_status == 0)
+        q_status = rc;
+    return -1;
+}
+
+} // namespace
+
+int QuerySpec::EvalColumns(bool take_row) {
+    if (take_row) {
+        // Cleared all first: a node listed twice (a column named again through its title) takes
+        // the row once.
+        for (EXPR_UNARY_CALC* calc : calc_list)
+            calc->ClearCalcDone();
+        for (EXPR_UNARY_CALC* calc : calc_list)
+            if (int rc = calc->Eval(); rc != 0)
+                return eval_failed(rc);
+    }
     if (all_direct)
         return 0;
     for (auto& c : columns) {
         if (c->direct)
             continue;
-        if (clear_calc)
-            c->expr->ClearCalcDone();
-        if (int rc = c->expr->Eval(); rc != 0) {
-            if (q_status == 0)
-                q_status = rc;
-            return -1;
-        }
+        if (int rc = c->expr->Eval(); rc != 0)
+            return eval_failed(rc);
     }
     return 0;
 }

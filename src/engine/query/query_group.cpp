@@ -224,7 +224,8 @@ int QuerySpec::FetchGroupDistinct() {
                 return -1;
             if (HavingValue(&h) != 0)
                 return q_status;
-            if (EvalColumns(false) != 0 || EvalOrderExprs() != 0)
+            // Every aggregate starts its combination here, read by a column on this record or not.
+            if (EvalColumns(true) != 0 || EvalOrderExprs() != 0)
                 return q_status;
         }
         int changed = 0;

@@ -19,8 +19,9 @@ bool orders_unshown(const QuerySpec& q) {
 int QuerySpec::SetupOrderBy() {
     gdebug_printf('K', 3, "QuerySpec::SetupOrderBy() [qrspec:%d]", __LINE__);
     // DISTINCT rows that differ only in an ORDER BY value they do not show are one row: each row
-    // goes first into first_tmp, keyed by its columns and then by the ORDER BY, which keeps the
-    // first of each distinct row; order_tmp then sorts those by their ORDER BY values.
+    // goes first into first_tmp, keyed by a hash of its columns and then by the ORDER BY, which
+    // keeps the first of each distinct row; order_tmp then sorts those by their ORDER BY values.
+    // The columns are no key parts, so a row wider than a key still sorts.
     bool first_of = Has(kDistinct) && orders_unshown(*this);
     if (first_of) {
         first_tmp = query_tmp_new();
@@ -29,10 +30,8 @@ int QuerySpec::SetupOrderBy() {
         TmpTable& f = *first_tmp;
         f.ClearDataFields();
         int rc = 0;
-        for (size_t pass = 0; pass < 2; pass++)
-            for (size_t i = 0; rc == 0 && i < columns.size(); i++)
-                rc = pass == 0 ? f.AddDataField(columns[i]->expr.get())
-                               : f.AddKeyPart(columns[i]->expr.get(), 0);
+        for (size_t i = 0; rc == 0 && i < columns.size(); i++)
+            rc = f.AddDataField(columns[i]->expr.get());
         for (size_t i = 0; rc == 0 && i < orders.size(); i++) {
             EXPR* e = query_item_expr(*this, *orders[i], "order[i]->expr != NULL");
             // The ORDER BY values travel with the row, to key it in order_tmp.

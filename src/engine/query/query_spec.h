@@ -264,7 +264,11 @@ class QuerySpec final : public QueryHooks {
     int LoadGroupRecord();
     // The last segment of the chain joined by UNION without ALL, or null.
     QuerySpec* LastDistinctSegment();
-    int EvalColumns(bool clear_calc);
+    // The result columns of the current row; with take_row the row (or stored record) first goes
+    // into every aggregate of the query, each once, before any column reads one: a column that
+    // reads an aggregate only on some rows (one branch of IF, IFNULL's second argument, the right
+    // side of AND or OR) must not leave those rows out of it. 0 or -1 (q_status set).
+    int EvalColumns(bool take_row);
     void CloseOne();
 
     std::vector<EXPR*> where_conj_;         // the AND-conjuncts of where (not owned)

@@ -259,6 +259,14 @@ int TmpTable::CompareIndex(const uint8_t* a, const uint8_t* b, int length, void*
     if (param == nullptr)
         PANIC("param != 0");
     const auto* t = static_cast<const TmpTable*>(param);
+    if (t->first_of_ > 0) {
+        // The hash of the shown fields leads (SortInitFirstOf).
+        if (int r = cmp3(tmp_load_u32(a), tmp_load_u32(b)))
+            return r;
+        a += 4;
+        b += 4;
+        length -= 4;
+    }
     for (const KeyPart& k : t->key_parts) {
         length -= k.size + 1;
         if (length < 0)
@@ -279,15 +287,9 @@ int TmpTable::CompareIndex(const uint8_t* a, const uint8_t* b, int length, void*
 bool TmpTable::SameRun(const uint8_t* a, const uint8_t* b) const {
     if (first_of_ == 0)
         return CompareIndex(a, b, idxlen, const_cast<TmpTable*>(this)) == 0;
-    // Only the shown parts: the rows they make equal may still differ in the ORDER BY's others.
-    for (int i = 0; i < first_of_; i++) {
-        const KeyPart& k = key_parts[static_cast<size_t>(i)];
-        if (compare_part(a, b, k.size, k.type) != 0)
-            return false;
-        a += k.size + 1;
-        b += k.size + 1;
-    }
-    return true;
+    // Only the hash of the shown fields: the rows it makes equal may still differ in the ORDER BY
+    // parts after it, and rows that differ may share it (IsDuplicate compares their fields).
+    return tmp_load_u32(a) == tmp_load_u32(b);
 }
 
 bool TmpTable::IndexPrefixes(int type) {
@@ -306,6 +308,10 @@ uint64_t TmpTable::IndexPrefix(const uint8_t* key, void* param) {
             p = static_cast<uint64_t>(load<int64_t>(key + 1)) ^ (uint64_t{1} << 63);
     }
     return k.desc ? ~p : p;
+}
+
+uint64_t TmpTable::HashPrefix(const uint8_t* key, void*) {
+    return static_cast<uint64_t>(tmp_load_u32(key)) << 32;
 }
 
 void TmpTable::Close() {

@@ -140,9 +140,10 @@ class TmpTable {
     // came first. Returns the status that stands.
     int GroupFlushBefore(int status);
     int SortInit(int distinct);
-    // A distinct sort whose rows are told apart by their first shown data fields alone, which are
-    // also its first shown key parts: of the rows equal in those, only the first in key order is
-    // delivered (the later key parts order the rows, they never part them).
+    // A distinct sort whose rows are told apart by their first shown data fields alone: the key is
+    // a hash of those fields, then the key parts, and of the rows equal in those fields only the
+    // first in key order is delivered (the key parts order the rows, they never part them). The
+    // shown fields are no key parts, so a row of any width sorts under the key parts' bound.
     int SortInitFirstOf(int shown);
     int SortRecord();
     // Next group record into recbuf; *changed (when given) tells whether it starts a new group.
@@ -166,6 +167,8 @@ class TmpTable {
     // CompareIndex's order of a key as a number, from its first key part (see SortPrefix); only
     // for a first part of a type IndexPrefixes takes.
     static uint64_t IndexPrefix(const uint8_t* key, void* param);
+    // The same for a key led by SortInitFirstOf's hash.
+    static uint64_t HashPrefix(const uint8_t* key, void* param);
     static bool IndexPrefixes(int type);
     void Close();
     // Whether this execution's rows of existing groups fold into their records in place.
@@ -292,6 +295,8 @@ class TmpTable {
     int IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup);
     // Whether keys a and b belong to one run of IsDuplicate.
     bool SameRun(const uint8_t* a, const uint8_t* b) const;
+    // Bytes of a record's shown fields (SortInitFirstOf).
+    uint64_t ShownLength() const;
 
     // Splits the data fields of folding rows into those that repeat a key part (GROUP BY g with
     // g selected), key_copies_, and the others, row_fields_.

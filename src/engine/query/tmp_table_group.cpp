@@ -250,7 +250,9 @@ int TmpTable::NewIndexSort() {
     s_ctx->len = idxlen;
     s_ctx->compare = &TmpTable::CompareIndex;
     s_ctx->compare_param = this;
-    if (!key_parts.empty() && IndexPrefixes(key_parts.front().type))
+    if (first_of_ > 0)
+        s_ctx->prefix = &TmpTable::HashPrefix;
+    else if (!key_parts.empty() && IndexPrefixes(key_parts.front().type))
         s_ctx->prefix = &TmpTable::IndexPrefix;
     s_ctx->k_status = 1;
     return 0;

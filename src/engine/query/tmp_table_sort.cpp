@@ -24,6 +24,8 @@ int TmpTable::SortInit(int distinct) {
         return TMPTBL_TOO_BIG(
             "Sort key of %u bytes is longer than %u bytes: select fewer columns on which to sort",
             static_cast<unsigned>(len), TMP_MAX_KEY);
+    // A distinct sort keys each record by a hash too: of the whole record after the key parts,
+    // or of its shown fields before them (SortInitFirstOf).
     if (distinct)
         len += 4;
     idxlen = static_cast<int>(len);
@@ -48,13 +50,18 @@ int TmpTable::SortInit(int distinct) {
 }
 
 int TmpTable::SortInitFirstOf(int shown) {
-    if (shown < 1 || static_cast<size_t>(shown) > data_fields.size() ||
-        static_cast<size_t>(shown) > key_parts.size())
-        PANIC("shown fields are key parts");
-    if (int rc = SortInit(1))
-        return rc;
+    if (shown < 1 || static_cast<size_t>(shown) > data_fields.size())
+        PANIC("shown fields are data fields");
+    // Set before the sort context, whose comparison and prefix read the leading hash.
     first_of_ = shown;
-    return 0;
+    return SortInit(1);
+}
+
+uint64_t TmpTable::ShownLength() const {
+    uint64_t told = 0;
+    for (int i = 0; i < first_of_; i++)
+        told += static_cast<uint64_t>(data_fields[static_cast<size_t>(i)].size) + 1;
+    return told;
 }
 
 int TmpTable::SortRecord() {
@@ -74,9 +81,14 @@ int TmpTable::SortRecord() {
     uint8_t* key = idxbuf.data();
     uint64_t off = 0;
     uint64_t limit = static_cast<uint64_t>(idxlen);
+    if (first_of_ > 0) {
+        // Equal shown rows hash alike and so meet in one run, however wide they are.
+        tmp_store_u32(key, tmp_fnv1a(recbuf.data(), ShownLength()));
+        off = 4;
+    }
     if (int rc = BuildKey(key, limit, &off))
         return rc;
-    if (s_ctx->distinct_f) {
+    if (s_ctx->distinct_f && first_of_ == 0) {
         if (off + 4 > limit)
             return TMPTBL_FAIL(Q_TOOBIG);
         uint32_t h = tmp_fnv1a(recbuf.data(), static_cast<uint64_t>(reclen));
@@ -109,12 +121,7 @@ int TmpTable::IsDuplicate(const uint8_t* entry, uint32_t recno, bool* dup) {
     *dup = false;
     size_t rlen = static_cast<size_t>(reclen);
     // The bytes that tell two records apart: the whole record, or its shown fields.
-    size_t told = rlen;
-    if (first_of_ > 0) {
-        told = 0;
-        for (int i = 0; i < first_of_; i++)
-            told += static_cast<size_t>(data_fields[static_cast<size_t>(i)].size) + 1;
-    }
+    size_t told = first_of_ > 0 ? static_cast<size_t>(ShownLength()) : rlen;
     TmpBuf& prev = s_ctx->prev_rec;
     if (prev.data() == nullptr &&
         (!prev.Resize(rlen == 0 ? 1 : rlen) || !prev_key_.Resize(static_cast<uint64_t>(idxlen) + 1))) {

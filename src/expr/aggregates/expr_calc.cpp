@@ -76,6 +76,14 @@ void EXPR_UNARY_CALC::ClearCalcDone() {
     calc_done = false;
 }
 
+int EXPR_UNARY_CALC::Eval() {
+    if (calc_done && result != nullptr) {
+        result->evaluated = true;
+        return 0;
+    }
+    return EXPR_UNARY::Eval();
+}
+
 int EXPR_UNARY_CALC::Apply(VAL_ENTRY* val) {
     if (calc_done) {
         if (result == nullptr)

@@ -36,6 +36,9 @@ class EXPR_UNARY_CALC : public EXPR_UNARY {
     // Never constant (a group's rows decide it), though the operand must be there.
     bool IsConstExpr() override;
     bool IsResultConst() override;
+    // The value is the group's, never the current row's: it needs no row loaded, and over a FROM
+    // subquery that delivered no row it is the empty set's value, which IF and IFNULL choose by.
+    bool NeedsFieldData() override { return false; }
     // Lists the node itself: aggregates do not nest.
     void SetupCalcList(std::vector<EXPR_UNARY_CALC*>& list) override;
     // A DISTINCT aggregate answers its own operand; the others ask it.
@@ -43,6 +46,9 @@ class EXPR_UNARY_CALC : public EXPR_UNARY {
     EXPR* BuildExprItem(ExprStack& stack) override;
     void Dump(char* buffer, int* length) override;
 
+    // A node that took the row already (the query gives every row to each aggregate before any
+    // column reads one) does not evaluate its operand again.
+    int Eval() override;
     // The per-row step: takes the operand's value into the state once per row.
     int Apply(VAL_ENTRY* val) override;
     // Whether rows can fold straight into this node's stored state this execution (see

@@ -121,8 +121,9 @@ Generator::Derived Generator::derived_query(int below, bool top, Sql* text) {
         out.columns.push_back(Column{kTitles[out.columns.size()], kind == Kind::Real ? Kind::Dec : kind});
     };
     if (mode <= 3) {
-        // GROUP BY names columns; the select list may read a key more than once.
-        for (int i = 0, n = 1 + pick(2); i < n; ++i) {
+        // GROUP BY names columns; the select list may read a key more than once. Now and then
+        // there is no key: one row of aggregates over the level below, which may have no row.
+        for (int i = 0, n = chance(15) ? 0 : 1 + pick(2); i < n; ++i) {
             Expr g = column(ks[pick(4)], false);
             if (g.sql.engine.empty() || std::any_of(groups.begin(), groups.end(),
                                                     [&](const Sql& x) { return x.engine == g.sql.engine; }))
@@ -133,7 +134,7 @@ Generator::Derived Generator::derived_query(int below, bool top, Sql* text) {
         }
         for (int i = 0, n = 1 + pick(3); i < n; ++i) {
             Kind k = Kind::Int;
-            Sql a = aggregate(&k);
+            Sql a = chance(30) ? aggregate_choice(&k) : aggregate(&k);
             add(a, k);
         }
     } else {

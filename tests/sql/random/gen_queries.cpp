@@ -390,7 +390,7 @@ Statement Generator::grouped(bool group_by) {
     }
     for (int i = 0, n = 1 + pick(3); i < n; ++i) {
         Kind k;
-        items.push_back(aggregate(&k));
+        items.push_back(chance(25) ? aggregate_choice(&k) : aggregate(&k));
     }
     Sql w = where(f, 2, true);
     s.text = "SELECT " + join(items, ", ") + " FROM " + f.sql + (w.engine.empty() ? Sql{} : " WHERE " + w);

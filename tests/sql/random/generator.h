@@ -114,6 +114,8 @@ class Generator {
     Sql where(const From& f, int depth, bool subqueries);
     Sql aggregate(Kind* kind);
     Sql aggregate_of(Kind* kind);
+    // IF or IFNULL choosing between aggregates (gen_choices.cpp); its kind in *kind.
+    Sql aggregate_choice(Kind* kind);
     void no_parameters_without_column(const Sql& operand);
     // Two parameters never meet: an operator between two placeholders has no type. When neither
     // operand has a column, the first one's literals stay literals.
