@@ -5,13 +5,13 @@
 // calls the C library's checked (fortified) forms where a buffer's size is known.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/param_name.h"
+#include "support/readelf.h"
 
 namespace {
 
@@ -38,19 +38,6 @@ std::vector<ShippedFile> shipped_files() {
             files.push_back({item.substr(0, eq), item.substr(eq + 1)});
     }
     return files;
-}
-
-// readelf's report with these options on the file (its errors included).
-std::string readelf(const std::string& options, const std::string& path) {
-    std::string out;
-    FILE* pipe = popen(("readelf " + options + " '" + path + "' 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    pclose(pipe);
-    return out;
 }
 
 bool has(const std::string& text, const std::string& part) {
@@ -82,17 +69,17 @@ class ShippedFileTest : public ::testing::TestWithParam<ShippedFile> {};
 
 TEST_P(ShippedFileTest, CarriesTheDistributionsProtections) {
     const std::string& path = GetParam().path;
-    const std::string dynamic = readelf("-d -W", path);
+    const std::string dynamic = vrex_test::readelf("-d -W", path);
     ASSERT_TRUE(has(dynamic, "(NEEDED)")) << dynamic;
     EXPECT_TRUE(has(dynamic, "BIND_NOW")) << dynamic;
-    const std::string headers = readelf("-h -l -W", path);
+    const std::string headers = vrex_test::readelf("-h -l -W", path);
     EXPECT_TRUE(has(headers, "GNU_RELRO")) << headers;
 #ifndef __SANITIZE_ADDRESS__
     // The sanitized test build links its programs at a fixed address; the files that ship are
     // position-independent (a library always is).
     EXPECT_TRUE(has(headers, "DYN (")) << headers;
 #endif
-    const std::string dyn_syms = readelf("--dyn-syms -W", path);
+    const std::string dyn_syms = vrex_test::readelf("--dyn-syms -W", path);
     EXPECT_TRUE(has(dyn_syms, " __stack_chk_fail")) << path;
     // Unoptimised (the Debug test build) the C library has no object sizes to check against.
     if (VREX_FORTIFIED) {
@@ -100,6 +87,7 @@ TEST_P(ShippedFileTest, CarriesTheDistributionsProtections) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, ShippedFileTest, ::testing::ValuesIn(shipped_files()), vrex_test::ParamName());
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedFileTest, ::testing::ValuesIn(shipped_files()),
+                         vrex_test::ParamName());
 
 } // namespace

@@ -3,34 +3,21 @@
 // connection). Its protections are those of every shipped file (tests/linking).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "server/process/vrexodbcd_run.h"
 #include "support/env_guard.h"
+#include "support/readelf.h"
 
 namespace {
 
 #ifdef VREXODBCD_PATH
-// readelf's report with these options on the program (its errors included).
-std::string readelf_of_program(const std::string& options) {
-    std::string out;
-    FILE* pipe = popen(("readelf " + options + " '" VREXODBCD_PATH "' 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
-
 bool linked_has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
 TEST(ServerProgram, CarriesItsCppRuntime) {
-    const std::string dynamic = readelf_of_program("-d -W");
+    const std::string dynamic = vrex_test::readelf("-d -W", VREXODBCD_PATH);
     ASSERT_TRUE(linked_has(dynamic, "(NEEDED)")) << dynamic;
     EXPECT_TRUE(linked_has(dynamic, "libc.so")) << dynamic;
     for (const char* lib : {"libstdc++", "libgcc_s"})
