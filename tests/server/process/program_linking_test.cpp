@@ -1,49 +1,27 @@
 // How the server's program is linked, as readelf reports it: what every client handler pays at its
 // start (each is the program started afresh, so each shared library is loaded and bound per
-// connection) and what protects a program that strangers connect to (position-independent, bound
-// at start with its relocated tables read-only afterwards, the stack protector).
+// connection). Its protections are those of every shipped file (tests/linking).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "server/process/vrexodbcd_run.h"
 #include "support/env_guard.h"
+#include "support/readelf.h"
 
 namespace {
 
 #ifdef VREXODBCD_PATH
-// readelf's report with these options on the program (its errors included).
-std::string readelf_of_program(const std::string& options) {
-    std::string out;
-    FILE* pipe = popen(("readelf " + options + " '" VREXODBCD_PATH "' 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
-        out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
-
 bool linked_has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
-TEST(ServerProgram, CarriesItsCppRuntimeAndKeepsItsProtections) {
-    const std::string dynamic = readelf_of_program("-d -W");
+TEST(ServerProgram, CarriesItsCppRuntime) {
+    const std::string dynamic = vrex_test::readelf("-d -W", VREXODBCD_PATH);
     ASSERT_TRUE(linked_has(dynamic, "(NEEDED)")) << dynamic;
     EXPECT_TRUE(linked_has(dynamic, "libc.so")) << dynamic;
     for (const char* lib : {"libstdc++", "libgcc_s"})
         EXPECT_FALSE(linked_has(dynamic, lib)) << lib << " in\n" << dynamic;
-    EXPECT_TRUE(linked_has(dynamic, "BIND_NOW")) << dynamic;
-    const std::string headers = readelf_of_program("-h -l -W");
-    EXPECT_TRUE(linked_has(headers, "GNU_RELRO")) << headers;
-#ifndef __SANITIZE_ADDRESS__
-    // The sanitized test build links its programs at a fixed address; the one that ships is a PIE.
-    EXPECT_TRUE(linked_has(headers, "DYN (Position-Independent Executable file)")) << headers;
-#endif
-    EXPECT_TRUE(linked_has(readelf_of_program("--dyn-syms -W"), "__stack_chk_fail"));
 }
 
 // The role's thread (a client handler's session, or here the answer to -version) ends by
