@@ -372,9 +372,11 @@ int server_main(int argc, char** argv, int console) {
     // The configuration file comes from -c, read before the other options are looked at.
     const char* config_file = config_option(argc, argv);
     static std::unique_ptr<Config> config;
-    if (listener_config_start(config_file, &config) != 0) {
-        gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
-        return 1;
+    if (int rc = listener_config_start(config_file, &config); rc != 0) {
+        // A stop during the wait for a file's writer is no fault of the files.
+        if (rc != LISTENER_CONFIG_STOPPED)
+            gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
+        return rc == LISTENER_CONFIG_STOPPED ? 0 : 1;
     }
     Vrex::SetConfig(config.get());
 
