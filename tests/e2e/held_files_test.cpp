@@ -83,10 +83,10 @@ class LeaseHolder {
     LeaseHolder(const LeaseHolder&) = delete;
     LeaseHolder& operator=(const LeaseHolder&) = delete;
     bool held() const { return held_; }
-    // Its first byte written again: the file is edited, its text the same.
+    // An empty line added at its end: the file is edited, what it says the same.
     bool Touch() {
-        char first;
-        return pread(fd_, &first, 1, 0) == 1 && pwrite(fd_, &first, 1, 0) == 1;
+        struct stat st;
+        return fstat(fd_, &st) == 0 && pwrite(fd_, "\n", 1, st.st_size) == 1;
     }
     // The lease let go and the file closed.
     void Release() {
@@ -103,10 +103,11 @@ class LeaseHolder {
     bool held_ = false;
 };
 
-// While the lease is held, logins are served on the files checked before, and the log names the
-// file and the error; released, the file is read again (no edit needed) and logins go on.
+// While the lease is held, logins are served on the files checked before (a passwords file is not
+// left out unsaid), and the log names the file and the error; released, the file is read again
+// and the edit counts.
 TEST(HeldFiles, AFileUnderAnotherProcesssWriteLeaseKeepsTheFilesBefore) {
-    for (const char* name : {"etc/odbc.dsn", "etc/odbc.cfg"}) {
+    for (const char* name : {"etc/odbc.dsn", "etc/odbc.cfg", "etc/odbc.pswd"}) {
         SCOPED_TRACE(name);
         OdbcServer server;
         ASSERT_TRUE(server.start());

@@ -312,7 +312,7 @@ CfgSnapshot::Done CfgSnapshot::Complete(int fd, const std::string& path, const C
     if (lease == 0)
         return Done::Complete;
     if (lease == EAGAIN) {
-        *detail = "held open for writing" + cfg_writers_of(id);
+        *detail = "held open for writing";
         return Done::Writing;
     }
     const CfgWatch::State state =
