@@ -45,12 +45,14 @@ TEST(HeldFiles, AFileNoLeaseCanBeHadOnIsNeverServedHalfWritten) {
     ASSERT_TRUE(server.start("[Access]\nAllow = ALL\nDeny = 127.0.0.9\n")) << server.error_output();
     ASSERT_FALSE(let_in(server, "127.0.0.9"));
     ASSERT_TRUE(let_in(server, "127.0.0.8"));
-    const std::string told = "No lease can be had on '" + cfg + "' (it belongs to user 0, not to the server's "
+    const std::string told = "No lease can be had on '" + cfg +
+                             "' (it belongs to user 0, not to the server's "
                              "user 65534): its edits are taken once their writer has closed it";
     EXPECT_EQ(lines_with(server.log() + server.error_output(), told).size(), 1u)
         << server.error_output() << server.log();
 
-    const std::string text = server.base_config() + "[Access]\nAllow = ALL\nDeny = 127.0.0.9\nDeny = 127.0.0.8\n";
+    const std::string text =
+        server.base_config() + "[Access]\nAllow = ALL\nDeny = 127.0.0.9\nDeny = 127.0.0.8\n";
     const size_t cut = text.find("Deny = 127.0.0.9");
     HeldWriter writer(cfg, O_TRUNC);
     ASSERT_TRUE(writer.open());
@@ -119,10 +121,11 @@ TEST(HeldFiles, AFileUnderAnotherProcesssWriteLeaseKeepsTheFilesBefore) {
         ASSERT_TRUE(lease.Touch());
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(fred_login(server), 0) << i << "\n" << server.log();
-        EXPECT_EQ(lines_with(server.log(), "The configuration file '" + path +
-                                               "' could not be read (Resource temporarily unavailable, errno=11)")
-                      .size(),
-                  1u)
+        EXPECT_EQ(
+            lines_with(server.log(), "The configuration file '" + path +
+                                         "' could not be read (Resource temporarily unavailable, errno=11)")
+                .size(),
+            1u)
             << server.log();
         EXPECT_TRUE(lines_with(server.log(), "Connection refused").empty()) << server.log();
         lease.Release();

@@ -112,11 +112,13 @@ std::string OdbcServer::run_unprivileged() {
 bool OdbcServer::hand_over_to_nobody() const {
     // The tree is nobody's (its log and port file are written there); etc and the files in it are
     // root's, readable by nobody's group only.
-    bool done = chown(dir_.path().c_str(), kNobody, kNogroup) == 0 && chmod(dir_.path().c_str(), 0755) == 0 &&
-                chmod(dir_.file("lib").c_str(), 0755) == 0 && chmod(dir_.file("registry").c_str(), 0644) == 0 &&
-                chown(dir_.file("etc").c_str(), 0, kNogroup) == 0 && chmod(dir_.file("etc").c_str(), 0750) == 0;
+    bool done =
+        chown(dir_.path().c_str(), kNobody, kNogroup) == 0 && chmod(dir_.path().c_str(), 0755) == 0 &&
+        chmod(dir_.file("lib").c_str(), 0755) == 0 && chmod(dir_.file("registry").c_str(), 0644) == 0 &&
+        chown(dir_.file("etc").c_str(), 0, kNogroup) == 0 && chmod(dir_.file("etc").c_str(), 0750) == 0;
     for (const char* name : {"etc/odbc.cfg", "etc/odbc.dsn", "etc/odbc.user", "etc/odbc.pswd"})
-        done = done && chown(dir_.file(name).c_str(), 0, kNogroup) == 0 && chmod(dir_.file(name).c_str(), 0640) == 0;
+        done = done && chown(dir_.file(name).c_str(), 0, kNogroup) == 0 &&
+               chmod(dir_.file(name).c_str(), 0640) == 0;
     return done;
 }
 

@@ -306,7 +306,7 @@ bool CfgSnapshot::RightsSafe(const std::string& path, const CfgFileId& id) {
 }
 
 CfgSnapshot::Done CfgSnapshot::Complete(int fd, const std::string& path, const CfgFileId& id, int settle_ms,
-                                         CfgWatch* watch, bool* leased, std::string* detail) {
+                                        CfgWatch* watch, bool* leased, std::string* detail) {
     const int lease = snap_lease(fd);
     *leased = lease == 0;
     if (lease == 0)

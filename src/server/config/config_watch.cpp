@@ -234,4 +234,3 @@ std::string cfg_writers_of(const CfgFileId& id) {
     closedir(all);
     return found;
 }
-

@@ -12,11 +12,11 @@
 #include "common/gdebug.h"
 #include "server/config/config.h"
 #include "server/config/config_snapshot.h"
-#include "server/config/config_watch.h"
 #include "server/config/config_warnings.h"
+#include "server/config/config_watch.h"
+#include "server/config/product_dirs.h"
 #include "server/http/http_state.h"
 #include "server/process/handler_limit.h"
-#include "server/config/product_dirs.h"
 #include "server/process/listener_state.h"
 #include "server/process/rate_limited_log.h"
 
@@ -113,17 +113,17 @@ void tell_pending(const CfgPending& p) {
     const int64_t now = rate_limited_log_now_ms();
     // The writers are looked for only when the line is written.
     const std::string what = pending_text(p, log.Idle(now));
-    log.Event(now, "The configuration file '" + p.path + "' " + what +
-                       (p.err != 0 ? ": new connections are served on the files checked before, and it is read "
-                                     "again at the next connection"
-                                   : ": new connections are served on the files checked before until its writer "
-                                     "has closed it"));
+    log.Event(now,
+              "The configuration file '" + p.path + "' " + what +
+                  (p.err != 0 ? ": new connections are served on the files checked before, and it is read "
+                                "again at the next connection"
+                              : ": new connections are served on the files checked before until its writer "
+                                "has closed it"));
 }
 
 // Waits until the files are complete, at most until deadline_ms, a stop ending the wait at once;
 // settled tells (and names the first that is not).
-template <typename Settled>
-bool wait_settled(int64_t deadline_ms, CfgPending* pending, Settled settled) {
+template <typename Settled> bool wait_settled(int64_t deadline_ms, CfgPending* pending, Settled settled) {
     while (!settled(pending)) {
         if (rate_limited_log_now_ms() >= deadline_ms || stop_requested())
             return false;
