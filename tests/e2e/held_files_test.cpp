@@ -3,7 +3,7 @@
 // write lease another process holds on a file for a while keeps the files checked before in force
 // and names the file, and the file is read again once it is released; a start that finds its main
 // file held open for writing says so once, naming the holder, warns once, and stops at once when
-// asked to.
+// asked to; a SIGHUP while a file is held open says so and counts once it is closed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -209,6 +209,27 @@ TEST(HeldFiles, AStartFindingItsMainFileHeldOpenWarnsOnceAndStopsAtOnce) {
         EXPECT_EQ(lines_with(said + server.log(), "NOTE: '" + cfg + "' is readable by all users").size(), 1u)
             << said << server.log();
     }
+}
+
+// A running server whose main file a process holds open for writing without writing: a SIGHUP
+// says which file holds it up, and is applied once the holder lets go.
+TEST(HeldFiles, ASighupWhileAFileIsHeldOpenCountsOnceItIsClosed) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start());
+    const std::string cfg = server.file("etc/odbc.cfg");
+    const std::string read = "SIGHUP: the configuration files were read afresh";
+    HeldWriter holder(cfg, 0);
+    ASSERT_TRUE(holder.open());
+    ASSERT_EQ(kill(server.process().pid(), SIGHUP), 0);
+    EXPECT_TRUE(eventually([&] {
+        return has(server.log(),
+                   "SIGHUP: the configuration file '" + cfg + "' is being written (held open for writing");
+    })) << server.log();
+    EXPECT_EQ(fred_login(server), 0);
+    EXPECT_TRUE(lines_with(server.log(), read).empty()) << server.log();
+    holder.Close();
+    EXPECT_TRUE(eventually([&] { return has(server.log(), read); })) << server.log();
+    EXPECT_EQ(fred_login(server), 0);
 }
 
 } // namespace
