@@ -28,31 +28,11 @@ namespace {
 using vrex_test::fred_login;
 using vrex_test::hang_up;
 using vrex_test::has;
+using vrex_test::HeldWriter;
 using vrex_test::let_in;
 using vrex_test::lines_with;
 using vrex_test::login_as;
 using vrex_test::OdbcServer;
-
-// A writer of a file of the server's tree that has written part of its text and holds the file
-// open until the test lets it finish.
-class HeldWriter {
-  public:
-    HeldWriter(const std::string& path, int flags) : fd_(::open(path.c_str(), O_WRONLY | flags, 0600)) {}
-    ~HeldWriter() { Close(); }
-    HeldWriter(const HeldWriter&) = delete;
-    HeldWriter& operator=(const HeldWriter&) = delete;
-    bool Write(const std::string& text) {
-        return fd_ >= 0 && ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    }
-    void Close() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_;
-};
 
 using Served = std::function<bool(const OdbcServer&)>;
 

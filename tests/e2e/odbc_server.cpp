@@ -72,8 +72,54 @@ bool OdbcServer::start_files(const std::string& main, const std::string& dsn, co
     setup.dsn = with_db(dsn, database_.address());
     setup.users = users;
     setup.args = args;
-    setup.before_start = before_start_;
+    setup.launcher = launcher_;
+    setup.before_start = [this] {
+        if (!launcher_.empty() && !hand_over_to_nobody())
+            std::fprintf(stderr, "the tree could not be handed over to nobody: %s\n", std::strerror(errno));
+        if (before_start_)
+            before_start_();
+    };
     return start_vrexodbcd(dir_, setup, server_, &port_, &http_port_);
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+const char* const kSetpriv = "/usr/bin/setpriv";
+
+} // namespace
+
+std::string OdbcServer::run_unprivileged() {
+    if (geteuid() != 0)
+        return "the test does not run as root";
+    if (access(kSetpriv, X_OK) != 0)
+        return std::string(kSetpriv) + " is missing";
+    // Every folder above the tree must let nobody through.
+    for (std::filesystem::path at = std::filesystem::path(dir_.path()).parent_path(); !at.empty();
+         at = at.parent_path()) {
+        struct stat st;
+        if (stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+            return "the folder " + at.string() + " is closed to other users";
+        if (at == at.root_path())
+            break;
+    }
+    launcher_ = {kSetpriv, "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNogroup),
+                 "--clear-groups", "--"};
+    return "";
+}
+
+bool OdbcServer::hand_over_to_nobody() const {
+    // The tree is nobody's (its log and port file are written there); etc and the files in it are
+    // root's, readable by nobody's group only.
+    bool done =
+        chown(dir_.path().c_str(), kNobody, kNogroup) == 0 && chmod(dir_.path().c_str(), 0755) == 0 &&
+        chmod(dir_.file("lib").c_str(), 0755) == 0 && chmod(dir_.file("registry").c_str(), 0644) == 0 &&
+        chown(dir_.file("etc").c_str(), 0, kNogroup) == 0 && chmod(dir_.file("etc").c_str(), 0750) == 0;
+    for (const char* name : {"etc/odbc.cfg", "etc/odbc.dsn", "etc/odbc.user", "etc/odbc.pswd"})
+        done = done && chown(dir_.file(name).c_str(), 0, kNogroup) == 0 &&
+               chmod(dir_.file(name).c_str(), 0640) == 0;
+    return done;
 }
 
 void OdbcServer::rewrite(const std::string& name, const std::string& text) const {

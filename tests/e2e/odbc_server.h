@@ -28,6 +28,11 @@ class OdbcServer {
                const std::string& more_dsn = "", const std::vector<std::string>& database_settings = {});
     // Runs before the server is started, its files written (to change their rights, say).
     void before_start(std::function<void()> prepare) { before_start_ = std::move(prepare); }
+    // The packaged layout: the server runs as the unprivileged user nobody over root's files
+    // (mode 0640, nobody's group), so that it can take no lease on them. Call before start (a
+    // before_start of the test's own runs after the files are handed over). "" when it can, else
+    // why not (not run as root, no setpriv, a temporary folder others cannot reach).
+    std::string run_unprivileged();
     // As start, with the three files given whole (main, data sources, users; @DB@ as above).
     bool start_files(const std::string& main, const std::string& dsn, const std::string& users,
                      const std::vector<std::string>& args = {},
@@ -69,12 +74,15 @@ class OdbcServer {
     std::string http_get(const std::string& path) const;
 
   private:
+    bool hand_over_to_nobody() const;
+
     TempDir dir_{"e2e"};
     ZvdbsrvProcess database_;
     ChildProcess server_;
     int port_ = 0;
     int http_port_ = 0;
     std::function<void()> before_start_;
+    std::vector<std::string> launcher_;
 };
 
 // Starts the stand-in database server with the SHOP database of the fixtures and the database

@@ -1,12 +1,15 @@
-// Steps of the tests that edit a running vrexodbcd's files: fred's login and its outcome, a
-// connection from a loopback address of choice, and SIGHUP with the listener's answer to it.
+// Steps of the tests that edit a running vrexodbcd's files: a writer that holds a file open,
+// fred's login and its outcome, a connection from a loopback address of choice, and SIGHUP with
+// the listener's answer to it.
 //
 // Threads: the test's.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -15,6 +18,29 @@
 #include "wireclient/wire_session.h"
 
 namespace vrex_test {
+
+// A writer of a file of the server's tree that has written part of its text and holds the file
+// open until the test lets it finish.
+class HeldWriter {
+  public:
+    HeldWriter(const std::string& path, int flags)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0600)) {}
+    ~HeldWriter() { Close(); }
+    HeldWriter(const HeldWriter&) = delete;
+    HeldWriter& operator=(const HeldWriter&) = delete;
+    bool open() const { return fd_ >= 0; }
+    bool Write(const std::string& text) {
+        return fd_ >= 0 && ::write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
+    void Close() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+};
 
 // A user's login from 127.0.0.1: -1 refused (no connection or no login), 0 in plain, 1 encrypted.
 inline int login_as(const OdbcServer& server, const std::string& user, const std::string& password,

@@ -35,8 +35,14 @@ bool start_vrexodbcd(const TempDir& dir, const VrexodbcdSetup& setup, ChildProce
         setup.before_start();
     std::vector<std::string> args = {"-c", config};
     args.insert(args.end(), setup.args.begin(), setup.args.end());
+    std::string program = setup.binary;
+    if (!setup.launcher.empty()) {
+        args.insert(args.begin(), setup.binary);
+        args.insert(args.begin(), setup.launcher.begin() + 1, setup.launcher.end());
+        program = setup.launcher.front();
+    }
     if (!process.start(
-            setup.binary, args, dir.file("stderr"),
+            program, args, dir.file("stderr"),
             {"VREXODBCD_PORT_FILE=" + ports, "VREXODBCD_SETTLE_MS=" + std::to_string(kTestSettleMs),
              "VREX_REGISTRY_USER=" + registry, "VREX_REGISTRY_MACHINE=" + dir.file("no-machine-registry")}) ||
         !process.wait_for_file(ports)) {

@@ -22,6 +22,8 @@ struct VrexodbcdSetup {
     std::string users;  // odbc.user
     std::vector<std::string> args;
     std::function<void()> before_start; // run once the files are written
+    // A program that runs the server with its arguments after its own (setpriv ... --), or none.
+    std::vector<std::string> launcher;
 };
 
 // Writes the tree into dir and starts the program as process (standard error to dir/stderr).

@@ -117,9 +117,9 @@ std::string Config::Place() const {
 namespace {
 
 void open_failed(const char* path, int err) {
-    // A file still being written is told once by the listener, which serves on the files it
-    // checked before until the writer has closed it.
-    if (err == EAGAIN && cfg_snapshot() != nullptr)
+    // A file still being written, or one that could not be read, makes the reading incomplete:
+    // the listener tells which and why, and serves on the files it checked before meanwhile.
+    if (const CfgSnapshot* snapshot = cfg_snapshot(); snapshot != nullptr && snapshot->unsettled())
         return;
     if (err == Ini::NOT_REGULAR)
         gdebug_printf('C', 0, "Failed to open configuration file '%s': not a regular file", path);

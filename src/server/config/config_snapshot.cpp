@@ -16,14 +16,12 @@
 #include "common/gdebug.h"
 #include "platform/ini.h"
 #include "server/config/config.h"
+#include "server/config/config_watch.h"
 
 namespace {
 
 CfgSnapshot* g_cfg_snapshot = nullptr;
 
-constexpr int64_t kSnapNsPerMs = 1000000;
-// A change time this far ahead of the clock means the clock was set back: it cannot tell.
-constexpr int64_t kSnapClockSlackNs = 1000000000;
 constexpr int kSnapSettleDefaultMs = 1000;
 constexpr int kSnapSettleMaxMs = 60000;
 // Links followed from a file to the folders of their targets, as many as the system follows.
@@ -44,12 +42,6 @@ CfgFileId snap_id_of(const struct stat& st) {
     id.mtime_ns = snap_ns_of(st.st_mtim);
     id.ctime_ns = snap_ns_of(st.st_ctim);
     return id;
-}
-
-int64_t snap_now_ns() {
-    timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
-    return snap_ns_of(t);
 }
 
 std::string snap_folder_of(const std::string& path) {
@@ -141,22 +133,25 @@ int snap_copy_to_memory(int fd, off_t size) {
 // Whether a writer holds the file open. A read lease is granted only while no process has the
 // file open for writing, and while it is held, a writer's open waits for its release: so a file
 // copied under it is one no writer had open. The lease's break notice is turned to SIGURG, whose
-// default is to be ignored, as the lease is released as soon as the copy is made.
-enum class SnapWriter { None, Open, Unknown };
-
-SnapWriter snap_lease(int fd) {
+// default is to be ignored, as the lease is released as soon as the copy is made. 0: leased;
+// EAGAIN: a writer has it open; else (a file of another owner, leases off, a file system without
+// them) the errno of why it cannot tell.
+int snap_lease(int fd) {
     if (fcntl(fd, F_SETSIG, SIGURG) != 0)
-        return SnapWriter::Unknown;
+        return errno;
     if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
-        return SnapWriter::None;
-    // EAGAIN: a writer has it open; else (a file of another owner, leases off, a file system
-    // without them) it cannot tell, and the settle time decides.
-    return errno == EAGAIN ? SnapWriter::Open : SnapWriter::Unknown;
+        return 0;
+    return errno;
 }
 
-void snap_release(int fd, SnapWriter writer) {
-    if (writer == SnapWriter::None)
+void snap_release(int fd, bool leased) {
+    if (leased)
         fcntl(fd, F_SETLEASE, F_UNLCK);
+}
+
+// A path that leads nowhere: the file is missing, not unreadable.
+bool snap_missing(int err) {
+    return err == ENOENT || err == ENOTDIR || err == ELOOP || err == ENAMETOOLONG;
 }
 
 } // namespace
@@ -168,10 +163,14 @@ CfgFileId cfg_file_id(const std::string& path) {
     return snap_id_of(st);
 }
 
-std::unique_ptr<CfgSnapshot> CfgSnapshot::Taking(int settle_ms) {
+std::unique_ptr<CfgSnapshot> CfgSnapshot::Taking(int settle_ms, CfgWatch* watch, const CfgSnapshot* previous,
+                                                 bool reload) {
     std::unique_ptr<CfgSnapshot> s(new CfgSnapshot());
     s->taking_ = true;
     s->settle_ms_ = settle_ms;
+    s->watch_ = watch;
+    s->previous_ = previous;
+    s->reload_ = reload;
     return s;
 }
 
@@ -308,43 +307,59 @@ bool CfgSnapshot::RightsSafe(const std::string& path, const CfgFileId& id) {
     return safe;
 }
 
-namespace {
-
-bool snap_settled(int64_t ctime_ns, int settle_ms) {
-    const int64_t now = snap_now_ns();
-    return ctime_ns <= now - int64_t{settle_ms} * kSnapNsPerMs || ctime_ns > now + kSnapClockSlackNs;
+CfgSnapshot::Done CfgSnapshot::Complete(int fd, const std::string& path, const CfgFileId& id, int settle_ms,
+                                        CfgWatch* watch, bool* leased, std::string* detail) {
+    const int lease = snap_lease(fd);
+    *leased = lease == 0;
+    if (lease == 0)
+        return Done::Complete;
+    if (lease == EAGAIN) {
+        *detail = "held open for writing";
+        return Done::Writing;
+    }
+    const CfgWatch::State state =
+        watch != nullptr ? watch->Look(path, id, settle_ms, lease) : CfgWatch::State::Unwatched;
+    if (state == CfgWatch::State::Writing) {
+        *detail = "written since its writer last closed it";
+        return Done::Writing;
+    }
+    return state == CfgWatch::State::Complete ? Done::Complete : Done::SighupOnly;
 }
 
-// Whether the file open as fd (looked at as id) is complete: no writer holds it open, or, where
-// that cannot be told, it has not changed for settle_ms. With writer None the lease is held.
-bool snap_complete(int fd, const CfgFileId& id, int settle_ms, SnapWriter* writer) {
-    *writer = snap_lease(fd);
-    return *writer == SnapWriter::None ||
-           (*writer == SnapWriter::Unknown && snap_settled(id.ctime_ns, settle_ms));
-}
-
-} // namespace
-
-bool CfgSnapshot::Settled(int settle_ms, std::string* writing) const {
-    for (const Entry& e : entries_) {
-        int fd = open(e.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (fd < 0)
-            continue;
-        // One that is no regular file is refused when the files are read: it is no writer's.
-        bool complete = true;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            SnapWriter writer = SnapWriter::Unknown;
-            complete = snap_complete(fd, snap_id_of(st), settle_ms, &writer);
-            snap_release(fd, writer);
-        }
-        close(fd);
-        if (!complete) {
-            *writing = e.path;
+bool CfgSnapshot::FilesSettled(const std::vector<std::string>& paths, int settle_ms, CfgWatch* watch,
+                               CfgPending* pending) {
+    for (const std::string& path : paths) {
+        int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            if (snap_missing(errno))
+                continue;
+            *pending = CfgPending{path, errno, ""};
             return false;
         }
+        // One that is no regular file is refused when the files are read: it is no writer's.
+        struct stat st;
+        Done done = Done::Complete;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            bool leased = false;
+            std::string detail;
+            done = Complete(fd, path, snap_id_of(st), settle_ms, watch, &leased, &detail);
+            snap_release(fd, leased);
+            if (done == Done::Writing)
+                *pending = CfgPending{path, 0, detail};
+        }
+        close(fd);
+        if (done == Done::Writing)
+            return false;
     }
     return true;
+}
+
+bool CfgSnapshot::Settled(int settle_ms, CfgWatch* watch, CfgPending* pending) const {
+    std::vector<std::string> paths;
+    for (const Entry& e : entries_)
+        if (!e.sighup_only)
+            paths.push_back(e.path);
+    return FilesSettled(paths, settle_ms, watch, pending);
 }
 
 std::vector<std::string> CfgSnapshot::ChangedFrom(const CfgSnapshot* before) const {
@@ -355,6 +370,22 @@ std::vector<std::string> CfgSnapshot::ChangedFrom(const CfgSnapshot* before) con
             changed.push_back(e.path);
     }
     return changed;
+}
+
+void CfgSnapshot::MarkPending(const std::string& path, int err, const std::string& detail) {
+    if (unsettled_)
+        return;
+    unsettled_ = true;
+    pending_ = CfgPending{path, err, detail};
+}
+
+bool CfgSnapshot::KeepPrevious(Entry* e) {
+    const Entry* was = previous_ != nullptr ? previous_->Find(e->path) : nullptr;
+    if (was == nullptr || was->fd < 0)
+        return false;
+    e->fd = fcntl(was->fd, F_DUPFD_CLOEXEC, 0);
+    e->id = was->id;
+    return e->fd >= 0;
 }
 
 bool CfgSnapshot::OpenPath(const std::string& path, std::string* open_path) {
@@ -380,6 +411,15 @@ bool CfgSnapshot::OpenPath(const std::string& path, std::string* open_path) {
         e.id = snap_id_of(st);
     else if (fd >= 0)
         err = errno;
+    if (fd < 0 && !snap_missing(err)) {
+        // Another process's write lease (EAGAIN), no right to read it, an I/O error: read again
+        // at the next reading, the files checked before staying in force meanwhile.
+        MarkPending(path, err, "");
+        e.id = cfg_file_id(path);
+        entries_.push_back(e);
+        errno = err;
+        return false;
+    }
     if (fd < 0 || !e.id.exists || !S_ISREG(e.id.mode)) {
         if (fd >= 0) {
             close(fd);
@@ -391,25 +431,42 @@ bool CfgSnapshot::OpenPath(const std::string& path, std::string* open_path) {
         errno = err;
         return false;
     }
+    // Whether it is complete comes first: a file still being written is neither judged nor
+    // warned about until its writer is done.
+    bool leased = false;
+    std::string detail;
+    const Done done = Complete(fd, path, e.id, settle_ms_, watch_, &leased, &detail);
+    if (done == Done::Writing) {
+        snap_release(fd, leased);
+        close(fd);
+        MarkPending(path, 0, detail);
+        entries_.push_back(std::move(e));
+        errno = EAGAIN;
+        return false;
+    }
+    e.sighup_only = done == Done::SighupOnly;
+    if (e.sighup_only && !reload_ && KeepPrevious(&e)) {
+        close(fd);
+        entries_.push_back(std::move(e));
+        *open_path = snap_proc_path(entries_.back().fd);
+        return true;
+    }
     const bool safe = RightsSafe(path, e.id);
-    SnapWriter writer = SnapWriter::Unknown;
-    const bool complete = snap_complete(fd, e.id, settle_ms_, &writer);
-    if (safe && complete)
+    if (safe)
         e.fd = snap_copy_to_memory(fd, e.id.size);
     err = errno;
-    snap_release(fd, writer);
+    snap_release(fd, leased);
     // The file must be as it was when the copy began: a write meanwhile makes it unsettled.
     const bool changed = e.fd >= 0 && (fstat(fd, &st) != 0 || !(snap_id_of(st) == e.id));
     if (changed) {
         close(e.fd);
         e.fd = -1;
+        MarkPending(path, 0, "written while it was read");
+        err = EAGAIN;
+    } else if (safe && e.fd < 0 && err != EFBIG) {
+        MarkPending(path, err, "");
     }
     close(fd);
-    if (!complete || changed) {
-        unsettled_ = true;
-        unsettled_path_ = path;
-        err = EAGAIN;
-    }
     if (!safe)
         err = EACCES;
     const bool copied = e.fd >= 0;
@@ -424,7 +481,7 @@ bool CfgSnapshot::OpenPath(const std::string& path, std::string* open_path) {
 
 bool CfgSnapshot::Changed() const {
     for (const Entry& e : entries_)
-        if (!(cfg_file_id(e.path) == e.id))
+        if (!e.sighup_only && !(cfg_file_id(e.path) == e.id))
             return true;
     for (const auto& [name, id] : folders_) {
         CfgFileId now = cfg_file_id(name);
@@ -439,7 +496,8 @@ int CfgSnapshot::Seal() {
     for (Entry& e : entries_) {
         if (e.fd < 0)
             continue;
-        if (fcntl(e.fd, F_ADD_SEALS, kSeals) != 0)
+        // A copy kept from the snapshot before is sealed already.
+        if ((fcntl(e.fd, F_GET_SEALS) & F_SEAL_SEAL) == 0 && fcntl(e.fd, F_ADD_SEALS, kSeals) != 0)
             return errno;
         manifest += std::to_string(e.fd);
         if (int err = snap_index(e.fd, &e.index_fd))

@@ -11,8 +11,12 @@
 // and one that a writer still holds open or that changed while it was read); a reading snapshot (a
 // handler's, from the listener's manifest) only hands out the copies it holds. Whether a writer
 // holds a file open is told by a read lease, which the kernel grants only to a file nobody has open
-// for writing; where no lease can be had (a file of another owner, a file system without them), a
-// file counts once it has not changed for the settle time.
+// for writing; where no lease can be had (a file of another owner, a file system without them), by
+// file-change notifications (config_watch.h); where neither can be had, a file's edits count only
+// at SIGHUP (other readings keep the copy taken before). A file that cannot be read (its open or
+// read failing, as while another process holds a write lease on it) makes the snapshot
+// incomplete, as a file still being written does: the listener keeps the files checked before and
+// reads again at the next connection.
 //
 // Threads: the listener's poll thread takes snapshots (the status pages' lock held while Config
 // reads); a handler installs its own on its role thread before it reads the configuration.
@@ -41,11 +45,24 @@ struct CfgFileId {
 // stat (links followed) of path as a CfgFileId (exists false when it cannot be reached).
 CfgFileId cfg_file_id(const std::string& path);
 
+class CfgWatch;
+
+// Why a file is not taken now: still being written (err 0), or unreadable (err its errno); what
+// tells it, for the log.
+struct CfgPending {
+    std::string path;
+    int err = 0;
+    std::string detail;
+};
+
 class CfgSnapshot {
   public:
-    // A taking snapshot accepts a file no writer holds open; where that cannot be told, one whose
-    // last change is at least settle_ms old.
-    static std::unique_ptr<CfgSnapshot> Taking(int settle_ms);
+    // A taking snapshot accepts a file no writer holds open (told by a lease, else by the
+    // notifications of watch, which may be null; a file first looked at by them counts once its
+    // last change is settle_ms old). A file neither can tell of is read as it stands at a reload
+    // (SIGHUP, or when previous is null or lacks it); else previous's copy of it is kept.
+    static std::unique_ptr<CfgSnapshot> Taking(int settle_ms, CfgWatch* watch = nullptr,
+                                               const CfgSnapshot* previous = nullptr, bool reload = true);
     // A reading snapshot from a manifest descriptor (the listener's): null when it does not parse.
     static std::unique_ptr<CfgSnapshot> FromManifest(int fd);
     ~CfgSnapshot();
@@ -55,19 +72,23 @@ class CfgSnapshot {
     // The path Config opens for path: its copy ("/proc/self/fd/N"), taken now when taking. False
     // with errno set when there is none (ENOENT, Ini::NOT_REGULAR, EACCES for a file others may
     // write, which is logged, EFBIG for one larger than Ini::MAX_FILE, never read, EAGAIN for a
-    // file still being written).
+    // file still being written, another errno for one that could not be read: both make the
+    // snapshot incomplete).
     bool OpenPath(const std::string& path, std::string* open_path);
 
     bool taking() const { return taking_; }
-    // True when a file was still being written (the snapshot is not to be used), and its path.
+    // True when a file was still being written or could not be read (the snapshot is not to be
+    // used), and which and why.
     bool unsettled() const { return unsettled_; }
-    const std::string& unsettled_path() const { return unsettled_path_; }
+    const CfgPending& pending() const { return pending_; }
     // Whether a file or folder watched has changed since this snapshot was taken.
     bool Changed() const;
-    // Whether every file watched, as it is now, is complete: no writer holds it open (where that
-    // cannot be told: it has not changed for settle_ms).
-    // *writing names the first that is not.
-    bool Settled(int settle_ms, std::string* writing) const;
+    // Whether every file watched, as it is now, is complete and can be opened (as OpenPath tells);
+    // *pending names the first that is not. Files whose edits count only at SIGHUP are skipped.
+    bool Settled(int settle_ms, CfgWatch* watch, CfgPending* pending) const;
+    // The same for files not read yet (those a start will read first).
+    static bool FilesSettled(const std::vector<std::string>& paths, int settle_ms, CfgWatch* watch,
+                             CfgPending* pending);
     // The files of this snapshot that are new or changed since before (null: all of them).
     std::vector<std::string> ChangedFrom(const CfgSnapshot* before) const;
     // Seals the copies and writes the manifest that a handler gets: 0, or an errno value.
@@ -83,7 +104,16 @@ class CfgSnapshot {
         int fd = -1;       // -1: watched only
         int index_fd = -1; // the index of a large copy's sections (Ini::Index), -1 for none
         CfgFileId id;
+        bool sighup_only = false; // neither lease nor notification: its edits count at SIGHUP
     };
+    enum class Done { Complete, Writing, SighupOnly };
+    // Whether the file open as fd (looked at as id) is complete; with *leased the read lease is
+    // held (released by the caller). *detail says why not.
+    static Done Complete(int fd, const std::string& path, const CfgFileId& id, int settle_ms, CfgWatch* watch,
+                         bool* leased, std::string* detail);
+    // The previous snapshot's copy of path taken over (false when it has none).
+    bool KeepPrevious(Entry* e);
+    void MarkPending(const std::string& path, int err, const std::string& detail);
     const Entry* Find(const std::string& path) const;
     // The rights of a file and its folder: true when others cannot write them (else logged).
     bool RightsSafe(const std::string& path, const CfgFileId& id);
@@ -94,8 +124,11 @@ class CfgSnapshot {
 
     bool taking_ = false;
     int settle_ms_ = 0;
+    CfgWatch* watch_ = nullptr;
+    const CfgSnapshot* previous_ = nullptr;
+    bool reload_ = true;
     bool unsettled_ = false;
-    std::string unsettled_path_;
+    CfgPending pending_;
     std::vector<Entry> entries_;
     std::vector<std::pair<std::string, CfgFileId>> folders_;
     int manifest_fd_ = -1;
@@ -110,6 +143,6 @@ bool cfg_snapshot_checked();
 // The path to open for path (itself without a snapshot): false with errno set when none.
 bool cfg_open_path(const std::string& path, std::string* open_path);
 
-// The settle time: VREXODBCD_SETTLE_MS in the environment (0-60000), else 1000 ms; -1 (logged,
-// naming the value) when it is set to anything else.
+// The settle time of a file first looked at by notifications: VREXODBCD_SETTLE_MS in the
+// environment (0-60000), else 1000 ms; -1 (logged, naming the value) when it is set to anything else.
 int cfg_settle_ms();

@@ -69,6 +69,7 @@ void RefusalLogs::Flush(int64_t now_ms, bool force) {
     config_invalid.Flush(now_ms, force);
     dsn_invalid.Flush(now_ms, force);
     config_unsettled.Flush(now_ms, force);
+    config_unreadable.Flush(now_ms, force);
 }
 
 void RefusalLogs::Reset() {
@@ -80,6 +81,7 @@ void RefusalLogs::Reset() {
     config_invalid.Reset();
     dsn_invalid.Reset();
     config_unsettled.Reset();
+    config_unreadable.Reset();
 }
 
 bool handler_admitted(RefusalLogs& logs, int64_t now_ms, const std::string& address, const std::string& group,

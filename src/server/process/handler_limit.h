@@ -56,6 +56,8 @@ struct RefusalLogs {
     KeyedRateLimitedLog dsn_invalid{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     // A connection served on the files checked before, since a file is still being written.
     RateLimitedLog config_unsettled{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
+    // The same for a file that could not be read (another process's write lease on it, say).
+    RateLimitedLog config_unreadable{GDEBUG_PROCESS, 0, REFUSAL_LOG_INTERVAL_MS};
     // The counts held back, once their interval has passed (with force: at once).
     void Flush(int64_t now_ms, bool force = false);
     void Reset();

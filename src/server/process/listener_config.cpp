@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 #include "server/config/config.h"
 #include "server/config/config_snapshot.h"
 #include "server/config/config_warnings.h"
+#include "server/config/config_watch.h"
+#include "server/config/product_dirs.h"
 #include "server/http/http_state.h"
 #include "server/process/handler_limit.h"
 #include "server/process/listener_state.h"
@@ -19,13 +22,22 @@
 
 namespace {
 
-// A start waits this long for a file still being written; a connection never waits.
+// A start waits this long for a file still being written (or one another process holds a write
+// lease on); a connection never waits.
 constexpr int kStartWaitMs = 10000;
 constexpr useconds_t kWaitStepUs = 10000;
 
 struct Held {
     std::optional<std::string> path; // -c's, or none for the default file
     int settle_ms = 1000;
+    // The notifications that tell of the files no lease can be had on.
+    std::unique_ptr<CfgWatch> watch;
+    // The last reading was incomplete (a file being written or unreadable): read again at the next
+    // connection and poll round, though no file changed.
+    bool retry = false;
+    // A SIGHUP not yet applied (a file was being written or unreadable), and whether that is told.
+    bool reload_pending = false;
+    bool reload_told = false;
     // The snapshot handed to new handlers, its Config and whether it was found valid.
     std::unique_ptr<CfgSnapshot> current;
     std::unique_ptr<Config> current_config;
@@ -57,10 +69,11 @@ struct Taken {
     int rc = 1;
 };
 
-// One reading of every file into a new snapshot, checked by a new Config.
-Taken take_once() {
+// One reading of every file into a new snapshot, checked by a new Config (reload: files whose
+// edits count only at SIGHUP are read as they stand).
+Taken take_once(bool reload) {
     Taken t;
-    t.snapshot = CfgSnapshot::Taking(g_held.settle_ms);
+    t.snapshot = CfgSnapshot::Taking(g_held.settle_ms, g_held.watch.get(), g_held.current.get(), reload);
     // The ini reader is the status pages' too.
     std::lock_guard<std::mutex> pages(http_page_lock());
     cfg_set_snapshot(t.snapshot.get());
@@ -77,28 +90,70 @@ Taken take_once() {
     return t;
 }
 
-// Takes the files once no writer holds one open, waiting for that at most max_wait_ms: false
-// when one still does (told once a minute).
-bool take(int max_wait_ms, Taken* out) {
-    const int64_t deadline = rate_limited_log_now_ms() + max_wait_ms;
-    for (;;) {
-        // The files known from the last reading are looked at first: most often the edit is seen
-        // there, and no reading is made of a file half-written.
-        std::string writing;
-        if (!g_held.current || g_held.current->Settled(g_held.settle_ms, &writing)) {
-            *out = take_once();
-            if (!out->snapshot->unsettled())
-                return true;
-            writing = out->snapshot->unsettled_path();
-        }
-        if (rate_limited_log_now_ms() >= deadline) {
-            listener_state().refusals.config_unsettled.Event(
-                rate_limited_log_now_ms(), "The configuration file '" + writing +
-                                               "' is being written: new connections are served on the "
-                                               "files checked before until its writer has closed it");
+bool stop_requested() {
+    return listener_state().stop_requested.load();
+}
+
+// What a file not taken is, for the log: "being written (held open for writing by process 812
+// (rsync))", "could not be read (Permission denied, errno=13)".
+std::string pending_text(const CfgPending& p, bool name_writers) {
+    if (p.err != 0)
+        return "could not be read (" + std::string(gdebug_syserr_text(static_cast<unsigned>(p.err))) +
+               ", errno=" + std::to_string(p.err) + ")";
+    std::string detail = p.detail;
+    if (name_writers && detail.rfind("held open", 0) == 0)
+        detail += cfg_writers_of(cfg_file_id(p.path));
+    return "is being written (" + detail + ")";
+}
+
+// A running listener's line about a file not taken: once a minute while it stays so.
+void tell_pending(const CfgPending& p) {
+    RefusalLogs& logs = listener_state().refusals;
+    RateLimitedLog& log = p.err != 0 ? logs.config_unreadable : logs.config_unsettled;
+    const int64_t now = rate_limited_log_now_ms();
+    // The writers are looked for only when the line is written.
+    const std::string what = pending_text(p, log.Idle(now));
+    log.Event(now,
+              "The configuration file '" + p.path + "' " + what +
+                  (p.err != 0 ? ": new connections are served on the files checked before, and it is read "
+                                "again at the next connection"
+                              : ": new connections are served on the files checked before until its writer "
+                                "has closed it"));
+}
+
+// Waits until the files are complete, at most until deadline_ms, a stop ending the wait at once;
+// settled tells (and names the first that is not).
+template <typename Settled> bool wait_settled(int64_t deadline_ms, CfgPending* pending, Settled settled) {
+    while (!settled(pending)) {
+        if (rate_limited_log_now_ms() >= deadline_ms || stop_requested())
             return false;
-        }
         usleep(kWaitStepUs);
+    }
+    return true;
+}
+
+// Takes the files once each is complete, waiting for that at most max_wait_ms (a start): false
+// with *pending naming the file that is not. Only a reading of complete files is made (and warns):
+// an incomplete one is followed by waiting for its files, and then by one more reading.
+bool take(int max_wait_ms, bool reload, Taken* out, CfgPending* pending) {
+    const int64_t deadline = rate_limited_log_now_ms() + max_wait_ms;
+    CfgWatch* watch = g_held.watch.get();
+    // The files known from the last reading are looked at first: most often the edit is seen
+    // there, and no reading is made of a file half-written.
+    if (g_held.current && !g_held.current->Settled(g_held.settle_ms, watch, pending))
+        return false;
+    for (;;) {
+        *out = take_once(reload);
+        if (!out->snapshot->unsettled())
+            return true;
+        *pending = out->snapshot->pending();
+        // A file that cannot be read for another reason than a write lease is not waited for.
+        if (pending->err != 0 && pending->err != EAGAIN)
+            return false;
+        const CfgSnapshot& incomplete = *out->snapshot;
+        if (!wait_settled(deadline, pending,
+                          [&](CfgPending* p) { return incomplete.Settled(g_held.settle_ms, watch, p); }))
+            return false;
     }
 }
 
@@ -184,12 +239,72 @@ void install(Taken&& t, bool reload) {
         g_held.in_force_config = std::move(old);
 }
 
-void refresh(int max_wait_ms) {
-    if (g_held.current && !g_held.current->Changed())
+void refresh() {
+    if (g_held.current && !g_held.retry && !g_held.current->Changed())
         return;
     Taken t;
-    if (take(max_wait_ms, &t))
+    CfgPending pending;
+    g_held.retry = !take(0, false, &t, &pending);
+    if (g_held.retry)
+        tell_pending(pending);
+    else
         install(std::move(t), false);
+}
+
+// The files a start reads first: they are waited for before any is read, so that a file held
+// open for writing costs no repeated readings (nor their warnings).
+std::vector<std::string> start_files() {
+    std::string main;
+    if (g_held.path) {
+        main = *g_held.path;
+        if (main.empty() || main[0] != '/') {
+            char* cwd = getcwd(nullptr, 0);
+            main = std::string(cwd != nullptr ? cwd : ".") + "/" + main;
+            std::free(cwd);
+        }
+    } else {
+        const char* etc = product_etc_dir();
+        main = std::string(etc != nullptr ? etc : ".") + "/odbc.cfg";
+    }
+    const std::string folder = main.substr(0, main.find_last_of('/') + 1);
+    std::vector<std::string> files = {main, folder + "odbc.dsn", folder + "odbc.user", folder + "odbc.pswd"};
+    if (const std::string key = cfg_key_file(); !key.empty())
+        files.push_back(key);
+    return files;
+}
+
+// The start's reading, waiting for a file still being written: 0 taken, 1 not (told),
+// LISTENER_CONFIG_STOPPED when a stop ended the wait.
+int take_at_start(Taken* t) {
+    const int64_t deadline = rate_limited_log_now_ms() + kStartWaitMs;
+    CfgWatch* watch = g_held.watch.get();
+    CfgPending pending;
+    const std::vector<std::string> first = start_files();
+    const auto files_settled = [&](CfgPending* p) {
+        return CfgSnapshot::FilesSettled(first, g_held.settle_ms, watch, p);
+    };
+    bool taken = false;
+    if (files_settled(&pending)) {
+        taken = take(kStartWaitMs, true, t, &pending);
+    } else {
+        // Said once, when the wait begins.
+        if (pending.err == 0 || pending.err == EAGAIN)
+            gdebug_printf('C', 9, "The configuration file '%s' %s: the start waits up to %d s for it",
+                          pending.path.c_str(), pending_text(pending, true).c_str(), kStartWaitMs / 1000);
+        if ((pending.err == 0 || pending.err == EAGAIN) && wait_settled(deadline, &pending, files_settled))
+            taken = take(static_cast<int>(deadline - rate_limited_log_now_ms()), true, t, &pending);
+    }
+    if (stop_requested())
+        return LISTENER_CONFIG_STOPPED;
+    if (taken)
+        return 0;
+    if (pending.err != 0)
+        gdebug_printf('C', 0, "Failed to open configuration file '%s': %s, errno=%d", pending.path.c_str(),
+                      gdebug_syserr_text(static_cast<unsigned>(pending.err)), pending.err);
+    else
+        gdebug_printf('C', 0, "The configuration file '%s' %s: its writer has not closed it in %d s",
+                      pending.path.c_str(), pending_text(pending, true).c_str(), kStartWaitMs / 1000);
+    return 1;
 }
 
 } // namespace
@@ -210,14 +325,12 @@ int listener_config_start(const char* path, std::unique_ptr<Config>* config) {
     if (settle_ms < 0)
         return 1;
     g_held.settle_ms = 0;
+    g_held.watch = std::make_unique<CfgWatch>();
     Taken t;
-    const bool taken = take(kStartWaitMs, &t);
+    const int taken = take_at_start(&t);
     g_held.settle_ms = settle_ms;
-    if (!taken) {
-        gdebug_printf('C', 0, "The configuration files kept changing while they were read for %d s",
-                      kStartWaitMs / 1000);
-        return 1;
-    }
+    if (taken != 0)
+        return taken;
     // The handlers get the copies the start has read and checked.
     g_held.current = std::move(t.snapshot);
     g_held.current_valid = t.rc == 0;
@@ -241,7 +354,7 @@ void listener_config_started(const Config& config) {
 
 const CfgSnapshot* listener_config_for_connection() {
     // Served at once on the last complete files: a file being written holds no connection.
-    refresh(0);
+    refresh();
     if (g_held.current_valid)
         return g_held.current.get();
     listener_state().refusals.config_invalid.Event(rate_limited_log_now_ms(),
@@ -251,17 +364,29 @@ const CfgSnapshot* listener_config_for_connection() {
 }
 
 void listener_config_poll() {
-    if (!g_reload.exchange(false)) {
-        refresh(0);
+    if (g_reload.exchange(false))
+        g_held.reload_pending = true;
+    if (!g_held.reload_pending) {
+        refresh();
         return;
     }
     Taken t;
-    if (!take(0, &t)) {
-        gdebug_printf(GDEBUG_PROCESS, 9,
-                      "SIGHUP: the configuration files are being written; they are read at the next "
-                      "connection once their writer has closed them, and their limits at the next SIGHUP");
+    CfgPending pending;
+    if (!take(0, true, &t, &pending)) {
+        // Applied, limits and all, once the file is complete: said once per SIGHUP, and the file
+        // once a minute while it stays so.
+        if (!g_held.reload_told)
+            gdebug_printf(GDEBUG_PROCESS, 9,
+                          "SIGHUP: the configuration file '%s' %s: the files are read afresh, with their "
+                          "limits, once it is complete",
+                          pending.path.c_str(), pending_text(pending, false).c_str());
+        g_held.reload_told = true;
+        tell_pending(pending);
         return;
     }
+    g_held.reload_pending = false;
+    g_held.reload_told = false;
+    g_held.retry = false;
     install(std::move(t), true);
 }
 

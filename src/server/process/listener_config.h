@@ -29,10 +29,13 @@ struct ListenerLimits {
 };
 ListenerLimits listener_limits();
 
+// What listener_config_start returns when a stop ended its wait.
+constexpr int LISTENER_CONFIG_STOPPED = 2;
+
 // The start's reading of the files (path: -c's, or null for the default): waits (a while) for a
 // writer to close them, then reads and checks them into *config, which keeps its snapshot for the
-// status pages. Returns Config::Setup's result (1 also when a file stayed open to a writer, or
-// when VREXODBCD_SETTLE_MS is bad).
+// status pages. Returns Config::Setup's result (1 also when a file stayed open to a writer or
+// could not be read, or when VREXODBCD_SETTLE_MS is bad), or LISTENER_CONFIG_STOPPED.
 int listener_config_start(const char* path, std::unique_ptr<Config>* config);
 // Once the start's checks have passed: its guards and limits are the ones in force.
 void listener_config_started(const Config& config);

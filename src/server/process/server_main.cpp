@@ -407,8 +407,10 @@ int server_main(int argc, char** argv, int console) {
     const int config_rc = listener_config_start(config_file, &config);
     release_held_log(config.get(), argc, argv, console);
     if (config_rc != 0) {
-        gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
-        return 1;
+        // A stop during the wait for a file's writer is no fault of the files.
+        if (config_rc != LISTENER_CONFIG_STOPPED)
+            gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
+        return config_rc == LISTENER_CONFIG_STOPPED ? 0 : 1;
     }
     Vrex::SetConfig(config.get());
 

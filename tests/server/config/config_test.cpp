@@ -1,16 +1,20 @@
 // Config: defaults, complete files, value rules with their messages, invalid configurations,
-// data-source settings, paths, log switching.
+// data-source settings, paths, log switching, and a file whose edits count only at SIGHUP.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "common/gdebug.h"
 #include "server/config/config.h"
 #include "server/config/config_fixture.h"
+#include "server/config/config_snapshot.h"
+#include "support/temp_dir.h"
 #include "support/trace_capture.h"
 
 namespace {
@@ -640,6 +644,68 @@ TEST_F(ConfigSetup, DestructorWipesPasswords) {
     EXPECT_EQ(cfg.dsn()->databases[0].password, std::string(6, '\x55'));
     EXPECT_EQ(cfg.tmp_dsn_databases()[0].password, std::string(3, '\x55'));
     EXPECT_EQ(cfg.user()->password, std::string(6, '\x55'));
+}
+
+// A configuration file that neither a lease nor file-change notifications can tell of: its edits
+// count only at SIGHUP. A reading that is no SIGHUP keeps the copy taken before (and looks for no
+// change of the file); a SIGHUP's reading takes the file as it stands.
+constexpr uid_t kNobody = 65534;
+
+// The text of a copy ("/proc/self/fd/N"), read through its descriptor: a process whose effective
+// user changed may not open its own /proc entries.
+std::string copy_text(const std::string& open_path) {
+    const int fd = std::atoi(open_path.substr(open_path.find_last_of('/') + 1).c_str());
+    char buffer[256];
+    const ssize_t n = pread(fd, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+}
+
+// The test's effective user for a scope.
+class EffectiveUser {
+  public:
+    explicit EffectiveUser(uid_t uid) : ok_(seteuid(uid) == 0) {}
+    ~EffectiveUser() {
+        if (ok_ && seteuid(0) != 0)
+            std::abort();
+    }
+    EffectiveUser(const EffectiveUser&) = delete;
+    EffectiveUser& operator=(const EffectiveUser&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_;
+};
+
+TEST(ConfigWatch, AFileNeitherLeaseNorNotificationTellsOfCountsOnlyAtSighup) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to read root's file as another user";
+    vrex_test::TempDir dir("watch");
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string path = dir.write("odbc.user", "[one]\n");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    std::unique_ptr<CfgSnapshot> first;
+    std::string open_path;
+    {
+        // Root's file read as nobody: no lease; no notifications either (none are asked for).
+        EffectiveUser nobody(kNobody);
+        ASSERT_TRUE(nobody.ok());
+        first = CfgSnapshot::Taking(0, nullptr, nullptr, true);
+        ASSERT_TRUE(first->OpenPath(path, &open_path));
+        EXPECT_EQ(copy_text(open_path), "[one]\n");
+        ASSERT_EQ(first->Seal(), 0);
+    }
+    dir.write("odbc.user", "[two]\n");
+    EffectiveUser nobody(kNobody);
+    ASSERT_TRUE(nobody.ok());
+    EXPECT_FALSE(first->Changed());
+    auto edit = CfgSnapshot::Taking(0, nullptr, first.get(), false);
+    ASSERT_TRUE(edit->OpenPath(path, &open_path));
+    EXPECT_EQ(copy_text(open_path), "[one]\n");
+    EXPECT_EQ(edit->Seal(), 0);
+    auto hangup = CfgSnapshot::Taking(0, nullptr, first.get(), true);
+    ASSERT_TRUE(hangup->OpenPath(path, &open_path));
+    EXPECT_EQ(copy_text(open_path), "[two]\n");
+    EXPECT_EQ(hangup->Seal(), 0);
 }
 
 } // namespace
