@@ -11,6 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,10 +51,29 @@ void connect_and_go(wire::Session& session, const std::string& dsn, const std::s
     session.close();
 }
 
-// A process stopped (SIGSTOP) while the object lives, or until resume.
+// Whether every thread of the process has stopped (a stop signal reaches each thread in turn).
+bool all_threads_stopped(pid_t pid) {
+    std::error_code error;
+    bool any = false;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'T')
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// A process stopped (SIGSTOP, every thread of it) while the object lives, or until resume.
 class StoppedProcess {
   public:
-    explicit StoppedProcess(pid_t pid) : pid_(pid) { EXPECT_EQ(kill(pid_, SIGSTOP), 0); }
+    explicit StoppedProcess(pid_t pid) : pid_(pid) {
+        EXPECT_EQ(kill(pid_, SIGSTOP), 0);
+        EXPECT_TRUE(vrex_test::eventually([&] { return all_threads_stopped(pid_); }, kGuardMs));
+    }
     ~StoppedProcess() { resume(); }
     StoppedProcess(const StoppedProcess&) = delete;
     StoppedProcess& operator=(const StoppedProcess&) = delete;

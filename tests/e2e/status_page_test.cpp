@@ -124,7 +124,8 @@ TEST(StatusPage, DumpRowsStayWholeAmongHandlerLines) {
         sessions.emplace_back([&] {
             while (!pages_done.load()) {
                 wire::Session session;
-                if (!session.open(server.address(), {}) || session.connect("Shop", "fred", "fredpw") != wire::RC_SUCCESS)
+                if (!session.open(server.address(), {}) ||
+                    session.connect("Shop", "fred", "fredpw") != wire::RC_SUCCESS)
                     return;
                 vrex_test::column(session, "SELECT name FROM items");
                 session.disconnect();

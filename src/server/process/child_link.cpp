@@ -223,15 +223,26 @@ void report_login_end(const char* peer_address, const char* user, int how) {
 }
 
 void child_link_finish() {
-    if (!g_segment_mapped)
+    if (!g_segment_mapped || g_pending_ends.empty())
         return;
+    // Told later than the quiet period after which the throttle forgets a failure, an end would
+    // count for nothing: a listener that answers no more (its answering thread gone) holds no
+    // handler longer than that.
+    const Config* config = Vrex::GetConfig();
+    const int64_t forget_ms = config != nullptr ? login_throttle_settings(*config).forget_ms : 0;
     using Clock = std::chrono::steady_clock;
+    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(forget_ms);
     for (;;) {
         const Clock::time_point round = Clock::now();
         if (deliver_pending_ends())
             return;
+        if (round >= until)
+            break;
         std::this_thread::sleep_until(round + std::chrono::milliseconds(FINISH_ROUND_MS));
     }
+    gdebug_printf(GDEBUG_PROCESS, 0,
+                  "The listener did not take how %zu login attempt(s) of %s ended within %lld s: not told",
+                  g_pending_ends.size(), g_peer_address, static_cast<long long>(forget_ms / 1000));
 }
 
 size_t child_link_pending_ends() {

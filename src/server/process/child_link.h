@@ -93,7 +93,8 @@ int64_t report_login_attempt(const char* peer_address, const char* user, bool* u
 // (child_link_finish): no failure is forgotten, and no right password left to count as a failure.
 void report_login_end(const char* peer_address, const char* user, int how);
 // The handler's end: tells the listener the ends it has not taken yet, waiting as long as it takes
-// (a listener that has ended ends this process with it). Nothing to do without a segment.
+// (a listener that has ended ends this process with it), at most LoginFailureForget, after which
+// a failure would count no more (logged). Nothing to do without a segment.
 void child_link_finish();
 // The ends not taken by the listener yet.
 size_t child_link_pending_ends();

@@ -51,8 +51,9 @@ void DeferredLog::Run() {
     for (;;) {
         wake_.wait(hold, [this] { return stopping_ || !lines_.empty() || dropped_ > 0; });
         if (lines_.empty() && dropped_ > 0) {
-            const std::string text = std::to_string(dropped_) + " log lines of the request channel were dropped "
-                                                                "while the log did not keep up";
+            const std::string text = std::to_string(dropped_) +
+                                     " log lines of the request channel were dropped "
+                                     "while the log did not keep up";
             dropped_ = 0;
             hold.unlock();
             gdebug_emit(GDEBUG_PROCESS, 9, text.c_str());

@@ -134,10 +134,11 @@ int32_t answer(const Request& request, std::vector<LogLine>* lines) {
                   IPC_PEER_NAME_SIZE);
         copy_text(child->platform, sizeof child->platform, payload, IPC_PLATFORM_OFFSET, IPC_PLATFORM_SIZE);
         if (gdebug_enabled(GDEBUG_PROCESS, 3))
-            lines->push_back({GDEBUG_PROCESS, 3,
-                              "ipc_response_thread() IPC_CHILD: process=" + std::to_string(child->process_id) +
-                                  ", peer_addr=" + child->peer_addr + ", peer_name=\"" + child->peer_name +
-                                  "\", platform=\"" + child->platform + "\""});
+            lines->push_back(
+                {GDEBUG_PROCESS, 3,
+                 "ipc_response_thread() IPC_CHILD: process=" + std::to_string(child->process_id) +
+                     ", peer_addr=" + child->peer_addr + ", peer_name=\"" + child->peer_name +
+                     "\", platform=\"" + child->platform + "\""});
         child->start_time = static_cast<int64_t>(std::time(nullptr));
         child->registered = 1;
         result = 0;
@@ -168,8 +169,9 @@ int32_t answer(const Request& request, std::vector<LogLine>* lines) {
         login_ended(*child, type, payload);
         result = 0;
     } else {
-        lines->push_back({GDEBUG_PROCESS, 0,
-                          "Inter-process-communication failed: unknown request type " + std::to_string(type)});
+        lines->push_back(
+            {GDEBUG_PROCESS, 0,
+             "Inter-process-communication failed: unknown request type " + std::to_string(type)});
     }
     unlock_child_list();
     return result;

@@ -48,8 +48,9 @@ int64_t LoginThrottle::UnaskedDelay(const LoginThrottleSettings& settings) {
     return settings.first_delay_ms > 0 ? std::max(settings.first_delay_ms, settings.max_delay_ms) : 0;
 }
 
-std::pair<LoginThrottle::Count*, LoginThrottle::Count*> LoginThrottle::Counts(
-    std::string_view peer, std::string_view user, int64_t now_ms, const LoginThrottleSettings& settings) {
+std::pair<LoginThrottle::Count*, LoginThrottle::Count*>
+LoginThrottle::Counts(std::string_view peer, std::string_view user, int64_t now_ms,
+                      const LoginThrottleSettings& settings) {
     std::string key = peer_group(peer);
     auto it = peers_.find(key);
     if (it == peers_.end()) {

@@ -33,7 +33,7 @@ struct SegmentHeader {
     uint32_t child_id;     // the requesting client handler
     int32_t result;        // -1 while pending, 0 done
     unsigned char payload[IPC_PAYLOAD_SIZE];
-    uint32_t reserved;     // the request's number (see above)
+    uint32_t reserved; // the request's number (see above)
 };
 static_assert(sizeof(SegmentHeader) == 232);
 static_assert(offsetof(SegmentHeader, type) == 32 && offsetof(SegmentHeader, payload) == 44);

@@ -344,7 +344,8 @@ TEST_F(ListenerInProcess, ChannelCountsLoginAttemptsPerPeer) {
 }
 
 // A login attempt's request as a handler sends it: peer, user and the attempt's number.
-std::array<unsigned char, IPC_PAYLOAD_SIZE> attempt_payload(const char* peer, const char* user, uint32_t number) {
+std::array<unsigned char, IPC_PAYLOAD_SIZE> attempt_payload(const char* peer, const char* user,
+                                                            uint32_t number) {
     std::array<unsigned char, IPC_PAYLOAD_SIZE> payload{};
     ipc_child_payload(payload.data(), peer, user, nullptr);
     std::memcpy(payload.data() + IPC_ATTEMPT_NUMBER_OFFSET, &number, sizeof number);
@@ -410,7 +411,8 @@ TEST_F(ListenerInProcess, ChannelAnswersWhileTheLogTakesNothing) {
     // Read until the trace line turns up behind what filled the pipe.
     const std::string line = "ipc_response_thread() IPC_CHILD: process=4242, peer_addr=10.0.0.1";
     std::string written;
-    for (pollfd p{pipe_fds[0], POLLIN, 0}; written.find(line) == std::string::npos && poll(&p, 1, 20000) == 1;) {
+    for (pollfd p{pipe_fds[0], POLLIN, 0};
+         written.find(line) == std::string::npos && poll(&p, 1, 20000) == 1;) {
         char buffer[4096];
         const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
         if (n <= 0)
