@@ -45,6 +45,7 @@ int letter_index(int letter) {
 // A text that began with a newline has it removed already; lead_newline asks for the bare
 // newline in front of the line.
 void write_line_locked(FILE* stream, int letter, int level, const char* text, bool lead_newline) {
+    gdebug_detail::StreamHold hold(stream);
     if (lead_newline)
         std::fputc('\n', stream);
     int shown = level == 9 ? 0 : level;
@@ -246,6 +247,7 @@ int gdebug_write_output(void (*write)(FILE* stream, void* arg), void* arg) {
     std::lock_guard<std::mutex> lock(gdebug_detail::output_mutex());
     if (g_out.stream == nullptr)
         return 0;
+    gdebug_detail::StreamHold hold(g_out.stream);
     write(g_out.stream, arg);
     std::fflush(g_out.stream);
     return 1;
@@ -265,6 +267,7 @@ int gdebug_set_flags_ex(const char* flags, int banner) {
         return 0;
     char stamp[kStampSize];
     gdebug_detail::format_stamp_locked(stamp);
+    gdebug_detail::StreamHold hold(g_out.stream);
     std::fprintf(g_out.stream, "\n** %s", stamp);
     std::fprintf(g_out.stream, "   Flags = [%s]\n\n", flags);
     std::fflush(g_out.stream);

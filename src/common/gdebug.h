@@ -10,7 +10,8 @@
 // system event log (syslog) under the event source that the host program names.
 //
 // Threads: every function may be called from any thread. Formatting and writing one line (or one
-// hex dump) is atomic; configuration calls take effect for lines started after they return.
+// hex dump) is atomic, also against writers that take only the stream's own lock (a whole entry
+// is written holding it); configuration calls take effect for lines started after they return.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,6 @@
 // Trace facility: hex dumps of buffers into the output stream.
 
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -12,25 +13,36 @@ constexpr unsigned kRowBytes = 16;
 constexpr unsigned kShortDumpLimit = 1024; // from this size on only head and tail are shown
 constexpr unsigned kHeadTailBytes = 256;
 
+// "%03x:" offset, 16 hex columns (blank past the end), " |", the printable text, "|\n": one row
+// formatted whole and written in one call.
 void write_row(FILE* stream, const unsigned char* data, unsigned size, unsigned offset) {
-    std::fprintf(stream, "%03x:", offset);
+    static constexpr char kHex[] = "0123456789abcdef";
+    // The offset takes at most 8 digits; 3 per column; 2 + 16 + 2 for the text and the line end.
+    char row[16 + 3 * kRowBytes + kRowBytes + 8];
+    int n = std::snprintf(row, sizeof row, "%03x:", offset);
     for (unsigned i = 0; i < kRowBytes; ++i) {
+        row[n++] = ' ';
         if (offset + i < size) {
-            std::fprintf(stream, " %02x", data[offset + i]);
+            row[n++] = kHex[data[offset + i] >> 4];
+            row[n++] = kHex[data[offset + i] & 0xF];
         } else {
-            std::fputs("   ", stream);
+            row[n++] = ' ';
+            row[n++] = ' ';
         }
     }
-    std::fputs(" |", stream);
+    row[n++] = ' ';
+    row[n++] = '|';
     for (unsigned i = 0; i < kRowBytes; ++i) {
-        int c = ' ';
+        char c = ' ';
         if (offset + i < size) {
             unsigned char b = data[offset + i];
-            c = (b >= 32 && b <= 126) ? b : '.';
+            c = (b >= 32 && b <= 126) ? static_cast<char>(b) : '.';
         }
-        std::fputc(c, stream);
+        row[n++] = c;
     }
-    std::fputs("|\n", stream);
+    row[n++] = '|';
+    row[n++] = '\n';
+    std::fwrite(row, 1, static_cast<size_t>(n), stream);
 }
 
 } // namespace
@@ -52,6 +64,7 @@ void gdebug_hexdump_rows(const void* data, unsigned size, unsigned start_offset)
     FILE* stream = gdebug_detail::stream_locked();
     if (stream == nullptr || data == nullptr)
         return;
+    gdebug_detail::StreamHold hold(stream);
     gdebug_detail::hexdump_rows_locked(stream, static_cast<const unsigned char*>(data), size, start_offset);
     std::fflush(stream);
 }
@@ -65,6 +78,8 @@ void gdebug_dump(const char* title, const void* data, unsigned size) {
         title = "";
     if (data == nullptr)
         size = 0;
+    // The whole dump under the stream's lock: no other writer's line falls among its rows.
+    gdebug_detail::StreamHold hold(stream);
     if (gdebug_detail::no_timestamp_locked()) {
         std::fprintf(stream, "%s: buffer contains %u bytes of data\n", title, size);
     } else {

@@ -1,7 +1,8 @@
 // A client that hangs up while its statement runs, against a real vrexodbcd: the client handler
 // abandons the statement and ends (its database connections close with it, so the database server
 // stops working for it), the log names the client, and the server goes on serving the others. The
-// watch that sees the hang-up costs an idle session nothing: its handler sleeps until spoken to.
+// watch that sees the hang-up costs an idle session nothing: its handler sleeps until spoken to. A
+// hangup storm from the start's first moment on neither stops the start nor loses the log.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -204,6 +205,54 @@ TEST(HangUp, AHangupToEveryProcessOfTheServerEndsNoHandler) {
     EXPECT_EQ(vrex_test::lines_with(log, "ended by signal").size(), 0u) << log;
     EXPECT_GT(sent.load(), kLogins) << "the hangups reached too few handlers to tell";
     EXPECT_TRUE(has(log, "SIGHUP received - log file reopened, still serving"));
+}
+
+// The listener the test process started last: its child running the server's program, once that
+// blocks SIGHUP (its signal thread takes them from then on; before, a hangup would end it); -1
+// while there is none.
+pid_t listener_taking_hangups() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::canonical(VREXODBCD_PATH, error);
+    for (pid_t pid : vrex_test::children_of(getpid())) {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        if (std::filesystem::read_symlink(proc + "/exe", error) != program)
+            continue;
+        std::ifstream status(proc + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigBlk:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & 1u) != 0)
+                return pid;
+    }
+    return -1;
+}
+
+// A hangup every millisecond from the moment the starting server takes them: the log's reopen on
+// the signal thread meets the start setting the log up, and must find it whole or not at all. The
+// start completes, serves, and the log holds the reopens.
+TEST(HangUp, AHangupStormFromTheStartsFirstMomentOn) {
+    OdbcServer server;
+    std::atomic<bool> done{false};
+    std::atomic<long> sent{0};
+    std::thread storm([&] {
+        pid_t listener = -1;
+        while (!done.load()) {
+            if (listener < 0)
+                listener = listener_taking_hangups();
+            else if (kill(listener, SIGHUP) == 0)
+                ++sent;
+            // The storm's pace, as a signal every millisecond from outside would come.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const bool started = server.start();
+    wire::Session session;
+    const bool served = started && session.open(server.address(), {}) &&
+                        session.connect("Shop", "fred", "fredpw") == wire::RC_SUCCESS;
+    done = true;
+    storm.join();
+    ASSERT_TRUE(started) << server.error_output();
+    EXPECT_TRUE(served) << server.log();
+    EXPECT_GT(sent.load(), 0);
+    EXPECT_TRUE(has(server.log(), "SIGHUP received - log file reopened, still serving")) << server.log();
 }
 
 } // namespace

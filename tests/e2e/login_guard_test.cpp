@@ -2,12 +2,18 @@
 // host which accepts and stays silent ends with its handler at the deadline, or fails in time under
 // the database time-out of a login; a throttled peer's right password waits as a wrong one does;
 // a handler whose client hangs up during a delay ends at once; refusals that checked no password
-// (a database or directory server down, a data source unknown) delay nothing.
+// (a database or directory server down, a data source unknown) delay nothing; a listener that does
+// not answer (stopped) neither lets failed logins go uncounted nor turns right passwords into
+// failures.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +49,52 @@ void connect_and_go(wire::Session& session, const std::string& dsn, const std::s
     w.str(password);
     EXPECT_TRUE(session.send_request(wire::MSG_CONNECT, w.bytes())) << session.error();
     session.close();
+}
+
+// Whether every thread of the process has stopped (a stop signal reaches each thread in turn).
+bool all_threads_stopped(pid_t pid) {
+    std::error_code error;
+    bool any = false;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'T')
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// A process stopped (SIGSTOP, every thread of it) while the object lives, or until resume.
+class StoppedProcess {
+  public:
+    explicit StoppedProcess(pid_t pid) : pid_(pid) {
+        EXPECT_EQ(kill(pid_, SIGSTOP), 0);
+        EXPECT_TRUE(vrex_test::eventually([&] { return all_threads_stopped(pid_); }, kGuardMs));
+    }
+    ~StoppedProcess() { resume(); }
+    StoppedProcess(const StoppedProcess&) = delete;
+    StoppedProcess& operator=(const StoppedProcess&) = delete;
+    void resume() {
+        if (pid_ > 0) {
+            EXPECT_EQ(kill(pid_, SIGCONT), 0);
+        }
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_;
+};
+
+// Ends the session and waits for its handler (the last one started) to end: whatever it had still
+// to tell the listener, the listener has taken then.
+void end_session_and_handler(wire::Session& session, const OdbcServer& server) {
+    session.close();
+    const std::vector<pid_t> handlers = server.handlers();
+    ASSERT_FALSE(handlers.empty());
+    EXPECT_TRUE(vrex_test::wait_process_end(handlers.back(), kGuardMs)) << handlers.back();
 }
 
 size_t count(const std::string& text, const std::string& part) {
@@ -235,6 +287,73 @@ TEST(LoginGuard, OneUsersFailuresDoNotDelayAnotherUserOfTheAddress) {
     }
     // fred's second attempt waited 100 ms, and so does the ninth failure of the address.
     EXPECT_EQ(count(server.log(), "Login of 127.0.0.1 waits 100 ms"), 2u) << server.log();
+}
+
+// Each wrong password is sent while the listener is stopped: neither the request for its delay
+// nor its end is answered. The attempt is not let in at once for that (it waits as after counted
+// failures at the most, LoginDelayMax), and its failure counts once the listener answers again, so
+// the next attempt waits as after two failures (one free, then 300 doubled).
+TEST(LoginGuard, WrongPasswordsWhileTheListenerIsStoppedStillCount) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("LoginFailuresFree = 1\nLoginDelay = 300\nLoginDelayMax = 1000\n"));
+    for (int i = 0; i < 2; ++i) {
+        wire::Session session;
+        ASSERT_TRUE(open(session, server)) << session.error();
+        StoppedProcess listener(server.process().pid());
+        EXPECT_EQ(session.connect("Shop", "fred", "wrong"), wire::RC_ERROR) << i;
+        listener.resume();
+        end_session_and_handler(session, server);
+    }
+    wire::Session session;
+    ASSERT_TRUE(open(session, server)) << session.error();
+    EXPECT_EQ(session.connect("Shop", "fred", "fredpw"), wire::RC_SUCCESS) << session.error();
+    const std::string log = server.log();
+    EXPECT_EQ(count(log, "The listener did not answer in time: the login of 127.0.0.1 waits as after counted "
+                         "failures"),
+              2u)
+        << log;
+    EXPECT_EQ(count(log, "Login of 127.0.0.1 waits 1000 ms"), 2u) << log;
+    EXPECT_EQ(count(log, "Login of 127.0.0.1 waits 600 ms"), 1u) << log;
+    EXPECT_EQ(count(log, "Login failed: user 'fred' from 127.0.0.1"), 2u) << log;
+}
+
+// Right passwords whose ends the listener does not take in time (it is stopped after it answered
+// the delay, while the database is stopped under the check): none counts as a failed login, so
+// every attempt waits the first delay alone (a failure would double it). No deadline and no
+// database time-out here: only the stops hold a login up.
+TEST(LoginGuard, RightPasswordsTheListenerMissedAreNoFailures) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("LoginTimeout = 0\nLoginDbTimeout = 0\nLoginFailuresFree = 0\n"
+                             "LoginDelay = 100\nLoginDelayMax = 60000\n"));
+    for (size_t i = 0; i < 2; ++i) {
+        wire::Session session;
+        ASSERT_TRUE(open(session, server)) << session.error();
+        StoppedProcess database(server.database().process().child().pid());
+        wire::Writer w;
+        w.str("Shop");
+        w.str("fred");
+        w.str("fredpw");
+        ASSERT_TRUE(session.send_request(wire::MSG_CONNECT, w.bytes())) << session.error();
+        // Its delay answered, the attempt is open in the listener.
+        ASSERT_TRUE(vrex_test::eventually(
+            [&] { return count(server.log(), "Login of 127.0.0.1 waits 100 ms") == i + 1; }, kGuardMs))
+            << server.log();
+        StoppedProcess listener(server.process().pid());
+        database.resume();
+        int rc = -2;
+        std::vector<uint8_t> reply;
+        ASSERT_TRUE(session.read_reply(&rc, &reply)) << session.error();
+        EXPECT_EQ(rc, wire::RC_SUCCESS) << i;
+        listener.resume();
+        end_session_and_handler(session, server);
+    }
+    wire::Session session;
+    ASSERT_TRUE(open(session, server)) << session.error();
+    EXPECT_EQ(session.connect("Shop", "fred", "fredpw"), wire::RC_SUCCESS) << session.error();
+    const std::string log = server.log();
+    EXPECT_EQ(count(log, "Login of 127.0.0.1 waits 100 ms"), 3u) << log;
+    EXPECT_EQ(count(log, "Login of 127.0.0.1 waits 200 ms"), 0u) << log;
+    EXPECT_EQ(count(log, "Login failed"), 0u) << log;
 }
 
 } // namespace

@@ -1,15 +1,21 @@
 // vrexodbcd's status page as a real process against peers that hold its connections half-sent:
 // the listener goes on accepting ODBC logins, other peers still get their pages, one peer gets at
-// most its share of connections; refused peers are logged and unknown paths are not found.
+// most its share of connections; refused peers are logged and unknown paths are not found; the
+// listener's hex dumps of its page traffic stay whole among the lines of busy client handlers.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/odbc_server.h"
 #include "e2e/session_helpers.h"
+#include "wireclient/wire_session.h"
 
 namespace {
 
@@ -104,6 +110,50 @@ TEST(StatusPage, RefusedPeersAreLoggedAndUnknownPathsAreNotFound) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(status_line(get_from("127.0.0.1", server.http_port(), c.path)), c.status) << c.path;
+}
+
+// Everything traced (*3): the listener dumps the bytes of each status page it sends and receives,
+// while client handlers, tracing as much, have their lines copied into the same log. No line may
+// be cut: every line that begins as a dump row is one row whole.
+TEST(StatusPage, DumpRowsStayWholeAmongHandlerLines) {
+    OdbcServer server;
+    ASSERT_TRUE(server.start("LogFlags = *3\n"));
+    std::atomic<bool> pages_done{false};
+    std::vector<std::thread> sessions;
+    for (int i = 0; i < 3; ++i)
+        sessions.emplace_back([&] {
+            while (!pages_done.load()) {
+                wire::Session session;
+                if (!session.open(server.address(), {}) ||
+                    session.connect("Shop", "fred", "fredpw") != wire::RC_SUCCESS)
+                    return;
+                vrex_test::column(session, "SELECT name FROM items");
+                session.disconnect();
+            }
+        });
+    constexpr int kPages = 300;
+    int answered = 0;
+    for (int i = 0; i < kPages; ++i)
+        answered += status_line(get_from("127.0.0.1", server.http_port(), "/session")) == "HTTP/1.0 200 OK";
+    pages_done = true;
+    for (std::thread& t : sessions)
+        t.join();
+    EXPECT_EQ(answered, kPages);
+    static const std::regex row_start("^[0-9a-f]{3,8}: [0-9a-f ]{2}");
+    static const std::regex row("^[0-9a-f]{3,8}:( [0-9a-f]{2}|   ){16} \\|[ -~]{16}\\|$");
+    std::istringstream in(server.log());
+    size_t rows = 0;
+    std::vector<std::string> cut;
+    for (std::string line; std::getline(in, line);) {
+        if (!std::regex_search(line, row_start))
+            continue;
+        if (std::regex_match(line, row))
+            ++rows;
+        else if (cut.size() < 5)
+            cut.push_back(line);
+    }
+    EXPECT_GT(rows, static_cast<size_t>(kPages) * 8);
+    EXPECT_TRUE(cut.empty()) << cut.size() << " cut, the first: " << cut.front();
 }
 
 } // namespace

@@ -38,7 +38,10 @@ int child_connect(int socket, int segment) {
         child_set_key_area(g_segment.key_area);
     }
     child_set_channel(&g_segment, child_options().child_id);
-    return handle_connection(socket);
+    const int result = handle_connection(socket);
+    // The connection is closed: what the listener has still to learn of the logins is told now.
+    child_link_finish();
+    return result;
 }
 
 bool child_config_refused(int socket, int segment) {

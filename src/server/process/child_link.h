@@ -6,6 +6,7 @@
 // Threads: the client handler's one session thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "server/process/login_throttle.h"
@@ -18,6 +19,10 @@ inline constexpr int IPC_PEER_NAME_OFFSET = 80;
 inline constexpr int IPC_PEER_NAME_SIZE = 80;
 inline constexpr int IPC_PLATFORM_OFFSET = 160;
 inline constexpr int IPC_PLATFORM_SIZE = 24;
+// A login attempt's requests (IPC_LOGIN_ATTEMPT and its end) carry the attempt's number (native
+// byte order) in the platform's field: the handler numbers its attempts from 1 up, so that the
+// listener knows an end it was told before, and an attempt ended before its start arrived.
+inline constexpr int IPC_ATTEMPT_NUMBER_OFFSET = 160;
 // A login request carries the name alone, cut like the peer name.
 inline constexpr int IPC_LOGIN_OFFSET = 0;
 inline constexpr int IPC_LOGIN_SIZE = 80;
@@ -54,8 +59,11 @@ inline bool ipc_login_refused(int64_t result) {
     return result <= IPC_LOGIN_REFUSED;
 }
 
-// The request's result: 0 done (always so while no segment is mapped), -1 failure.
+// The request's result: 0 done (always so while no segment is mapped), -1 failure (also when the
+// listener did not answer in time).
 int ipc_request(int type, const unsigned char payload[IPC_PAYLOAD_SIZE]);
+// The number of a login attempt's request (0 in any other).
+uint32_t ipc_attempt_number(const unsigned char payload[IPC_PAYLOAD_SIZE]);
 
 // Fills a registration payload: each text cut to its field minus the terminating NUL, zero-filled.
 void ipc_child_payload(unsigned char payload[IPC_PAYLOAD_SIZE], const char* peer_address,
@@ -75,11 +83,21 @@ const char* child_peer_address();
 // Tells the listener that a login attempt of user from the peer starts and returns the delay it is
 // to wait before its credentials are checked (ms), or a refusal (ipc_login_refused): from the
 // listener's table of all its handlers' peers, or without a listener from this process's own
-// (login_throttle.h). 0 when the listener cannot be asked.
-int64_t report_login_attempt(const char* peer_address, const char* user);
+// (login_throttle.h). When the listener does not answer in time (nor has taken the ends told
+// before), the attempt goes on unasked and waits as a counted failure would at the most
+// (LoginThrottle::UnaskedDelay); *unasked (when given) says so.
+int64_t report_login_attempt(const char* peer_address, const char* user, bool* unasked = nullptr);
 // Tells the same how the attempt ended (one of IPC_LOGIN_PASSED, IPC_LOGIN_FAILED and
-// IPC_LOGIN_WITHDRAWN); an attempt refused unchecked has ended already.
+// IPC_LOGIN_WITHDRAWN); an attempt refused unchecked has ended already. An end the listener does
+// not take in time is kept and told again before the next attempt and at the handler's end
+// (child_link_finish): no failure is forgotten, and no right password left to count as a failure.
 void report_login_end(const char* peer_address, const char* user, int how);
+// The handler's end: tells the listener the ends it has not taken yet, waiting as long as it takes
+// (a listener that has ended ends this process with it), at most LoginFailureForget, after which
+// a failure would count no more (logged). Nothing to do without a segment.
+void child_link_finish();
+// The ends not taken by the listener yet.
+size_t child_link_pending_ends();
 // The throttle's outcome of one of those request types (any other: Failed).
 LoginThrottle::Outcome login_outcome(int how);
 

@@ -31,6 +31,10 @@ struct ChildRecord {
     // none: a handler that ends with one open ended it as a failure.
     std::string open_attempt;
     std::string open_attempt_user;
+    uint32_t open_attempt_number = 0; // the handler's number of it (child_link.h)
+    // The number of the last attempt whose end the handler told: an end told again (its answer
+    // lost) or an attempt's start that arrives after its end changes nothing.
+    uint32_t ended_attempt_number = 0;
 };
 
 // Takes the lock and returns the first registered record, or null (the lock is still held).

@@ -8,7 +8,8 @@
 //
 // Threads: one object per handler, used by that handler's pipe watcher only, but for
 // set_process_id (any thread). The writes to the shared log are whole stdio calls, which the
-// stream's own lock keeps apart from the other writers' (the listener's trace, other handlers).
+// stream's own lock keeps apart from the other writers' (other handlers, and the listener's trace,
+// which holds that lock for each whole entry: a line, a dump).
 #pragma once
 
 #include <sys/types.h>

@@ -2,13 +2,14 @@
 // response thread, the child ids, the key pair's renewal and the log lines of refused connections.
 //
 // Threads: set up and released by the poll thread; the response thread reads the segment and the
-// stop flag.
+// stop flag, and hands its lines to answer_log.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <pthread.h>
 
+#include "server/process/deferred_log.h"
 #include "server/process/handler_limit.h"
 #include "server/process/shared_segment.h"
 
@@ -25,6 +26,9 @@ struct ListenerState {
     // poll thread at its first run and never closed (a stop may come from any thread at any time).
     std::atomic<int> wake_event{-1};
     RefusalLogs refusals; // the poll thread's
+    // The response thread's lines, written by a thread of their own so that no answer waits on
+    // the log.
+    DeferredLog answer_log;
 };
 
 ListenerState& listener_state();

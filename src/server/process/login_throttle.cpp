@@ -44,9 +44,13 @@ LoginThrottleSettings LoginThrottle::GroupSettings(const LoginThrottleSettings& 
     return group;
 }
 
-int64_t LoginThrottle::Attempt(std::string_view peer, std::string_view user, int64_t now_ms,
-                               const LoginThrottleSettings& settings, int64_t* retry_ms) {
-    std::lock_guard<std::mutex> hold(lock_);
+int64_t LoginThrottle::UnaskedDelay(const LoginThrottleSettings& settings) {
+    return settings.first_delay_ms > 0 ? std::max(settings.first_delay_ms, settings.max_delay_ms) : 0;
+}
+
+std::pair<LoginThrottle::Count*, LoginThrottle::Count*>
+LoginThrottle::Counts(std::string_view peer, std::string_view user, int64_t now_ms,
+                      const LoginThrottleSettings& settings) {
     std::string key = peer_group(peer);
     auto it = peers_.find(key);
     if (it == peers_.end()) {
@@ -66,6 +70,15 @@ int64_t LoginThrottle::Attempt(std::string_view peer, std::string_view user, int
     Count& all = group.all;
     mine.Age(now_ms, settings.forget_ms);
     all.Age(now_ms, settings.forget_ms);
+    return {&mine, &all};
+}
+
+int64_t LoginThrottle::Attempt(std::string_view peer, std::string_view user, int64_t now_ms,
+                               const LoginThrottleSettings& settings, int64_t* retry_ms) {
+    std::lock_guard<std::mutex> hold(lock_);
+    auto [mine_count, all_count] = Counts(peer, user, now_ms, settings);
+    Count& mine = *mine_count;
+    Count& all = *all_count;
     const int64_t mine_delay = DelayFor(settings, mine.Counted());
     const int64_t all_delay = DelayFor(GroupSettings(settings), all.Counted());
     // Attempts made at once take their turns: each waits its delay after the one before, in each
@@ -94,6 +107,21 @@ int64_t LoginThrottle::Attempt(std::string_view peer, std::string_view user, int
     return wait;
 }
 
+void LoginThrottle::Record(Count& mine, Count& all, Outcome outcome) {
+    if (outcome == Outcome::Failed) {
+        for (Count* count : {&mine, &all}) {
+            if (count->failures < COUNT_MAX)
+                ++count->failures;
+            count->failed_ms = mine.last_ms;
+        }
+    } else if (outcome == Outcome::Passed) {
+        // The user's failures were the user's own mistakes: they no longer count, here or for
+        // the group.
+        all.failures = std::max(0, all.failures - mine.failures);
+        mine.failures = 0;
+    }
+}
+
 void LoginThrottle::End(std::string_view peer, std::string_view user, Outcome outcome) {
     std::lock_guard<std::mutex> hold(lock_);
     auto it = peers_.find(peer_group(peer));
@@ -109,18 +137,18 @@ void LoginThrottle::End(std::string_view peer, std::string_view user, Outcome ou
     --mine.open;
     if (all.open > 0)
         --all.open;
-    if (outcome == Outcome::Failed) {
-        for (Count* count : {&mine, &all}) {
-            if (count->failures < COUNT_MAX)
-                ++count->failures;
-            count->failed_ms = mine.last_ms;
-        }
-    } else if (outcome == Outcome::Passed) {
-        // The user's failures were the user's own mistakes: they no longer count, here or for
-        // the group.
-        all.failures = std::max(0, all.failures - mine.failures);
-        mine.failures = 0;
-    }
+    Record(mine, all, outcome);
+}
+
+void LoginThrottle::EndUnasked(std::string_view peer, std::string_view user, int64_t now_ms,
+                               const LoginThrottleSettings& settings, Outcome outcome) {
+    if (outcome == Outcome::Withdrawn)
+        return;
+    std::lock_guard<std::mutex> hold(lock_);
+    auto [mine, all] = Counts(peer, user, now_ms, settings);
+    mine->last_ms = now_ms;
+    all->last_ms = now_ms;
+    Record(*mine, *all, outcome);
 }
 
 std::vector<LoginThrottle::Entry> LoginThrottle::List(int64_t now_ms,

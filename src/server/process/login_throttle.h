@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct LoginThrottleSettings {
@@ -75,6 +76,15 @@ class LoginThrottle {
     // An attempt of user from peer in progress ended so; a failure counts as made when the
     // attempt started.
     void End(std::string_view peer, std::string_view user, Outcome outcome);
+    // An attempt of user from peer that went on without asking (its handler's request was not
+    // answered in time) ended so at now_ms: it counts as one asked would have, a failure as made
+    // at now_ms.
+    void EndUnasked(std::string_view peer, std::string_view user, int64_t now_ms,
+                    const LoginThrottleSettings& settings, Outcome outcome);
+    // The delay of an attempt that cannot ask how many failures went before it: the longest, so
+    // that an attempt gains nothing from a listener that does not answer (0 while failed logins
+    // delay nothing).
+    static int64_t UnaskedDelay(const LoginThrottleSettings& settings);
 
     struct Entry {
         std::string peer; // the group
@@ -104,6 +114,12 @@ class LoginThrottle {
         Count all; // every user's attempts
         std::unordered_map<std::string, Count> users;
     };
+    // The counts of user from peer (the user's, the group's), made when missing and aged to now_ms;
+    // lock held.
+    std::pair<Count*, Count*> Counts(std::string_view peer, std::string_view user, int64_t now_ms,
+                                     const LoginThrottleSettings& settings);
+    // A failure or a pass in both counts (its attempt already ended or never begun); lock held.
+    static void Record(Count& mine, Count& all, Outcome outcome);
     bool InForce(const Group& group, int64_t now_ms, const LoginThrottleSettings& settings) const;
     void Evict(int64_t now_ms, const LoginThrottleSettings& settings);
     static void ForgetQuietestUser(Group& group);

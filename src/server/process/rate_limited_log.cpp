@@ -11,18 +11,21 @@ constexpr int64_t MS_PER_SECOND = 1000;
 
 } // namespace
 
-void RateLimitedLog::Write(int64_t now_ms, const std::string& text) {
-    gdebug_printf(letter_, level_, "%s", text.c_str());
+void RateLimitedLog::Write(int64_t now_ms, const std::string& text, std::vector<LogLine>* lines) {
+    if (lines != nullptr)
+        lines->push_back(LogLine{letter_, level_, text});
+    else
+        gdebug_printf(letter_, level_, "%s", text.c_str());
     written_ = true;
     last_write_ms_ = now_ms;
 }
 
-bool RateLimitedLog::Event(int64_t now_ms, const std::string& line) {
+bool RateLimitedLog::Event(int64_t now_ms, const std::string& line, std::vector<LogLine>* lines) {
     std::lock_guard<std::mutex> guard(lock_);
     // Events held from before are told first, so that the counts always add up.
-    FlushLocked(now_ms, false);
+    FlushLocked(now_ms, false, lines);
     if (!written_ || now_ms - last_write_ms_ >= interval_ms_) {
-        Write(now_ms, line);
+        Write(now_ms, line, lines);
         return true;
     }
     ++held_;
@@ -48,7 +51,7 @@ bool RateLimitedLog::Idle(int64_t now_ms) {
     return held_ == 0 && (!written_ || now_ms - last_write_ms_ >= interval_ms_);
 }
 
-void RateLimitedLog::FlushLocked(int64_t now_ms, bool force) {
+void RateLimitedLog::FlushLocked(int64_t now_ms, bool force, std::vector<LogLine>* lines) {
     if (held_ == 0 || (!force && now_ms - last_write_ms_ < interval_ms_))
         return;
     const int64_t seconds = (now_ms - last_write_ms_ + MS_PER_SECOND - 1) / MS_PER_SECOND;
@@ -56,10 +59,11 @@ void RateLimitedLog::FlushLocked(int64_t now_ms, bool force) {
                        " in the last " + std::to_string(seconds) + " s)";
     held_ = 0;
     last_line_.clear();
-    Write(now_ms, text);
+    Write(now_ms, text, lines);
 }
 
-bool KeyedRateLimitedLog::Event(const std::string& key, int64_t now_ms, const std::string& line) {
+bool KeyedRateLimitedLog::Event(const std::string& key, int64_t now_ms, const std::string& line,
+                                std::vector<LogLine>* lines) {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = logs_.find(key);
     if (found == logs_.end() && logs_.size() >= MAX_KEYS)
@@ -69,7 +73,7 @@ bool KeyedRateLimitedLog::Event(const std::string& key, int64_t now_ms, const st
                                                                      : &others_;
     if (*log == nullptr)
         *log = std::make_unique<RateLimitedLog>(letter_, level_, interval_ms_);
-    return (*log)->Event(now_ms, line);
+    return (*log)->Event(now_ms, line, lines);
 }
 
 void KeyedRateLimitedLog::Flush(int64_t now_ms, bool force) {

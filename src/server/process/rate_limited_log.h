@@ -14,6 +14,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+// A log line not written yet: its trace letter, level and text.
+struct LogLine {
+    int letter;
+    int level;
+    std::string text;
+};
 
 class RateLimitedLog {
   public:
@@ -22,8 +30,9 @@ class RateLimitedLog {
         : letter_(letter), level_(level), interval_ms_(interval_ms) {}
 
     // One event at now_ms (a steady clock) with its line: written now when no line of this kind
-    // was written within the interval (true), else counted (false).
-    bool Event(int64_t now_ms, const std::string& line);
+    // was written within the interval (true), else counted (false). With lines given, what is to
+    // be written goes there instead, for a caller that must not wait on the log.
+    bool Event(int64_t now_ms, const std::string& line, std::vector<LogLine>* lines = nullptr);
     // Writes the count of the events not written, once the interval since the last line written
     // has passed (with force: at once, as when the listener stops). Nothing when none is counted.
     void Flush(int64_t now_ms, bool force = false);
@@ -35,8 +44,8 @@ class RateLimitedLog {
     bool Idle(int64_t now_ms);
 
   private:
-    void Write(int64_t now_ms, const std::string& text);
-    void FlushLocked(int64_t now_ms, bool force);
+    void Write(int64_t now_ms, const std::string& text, std::vector<LogLine>* lines = nullptr);
+    void FlushLocked(int64_t now_ms, bool force, std::vector<LogLine>* lines = nullptr);
 
     std::mutex lock_;
     int letter_;
@@ -61,7 +70,8 @@ class KeyedRateLimitedLog {
         : letter_(letter), level_(level), interval_ms_(interval_ms) {}
 
     // RateLimitedLog::Event of the key's log.
-    bool Event(const std::string& key, int64_t now_ms, const std::string& line);
+    bool Event(const std::string& key, int64_t now_ms, const std::string& line,
+               std::vector<LogLine>* lines = nullptr);
     // Flush, and Reset, of every key's log.
     void Flush(int64_t now_ms, bool force = false);
     void Reset();

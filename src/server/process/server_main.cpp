@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -77,6 +78,19 @@ const char* const kNotice = "(c) Brannholt. All rights reserved.";
 // "default" and "syslog" name the event log, "console" standard error; anything else is a file.
 bool names_event_log(const char* name) {
     return strcasecmp(name, "default") == 0 || strcasecmp(name, "syslog") == 0;
+}
+
+// The log a SIGHUP points at its file afresh: set once the start has opened it and made it the
+// trace's output, under the lock a reopen takes, so that the signal thread never reads the stream
+// or its name half-set, nor reopens a stream the start is switching away from.
+struct ReopenedLog {
+    std::mutex lock;
+    FILE* stream = nullptr;
+    std::string path;
+};
+ReopenedLog& reopened_log() {
+    static ReopenedLog log;
+    return log;
 }
 
 // Whether the log's name came from -l (else from LogFile).
@@ -301,6 +315,17 @@ void open_chosen_log(int console) {
     }
 }
 
+// open_chosen_log, the trace's output switched to it, and the log a SIGHUP reopens set: one step
+// under the reopen's lock.
+void take_chosen_log(int console) {
+    ReopenedLog& reopened = reopened_log();
+    std::lock_guard<std::mutex> hold(reopened.lock);
+    open_chosen_log(console);
+    gdebug_set_output(g_server.log);
+    reopened.stream = g_server.log;
+    reopened.path = g_server.log_file;
+}
+
 // A log that LogFile or -l names and that is one of the server's own files would be appended to
 // it, and its lines read back as entries: refused before it is opened. 0, or 1 (said why).
 int check_log_file(const Config& config) {
@@ -325,14 +350,16 @@ const ServerOptions& server_options() {
 }
 
 int srv_reopen_log() {
-    FILE* log = g_server.log;
-    if (log == nullptr || log == stderr || log == stdout || g_server.log_file.empty())
+    ReopenedLog& reopened = reopened_log();
+    std::lock_guard<std::mutex> hold(reopened.lock);
+    FILE* log = reopened.stream;
+    if (log == nullptr || log == stderr || log == stdout || reopened.path.empty())
         return 0;
-    if (reopen_log_file(log, g_server.log_file.c_str()) == 0)
+    if (reopen_log_file(log, reopened.path.c_str()) == 0)
         return 1;
     int err = errno;
     gdebug_printf(GDEBUG_PROCESS, 0, "Unable to reopen log file %s, errno %d: %s (the old file is kept)",
-                  g_server.log_file.c_str(), err, gdebug_syserr_text(static_cast<unsigned>(err)));
+                  reopened.path.c_str(), err, gdebug_syserr_text(static_cast<unsigned>(err)));
     return -1;
 }
 
@@ -427,8 +454,7 @@ int server_main(int argc, char** argv, int console) {
             gdebug_printf(GDEBUG_CONFIG, 0, "Invalid configuration - terminating");
         return 1;
     }
-    open_chosen_log(console);
-    gdebug_set_output(g_server.log);
+    take_chosen_log(console);
     gdebug_set_flags(g_server.trace_flags.c_str());
     if (!config->log_time_fmt().empty())
         gdebug_set_timefmt(config->log_time_fmt().c_str());

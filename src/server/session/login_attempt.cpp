@@ -13,7 +13,12 @@
 
 LoginTurn login_attempt_turn(const std::string& peer, const std::string& user, int socket,
                              int* retry_seconds) {
-    const int64_t delay = report_login_attempt(peer.c_str(), user.c_str());
+    bool unasked = false;
+    const int64_t delay = report_login_attempt(peer.c_str(), user.c_str(), &unasked);
+    if (unasked)
+        gdebug_printf(GDEBUG_PROCESS, 9,
+                      "The listener did not answer in time: the login of %s waits as after counted failures",
+                      peer.c_str());
     if (ipc_login_refused(delay)) {
         if (retry_seconds != nullptr)
             *retry_seconds = ipc_login_retry_seconds(delay);

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "common/gdebug.h"
 #include "common/tcputil.h"
 #include "server/crypto/vrex_enc.h"
 #include "server/login/login_fixture.h"
@@ -19,6 +25,7 @@
 #include "server/process/listener.h"
 #include "server/process/listener_state.h"
 #include "server/process/login_throttle.h"
+#include "server/process/shared_segment.h"
 #include "server/session/vrex_binding.h"
 #include "support/file_wait.h"
 #include "support/trace_capture.h"
@@ -333,6 +340,95 @@ TEST_F(ListenerInProcess, ChannelCountsLoginAttemptsPerPeer) {
     login_throttle().Clear();
     remove_child(-2);
     remove_child(-3);
+    segment_release(&mapped);
+}
+
+// A login attempt's request as a handler sends it: peer, user and the attempt's number.
+std::array<unsigned char, IPC_PAYLOAD_SIZE> attempt_payload(const char* peer, const char* user,
+                                                            uint32_t number) {
+    std::array<unsigned char, IPC_PAYLOAD_SIZE> payload{};
+    ipc_child_payload(payload.data(), peer, user, nullptr);
+    std::memcpy(payload.data() + IPC_ATTEMPT_NUMBER_OFFSET, &number, sizeof number);
+    return payload;
+}
+
+// A handler that did not get its answer in time tells its end again, or tells the end of an
+// attempt whose start never reached the listener: each end counts once, a start that arrives after
+// its end starts nothing, and a failure the throttle was never asked about counts all the same.
+TEST_F(ListenerInProcess, ChannelCountsEachEndOnceAndThoseOfUnaskedAttempts) {
+    Start("LoginFailuresFree = 0\nLoginDelay = 100\nLoginDelayMax = 1000\n");
+    SharedSegment mapped;
+    ASSERT_EQ(segment_attach(&mapped, dup(listener_state().segment.fd)), 0);
+    insert_child(-1, 4242, 77);
+    child_set_channel(&mapped, 77);
+    EXPECT_EQ(ipc_request(IPC_LOGIN_ATTEMPT, attempt_payload("10.0.0.7", "fred", 1).data()), 100);
+    EXPECT_EQ(ipc_request(IPC_LOGIN_FAILED, attempt_payload("10.0.0.7", "fred", 1).data()), 0);
+    EXPECT_EQ(ipc_request(IPC_LOGIN_FAILED, attempt_payload("10.0.0.7", "fred", 1).data()), 0);
+    EXPECT_EQ(ipc_request(IPC_LOGIN_ATTEMPT, attempt_payload("10.0.0.7", "fred", 1).data()), 0);
+    EXPECT_EQ(ipc_request(IPC_LOGIN_FAILED, attempt_payload("10.0.0.7", "fred", 2).data()), 0);
+    const auto peers = login_throttle().List(login_throttle_now_ms(), login_throttle_settings(*cfg_));
+    ASSERT_EQ(peers.size(), 1u);
+    EXPECT_EQ(peers[0].failures, 2);
+    // Two failures: the next attempt waits 100 doubled twice (after what is left of the first's).
+    const int delay = ipc_request(IPC_LOGIN_ATTEMPT, attempt_payload("10.0.0.7", "fred", 3).data());
+    EXPECT_GE(delay, 400);
+    EXPECT_LE(delay, 500);
+    EXPECT_EQ(ipc_request(IPC_LOGIN_PASSED, attempt_payload("10.0.0.7", "fred", 3).data()), 0);
+    EXPECT_TRUE(login_throttle().List(login_throttle_now_ms(), login_throttle_settings(*cfg_)).empty());
+    child_set_channel(nullptr, 0);
+    remove_child(-1);
+    login_throttle().Clear();
+    segment_release(&mapped);
+}
+
+// The listener answers a handler whatever its log costs: here a log that takes no more (a pipe
+// nobody reads, full), with the request's own trace line due. The lines come once the log moves.
+TEST_F(ListenerInProcess, ChannelAnswersWhileTheLogTakesNothing) {
+    Start("");
+    int pipe_fds[2];
+    ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string block(4096, 'x');
+    while (write(pipe_fds[1], block.data(), block.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(pipe_fds[1], F_SETFL, 0), 0);
+    ASSERT_EQ(fcntl(pipe_fds[0], F_SETFL, 0), 0);
+    FILE* log = fdopen(pipe_fds[1], "w");
+    ASSERT_NE(log, nullptr);
+    int previous_stamp = 0;
+    FILE* previous = gdebug_get_output_ex(&previous_stamp);
+    gdebug_set_output_ex(log, 1);
+    gdebug_set_flags_ex("D3", 0);
+    SharedSegment mapped;
+    ASSERT_EQ(segment_attach(&mapped, dup(listener_state().segment.fd)), 0);
+    insert_child(-1, 4242, 77);
+    child_set_channel(&mapped, 77);
+    unsigned char payload[IPC_PAYLOAD_SIZE];
+    ipc_child_payload(payload, "10.0.0.1", "host", "LINUX");
+    EXPECT_EQ(ipc_request(IPC_REGISTER_CHILD, payload), 0);
+    ipc_child_payload(payload, "fred", nullptr, nullptr);
+    EXPECT_EQ(ipc_request(IPC_REGISTER_LOGIN, payload), 0);
+    child_set_channel(nullptr, 0);
+    // Read until the trace line turns up behind what filled the pipe.
+    const std::string line = "ipc_response_thread() IPC_CHILD: process=4242, peer_addr=10.0.0.1";
+    std::string written;
+    for (pollfd p{pipe_fds[0], POLLIN, 0};
+         written.find(line) == std::string::npos && poll(&p, 1, 20000) == 1;) {
+        char buffer[4096];
+        const ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        written.append(buffer, static_cast<size_t>(n));
+    }
+    gdebug_set_output_ex(previous, previous_stamp);
+    gdebug_set_flags_ex("", 0);
+    std::fclose(log);
+    close(pipe_fds[0]);
+    EXPECT_NE(written.find(line), std::string::npos);
+    ChildRecord* child = first_child();
+    ASSERT_NE(child, nullptr);
+    EXPECT_STREQ(child->user, "fred");
+    unlock_child_list();
+    remove_child(-1);
     segment_release(&mapped);
 }
 
