@@ -152,6 +152,11 @@ class EngineActions : public RefusingActions {
     void oldfield_set_default(const char* text) override;
     int oldfield_end() override;
 
+    // Opens the device of a REPORT's or VIEW's INTO the printer or a file, which waits until the
+    // statement runs (the form of a USING after it applies last, as when INTO opened at once);
+    // 0 when none is waiting.
+    int open_into();
+
   private:
     // Replaces qdev_into with a device opened on the terminal, the printer or a file; copy: the
     // format type and form name of the replaced device stay (REPORT's INTO, not ECHO's), and the
@@ -160,9 +165,7 @@ class EngineActions : public RefusingActions {
     // REPORT's and VIEW's INTO the printer or a file: remembered, and opened by open_into once
     // every clause is read, so that a USING after INTO names its form before the file is opened.
     int into_later(int kind, int file_type, const char* name, bool expanded);
-    // Opens the remembered INTO device (the form of a USING after it applied last, as when INTO
-    // opened at once); 0 when none is waiting.
-    int open_into();
+
     // Replaces qdev_out likewise (never copying).
     int out_device(int kind, int file_type, const char* name, bool expanded);
     // A new current statement on the session; false when it got no handle (failure recorded).
