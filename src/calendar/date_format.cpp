@@ -33,8 +33,8 @@ WeekYearChoice scan_week_year(const char* format) {
     // Most formats name no week: skip the scan when no letter could be one.
     if (std::strpbrk(format, "UW") == nullptr)
         return choice;
-    int years = 0;              // %Y/%y directives seen so far
-    bool year_before = false;   // the directive before the first week directive is %Y/%y
+    int years = 0;            // %Y/%y directives seen so far
+    bool year_before = false; // the directive before the first week directive is %Y/%y
     const char* p = format;
     for (;;) {
         FormatToken token = next_format_token(&p);

@@ -41,8 +41,9 @@ TEST_F(VrexexecLive, WeekBasedYearWhereThePatternPutsIt) {
     };
     std::string script = open_db() + "SET COLSEP = ',';\n";
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        script += std::string("FIELD A DISPLAY AS DATE('") + cases[i].pattern + "');\nFIELD B DISPLAY AS DATE('" +
-                  cases[i].pattern + "');\nFIELD C DISPLAY AS DATE('" + cases[i].pattern + "');\n" +
+        script += std::string("FIELD A DISPLAY AS DATE('") + cases[i].pattern +
+                  "');\nFIELD B DISPLAY AS DATE('" + cases[i].pattern + "');\nFIELD C DISPLAY AS DATE('" +
+                  cases[i].pattern + "');\n" +
                   "REPORT SELECT '2021-01-03' AS a, '1972-01-01' AS b, '3000-12-31' AS c FROM customers "
                   "WHERE custno = 1 INTO ASCII FILE '" +
                   dir_.file("week" + std::to_string(i)) + "';\n";
@@ -51,7 +52,8 @@ TEST_F(VrexexecLive, WeekBasedYearWhereThePatternPutsIt) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(vrex_test::read_file(dir_.file("week" + std::to_string(i))), std::string(cases[i].want) + "\n")
+        EXPECT_EQ(vrex_test::read_file(dir_.file("week" + std::to_string(i))),
+                  std::string(cases[i].want) + "\n")
             << cases[i].pattern;
 }
 
@@ -80,7 +82,8 @@ TEST_F(VrexexecLive, DateTextsAsTheSqlEngineReadsThem) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.code, 0);
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(vrex_test::read_file(dir_.file("date" + std::to_string(i))), std::string(cases[i].want) + "\n")
+        EXPECT_EQ(vrex_test::read_file(dir_.file("date" + std::to_string(i))),
+                  std::string(cases[i].want) + "\n")
             << cases[i].text;
 }
 

@@ -60,9 +60,11 @@ TEST_F(VrexexecLive, PageSizeFromTheEnvironment) {
 TEST_F(VrexexecLive, PageWidthBeyondTheLayoutRefused) {
     const std::string refused = "-----------------------\nFailure                : 54\nInvalid page width\n"
                                 "-----------------------\n";
-    const std::string report = "REPORT SELECT custno, name FROM customers WHERE custno < 3 ORDER BY custno WIDTH = ";
+    const std::string report =
+        "REPORT SELECT custno, name FROM customers WHERE custno < 3 ORDER BY custno WIDTH = ";
     for (const std::string width : {"2147483647", "1000001"}) {
-        for (const std::string& statements : {"SET WIDTH = " + width + ";\n" + kTwoCustomers, report + width + ";\n"}) {
+        for (const std::string& statements :
+             {"SET WIDTH = " + width + ";\n" + kTwoCustomers, report + width + ";\n"}) {
             SCOPED_TRACE(statements);
             vrex_test::ExecResult r = run_vrexexec({"-n"}, open_db() + statements);
             EXPECT_EQ(r.err, refused);

@@ -35,7 +35,8 @@ class VrexexecOwnInput : public VrexexecLive {
     // written, since its ";" and braces would end or open one), opens a comment the report's
     // lines could close, then runs writer and, after it, a statement that must never run.
     std::string Script(const std::string& writer) const {
-        return "CONNECT TO '" + stack_.dsn() + "', 'UID=fred', 'PWD=fredpw';\n"
+        return "CONNECT TO '" + stack_.dsn() +
+               "', 'UID=fred', 'PWD=fredpw';\n"
                "SET SYNTAX = 'c';\n"
                "UPDATE customers SET name = '} ECHO ''INJECTED''; {' WHERE custno = 1;\n"
                "SET SYNTAX = 'C';\n" +
@@ -84,8 +85,8 @@ TEST_F(VrexexecOwnInput, AScriptThatIncludesTheWriter) {
     const std::string inner = dir_.file("inner.rep");
     for (const std::string& target : {outer, inner}) {
         SCOPED_TRACE(target);
-        const std::string inner_text =
-            "REPORT SELECT name FROM customers ORDER BY custno INTO ASCII FILE '" + target + "';\nECHO 'inner after';\n";
+        const std::string inner_text = "REPORT SELECT name FROM customers ORDER BY custno INTO ASCII FILE '" +
+                                       target + "';\nECHO 'inner after';\n";
         const std::string outer_text = Script("CALL '" + inner + "';");
         std::ofstream(inner) << inner_text;
         std::ofstream(outer) << outer_text;
@@ -113,12 +114,13 @@ TEST_F(VrexexecOwnInput, TheFormInUse) {
           "USING '" + linked + "' INTO FILE '" + form + "';"}) {
         SCOPED_TRACE(clauses);
         vrex_test::ExecResult r = run_vrexexec({"-n"}, open_db() + select + clauses + "\nECHO 'after';\n");
-        EXPECT_EQ(r.err, refused(kFormInUse, clauses.find(linked + "' USING") != std::string::npos ? linked : form));
+        EXPECT_EQ(r.err,
+                  refused(kFormInUse, clauses.find(linked + "' USING") != std::string::npos ? linked : form));
         EXPECT_EQ(r.out, "after\n"); // standard input goes on with the next line
         EXPECT_EQ(vrex_test::read_file(form), form_text);
     }
-    vrex_test::ExecResult r =
-        run_vrexexec({"-n"}, open_db() + select + "INTO FILE '" + dir_.file("out.txt") + "' USING '" + form + "';\n");
+    vrex_test::ExecResult r = run_vrexexec({"-n"}, open_db() + select + "INTO FILE '" + dir_.file("out.txt") +
+                                                       "' USING '" + form + "';\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(vrex_test::read_file(dir_.file("out.txt")), "Say \"cheese\"\n");
 }

@@ -102,7 +102,8 @@ std::string print_fixed(double x, int decimals, int digits, const char* point) {
     } else {
         // printf writes the locale's decimal point: the "C" locale's where '.' is asked for.
         const bool c_point = point[0] == '.' && point[1] == '\0';
-        n = c_point ? snprintf_c(nullptr, 0, "%.*f", decimals, x) : std::snprintf(nullptr, 0, "%.*f", decimals, x);
+        n = c_point ? snprintf_c(nullptr, 0, "%.*f", decimals, x)
+                    : std::snprintf(nullptr, 0, "%.*f", decimals, x);
         if (n < 0)
             return std::string();
         text.assign(static_cast<size_t>(n) + 2, '\0');

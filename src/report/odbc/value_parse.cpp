@@ -102,7 +102,8 @@ int parse_date_time_text(const char* text, DbSeconds* out) {
             return -1;
     }
     // Every field is in range, so the casts keep their values.
-    if (!make_time(out, year, month, day, static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second)))
+    if (!make_time(out, year, month, day, static_cast<int>(hour), static_cast<int>(minute),
+                   static_cast<int>(second)))
         return -1;
     return 0;
 }
