@@ -12,47 +12,67 @@
 
 namespace {
 
-// What a format holds that decides the year of %Y and %y.
-struct FormatWeekUse {
-    bool week = false;      // %U or %W
-    bool day_month = false; // %d %e %j %m %b %B, or %c %x which contain them
+// Which %Y or %y directive prints the week-based year, by the pre-scan of the format: the first
+// %Y/%y directly after the first %U/%W (further %U/%W aside); else, when another directive comes
+// first, the %Y/%y directly before the week; else, at the format's end, the last %Y/%y before it.
+struct WeekYearChoice {
+    bool week = false; // the format holds %U or %W
+    int selected = 0;  // the count of the %Y/%y directive that prints the week-based year; 0: none
 };
 
-FormatWeekUse scan_week_use(const char* format) {
-    FormatWeekUse use;
+bool is_year_letter(char letter) {
+    return letter == 'Y' || letter == 'y';
+}
+
+bool is_week_letter(char letter) {
+    return letter == 'U' || letter == 'W';
+}
+
+WeekYearChoice scan_week_year(const char* format) {
+    WeekYearChoice choice;
     // Most formats name no week: skip the scan when no letter could be one.
     if (std::strpbrk(format, "UW") == nullptr)
-        return use;
+        return choice;
+    int years = 0;            // %Y/%y directives seen so far
+    bool year_before = false; // the directive before the first week directive is %Y/%y
     const char* p = format;
     for (;;) {
         FormatToken token = next_format_token(&p);
         if (token.kind == FormatTokenKind::End || (token.kind == FormatTokenKind::Char && token.ch == '\0'))
-            return use;
+            break;
         if (token.kind != FormatTokenKind::Directive || token.directive.letter == '\0')
             continue;
-        char letter = token.directive.letter;
-        if (letter == 'U' || letter == 'W')
-            use.week = true;
-        else if (std::strchr("dejmbBcx", letter) != nullptr)
-            use.day_month = true;
+        const char letter = token.directive.letter;
+        if (is_week_letter(letter)) {
+            choice.week = true;
+            continue;
+        }
+        if (!choice.week) {
+            if (is_year_letter(letter))
+                ++years;
+            year_before = is_year_letter(letter);
+            continue;
+        }
+        // The first directive after the week decides.
+        choice.selected = is_year_letter(letter) ? years + 1 : year_before ? years : 0;
+        return choice;
     }
+    if (choice.week)
+        choice.selected = years;
+    return choice;
 }
 
-// The ISO week and the year %Y and %y print; false when the week cannot be numbered.
-bool week_of(const struct tm* tm, FormatWeekUse use, DateFormatWeek* week) {
-    week->year = static_cast<long long>(tm->tm_year) + 1900;
-    if (!use.week)
-        return true;
+// The ISO week and the week-based year; false when the week cannot be numbered.
+bool week_of(const struct tm* tm, long long* week_year, DateFormatWeek* week) {
     // Fields outside what time_to_tm gives would number no week (and the year must step by one).
     if (tm->tm_wday < 0 || tm->tm_wday > 6 || tm->tm_yday < 0 || tm->tm_yday > 365 ||
         tm->tm_year == INT_MIN || tm->tm_year == INT_MAX)
         return false;
-    int week_year = tm->tm_year;
-    week->week = iso_week(tm, &week_year);
+    int year = tm->tm_year;
+    week->week = iso_week(tm, &year);
     if (week->week < 1 || week->week > 53)
         return false;
-    if (!use.day_month)
-        week->year = static_cast<long long>(week_year) + 1900;
+    *week_year = static_cast<long long>(year) + 1900;
     return true;
 }
 
@@ -91,8 +111,17 @@ int format_date_in(const DateFormatNames& names, DateFormatBound bound, char* ou
         room = static_cast<size_t>(kDateFormatWorkArea);
     bool ok = true;
     DateFormatWeek week;
-    if (tm != nullptr)
-        ok = week_of(tm, scan_week_use(format), &week);
+    WeekYearChoice choice;
+    long long calendar_year = 0;
+    long long week_year = 0;
+    if (tm != nullptr) {
+        calendar_year = static_cast<long long>(tm->tm_year) + 1900;
+        week.year = calendar_year;
+        choice = scan_week_year(format);
+        if (choice.week)
+            ok = week_of(tm, &week_year, &week);
+    }
+    int years = 0; // %Y/%y directives written so far
     const char* p = format;
     while (ok) {
         FormatToken token = next_format_token(&p);
@@ -109,6 +138,8 @@ int format_date_in(const DateFormatNames& names, DateFormatBound bound, char* ou
             --room;
             continue;
         }
+        if (tm != nullptr && is_year_letter(token.directive.letter))
+            week.year = ++years == choice.selected ? week_year : calendar_year;
         char area[kDateFormatWorkArea + 1];
         int n = date_directive_text(token.directive, tm, week, names, bound, area);
         if (n < 0 || (static_cast<size_t>(n) > room && !cuts)) {

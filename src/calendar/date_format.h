@@ -9,8 +9,11 @@
 // week. Any other letter is written as it stands. Names and %c %x %X %p %Z come from strftime
 // under the "C" locale (format_date) or the locale the caller names (format_date_in).
 //
-// In a format that holds %U or %W and no day or month directive (%d %e %j %m %b %B %c %x), %Y
-// and %y print the ISO week-based year; otherwise the calendar year.
+// In a format that holds %U or %W, one %Y or %y prints the ISO week-based year, the others the
+// calendar year: the first one directly after the first %U/%W (other %U/%W aside); when another
+// directive follows the week first, the one standing directly before it (none if something else
+// does); when nothing follows the week, the last one before it. "%Y-W%W", "%W/%Y" and
+// "%Y %d %W" show the week-based year, "%Y %d %W %H" the calendar year.
 //
 // Threads: the width caches for measuring without a date are filled once per process
 // (thread-safe static initialisation); otherwise no shared state.

@@ -6,6 +6,7 @@
 //
 // Threads: one.
 #include <algorithm>
+#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/getopt.h"
+#include "report/mgmt/act_engine.h"
 #include "report/mgmt/engine.h"
 #include "report/mgmt/engine_state.h"
 #include "report/odbc/session.h"
@@ -103,6 +105,21 @@ void page_size_from_env(const char* name, int& setting) {
         setting = value;
 }
 
+// The page width from VREX_COLUMNS: a non-zero number is set as SET WIDTH sets it, so a width the
+// engine cannot lay out (or a negative one) is refused with its failure record and the default
+// stays, and the script still runs.
+void page_width_from_env() {
+    const char* text = std::getenv("VREX_COLUMNS");
+    if (text == nullptr)
+        return;
+    long value = std::strtol(text, nullptr, 10);
+    if (value == 0)
+        return;
+    int width = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    if (rpt::engine_actions().set_width(width) != 0)
+        vrexexec::print_failure();
+}
+
 // Standard input line by line, whole lines at any length, each run on its own; EXIT stops.
 void run_standard_input() {
     char* line = nullptr;
@@ -166,7 +183,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     rpt::echo_level = opts.echo;
-    page_size_from_env("VREX_COLUMNS", rpt::qsession->width);
+    page_width_from_env();
     page_size_from_env("VREX_LINES", rpt::qsession->length);
 
     int code = 0;

@@ -170,15 +170,22 @@ TEST(FormatDate, WeekBasedYear) {
         {"%W %Y", 2016, 1, 1, "53 2015"},
         {"%y/%U", 2024, 12, 30, "25/01"},
         {"%Y %a %W", 2016, 1, 1, "2015 Fri 53"},
-        {"%Y %W %Y", 2016, 1, 1, "2015 53 2015"},
-        // A day or month directive: the date's own year.
-        {"%d.%m.%Y %W", 2018, 12, 31, "31.12.2018 01"},
+        // The first %Y/%y after the week; a %Y/%y directly before the week when another directive
+        // follows it; the last one before the week when nothing follows.
+        {"%Y %W %Y", 2016, 1, 1, "2016 53 2015"},
+        {"%Y %W %y", 2021, 1, 3, "2021 53 20"},
+        {"%j W%W %y", 2021, 1, 3, "003 W53 20"},
+        {"%W %Y %y", 1972, 1, 1, "52 1971 72"},
+        {"%Y W%W %Y", 1972, 1, 1, "1972 W52 1971"},
+        {"%d W%W %y", 3000, 12, 31, "31 W01 01"},
+        {"%d.%m.%Y %W", 2018, 12, 31, "31.12.2019 01"},
+        {"%Y %j %W", 2016, 1, 1, "2015 001 53"},
+        {"%W %Y %m", 2024, 12, 30, "01 2025 12"},
+        {"%d.%m.%Y %W %H", 2018, 12, 31, "31.12.2019 01 00"},
+        // Another directive after the week and none (or another) directly before it: the calendar year.
+        {"%Y %d %W %H", 2021, 1, 3, "2021 03 53 00"},
         {"%Y-%m-%d %W %a", 2018, 12, 31, "2018-12-31 01 Mon"},
-        {"%Y %j %W", 2016, 1, 1, "2016 001 53"},
-        {"%Y %e %W", 2016, 1, 1, "2016 01 53"},
-        {"%Y %b %W", 2016, 1, 1, "2016 Jan 53"},
-        {"%Y %B %W", 2016, 1, 1, "2016 January 53"},
-        {"%W %Y %m", 2024, 12, 30, "01 2024 12"},
+        {"%Y %e %W %B", 2016, 1, 1, "2016 01 53 January"},
         // No week directive: an escaped or doubled percent sign starts none.
         {"%Y \\%W", 2016, 1, 1, "2016 %W"},
         {"%Y %%W", 2016, 1, 1, "2016 %W"},
@@ -190,9 +197,10 @@ TEST(FormatDate, WeekBasedYear) {
         EXPECT_EQ(f.text, c.want);
         EXPECT_EQ(f.result, static_cast<int>(std::strlen(c.want)));
     }
-    // %c and %x hold the day and month: the calendar year.
-    EXPECT_EQ(format_into("%Y %c %W", tm_of(2016, 1, 1)).text.substr(0, 5), "2016 ");
-    EXPECT_EQ(format_into("%Y %x %W", tm_of(2016, 1, 1)).text.substr(0, 5), "2016 ");
+    // %c and %x count as any other directive: at the end of the format the %Y before the week
+    // prints the week-based year.
+    EXPECT_EQ(format_into("%Y %c %W", tm_of(2016, 1, 1)).text.substr(0, 5), "2015 ");
+    EXPECT_EQ(format_into("%Y %x %W", tm_of(2016, 1, 1)).text.substr(0, 5), "2015 ");
 }
 
 TEST(FormatDate, OutputThatDoesNotFitKeepsWhatFittedTerminated) {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -95,6 +96,10 @@ TEST_F(RptActions, SetFailures) {
     const Case cases[] = {
         {"length", [&] { return act().set_length(-1); }, 54, "- Invalid page length\n"},
         {"width", [&] { return act().set_width(-2); }, 54, "- Invalid page width\n"},
+        {"width beyond the layout", [&] { return act().set_width(rpt::kMaxPageWidth + 1); }, 54,
+         "- Invalid page width\n"},
+        {"report width beyond the layout", [&] { return act().rep_width(INT_MAX); }, 54,
+         "- Invalid page width\n"},
         {"rowlimit", [&] { return act().set_rowlimit(-1); }, 54, "- Invalid row limit\n"},
         {"report length", [&] { return act().rep_length(-1); }, 54, "- Invalid page length\n"},
         {"report width", [&] { return act().rep_width(-1); }, 54, "- Invalid page width\n"},
@@ -257,24 +262,39 @@ TEST_F(RptActions, TooLongViewIsNotExecuted) {
 namespace {
 
 // INTO copies the format type and form of the device it replaces, then a file type sets the
-// format; USING sets the form whatever came before; ECHO's INTO copies nothing.
+// format; USING sets the form whatever came before; ECHO's INTO copies nothing. A file or the
+// printer of REPORT's INTO opens when the statement runs (open_into), a USING read before then
+// still deciding last.
 TEST_F(RptActions, IntoAndUsingFormatTypes) {
     env_.set("VREX_PATH", dir_.path().c_str());
     const std::string form = dir_.write("inv.frm", "form\n");
     const std::string f1 = dir_.file("f1.txt");
     ASSERT_EQ(act().rep_into_file('d', f1.c_str(), false), 0) << items();
+    EXPECT_EQ(rpt::qdev_into, nullptr) << "not opened before the statement runs";
+    ASSERT_EQ(act().open_into(), 0) << items();
     EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_DIF);
     EXPECT_EQ(rpt::qdev_into->Kind(), rpt::DEV_FILE);
     ASSERT_EQ(act().rep_using_form("inv.frm"), 0) << items();
     EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_FORM);
     EXPECT_STREQ(rpt::qdev_into->FormName(), form.c_str());
     ASSERT_EQ(act().rep_into_file(0, f1.c_str(), false), 0) << items();
+    ASSERT_EQ(act().open_into(), 0) << items();
     EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_FORM) << "the form stays in force";
+    EXPECT_STREQ(rpt::qdev_into->FormName(), form.c_str());
+    // A file type after USING sets the format; USING after the file type sets the form.
+    ASSERT_EQ(act().rep_into_file('a', f1.c_str(), false), 0);
+    ASSERT_EQ(act().open_into(), 0) << items();
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_RAW);
+    ASSERT_EQ(act().rep_into_file('a', f1.c_str(), false), 0);
+    ASSERT_EQ(act().rep_using_form("inv.frm"), 0) << items();
+    ASSERT_EQ(act().open_into(), 0) << items();
+    EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_FORM);
     EXPECT_STREQ(rpt::qdev_into->FormName(), form.c_str());
     ASSERT_EQ(act().rep_into_terminal(), 0);
     EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_FORM);
     EXPECT_EQ(rpt::qdev_into->Kind(), rpt::DEV_TERMINAL);
     ASSERT_EQ(act().rep_into_file('e', f1.c_str(), false), 0);
+    ASSERT_EQ(act().open_into(), 0) << items();
     EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_EXPORT);
     ASSERT_EQ(act().rep_into_null(), 0);
     EXPECT_EQ(rpt::qdev_into->FormatType(), rpt::FMT_API);

@@ -67,7 +67,7 @@ TEST_F(RptStrftime, FlagsWidthsPrecisionsAndEscapesOfTheSqlEngine) {
     }
 }
 
-TEST_F(RptStrftime, WeekBasedYearOnlyWithAWeekAndNoDayOrMonth) {
+TEST_F(RptStrftime, WeekBasedYearWhereThePreScanPutsIt) {
     // Days whose ISO week belongs to the other year: 2021-01-03 (2020-W53), 2024-12-30
     // (2025-W01), 2016-01-01 (2015-W53), 2019-12-30 (2020-W01).
     struct Case {
@@ -84,14 +84,17 @@ TEST_F(RptStrftime, WeekBasedYearOnlyWithAWeekAndNoDayOrMonth) {
         {"%Y-W%W-%w", 2019, 12, 30, "2020-W01-1"},
         {"%Y %W %H", 2016, 1, 1, "2015 53 00"},
         {"%Y %a %W", 2016, 1, 1, "2015 Fri 53"},
-        // A day or month conversion keeps the calendar date's year.
-        {"%Y %d %W", 2021, 1, 3, "2021 03 53"},
+        // The pre-scan, not the day or month: the first %Y/%y after the week, else the one directly
+        // before it when another conversion follows, else the last one before it at the end.
+        {"%Y %d %W", 2021, 1, 3, "2020 03 53"},
         {"%Y %d %W %H", 2021, 1, 3, "2021 03 53 00"},
-        {"%d.%m.%Y %W", 2021, 1, 3, "03.01.2021 53"},
-        {"%d.%m.%Y %W", 2024, 12, 30, "30.12.2024 01"},
-        {"%Y %j %W", 2019, 12, 30, "2019 364 01"},
-        {"%Y %b %W", 2016, 1, 1, "2016 Jan 53"},
-        {"%Y %W %B", 2024, 12, 30, "2024 01 December"},
+        {"%d.%m.%Y %W", 2021, 1, 3, "03.01.2020 53"},
+        {"%d.%m.%Y %W", 2024, 12, 30, "30.12.2025 01"},
+        {"%Y %j %W", 2019, 12, 30, "2020 364 01"},
+        {"%Y %b %W", 2016, 1, 1, "2015 Jan 53"},
+        {"%Y %W %B", 2024, 12, 30, "2025 01 December"},
+        {"%Y %W %y", 2021, 1, 3, "2021 53 20"},
+        {"%W %Y %y", 1972, 1, 1, "52 1971 72"},
         // Without a week conversion the calendar year.
         {"%Y \\%W", 2021, 1, 3, "2021 %W"},
         {"%Y %%W", 2021, 1, 3, "2021 %W"},

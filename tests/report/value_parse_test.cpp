@@ -1,5 +1,6 @@
-// The text date and time parser: every date form with and without a time, the 1900 rule, the
-// leap-year and month-length checks, and the texts it refuses (numbers beyond range included).
+// The text date and time parser: every date form with and without a time, the 1900 rule for years
+// of one to three digits (a four-digit year is that year), the leap-year and month-length checks,
+// and the texts it refuses (numbers beyond range included).
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,12 @@ TEST(RptValueParse, RefusedForms) {
         "-2024-01-01",          // negative year
         "2024--1-01",           // negative month
         "3001-01-02",           // beyond the calendar
-        "1.1.1899",             // 1899 + 1900 is beyond the calendar
+        "1.1.1899",             // a year written in full is that year: before the calendar
+        "1066-10-14",           // never 2966
+        "14.10.1066",           //
+        "10661014",             // yyyymmdd
+        "0099-01-01",           // never 1999
+        "0024-03-05",           // never 1924
         "4294967297-01-01",     // would wrap to year 1
         "2024-4294967297-01",   // would wrap to month 1
         "20240101 4294967296",  // hhmmss beyond range

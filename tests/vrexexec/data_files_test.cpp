@@ -2,11 +2,15 @@
 // delimited text (INTO ASCII FILE, SET OUTPUT) and export records with the default, a set and a
 // blank separator, in the "C" locale and in a decimal-comma locale set by the script, with quotes,
 // backslashes, Latin-1 letters, NULLs, dates, DOUBLE digits and CALCULATE break lines; DIF files
-// with and without a title and their padded tuple counts; DIF into a pipe refused.
+// with and without a title and their padded tuple counts, their numbers with a period under a
+// decimal-comma locale too; DIF into a pipe refused.
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "report/support/repshop_reports.h"
@@ -32,8 +36,8 @@ struct FileCase {
 class VrexexecDataFiles : public VrexexecLive {
   protected:
     // Runs one script writing every case's file after open_db() and the statements in head, then
-    // compares the files.
-    void RunCases(const std::string& head, const std::vector<FileCase>& cases) {
+    // compares the files (unless compare is false).
+    void RunCases(const std::string& head, const std::vector<FileCase>& cases, bool compare = true) {
         std::string script = open_db() + head;
         for (const FileCase& c : cases) {
             std::string statement = c.statement;
@@ -44,8 +48,11 @@ class VrexexecDataFiles : public VrexexecLive {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, "");
-        for (const FileCase& c : cases)
-            EXPECT_EQ(vrex_test::read_file(dir_.file(c.file)), c.want) << c.file;
+        for (const FileCase& c : cases) {
+            if (compare) {
+                EXPECT_EQ(vrex_test::read_file(dir_.file(c.file)), c.want) << c.file;
+            }
+        }
     }
 };
 
@@ -200,6 +207,45 @@ TEST_F(VrexexecDataFiles, DifFiles) {
                      {"twelve", "", twelve + "INTO DIF FILE '@F';", twelve_want + kEod},
                      {"thousand", "", thousand + "INTO DIF FILE '@F';", thousand_want + kEod},
                  });
+}
+
+// The numbers of a DIF file's tuples read by the format's rule: a numeric value is a line "0,"
+// and the number in the format's own notation (a period, read whole), then a line "V".
+std::vector<double> dif_values(const std::string& dif) {
+    std::vector<double> values;
+    std::size_t at = dif.find("DATA\n0,0\n\"\"\n");
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no DATA part: " << dif;
+        return values;
+    }
+    std::istringstream in(dif.substr(at));
+    for (std::string line, kind; std::getline(in, line);) {
+        if (line.compare(0, 2, "0,") != 0 || !std::getline(in, kind) || kind != "V")
+            continue;
+        double x = 0;
+        const char* end = line.data() + line.size();
+        auto [stop, ec] = std::from_chars(line.data() + 2, end, x);
+        EXPECT_TRUE(ec == std::errc() && stop == end) << "not a number: " << line;
+        values.push_back(x);
+    }
+    return values;
+}
+
+// Under a German numeric locale, from the environment or from SET LOCALE, DIF numbers keep the
+// period (a reader takes "1500,50" for 1500): the file is the one of the "C" locale.
+TEST_F(VrexexecDataFiles, DifNumbersWhateverTheLocale) {
+    if (!vrex_test::german_locale_available())
+        GTEST_SKIP() << "localedef or the locale sources are missing";
+    const std::string numbers = "REPORT SELECT credit, credit / 3 AS third FROM customers WHERE custno <= 3 "
+                                "ORDER BY custno INTO DIF FILE '@F';";
+    RunCases("", {{"c_locale", "", numbers, ""}}, false);
+    const std::string c_file = vrex_test::read_file(dir_.file("c_locale"));
+    EXPECT_EQ(dif_values(c_file), (std::vector<double>{1500.5, 500.17, 0, 0, -250.25, -83.42}));
+    env_.set("LC_ALL", nullptr);
+    env_.set("LC_NUMERIC", vrex_test::kGermanLocale);
+    RunCases("", {{"from_environment", "", numbers, c_file}});
+    env_.set("LC_NUMERIC", nullptr);
+    RunCases("SET LOCALE 'NUMERIC=de_DE.ISO-8859-1';\n", {{"set_locale", "", numbers, c_file}});
 }
 
 TEST_F(VrexexecDataFiles, DifIntoAPipeIsRefused) {

@@ -1,8 +1,8 @@
 // vrexexec as a real process against the live stack: OPEN DATABASE and CONNECT TO, SQL statements
-// with and without results, the page size from VREX_COLUMNS and VREX_LINES, -t without a
-// terminal, a script file with arguments, ECHO INTO a file, and the failure record of a refused
-// login with its SQL state and native code. Each case writes the output, standard error and exit
-// code it expects.
+// with and without results, the page size from VREX_COLUMNS and VREX_LINES and a page width beyond
+// the layout refused, -t without a terminal, a script file with arguments, ECHO INTO a file, and
+// the failure record of a refused login with its SQL state and native code. Each case writes the
+// output, standard error and exit code it expects.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,37 @@ TEST_F(VrexexecLive, PageSizeFromTheEnvironment) {
     env_.set("VREX_COLUMNS", "0");
     env_.set("VREX_LINES", "lines");
     EXPECT_EQ(run_vrexexec({"-n"}, open_db() + kTwoCustomers).out, plain);
+}
+
+// A page width the engine cannot lay out is refused with the message of a negative one, by SET
+// WIDTH, a REPORT's WIDTH and VREX_COLUMNS; the run goes on with the width it had (79). The widest
+// accepted width lays the page out.
+TEST_F(VrexexecLive, PageWidthBeyondTheLayoutRefused) {
+    const std::string refused = "-----------------------\nFailure                : 54\nInvalid page width\n"
+                                "-----------------------\n";
+    const std::string report =
+        "REPORT SELECT custno, name FROM customers WHERE custno < 3 ORDER BY custno WIDTH = ";
+    for (const std::string width : {"2147483647", "1000001"}) {
+        for (const std::string& statements :
+             {"SET WIDTH = " + width + ";\n" + kTwoCustomers, report + width + ";\n"}) {
+            SCOPED_TRACE(statements);
+            vrex_test::ExecResult r = run_vrexexec({"-n"}, open_db() + statements);
+            EXPECT_EQ(r.err, refused);
+            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.out, kPage1 + kTitles + kRow1 + kRow2);
+        }
+        // From the environment: the record, then the script with the default width.
+        env_.set("VREX_COLUMNS", width.c_str());
+        std::ofstream(dir_.file("wide.rep")) << open_db() << kTwoCustomers;
+        vrex_test::ExecResult r = run_vrexexec({"-n", dir_.file("wide.rep")});
+        EXPECT_EQ(r.err, refused) << width;
+        EXPECT_EQ(r.code, 0) << width;
+        EXPECT_EQ(r.out, kPage1 + kTitles + kRow1 + kRow2) << width;
+        env_.set("VREX_COLUMNS", nullptr);
+    }
+    vrex_test::ExecResult r = run_vrexexec({"-n"}, open_db() + "SET WIDTH = 1000000;\n" + kTwoCustomers);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, std::string(1000000 - 6, ' ') + "PAGE 1\n" + kTitles + kRow1 + kRow2);
 }
 
 TEST_F(VrexexecLive, ForcedTerminalWithoutATerminal) {

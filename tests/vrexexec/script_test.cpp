@@ -1,6 +1,6 @@
 // vrexexec as a real process: a script file (its echo at -v and -vv, a failed statement ending the
-// run with 3), standard input's echo, the parser's debug lines of -y, and the password of -p wiped
-// from the process's argument list while the program runs.
+// run with 3, a comment left open failing it), standard input's echo, the parser's debug lines of
+// -y, and the password of -p wiped from the process's argument list while the program runs.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -57,6 +57,50 @@ TEST_F(VrexexecScript, EchoOfTwoVWithFileAndLineNumbers) {
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.err, "Processing file \"" + script_ +
                          "\"\n1: # a note line\n2: FOO;\nq_status = 1 ... dropping stack\n" + kSyntaxFoo);
+}
+
+// A "{" comment that the end of its script leaves open fails as an unclosed string does (54, exit
+// 3), naming the line it opened in, in a CALLed script too; nothing after it runs. On standard
+// input the line fails and the next one is read.
+TEST_F(VrexexecScript, UnclosedCommentFails) {
+    const std::string inner = dir_.file("inner.rep");
+    std::ofstream(inner) << "ECHO 'inner';\n\n{ never closed\nECHO 'inner after';\n";
+    const std::string outer = dir_.file("outer.rep");
+    std::ofstream(outer) << "ECHO 'before'; { closed } ECHO 'closed';\n{ a note\nECHO 'after';";
+    const std::string calls = dir_.file("calls.rep");
+    std::ofstream(calls) << "CALL '" << inner << "';\nECHO 'after the call';\n";
+    const std::string last = dir_.file("last.rep"); // the comment on a last line without a line end
+    std::ofstream(last) << "ECHO 'x';\n{ open";
+    struct Case {
+        std::string script;
+        const char* out;
+        std::string opened; // the line and the file
+    };
+    const Case cases[] = {
+        {outer, "before\nclosed\n", "2 of " + outer},
+        {calls, "inner\n", "3 of " + inner},
+        {last, "x\n", "2 of " + last},
+    };
+    for (const Case& c : cases) {
+        vrex_test::ExecResult r = run_vrexexec({"-n", c.script});
+        EXPECT_EQ(r.code, 3) << c.script;
+        EXPECT_EQ(r.out, c.out) << c.script;
+        EXPECT_EQ(r.err, "-----------------------\nFailure                : 54\nComment: No closing brace\n"
+                         "Comment opened in line " +
+                             c.opened + "\n-----------------------\n");
+    }
+    // The same script with an unclosed string instead.
+    std::ofstream(outer) << "ECHO 'before';\nECHO 'a note\nECHO 'after';";
+    vrex_test::ExecResult r = run_vrexexec({"-n", outer});
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.out, "before\n");
+    EXPECT_EQ(r.err, "-----------------------\nFailure                : 54\nQuoted string: No closing quote\n"
+                     "-----------------------\n");
+    r = run_vrexexec({"-n"}, "ECHO 'one'; { open\nECHO 'two';\n");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "one\ntwo\n");
+    EXPECT_EQ(r.err, "-----------------------\nFailure                : 54\nComment: No closing brace\n"
+                     "-----------------------\n");
 }
 
 // Standard input's lines are texts: only -vv shows them.

@@ -56,8 +56,9 @@ constexpr int RESET_GROUP = 1;
 int round_digits(char* text, int n);
 
 // x printed as "%.*f" prints it with decimals (none when negative) and point as the decimal point
-// (the locale's), rounded to digits significant digits by round_digits when digits is not 0; no
-// minus before a number without a non-zero digit. The empty text when printing failed.
+// (the locale's, or "." whatever the locale), rounded to digits significant digits by
+// round_digits when digits is not 0; no minus before a number without a non-zero digit. The
+// empty text when printing failed.
 std::string print_fixed(double x, int decimals, int digits, const char* point);
 
 class FormatDev {

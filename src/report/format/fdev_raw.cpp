@@ -89,7 +89,7 @@ int FDev_RAW::FormatString(DbStmt& stmt, const Format& fmt, const char* text, ch
 }
 
 int FDev_RAW::FormatNumber(DbStmt& stmt, const Format& fmt, double value, int digits, char* buf, int size) {
-    std::string text = print_fixed(value, fmt.decimals, digits, std::localeconv()->decimal_point);
+    std::string text = print_fixed(value, fmt.decimals, digits, DecimalPoint());
     if (text.empty())
         return FormatError(stmt, fmt, buf, size);
     return PutField(stmt, fmt, buf, size, text.data(), static_cast<int>(text.size()));
@@ -130,12 +130,16 @@ int FDev_RAW::FormatError(DbStmt& stmt, const Format& fmt, char* buf, int size) 
     return FormatNull(stmt, fmt, buf, size);
 }
 
+const char* FDev_RAW::DecimalPoint() const {
+    return std::localeconv()->decimal_point;
+}
+
 char FDev_RAW::ColSep(DbStmt& stmt) {
     char sep = FormatDev::ColSep(stmt);
     if (sep == ' ' || sep == '\0')
         sep = ',';
     // A separator that is the decimal point would split the numbers.
-    if (sep == std::localeconv()->decimal_point[0])
+    if (sep == DecimalPoint()[0])
         sep = ';';
     return sep;
 }

@@ -43,6 +43,8 @@ class FDev_RAW : public FormatDev {
     char ColSep(DbStmt& stmt) override;
 
   protected:
+    // The decimal point of numbers: the locale's, as the reading programs of RAW files expect.
+    virtual const char* DecimalPoint() const;
     // Appends one field's bytes (the separator before all but the first field is added here).
     virtual void AppendField(const Format& fmt, const char* text, int len);
     // The row built so far.
@@ -99,6 +101,9 @@ class FDev_DIF : public FDev_RAW {
     int TupleCount() const { return tuple_count_; }
 
   protected:
+    // '.' whatever the locale: a DIF number is written in the format's own notation, which every
+    // reader reads the same way.
+    const char* DecimalPoint() const override;
     // Text: "1,0", the text quoted with doubled quotes; else "0," and the text, then "V".
     void AppendField(const Format& fmt, const char* text, int len) override;
     // The count the next tuple adds to (after Prepare), for tests that start near the limit.

@@ -34,6 +34,10 @@ void FDev_DIF::Prepare(DbStmt& stmt) {
     tuple_count_ = 0;
 }
 
+const char* FDev_DIF::DecimalPoint() const {
+    return ".";
+}
+
 char FDev_DIF::ColSep(DbStmt& /*stmt*/) {
     return '\0';
 }

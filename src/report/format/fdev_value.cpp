@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "calendar/c_number.h"
 #include "report/format/fdev.h"
 #include "report/format/format_core.h"
 #include "report/odbc/value.h"
@@ -99,11 +100,17 @@ std::string print_fixed(double x, int decimals, int digits, const char* point) {
             n = round_digits(fast, digits);
         text.assign(fast, static_cast<size_t>(n));
     } else {
-        n = std::snprintf(nullptr, 0, "%.*f", decimals, x);
+        // printf writes the locale's decimal point: the "C" locale's where '.' is asked for.
+        const bool c_point = point[0] == '.' && point[1] == '\0';
+        n = c_point ? snprintf_c(nullptr, 0, "%.*f", decimals, x)
+                    : std::snprintf(nullptr, 0, "%.*f", decimals, x);
         if (n < 0)
             return std::string();
         text.assign(static_cast<size_t>(n) + 2, '\0');
-        std::snprintf(text.data(), static_cast<size_t>(n) + 1, "%.*f", decimals, x);
+        if (c_point)
+            snprintf_c(text.data(), static_cast<size_t>(n) + 1, "%.*f", decimals, x);
+        else
+            std::snprintf(text.data(), static_cast<size_t>(n) + 1, "%.*f", decimals, x);
         if (digits != 0)
             n = round_digits(text.data(), digits);
         text.resize(static_cast<size_t>(n));

@@ -52,10 +52,10 @@ OutDevRef& OutDev::Reopen() {
     return *ref_;
 }
 
-int OutDev::Open(int mode, const char* name) {
+int OutDev::Open(int mode, const char* name, const char* form) {
     debug_print('Q', 3, "OutDev::Open(%d,'%s')", mode, name != nullptr ? name : "");
     OutDevRef& ref = Reopen();
-    int rc = ref.OpenDev(mode, name);
+    int rc = ref.OpenDev(mode, name, form);
     if (rc != 0)
         return rc;
     kind_ = ref.DevType() == Dtype_PIPE ? DEV_PIPE : DEV_FILE;

@@ -44,8 +44,10 @@ class OutDevRef {
 
     // Only on a fresh reference.
     void SetDev(int dtype, std::FILE* fp);
-    // 0, or the failure status recorded in the session.
-    int OpenDev(int mode, const char* name);
+    // 0, or the failure status recorded in the session. A file that is a script being run, or
+    // the form file named by form (the one the output is laid out by), is refused (status 12)
+    // before anything is opened.
+    int OpenDev(int mode, const char* name, const char* form = nullptr);
     // Flushes a shared stream, or closes the last share; 0 or the failure status.
     int CloseDev();
     void CloneDev();
@@ -75,7 +77,8 @@ class OutDev {
     std::unique_ptr<OutDev> Clone() const;
     // Gives up this device's share of the stream; returns q_status.
     int Close();
-    int Open(int mode, const char* name);
+    // Opens a file or pipe; form: a form file that must not be the output (see OutDevRef::OpenDev).
+    int Open(int mode, const char* name, const char* form = nullptr);
     int OpenAPI();
     int OpenTerminal();
     void SetFormatType(int type);

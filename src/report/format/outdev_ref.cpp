@@ -1,5 +1,7 @@
-// The counted stream of output devices: opening files and pipes, sharing, closing and reporting
-// what a close lost.
+// The counted stream of output devices: opening files and pipes (never over a file the engine is
+// reading), sharing, closing and reporting what a close lost.
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "report/format/outdev.h"
 #include "report/format/outdev_pipe.h"
 #include "report/mgmt/engine_state.h"
+#include "report/mgmt/scansrc.h"
 #include "report/odbc/session.h"
 #include "report/util/debug.h"
 #include "report/util/panic.h"
@@ -17,6 +20,29 @@ namespace {
 void add_errno_line(DbErrMgr& err, int saved_errno) {
     if (saved_errno != 0)
         err.Add(std::strerror(saved_errno));
+}
+
+// Failure 12 when target is a file the engine is reading: a script on the source stack (opening
+// it for writing empties it, the rest of the script is lost and the report's own lines would be
+// read as statements) or the form the report is laid out by. Compared by device and inode, so
+// another name, a symbolic or a hard link reach the same file. A file that does not exist yet is
+// nobody's input.
+int refuse_own_input(DbErrMgr& err, const char* target, const char* name, const char* form) {
+    struct stat out {};
+    if (stat(target, &out) != 0)
+        return 0;
+    const char* what = nullptr;
+    struct stat in {};
+    if (scan_reads_file(out.st_dev, out.st_ino))
+        what = "Output file is a script being run:";
+    else if (form != nullptr && stat(form, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        what = "Output file is the form in use:";
+    if (what == nullptr)
+        return 0;
+    err.SetFailure(12, __FILE__, __LINE__);
+    err.Add(what);
+    err.Add(name);
+    return q_status;
 }
 
 } // namespace
@@ -49,7 +75,7 @@ void OutDevRef::MarkUsed() {
     ++used_;
 }
 
-int OutDevRef::OpenDev(int mode, const char* name) {
+int OutDevRef::OpenDev(int mode, const char* name, const char* form) {
     debug_print('Q', 3, "OutDevRef::OpenDev(%d,'%s')", mode, name != nullptr ? name : "");
     RPT_ASSERT(ref_cnt_ == 1);
     RPT_ASSERT(dtype_ == Dtype_NONE);
@@ -75,6 +101,8 @@ int OutDevRef::OpenDev(int mode, const char* name) {
         if (fp == nullptr)
             pipe_.reset();
     } else {
+        if (refuse_own_input(err, target, name, form) != 0)
+            return q_status;
         fp = std::fopen(target, "w");
     }
     if (fp == nullptr) {

@@ -7,8 +7,8 @@
 // to four octal digits, \x and one or two hex digits, a backslash before any other character
 // writes that character. A conversion is "%", an optional "-", an optional "0" or blank, a width,
 // an optional "." precision and a letter of a A b B c d e H I j m M p S U W w x X y Y Z; any other
-// letter is copied with its flags. %U and %W both give the ISO 8601 week; %Y and %y print the
-// week-based year only in a pattern with %U or %W and no day or month conversion.
+// letter is copied with its flags. %U and %W both give the ISO 8601 week; in a pattern with %U or
+// %W one %Y or %y prints the week-based year, chosen as calendar/date_format.h says.
 //
 // Threads: single-threaded, like the engine (the name widths are cached per LC_TIME locale in
 // unguarded process state).

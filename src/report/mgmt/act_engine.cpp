@@ -46,6 +46,7 @@ int record_failure(int status, const char* file, int line, const char* first, co
 void EngineActions::Reset() {
     select_text_.clear();
     rule_ = nullptr;
+    later_into_ = LaterInto();
     printer_expanded_ = false;
     open_pending_ = false;
     dsn_.clear();
@@ -63,6 +64,7 @@ DbStmt* EngineActions::stmt() {
 bool EngineActions::new_statement() {
     qstmt.reset();
     rule_ = nullptr;
+    later_into_ = LaterInto();
     auto created = std::make_unique<DbStmt>(qsession);
     if (!created->Valid())
         return false;
@@ -72,22 +74,25 @@ bool EngineActions::new_statement() {
 
 // The printer is opened by its name ("|command" pipes) unless SET PRINTER's name came from an
 // expansion, which always names a file; other expanded names likewise.
-static int open_on(OutDev& dev, int kind, const char* name, bool expanded, bool printer_expanded) {
+// A form that the output must not overwrite.
+static int open_on(OutDev& dev, int kind, const char* name, bool expanded, bool printer_expanded,
+                   const char* form = nullptr) {
     if (kind == DEV_TERMINAL)
         return dev.OpenTerminal();
     if (kind == DEV_PIPE) {
-        int rc = dev.Open(printer_expanded ? OPEN_FILE : OPEN_BY_NAME, printer_name.c_str());
+        int rc = dev.Open(printer_expanded ? OPEN_FILE : OPEN_BY_NAME, printer_name.c_str(), form);
         if (rc == 0)
             dev.SetKind(DEV_PIPE);
         return rc;
     }
-    return dev.Open(expanded ? OPEN_FILE : OPEN_BY_NAME, name != nullptr ? name : "");
+    return dev.Open(expanded ? OPEN_FILE : OPEN_BY_NAME, name != nullptr ? name : "", form);
 }
 
 int EngineActions::into_device(int kind, int file_type, const char* name, bool expanded, bool copy) {
     std::unique_ptr<OutDev> old = std::move(qdev_into);
     qdev_into = std::make_unique<OutDev>();
-    int rc = open_on(*qdev_into, kind, name, expanded, printer_expanded_);
+    const char* form = copy && old != nullptr ? old->FormName() : nullptr;
+    int rc = open_on(*qdev_into, kind, name, expanded, printer_expanded_, form);
     if (rc != 0)
         return q_status;
     if (copy && old != nullptr) {
@@ -96,6 +101,33 @@ int EngineActions::into_device(int kind, int file_type, const char* name, bool e
     }
     if (int fmt = file_format(file_type))
         qdev_into->SetFormatType(fmt);
+    return 0;
+}
+
+int EngineActions::into_later(int kind, int file_type, const char* name, bool expanded) {
+    later_into_.waiting = true;
+    later_into_.kind = kind;
+    later_into_.file_type = file_type;
+    later_into_.name = name != nullptr ? name : "";
+    later_into_.expanded = expanded;
+    later_into_.form_after = false;
+    return 0;
+}
+
+int EngineActions::open_into() {
+    if (!later_into_.waiting)
+        return 0;
+    LaterInto into = std::move(later_into_);
+    later_into_ = LaterInto();
+    std::string form = qdev_into != nullptr && qdev_into->FormName() != nullptr ? qdev_into->FormName() : "";
+    int rc = into_device(into.kind, into.file_type, into.name.c_str(), into.expanded, true);
+    if (rc != 0)
+        return rc;
+    // A USING after INTO decided the format last.
+    if (into.form_after && !form.empty()) {
+        qdev_into->SetFormName(form.c_str());
+        qdev_into->SetFormatType(FMT_FORM);
+    }
     return 0;
 }
 
@@ -112,6 +144,8 @@ int EngineActions::out_device(int kind, int file_type, const char* name, bool ex
 }
 
 int EngineActions::write_result() {
+    if (open_into() != 0)
+        return q_status;
     if (qstmt == nullptr || qdev_into == nullptr || qstmt->ColCount() == 0)
         return q_status;
     if (qdev_into->FormatType() == FMT_API)

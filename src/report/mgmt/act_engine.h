@@ -152,10 +152,20 @@ class EngineActions : public RefusingActions {
     void oldfield_set_default(const char* text) override;
     int oldfield_end() override;
 
+    // Opens the device of a REPORT's or VIEW's INTO the printer or a file, which waits until the
+    // statement runs (the form of a USING after it applies last, as when INTO opened at once);
+    // 0 when none is waiting.
+    int open_into();
+
   private:
     // Replaces qdev_into with a device opened on the terminal, the printer or a file; copy: the
-    // format type and form name of the replaced device stay (REPORT's INTO, not ECHO's).
+    // format type and form name of the replaced device stay (REPORT's INTO, not ECHO's), and the
+    // file may not be that form.
     int into_device(int kind, int file_type, const char* name, bool expanded, bool copy);
+    // REPORT's and VIEW's INTO the printer or a file: remembered, and opened by open_into once
+    // every clause is read, so that a USING after INTO names its form before the file is opened.
+    int into_later(int kind, int file_type, const char* name, bool expanded);
+
     // Replaces qdev_out likewise (never copying).
     int out_device(int kind, int file_type, const char* name, bool expanded);
     // A new current statement on the session; false when it got no handle (failure recorded).
@@ -168,7 +178,18 @@ class EngineActions : public RefusingActions {
     // Remembers value when it is the first CONNECT TO argument that kind refuses.
     void note_conn_arg(int kind, const char* value);
 
+    // The INTO clause waiting for open_into.
+    struct LaterInto {
+        bool waiting = false;
+        int kind = 0;
+        int file_type = 0;
+        std::string name;
+        bool expanded = false;
+        bool form_after = false; // a USING came after the INTO
+    };
+
     std::string select_text_;
+    LaterInto later_into_;
     CalcRule* rule_ = nullptr;
     bool printer_expanded_ = false;
     bool open_pending_ = false;

@@ -91,7 +91,7 @@ int EngineActions::rep_into_terminal() {
 }
 
 int EngineActions::rep_into_printer() {
-    return into_device(DEV_PIPE, 0, nullptr, false, true);
+    return into_later(DEV_PIPE, 0, nullptr, false);
 }
 
 int EngineActions::rep_into_null() {
@@ -100,7 +100,7 @@ int EngineActions::rep_into_null() {
 }
 
 int EngineActions::rep_into_file(int file_type, const char* name, bool expanded) {
-    return into_device(DEV_FILE, file_type, name, expanded, true);
+    return into_later(DEV_FILE, file_type, name, expanded);
 }
 
 int EngineActions::rep_using_form(const char* name) {
@@ -111,6 +111,7 @@ int EngineActions::rep_using_form(const char* name) {
         qdev_into->SetFormName(path.c_str());
         qdev_into->SetFormatType(FMT_FORM);
     }
+    later_into_.form_after = later_into_.waiting;
     return 0;
 }
 
@@ -146,7 +147,7 @@ int EngineActions::rep_length(int n) {
 }
 
 int EngineActions::rep_width(int n) {
-    if (n < 0)
+    if (n < 0 || n > kMaxPageWidth)
         return record_failure(54, __FILE__, __LINE__, "Invalid page width");
     if (DbStmt* s = stmt())
         s->SetReportWidth(n);
@@ -156,6 +157,9 @@ int EngineActions::rep_width(int n) {
 int EngineActions::rep_exec() {
     DbStmt* s = stmt();
     if (s == nullptr)
+        return q_status;
+    // The output is opened (or refused) before the query runs.
+    if (open_into() != 0)
         return q_status;
     if (s->Exec(select_text_.c_str()) != 0)
         return q_status != 0 ? q_status : -1;

@@ -2,6 +2,7 @@
 // areas, echo, separators, NULL and overflow texts, row limit, autocommit and character set.
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -25,9 +26,10 @@ constexpr LocaleArea kLocaleAreas[] = {
     {"MONETARY", LC_MONETARY}, {"NUMERIC", LC_NUMERIC}, {"TIME", LC_TIME},
 };
 
-// The session's page length or width: negative values are refused with message.
-int set_size(int& setting, int n, const char* message, int line) {
-    if (n < 0)
+// The session's page length or width: negative values and those above most are refused with
+// message.
+int set_size(int& setting, int n, const char* message, int line, int most = INT_MAX) {
+    if (n < 0 || n > most)
         return record_failure(54, __FILE__, line, message);
     setting = n;
     return 0;
@@ -86,7 +88,7 @@ int EngineActions::set_length(int n) {
 }
 
 int EngineActions::set_width(int n) {
-    return set_size(qsession->width, n, "Invalid page width", __LINE__);
+    return set_size(qsession->width, n, "Invalid page width", __LINE__, kMaxPageWidth);
 }
 
 int EngineActions::set_rowlimit(int n) {

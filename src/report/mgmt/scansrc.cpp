@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "report/mgmt/engine_state.h"
@@ -152,6 +153,7 @@ bool ScanSource::FillFile() {
         bool complete = buffer_.back() == '\n';
         if (complete)
             ++line_;
+        partial_ = !complete;
         if (echo_level == 1) {
             std::fputs(buffer_.c_str(), stderr);
         } else if (echo_level > 1) {
@@ -193,6 +195,16 @@ void scan_pop() {
 void scan_pop_all() {
     while (g_top != nullptr)
         scan_pop();
+}
+
+bool scan_reads_file(dev_t device, ino_t inode) {
+    for (const ScanSource* src = g_top.get(); src != nullptr; src = src->next_.get()) {
+        struct stat st {};
+        if (src->type_ == SC_FILE && src->stream_ != nullptr && fstat(fileno(src->stream_), &st) == 0 &&
+            st.st_dev == device && st.st_ino == inode)
+            return true;
+    }
+    return false;
 }
 
 bool find_script(std::string& result, const char* name) {

@@ -6,6 +6,8 @@
 // Threads: single-threaded; the stack is process-wide and unlocked.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -36,6 +38,9 @@ class ScanSource {
     bool AtEnd() const;
     int Type() const { return type_; }
     int Line() const { return line_; }
+    // The number of the line the last character read came from (a file's last line may have no
+    // line end, so Line() has not counted it).
+    int CurrentLine() const { return partial_ ? line_ + 1 : line_; }
     const char* Path() const { return path_.empty() ? nullptr : path_.c_str(); }
     int ArgCount() const { return static_cast<int>(args_.size()); }
     ScanSource* Next() const { return next_.get(); }
@@ -53,6 +58,7 @@ class ScanSource {
     std::size_t pos_ = 0;
     bool filled_ = false;
     int line_ = 0;
+    bool partial_ = false; // the line in the buffer has no line end
     std::string path_;
     bool at_end_ = false;
     int type_ = 0;
@@ -60,6 +66,7 @@ class ScanSource {
     std::vector<const char*> argv_;
 
     friend void scan_pop();
+    friend bool scan_reads_file(dev_t device, ino_t inode);
 };
 
 // The top of the stack, or null when it is empty.
@@ -70,6 +77,10 @@ void scan_pop();
 
 // Pops every source.
 void scan_pop_all();
+
+// True when a script file on the stack (the one being read or one that called it) is the file
+// with this device and inode, whatever name or link reached it.
+bool scan_reads_file(dev_t device, ino_t inode);
 
 // Resolves a script or form-file name: as given (then with its file name lower-cased), then along
 // VREX_PATH (each element joined with "/", then with the file name lower-cased). An absolute name is only

@@ -24,6 +24,10 @@ struct FormatVectorDelete {
     void operator()(FormatVector* formats) const;
 };
 
+// The widest page a report lays out: its line buffers hold a page width and a terminator, so a
+// wider one (INT_MAX overflows the count) is refused like a negative one.
+constexpr int kMaxPageWidth = 1000000;
+
 class DbSession {
   public:
     DbSession();
@@ -111,7 +115,7 @@ class DbSession {
     const char* ServerHost() const { return opt(server_host_); }
     const char* ServerService() const { return opt(server_service_); }
 
-    int width = 79;
+    int width = 79; // 0 to kMaxPageWidth
     int length = 25;
     int tab_width = 8;
     int row_limit = 0;

@@ -3,14 +3,17 @@
 #include "report/odbc/value_parse.h"
 
 #include <cctype>
+#include <cstring>
+#include <string>
 
 #include "calendar/calendar.h"
+#include "calendar/calendar_parse.h"
 
 namespace rpt {
 namespace {
 
-// Above every field's range (a year of at most 3000 after the 1900 rule, an eight-digit
-// yyyymmdd, a six-digit hhmmss), so that reading stops before the value could wrap.
+// Above every field's range (a six-digit hhmmss, an hour), so that reading stops before the value
+// could wrap.
 constexpr long long kNumberLimit = 1000000000LL;
 
 // A number as the C library's strtol reads it (leading blanks, an optional sign, digits). False
@@ -58,16 +61,6 @@ bool clock_ok(long long hour, long long minute, long long second) {
     return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
 }
 
-bool date_ok(long long year, long long month, long long day) {
-    if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31)
-        return false;
-    if (month == 2)
-        return day <= (is_leap_year(static_cast<int>(year)) ? 29 : 28);
-    if (month == 4 || month == 6 || month == 9 || month == 11)
-        return day <= 30;
-    return true;
-}
-
 } // namespace
 
 int parse_date_time_text(const char* text, DbSeconds* out) {
@@ -75,41 +68,23 @@ int parse_date_time_text(const char* text, DbSeconds* out) {
     long long n = 0;
     if (!read_number(p, &n))
         return -1;
-    long long year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    switch (*p) {
-    case ':':
+    long long hour = 0, minute = 0, second = 0;
+    if (*p == ':') {
         if (!read_clock(p, n, &hour, &minute, &second) || *p != '\0' || !clock_ok(hour, minute, second))
             return -1;
         *out = hour * 3600 + minute * 60 + second;
         return 0;
-    case '-':
-        year = n;
-        if (!read_after(p, '-', &month) || !read_after(p, '-', &day))
-            return -1;
-        break;
-    case '/':
-        month = n;
-        if (!read_after(p, '/', &day) || !read_after(p, '/', &year))
-            return -1;
-        break;
-    case '.':
-        day = n;
-        if (!read_after(p, '.', &month) || !read_after(p, '.', &year))
-            return -1;
-        break;
-    case '\0':
-    case ' ':
-        if (n < 0)
-            return -1;
-        year = n / 10000;
-        month = n / 100 % 100;
-        day = n % 100;
-        break;
-    default:
-        return -1;
     }
-    if (*p == ' ') {
-        ++p;
+    // The date runs up to the blank before a time. It is read as the SQL engine reads a date text,
+    // so that a date means the same in a report as in a CAST: a year written with four digits is
+    // that year (outside the calendar's years no date), never moved by 1900 years.
+    const char* blank = std::strchr(p, ' ');
+    std::string date = blank != nullptr ? std::string(text, blank) : std::string(text);
+    int year = 0, month = 0, day = 0;
+    if (!parse_date(date.c_str(), &year, &month, &day))
+        return -1;
+    if (blank != nullptr) {
+        p = blank + 1;
         long long h = 0;
         if (!read_number(p, &h))
             return -1;
@@ -123,16 +98,12 @@ int parse_date_time_text(const char* text, DbSeconds* out) {
         } else {
             return -1;
         }
+        if (*p != '\0' || !clock_ok(hour, minute, second))
+            return -1;
     }
-    if (*p != '\0')
-        return -1;
-    if (year >= 0 && year < 1900)
-        year += 1900;
-    if (!date_ok(year, month, day) || !clock_ok(hour, minute, second))
-        return -1;
     // Every field is in range, so the casts keep their values.
-    if (!make_time(out, static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
-                   static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second)))
+    if (!make_time(out, year, month, day, static_cast<int>(hour), static_cast<int>(minute),
+                   static_cast<int>(second)))
         return -1;
     return 0;
 }

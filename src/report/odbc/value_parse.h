@@ -1,6 +1,8 @@
-// The text date and time parser of report values: "Y-M-D", "M/D/Y", "D.M.Y" or "yyyymmdd",
-// optionally followed by a blank and "H:M[:S]" or "hhmmss", or a time "H:M[:S]" alone. Years
-// below 1900 get 1900 added. A number beyond its field's range fails rather than wrapping.
+// The text date and time parser of report values: a date as the SQL engine reads one
+// (calendar/calendar_parse.h: "Y-M-D", "M/D/Y", "D.M.Y", "yyyymmdd", day-MON-year; a year of one
+// to three digits below 1900 gets 1900 added, one of four digits is that year and outside
+// 1900-3000 no date), optionally followed by a blank and "H:M[:S]" or "hhmmss", or a time "H:M[:S]"
+// alone. A number beyond its field's range fails rather than wrapping.
 //
 // Threads: any (no shared state).
 #pragma once

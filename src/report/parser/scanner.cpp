@@ -28,9 +28,22 @@ namespace {
 
 int g_mark = 0; // offset in src_line
 
+// Failure 54 for a comment that the end of input leaves open, naming the line of its "{" when it
+// came from a script file: the rest of the script would otherwise vanish into the comment.
+int unclosed_comment(const std::string& path, int line) {
+    DbErrMgr& err = qsession->Err();
+    err.SetFailure(54, __FILE__, __LINE__);
+    err.Add("Comment: No closing brace");
+    if (line > 0) {
+        std::string where = "Comment opened in line " + std::to_string(line) + " of " + path;
+        err.Add(where.c_str());
+    }
+    return q_status;
+}
+
 // Reads up to ";" (or the end), dropping "{...}" from the text, and pushes the text back as an
-// internal source to be read token by token.
-void read_ahead() {
+// internal source to be read token by token; failure 54 when a comment is not closed.
+int read_ahead() {
     std::string& line = src_line();
     for (;;) {
         int c = scan_getc();
@@ -39,16 +52,23 @@ void read_ahead() {
         if (c != '{')
             continue;
         std::size_t start = line.size() - 1;
+        const ScanSource* from = scan_top();
+        const bool in_file = from != nullptr && from->Type() == SC_FILE;
+        const int opened = in_file ? from->CurrentLine() : 0;
+        const std::string path = in_file && from->Path() != nullptr ? from->Path() : "";
         do
             c = scan_getc();
         while (c != 0 && c != '}');
         line.resize(start);
-        if (c == 0)
-            break;
+        if (c == 0) {
+            src_line_reset();
+            return unclosed_comment(path, opened);
+        }
     }
     std::string text = line;
     src_line_reset();
     ScanSource::PushInternal(std::make_unique<ScanSource>(), text.data(), static_cast<int>(text.size()));
+    return 0;
 }
 
 bool next_is_qualifying(std::size_t i) {
@@ -150,8 +170,11 @@ int scanner(int level) {
     scan_reset();
     if (level == 0) {
         g_col_map.clear();
-        if ((syntax_flags & SYNTAX_C) != 0)
-            read_ahead();
+        if ((syntax_flags & SYNTAX_C) != 0) {
+            int rc = read_ahead();
+            if (rc != 0)
+                return rc;
+        }
     }
     for (;;) {
         ScanToken tok;
