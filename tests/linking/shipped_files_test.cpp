@@ -87,6 +87,21 @@ TEST_P(ShippedFileTest, CarriesTheDistributionsProtections) {
     }
 }
 
+// Every client handler is a fresh start of the server program, which carries the C++ runtime
+// linked in: the runtime's streams would bring their locale machinery and its start-up work to
+// every connection (about a tenth more page faults per handler), so the program uses none.
+TEST(ServerProgram, CarriesNoCppStreams) {
+    for (const ShippedFile& f : shipped_files()) {
+        if (f.name != "vrexodbcd")
+            continue;
+        const std::string symbols = vrex_test::readelf("-s -W", f.path);
+        ASSERT_TRUE(has(symbols, "Symbol table")) << symbols;
+        EXPECT_FALSE(has(symbols, "_ZNSt8ios_base")) << f.path << " links the C++ streams";
+        return;
+    }
+    GTEST_SKIP() << "no server program in this build";
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedFileTest, ::testing::ValuesIn(shipped_files()),
                          vrex_test::ParamName());
 

@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 
 #include "common/gdebug.h"
 #include "server/config/config_snapshot.h"
@@ -188,17 +187,27 @@ CfgWatch::State CfgWatch::Look(const std::string& path, const CfgFileId& id, int
 
 namespace {
 
-// Whether the descriptor fd of process pid is open for writing (its fdinfo's flags).
+// The start of a small file of /proc (at most 511 bytes). Read with plain calls: the C++ streams
+// would link the runtime's stream and locale machinery into the program, which every client
+// handler then pays for at its start.
+std::string watch_proc_text(const std::string& path) {
+    char buf[512];
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Whether the descriptor fd of process pid is open for writing (its fdinfo's "flags:" line, in
+// octal).
 bool watch_fd_writes(const std::string& proc, const char* fd) {
-    std::ifstream info(proc + "/fdinfo/" + fd);
-    for (std::string key; info >> key;) {
-        if (key != "flags:")
-            continue;
-        std::string octal;
-        info >> octal;
-        return (std::strtol(octal.c_str(), nullptr, 8) & O_ACCMODE) != O_RDONLY;
-    }
-    return false;
+    const std::string info = watch_proc_text(proc + "/fdinfo/" + fd);
+    const std::size_t at = info.find("flags:");
+    if (at == std::string::npos)
+        return false;
+    return (std::strtol(info.c_str() + at + 6, nullptr, 8) & O_ACCMODE) != O_RDONLY;
 }
 
 } // namespace
@@ -227,8 +236,8 @@ std::string cfg_writers_of(const CfgFileId& id) {
         closedir(fds);
         if (!writes)
             continue;
-        std::string comm;
-        std::ifstream(proc + "/comm") >> comm;
+        std::string comm = watch_proc_text(proc + "/comm");
+        comm = comm.substr(0, comm.find('\n'));
         found += (named++ == 0 ? " by process " : ", process ") + std::string(p->d_name) + " (" + comm + ")";
     }
     closedir(all);
