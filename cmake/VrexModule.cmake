@@ -59,6 +59,8 @@ function(vrex_add_module name)
       target_include_directories(vrex_${name} PUBLIC ${gen_root})
     endif()
     target_link_libraries(vrex_${name} PUBLIC ${M_DEPS} ${M_SYSTEM_LIBS})
+    # Every module library, for the linking test's look at how each was compiled.
+    set_property(GLOBAL APPEND PROPERTY VREX_MODULE_LIBRARIES vrex_${name})
     if(VREX_UNITY)
       vrex_unity_batches(vrex_${name} "${srcs}")
       foreach(grammar IN LISTS M_GRAMMARS)

@@ -1,8 +1,9 @@
 // How each shipped program and library is linked, as readelf reports it: the protections of code
 // that takes outside bytes (the server's clients, the database server's replies, an application's
-// calls into a driver). Each file carries the stack protector, is bound at start with its relocated
-// tables read-only afterwards (full RELRO), is position-independent, and, in an optimised build,
-// calls the C library's checked (fortified) forms where a buffer's size is known.
+// calls into a driver). Each file, and each module library linked into one, carries the stack
+// protector; each file is bound at start with its relocated tables read-only afterwards (full
+// RELRO), is position-independent, and, in an optimised build, calls the C library's checked
+// (fortified) forms where a buffer's size is known.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -28,16 +29,20 @@ void PrintTo(const ShippedFile& f, std::ostream* os) {
     *os << f.path;
 }
 
-// VREX_SHIPPED_FILES: "name=path|name=path|..." (tests/linking/CMakeLists.txt).
-std::vector<ShippedFile> shipped_files() {
+// "name=path|name=path|..." (tests/linking/CMakeLists.txt): VREX_SHIPPED_FILES, VREX_MODULE_LIBRARIES.
+std::vector<ShippedFile> built_files(const char* named) {
     std::vector<ShippedFile> files;
-    std::stringstream list(VREX_SHIPPED_FILES);
+    std::stringstream list(named);
     for (std::string item; std::getline(list, item, '|');) {
         const size_t eq = item.find('=');
         if (eq != std::string::npos)
             files.push_back({item.substr(0, eq), item.substr(eq + 1)});
     }
     return files;
+}
+
+std::vector<ShippedFile> shipped_files() {
+    return built_files(VREX_SHIPPED_FILES);
 }
 
 bool has(const std::string& text, const std::string& part) {
@@ -86,6 +91,22 @@ TEST_P(ShippedFileTest, CarriesTheDistributionsProtections) {
         EXPECT_FALSE(fortified_imports(dyn_syms).empty()) << path << " imports no fortified call";
     }
 }
+
+// A protector found in a shipped file can come from one module alone: every module library linked
+// into one is compiled with it, so each has code that calls its check. The wire's constant tables
+// have no function with a buffer of its own to protect.
+class ModuleLibraryTest : public ::testing::TestWithParam<ShippedFile> {};
+
+TEST_P(ModuleLibraryTest, IsCompiledWithTheStackProtector) {
+    if (GetParam().name == "vrex_odbcproto")
+        GTEST_SKIP() << "constant tables only";
+    const std::string symbols = vrex_test::readelf("-s -W", GetParam().path);
+    ASSERT_TRUE(has(symbols, "Symbol table")) << symbols;
+    EXPECT_TRUE(has(symbols, " __stack_chk_fail")) << GetParam().path << " calls no stack protector check";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleLibraryTest, ::testing::ValuesIn(built_files(VREX_MODULE_LIBRARIES)),
+                         vrex_test::ParamName());
 
 // Every client handler is a fresh start of the server program, which carries the C++ runtime
 // linked in: the runtime's streams would bring their locale machinery and its start-up work to
