@@ -40,14 +40,20 @@ bool open(wire::Session& session, const OdbcServer& server) {
     return setsockopt(session.socket(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard) == 0;
 }
 
-// Sends a connect and leaves without waiting for its answer.
-void connect_and_go(wire::Session& session, const std::string& dsn, const std::string& user,
-                    const std::string& password) {
+// Sends a login request without waiting for its reply.
+bool send_connect(wire::Session& session, const std::string& dsn, const std::string& user,
+                  const std::string& password) {
     wire::Writer w;
     w.str(dsn);
     w.str(user);
     w.str(password);
-    EXPECT_TRUE(session.send_request(wire::MSG_CONNECT, w.bytes())) << session.error();
+    return session.send_request(wire::MSG_CONNECT, w.bytes());
+}
+
+// Sends a connect and leaves without waiting for its answer.
+void connect_and_go(wire::Session& session, const std::string& dsn, const std::string& user,
+                    const std::string& password) {
+    EXPECT_TRUE(send_connect(session, dsn, user, password)) << session.error();
     session.close();
 }
 
@@ -266,11 +272,7 @@ TEST(LoginGuard, OneUsersFailuresDoNotDelayAnotherUserOfTheAddress) {
     wire::Session sessions[kTogether];
     for (wire::Session& session : sessions) {
         ASSERT_TRUE(open(session, server)) << session.error();
-        wire::Writer w;
-        w.str("Shop");
-        w.str("anne");
-        w.str("annepw");
-        ASSERT_TRUE(session.send_request(wire::MSG_CONNECT, w.bytes())) << session.error();
+        ASSERT_TRUE(send_connect(session, "Shop", "anne", "annepw")) << session.error();
     }
     for (wire::Session& session : sessions) {
         int rc = -2;
@@ -329,11 +331,7 @@ TEST(LoginGuard, RightPasswordsTheListenerMissedAreNoFailures) {
         wire::Session session;
         ASSERT_TRUE(open(session, server)) << session.error();
         StoppedProcess database(server.database().process().child().pid());
-        wire::Writer w;
-        w.str("Shop");
-        w.str("fred");
-        w.str("fredpw");
-        ASSERT_TRUE(session.send_request(wire::MSG_CONNECT, w.bytes())) << session.error();
+        ASSERT_TRUE(send_connect(session, "Shop", "fred", "fredpw")) << session.error();
         // Its delay answered, the attempt is open in the listener.
         ASSERT_TRUE(vrex_test::eventually(
             [&] { return count(server.log(), "Login of 127.0.0.1 waits 100 ms") == i + 1; }, kGuardMs))

@@ -187,7 +187,7 @@ CfgWatch::State CfgWatch::Look(const std::string& path, const CfgFileId& id, int
 
 namespace {
 
-// The start of a small file of /proc (at most 511 bytes). Read with plain calls: the C++ streams
+// The start of a small file of /proc (at most 512 bytes). Read with plain calls: the C++ streams
 // would link the runtime's stream and locale machinery into the program, which every client
 // handler then pays for at its start.
 std::string watch_proc_text(const std::string& path) {
@@ -195,7 +195,7 @@ std::string watch_proc_text(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {};
-    const ssize_t n = read(fd, buf, sizeof buf - 1);
+    const ssize_t n = read(fd, buf, sizeof buf);
     close(fd);
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
